@@ -1,0 +1,82 @@
+# Shared build settings for every target of the project.
+
+set(VEX_WARNINGS -Wall -Wextra)
+
+add_library(vex_options INTERFACE)
+target_compile_options(vex_options INTERFACE ${VEX_WARNINGS})
+target_include_directories(vex_options INTERFACE ${CMAKE_SOURCE_DIR})
+if(VEX_SANITIZE)
+  target_compile_options(vex_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  target_link_options(vex_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(VEX_FUZZ)
+  target_compile_options(vex_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
+# vex_library(name [SHARED|STATIC] SOURCES ... [LIBS ...])
+function(vex_library name kind)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} ${kind} ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC vex_options ${ARG_LIBS})
+endfunction()
+
+# vex_test(name SOURCES ... [LIBS ...])
+# Test programs export their symbols so that libraries can bind the hooks a
+# test defines (as they bind the program's own exports).
+function(vex_test name)
+  if(NOT VEX_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE vex_options vex_testsupport ${ARG_LIBS}
+    GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "VEX_BUILD_DIR=${CMAKE_BINARY_DIR};VEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# vex_benchmark(name SOURCES ... [LIBS ...]): built, not run by ctest.
+function(vex_benchmark name)
+  if(NOT VEX_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE vex_options ${ARG_LIBS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+endfunction()
+
+# vex_fuzzer(name SOURCES ... [LIBS ...] [SEEDER target] [SECONDS n])
+# With VEX_FUZZ the target is a libFuzzer program and ctest runs it for a short
+# fixed budget. SEEDER names a program that writes seed inputs into the corpus
+# folder given as its argument; it runs first as a test fixture.
+function(vex_fuzzer name)
+  cmake_parse_arguments(ARG "" "SECONDS;SEEDER" "SOURCES;LIBS" ${ARGN})
+  if(NOT VEX_FUZZ)
+    return()
+  endif()
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 20)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE vex_options ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  set(corpus ${CMAKE_BINARY_DIR}/fuzz/${name})
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+      $<TARGET_FILE:${name}> -max_total_time=${ARG_SECONDS} -rss_limit_mb=2048
+      -timeout=10 ${corpus}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  if(ARG_SEEDER)
+    add_test(NAME ${name}_seeds COMMAND $<TARGET_FILE:${ARG_SEEDER}> ${corpus}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name}_seeds PROPERTIES FIXTURES_SETUP ${name}_corpus)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${name}_corpus)
+  endif()
+endfunction()
