@@ -1,0 +1,70 @@
+#include "platform/path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of folder whose name matches name ignoring case, or name itself.
+std::string MatchInFolder(const std::string& folder, const std::string& name) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return name;
+    std::string found = name;
+    while (dirent* entry = readdir(dir)) {
+        if (SameNameIgnoringCase(entry->d_name, name)) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+}  // namespace
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string MapPath(std::string_view path) {
+    std::string result;
+    size_t i = 0;
+    if (!path.empty() && (path[0] == '\\' || path[0] == '/')) {
+        result = "/";
+        i = 1;
+    }
+    bool mapping = true;  // once a component is missing, the rest cannot exist
+    while (i <= path.size()) {
+        size_t end = path.find_first_of("\\/", i);
+        if (end == std::string_view::npos) end = path.size();
+        std::string name(path.substr(i, end - i));
+        i = end + 1;
+        if (name.empty()) continue;
+        std::string folder = result;
+        if (!folder.empty() && folder.back() == '/' && folder.size() > 1) folder.pop_back();
+        std::string candidate = result + name;
+        if (mapping && name != "." && name != ".." && !Exists(candidate)) {
+            std::string match = MatchInFolder(folder, name);
+            candidate = result + match;
+            if (match == name) mapping = false;
+        }
+        result = candidate;
+        if (end < path.size()) result += '/';
+    }
+    return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+// Windows-style paths on the host file system.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Maps a path as the program writes it ("Data\\Vexmain.TAG") to the host:
+// back-slashes become slashes, and every component that does not exist as
+// written is matched without regard to case against its folder's entries.
+// A component with no match is kept as written, so the result names where
+// a new file of that name would go.
+std::string MapPath(std::string_view path);
+
+// True when two names are equal ignoring ASCII case.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace platform
