@@ -35,8 +35,7 @@ function(vex_test name)
     GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "VEX_BUILD_DIR=${CMAKE_BINARY_DIR};VEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
 # vex_benchmark(name SOURCES ... [LIBS ...]): built, not run by ctest.

@@ -57,12 +57,12 @@ std::string ReadFile(const std::string& path) {
 
 std::string BuildDir() {
     const char* dir = std::getenv("VEX_BUILD_DIR");
-    return dir ? dir : ".";
+    return dir ? dir : VEX_BUILD_DIR_DEFAULT;
 }
 
 std::string SourceDir() {
     const char* dir = std::getenv("VEX_SOURCE_DIR");
-    return dir ? dir : "..";
+    return dir ? dir : VEX_SOURCE_DIR_DEFAULT;
 }
 
 }  // namespace vextest

@@ -35,8 +35,8 @@ ChildResult RunInChild(const std::function<void()>& fn);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
-// The build tree and the source tree of the project (from the environment
-// that ctest sets, or the folders the test was built with).
+// The build tree and the source tree of the project: VEX_BUILD_DIR and
+// VEX_SOURCE_DIR when set, else the folders the tests were built with.
 std::string BuildDir();
 std::string SourceDir();
 

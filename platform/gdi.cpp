@@ -1,0 +1,213 @@
+#include "platform/gdi.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/handles.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
+
+namespace {
+
+struct GdiObject {
+    virtual ~GdiObject() = default;
+};
+
+struct DeviceContext : GdiObject {
+    HWND window = nullptr;
+    COLORREF text = RGB(0, 0, 0);
+    int backgroundMode = OPAQUE;
+};
+
+struct Bitmap : GdiObject {
+    BITMAPINFOHEADER header{};
+    DWORD bitfields[3] = {};
+    std::vector<RGBQUAD> colors;
+    std::vector<uint8_t> pixels;
+    LONG stride = 0;
+};
+
+struct Palette : GdiObject {
+    std::vector<PALETTEENTRY> entries;
+};
+
+struct StockObject : GdiObject {};
+
+constexpr int kStockObjects = 17;
+constexpr LONG kMaxSide = 16384;
+constexpr uint64_t kMaxImageBytes = 256u << 20;
+
+platform::detail::HandleTable<GdiObject>& Objects() {
+    static auto* table = new platform::detail::HandleTable<GdiObject>(0x30000);
+    return *table;
+}
+
+template <class T>
+std::shared_ptr<T> Get(const void* handle) {
+    return std::dynamic_pointer_cast<T>(Objects().Get(reinterpret_cast<uintptr_t>(handle)));
+}
+
+void* Add(std::shared_ptr<GdiObject> object) { return reinterpret_cast<void*>(Objects().Add(std::move(object))); }
+
+const std::vector<void*>& Stock() {
+    static const std::vector<void*> handles = [] {
+        std::vector<void*> all;
+        for (int i = 0; i < kStockObjects; ++i) all.push_back(Add(std::make_shared<StockObject>()));
+        return all;
+    }();
+    return handles;
+}
+
+template <class T>
+T* Fail(DWORD error) {
+    SetLastError(error);
+    return nullptr;
+}
+
+bool ValidBitCount(WORD bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+
+}  // namespace
+
+HDC GetDC(HWND window) {
+    if (window && !IsWindow(window)) return Fail<HDC__>(ERROR_INVALID_WINDOW_HANDLE);
+    auto dc = std::make_shared<DeviceContext>();
+    dc->window = window;
+    return static_cast<HDC>(Add(dc));
+}
+
+int ReleaseDC(HWND /*window*/, HDC dc) {
+    if (!Get<DeviceContext>(dc)) return 0;
+    Objects().Remove(reinterpret_cast<uintptr_t>(dc));
+    return 1;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF color) {
+    auto context = Get<DeviceContext>(dc);
+    if (!context) return CLR_INVALID;
+    COLORREF old = context->text;
+    context->text = color;
+    return old;
+}
+
+COLORREF GetTextColor(HDC dc) {
+    auto context = Get<DeviceContext>(dc);
+    return context ? context->text : CLR_INVALID;
+}
+
+int SetBkMode(HDC dc, int mode) {
+    auto context = Get<DeviceContext>(dc);
+    if (!context || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+    int old = context->backgroundMode;
+    context->backgroundMode = mode;
+    return old;
+}
+
+int GetBkMode(HDC dc) {
+    auto context = Get<DeviceContext>(dc);
+    return context ? context->backgroundMode : 0;
+}
+
+HGDIOBJ GetStockObject(int object) {
+    if (object < 0 || object >= kStockObjects || object == 9 || object == 14) return nullptr;
+    return Stock()[static_cast<size_t>(object)];
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+    auto found = Objects().Get(reinterpret_cast<uintptr_t>(object));
+    if (!found || std::dynamic_pointer_cast<DeviceContext>(found)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!std::dynamic_pointer_cast<StockObject>(found)) Objects().Remove(reinterpret_cast<uintptr_t>(object));
+    return TRUE;
+}
+
+HBITMAP CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                         DWORD /*offset*/) {
+    if (bits) *bits = nullptr;
+    if (section) return Fail<HBITMAP__>(ERROR_NOT_SUPPORTED);
+    if (!info) return Fail<HBITMAP__>(ERROR_INVALID_PARAMETER);
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    bool bitfields = h.biCompression == BI_BITFIELDS && (h.biBitCount == 16 || h.biBitCount == 32);
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biWidth > kMaxSide || h.biHeight == 0 ||
+        h.biHeight < -kMaxSide || h.biHeight > kMaxSide || h.biPlanes != 1 || !ValidBitCount(h.biBitCount) ||
+        (h.biCompression != BI_RGB && !bitfields)) {
+        return Fail<HBITMAP__>(ERROR_INVALID_PARAMETER);
+    }
+    auto bitmap = std::make_shared<Bitmap>();
+    bitmap->stride = static_cast<LONG>(((static_cast<uint64_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4);
+    uint64_t rows = static_cast<uint64_t>(h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight);
+    uint64_t bytes = static_cast<uint64_t>(bitmap->stride) * rows;
+    if (bytes > kMaxImageBytes) return Fail<HBITMAP__>(ERROR_NOT_ENOUGH_MEMORY);
+    try {
+        bitmap->pixels.assign(static_cast<size_t>(bytes), 0);
+    } catch (const std::bad_alloc&) {
+        return Fail<HBITMAP__>(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    bitmap->header = h;
+    bitmap->header.biSize = sizeof(BITMAPINFOHEADER);
+    bitmap->header.biSizeImage = static_cast<DWORD>(bytes);
+    const auto* table = reinterpret_cast<const BYTE*>(info) + h.biSize;
+    if (bitfields) std::memcpy(bitmap->bitfields, table, sizeof bitmap->bitfields);
+    if (h.biBitCount <= 8) {
+        DWORD most = 1u << h.biBitCount;
+        DWORD count = h.biClrUsed && h.biClrUsed < most ? h.biClrUsed : most;
+        bitmap->colors.resize(count);
+        if (usage == DIB_RGB_COLORS) std::memcpy(bitmap->colors.data(), table, count * sizeof(RGBQUAD));
+    }
+    if (bits) *bits = bitmap->pixels.data();
+    return static_cast<HBITMAP>(Add(bitmap));
+}
+
+// An empty palette is allowed: a bitmap resource without colours still gets one.
+HPALETTE CreatePalette(const LOGPALETTE* palette) {
+    if (!palette || palette->palVersion != 0x300) {
+        return Fail<HPALETTE__>(ERROR_INVALID_PARAMETER);
+    }
+    auto object = std::make_shared<Palette>();
+    object->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
+    return static_cast<HPALETTE>(Add(object));
+}
+
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) {
+    auto object = Get<Palette>(palette);
+    if (!object) return 0;
+    if (!entries) return static_cast<UINT>(object->entries.size());
+    if (start >= object->entries.size()) return 0;
+    UINT n = std::min<UINT>(count, static_cast<UINT>(object->entries.size()) - start);
+    std::memcpy(entries, object->entries.data() + start, n * sizeof(PALETTEENTRY));
+    return n;
+}
+
+int GetObjectA(HGDIOBJ object, int size, LPVOID out) {
+    if (auto palette = Get<Palette>(object)) {
+        if (!out) return sizeof(WORD);
+        if (size < static_cast<int>(sizeof(WORD))) return 0;
+        WORD count = static_cast<WORD>(palette->entries.size());
+        std::memcpy(out, &count, sizeof count);
+        return sizeof(WORD);
+    }
+    auto bitmap = Get<Bitmap>(object);
+    if (!bitmap) return 0;
+    if (!out) return sizeof(DIBSECTION);
+    if (size < static_cast<int>(sizeof(BITMAP))) return 0;
+    DIBSECTION dib{};
+    const BITMAPINFOHEADER& h = bitmap->header;
+    dib.dsBm = BITMAP{0, h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight, bitmap->stride, 1, h.biBitCount,
+                      bitmap->pixels.data()};
+    dib.dsBmih = h;
+    std::memcpy(dib.dsBitfields, bitmap->bitfields, sizeof dib.dsBitfields);
+    int written = size >= static_cast<int>(sizeof(DIBSECTION)) ? sizeof(DIBSECTION) : sizeof(BITMAP);
+    std::memcpy(out, &dib, static_cast<size_t>(written));
+    return written;
+}
+
+namespace platform {
+
+std::vector<RGBQUAD> DibColors(HBITMAP bitmap) {
+    auto object = Get<Bitmap>(bitmap);
+    return object ? object->colors : std::vector<RGBQUAD>();
+}
+
+}  // namespace platform

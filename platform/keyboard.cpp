@@ -1,0 +1,205 @@
+// Keyboard state, the cursor, system metrics and display settings, the
+// cosmetic calls, and headless input.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/display.h"
+#include "platform/kernel.h"
+#include "platform/userstate.h"
+
+namespace {
+
+struct InputState {
+    std::mutex lock;
+    BYTE keys[256] = {};
+    POINT cursor{0, 0};
+    bool clipped = false;
+    RECT clip{};
+    HCURSOR shape = nullptr;
+    int shown = 0;  // ShowCursor's display count
+};
+
+InputState& Input() {
+    static auto* state = new InputState;
+    return *state;
+}
+
+using Guard = std::lock_guard<std::mutex>;
+
+void SetKey(BYTE* keys, int key, bool down) {
+    if (down && !(keys[key] & 0x80)) keys[key] ^= 1;  // each press toggles
+    keys[key] = down ? BYTE(keys[key] | 0x80) : BYTE(keys[key] & ~0x80);
+}
+
+// The left and right keys also move their shared key.
+void PressKey(int key, bool down) {
+    Guard guard(Input().lock);
+    BYTE* keys = Input().keys;
+    SetKey(keys, key, down);
+    int shared = (key == VK_LSHIFT || key == VK_RSHIFT)       ? VK_SHIFT
+                 : (key == VK_LCONTROL || key == VK_RCONTROL) ? VK_CONTROL
+                 : (key == VK_LMENU || key == VK_RMENU)       ? VK_MENU
+                                                              : 0;
+    if (shared) SetKey(keys, shared, down);
+}
+
+RECT Desktop() {
+    platform::DisplayMode mode = platform::DesktopMode();
+    return RECT{0, 0, mode.width, mode.height};
+}
+
+// Stand-in handles for icons and cursors (there are no resources).
+HICON StandInIcon() {
+    static char icon;
+    return reinterpret_cast<HICON>(&icon);
+}
+
+}  // namespace
+
+namespace platform::detail {
+
+POINT CursorPosition() {
+    Guard guard(Input().lock);
+    return Input().cursor;
+}
+
+}  // namespace platform::detail
+
+BOOL GetKeyboardState(PBYTE state) {
+    if (!state) return FALSE;
+    Guard guard(Input().lock);
+    std::memcpy(state, Input().keys, 256);
+    return TRUE;
+}
+
+BOOL SetKeyboardState(const BYTE* state) {
+    if (!state) return FALSE;
+    Guard guard(Input().lock);
+    std::memcpy(Input().keys, state, 256);
+    return TRUE;
+}
+
+SHORT GetKeyState(int key) {
+    if (key < 0 || key > 255) return 0;
+    Guard guard(Input().lock);
+    BYTE value = Input().keys[key];
+    return static_cast<SHORT>(((value & 0x80) ? 0x8000 : 0) | (value & 1));
+}
+
+SHORT GetAsyncKeyState(int key) {
+    return static_cast<SHORT>(GetKeyState(key) & 0x8000);
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    Guard guard(Input().lock);
+    HCURSOR old = Input().shape;
+    Input().shape = cursor;
+    return old;
+}
+
+int ShowCursor(BOOL show) {
+    Guard guard(Input().lock);
+    return Input().shown += show ? 1 : -1;
+}
+
+BOOL GetCursorPos(LPPOINT point) {
+    if (!point) return FALSE;
+    *point = platform::detail::CursorPosition();
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+    Guard guard(Input().lock);
+    RECT area = Input().clipped ? Input().clip : Desktop();
+    Input().cursor = POINT{std::clamp<LONG>(x, area.left, area.right - 1), std::clamp<LONG>(y, area.top, area.bottom - 1)};
+    return TRUE;
+}
+
+BOOL ClipCursor(const RECT* rect) {
+    Guard guard(Input().lock);
+    Input().clipped = rect != nullptr;
+    if (rect) Input().clip = *rect;
+    return TRUE;
+}
+
+BOOL GetClipCursor(LPRECT rect) {
+    if (!rect) return FALSE;
+    Guard guard(Input().lock);
+    *rect = Input().clipped ? Input().clip : Desktop();
+    return TRUE;
+}
+
+HICON LoadIconA(HINSTANCE, LPCSTR name) { return name ? StandInIcon() : nullptr; }
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) { return name ? StandInIcon() : nullptr; }
+BOOL WinHelpA(HWND, LPCSTR, UINT, ULONG_PTR) { return TRUE; }
+void InitCommonControls() {}
+
+int GetSystemMetrics(int index) {
+    platform::DisplayMode mode = platform::DesktopMode();
+    switch (index) {
+        case SM_CXSCREEN: return mode.width;
+        case SM_CYSCREEN: return mode.height;
+        default: return 0;
+    }
+}
+
+LONG ChangeDisplaySettingsA(DEVMODEA* devMode, DWORD flags) {
+    platform::DisplayMode mode = devMode ? platform::DesktopMode() : platform::RegistryDisplayMode();
+    if (devMode) {
+        if (devMode->dmFields & DM_PELSWIDTH) mode.width = static_cast<int>(devMode->dmPelsWidth);
+        if (devMode->dmFields & DM_PELSHEIGHT) mode.height = static_cast<int>(devMode->dmPelsHeight);
+        if (devMode->dmFields & DM_BITSPERPEL) mode.bits = static_cast<int>(devMode->dmBitsPerPel);
+        if (!platform::IsModeOffered(mode.width, mode.height, mode.bits)) return DISP_CHANGE_BADMODE;
+    }
+    if (flags & CDS_TEST) return DISP_CHANGE_SUCCESSFUL;
+    bool changed = !(mode == platform::DesktopMode());
+    if (flags & CDS_UPDATEREGISTRY) {
+        platform::SetDesktopMode(mode);
+    } else {
+        platform::SwitchDesktopMode(mode);
+    }
+    if (changed) SendMessageA(HWND_BROADCAST, WM_DISPLAYCHANGE, static_cast<WPARAM>(mode.bits), MAKELPARAM(mode.width, mode.height));
+    return DISP_CHANGE_SUCCESSFUL;
+}
+
+namespace platform {
+
+void KeyInput(int key, bool down) {
+    if (key <= 0 || key > 255) return;
+    bool wasDown = GetKeyState(key) < 0;
+    PressKey(key, down);
+    bool alt = GetKeyState(VK_MENU) < 0 || key == VK_MENU || key == VK_LMENU || key == VK_RMENU;
+    bool system = (alt && GetKeyState(VK_CONTROL) >= 0) || key == VK_F10;
+    UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    // Repeat count 1; bit 29 Alt held, bit 30 the previous state, bit 31 a release.
+    LPARAM flags = 1 | (alt && system ? (1 << 29) : 0) | (wasDown ? (1 << 30) : 0) | (down ? 0 : (1u << 31));
+    HWND target = GetFocus();
+    if (!target) target = GetActiveWindow();
+    if (target) PostMessageA(target, message, static_cast<WPARAM>(key), flags);
+}
+
+void MouseInput(UINT message, int x, int y) {
+    HWND target = GetActiveWindow();
+    RECT origin{0, 0, 0, 0};
+    if (target) GetWindowRect(target, &origin);
+    {
+        Guard guard(Input().lock);
+        Input().cursor = POINT{origin.left + x, origin.top + y};
+    }
+    switch (message) {
+        case WM_LBUTTONDOWN: PressKey(VK_LBUTTON, true); break;
+        case WM_LBUTTONUP: PressKey(VK_LBUTTON, false); break;
+        case WM_RBUTTONDOWN: PressKey(VK_RBUTTON, true); break;
+        case WM_RBUTTONUP: PressKey(VK_RBUTTON, false); break;
+        case WM_MBUTTONDOWN: PressKey(VK_MBUTTON, true); break;
+        case WM_MBUTTONUP: PressKey(VK_MBUTTON, false); break;
+        default: break;
+    }
+    WPARAM keys = (GetKeyState(VK_LBUTTON) < 0 ? MK_LBUTTON : 0) | (GetKeyState(VK_RBUTTON) < 0 ? MK_RBUTTON : 0) |
+                  (GetKeyState(VK_MBUTTON) < 0 ? MK_MBUTTON : 0) | (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0) |
+                  (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0);
+    if (target) PostMessageA(target, message, keys, MAKELPARAM(x, y));
+}
+
+}  // namespace platform
