@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "outside/corekit/corekit.h"
+#include "outside/settings/settings.h"
+#include "tests/support/testsupport.h"
+#include "tools/lib/vextools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using vextest::ReadFile;
+using vextest::WriteFile;
+
+class VexdataTest : public ::testing::Test {
+protected:
+    void SetUp() override { debug_set_sink(&VexdataTest::Collect, this); }
+    void TearDown() override {
+        SettingsTerm();
+        debug_set_sink(nullptr, nullptr);
+        unsetenv("VEXDATA");
+    }
+
+    // Runs the real builder; its exit code.
+    int Build(const std::string& source, const std::string& output) {
+        std::string command = vextest::BuildDir() + "/bin/vexdata '" + source + "' '" + output + "' 2>" +
+                              dir_.file("stderr.txt");
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Errors() { return ReadFile(dir_.file("stderr.txt")); }
+    // The repository's data sources, to change for one test.
+    std::string CopyOfTheSources() {
+        std::string source = dir_.file("source");
+        fs::copy(VEX_DATA_SOURCE, source, fs::copy_options::recursive);
+        return source;
+    }
+
+    bool Logged(const std::string& part) const {
+        for (const std::string& line : lines_) {
+            if (line.find(part) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    vextest::TempDir dir_;
+    std::vector<std::string> lines_;
+
+private:
+    static void Collect(const char* line, void* self) { static_cast<VexdataTest*>(self)->lines_.push_back(line); }
+};
+
+TEST_F(VexdataTest, TheDefaultDataSetLoads) {
+    std::string out = dir_.file("data");
+    ASSERT_EQ(Build(VEX_DATA_SOURCE, out), 0) << Errors();
+    EXPECT_TRUE(fs::exists(out + "/.complete"));
+    setenv("VEXDATA", out.c_str(), 1);
+    ASSERT_TRUE(SettingsInit(dir_.file("vexsettings.ini").c_str()));
+    EXPECT_FALSE(Logged("WARNING")) << lines_.front();
+    EXPECT_STREQ(SystemSettings::WindowsDisplayString(8217), "vexsim is already running.");
+    EXPECT_STREQ(SystemSettings::Direct3DDevice(), SystemSettings::WindowsDisplayString(293));
+    EXPECT_STRNE(SystemSettings::Direct3DDevice(), "");
+    EXPECT_EQ(SystemSettings::FSRx(), 1024);
+    EXPECT_TRUE(TheaterSettings::IsValidTheater(1));
+    EXPECT_TRUE(TheaterSettings::Playable(1, true));
+    EXPECT_TRUE(TheaterSettings::IsValidTheater(PlayerMissionSettings()->Theater()));
+    for (UINT id : {8192u, 8215u, 8218u, 8219u, 8220u, 8236u, 8237u, 8238u, 8239u, 1052u, 1545u, 1546u, 14000u,
+                    14005u, 14008u, 14009u, 14010u, 39000u, 39012u, 39016u, 39020u}) {
+        EXPECT_STRNE(SystemSettings::WindowsDisplayString(id), "") << id;
+    }
+}
+
+TEST_F(VexdataTest, PlainFilesAreCopiedUnlessAStepClaimsThem) {
+    std::string source = CopyOfTheSources();
+    fs::create_directories(source + "/plain/Music");
+    fs::create_directories(source + "/extra");
+    WriteFile(source + "/extra.ini", "[extra]\n");
+    WriteFile(source + "/extra/readme.txt", "text");
+    WriteFile(source + "/plain/Music/song.mid", "MIDS");
+    WriteFile(source + "/model.src", "not plain");
+    std::string out = dir_.file("out");
+    ASSERT_EQ(Build(source, out), 0) << Errors();
+    EXPECT_EQ(ReadFile(out + "/extra.ini"), "[extra]\n");
+    EXPECT_EQ(ReadFile(out + "/extra/readme.txt"), "text");
+    EXPECT_EQ(ReadFile(out + "/Music/song.mid"), "MIDS");
+    EXPECT_FALSE(fs::exists(out + "/model.src"));
+    EXPECT_FALSE(fs::exists(out + "/strings/english.txt"));
+    EXPECT_FALSE(fs::exists(out + "/settings/vexdefault.ini"));
+    EXPECT_TRUE(fs::exists(out + "/vexdefault.ini"));
+}
+
+TEST_F(VexdataTest, AFailedStepLeavesTheSetIncomplete) {
+    std::string source = CopyOfTheSources();
+    fs::remove(source + "/strings/english.txt");
+    std::string out = dir_.file("out");
+    fs::create_directories(out);
+    WriteFile(out + "/.complete", "old");
+    EXPECT_EQ(Build(source, out), 1);
+    EXPECT_FALSE(fs::exists(out + "/.complete"));
+    EXPECT_NE(Errors().find("ERROR: no string table source"), std::string::npos) << Errors();
+}
+
+TEST_F(VexdataTest, TheCommandLineIsChecked) {
+    EXPECT_EQ(Build(dir_.file("missing"), dir_.file("out")), 2);
+    EXPECT_FALSE(fs::exists(dir_.file("out") + "/.complete"));
+}
+
+struct BadLine {
+    const char* text;
+    const char* why;
+};
+
+TEST_F(VexdataTest, MalformedStringLinesAreSkippedWithAWarning) {
+    for (BadLine bad : {BadLine{"12 no tab", "no tab after the id"}, {"x1\ttext", "the id is not a number"},
+                        {"-3\ttext", "the id is not a number"}, {"\ttext", "the id is not a number"},
+                        {"99999999999\ttext", "the id is not a number"}, {"5\tbad \\q escape", "bad escape"},
+                        {"5\tends in \\", "bad escape"}, {"1\tagain", "repeated id"}}) {
+        lines_.clear();
+        settings::StringMap texts;
+        std::string text = std::string("# comment\n1\tfirst\\nline\r\n\n") + bad.text + "\n2\tlast";
+        EXPECT_EQ(vextools::ParseStrings(text, "english.txt", texts), 1) << bad.text;
+        EXPECT_TRUE(Logged(std::string("WARNING: english.txt line 4: ") + bad.why)) << bad.text;
+        EXPECT_EQ(texts.size(), 2u) << bad.text;
+        EXPECT_EQ(texts[1], "first\nline");
+        EXPECT_EQ(texts[2], "last");
+    }
+}
+
+TEST_F(VexdataTest, StringTablesRoundTrip) {
+    settings::StringMap texts = {{0, ""}, {293, "Software renderer"}, {0xFFFFFFFFu, "tab\there"}};
+    settings::StringMap read;
+    ASSERT_TRUE(settings::DecodeStringTable(settings::EncodeStringTable(texts), "t", read));
+    EXPECT_EQ(read, texts);
+}
+
+}  // namespace

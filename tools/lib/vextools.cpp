@@ -1,0 +1,152 @@
+#include "tools/lib/vextools.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "outside/corekit/corekit.h"
+
+namespace fs = std::filesystem;
+
+namespace vextools {
+
+bool ReadFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        debug("ERROR: cannot open %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        debug("ERROR: cannot read %s", path.c_str());
+        return false;
+    }
+    bytes = text.str();
+    return true;
+}
+
+std::string Output::Path(std::string_view name) const {
+    std::string relative(name);
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    return folder_ + "/" + relative;
+}
+
+bool Output::Write(std::string_view name, std::string_view bytes) {
+    std::string path = Path(name);
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (ec || !out) {
+        debug("ERROR: cannot write %s", path.c_str());
+        ++errors_;
+        return false;
+    }
+    return true;
+}
+
+bool Output::Copy(const std::string& from, std::string_view name) {
+    std::string bytes;
+    if (!ReadFile(from, bytes)) {
+        ++errors_;
+        return false;
+    }
+    return Write(name, bytes);
+}
+
+namespace {
+
+bool Unescape(std::string_view text, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size()) return false;
+        switch (text[i]) {
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case '\\': out += '\\'; break;
+            default: return false;
+        }
+    }
+    return true;
+}
+
+std::vector<Step>& Registry() {
+    static std::vector<Step> steps;
+    return steps;
+}
+
+}  // namespace
+
+int ParseStrings(std::string_view text, const std::string& source, settings::StringMap& texts) {
+    int skipped = 0;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        auto warn = [&](const char* why) {
+            debug("WARNING: %s line %d: %s; line skipped", source.c_str(), lineNumber, why);
+            ++skipped;
+        };
+        size_t tab = line.find('\t');
+        std::string idText(line.substr(0, tab));
+        char* idEnd = nullptr;
+        errno = 0;
+        unsigned long id = std::strtoul(idText.c_str(), &idEnd, 10);
+        std::string value;
+        if (tab == std::string_view::npos) {
+            warn("no tab after the id");
+        } else if (idText.empty() || *idEnd != '\0' || errno != 0 || id > 0xFFFFFFFFul || idText[0] == '-') {
+            warn("the id is not a number");
+        } else if (!Unescape(line.substr(tab + 1), value)) {
+            warn("bad escape");
+        } else if (!texts.emplace(static_cast<uint32_t>(id), value).second) {
+            warn("repeated id");
+        }
+    }
+    return skipped;
+}
+
+bool WriteStringTable(Output& output, std::string_view name, const settings::StringMap& texts) {
+    return output.Write(name, settings::EncodeStringTable(texts));
+}
+
+StepRegistrar::StepRegistrar(const char* name, int order, StepFunction run) {
+    Registry().push_back({name, order, run});
+}
+
+std::vector<Step> RegisteredSteps() {
+    std::vector<Step> steps = Registry();
+    std::sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) {
+        return a.order != b.order ? a.order < b.order : std::strcmp(a.name, b.name) < 0;
+    });
+    return steps;
+}
+
+bool RunSteps(Context& context) {
+    bool ok = true;
+    for (const Step& step : RegisteredSteps()) {
+        int before = context.output.errors();
+        bool done = step.run(context);
+        if (!done || context.output.errors() != before) {
+            debug("ERROR: step %s failed", step.name);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+}  // namespace vextools
