@@ -1,0 +1,23 @@
+// Whether a point lies below the terrain, asked from cheap to exact: the
+// terrain's overall maximum, the maximum of the page under the point, then
+// the height at the point.
+#pragma once
+
+#include "shell/wopos.h"
+
+// The terrain heights the test needs (raw fixed point); the terrain page
+// manager installs its own.
+class TerrainHeights {
+public:
+    virtual ~TerrainHeights() = default;
+    virtual Fint MaxHeight() const = 0;
+    virtual Fint PageMaxHeight(const WOPosition& position) const = 0;
+    virtual Fint Height(const WOPosition& position) const = 0;
+};
+
+// Null goes back to flat ground at height 0, as when no terrain is loaded.
+void SetTerrainHeights(const TerrainHeights* terrain);
+
+// True when the point is strictly below the terrain; height receives the
+// last height the answer needed.
+bool BelowTerrain(const WOPosition& position, Fint& height);

@@ -1,0 +1,17 @@
+# The core value types and the program-wide services every subsystem uses:
+# lists, fixed point, positions, frames, matrices, identifiers, flags,
+# references, the game clock and the random tables. Their state (the NetIds
+# pool, the clock, the random tables) lives here, in the program.
+target_sources(vexcore PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/belowterr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/blocklist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gameclock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/matrix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/orient.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/parkid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/randtab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/woflags.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/woid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wopos.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/woref.cpp)
+set(vex_core_has_sources ON)
