@@ -85,30 +85,6 @@ WIN32_FIND_DATAA FindDataOf(const std::string& name, const struct stat& st) {
     return data;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-// '*' any run, '?' one character, case ignored.
-bool WildcardMatch(const char* pattern, const char* name) {
-    const char* star = nullptr;
-    const char* resume = nullptr;
-    while (*name) {
-        if (*pattern == '*') {
-            star = pattern++;
-            resume = name;
-        } else if (*pattern == '?' || Lower(*pattern) == Lower(*name)) {
-            ++pattern;
-            ++name;
-        } else if (star) {
-            pattern = star + 1;
-            name = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == '*') ++pattern;
-    return *pattern == '\0';
-}
-
 }  // namespace
 
 namespace platform::detail {
@@ -268,7 +244,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
         if (DIR* dir = opendir(folder.c_str())) {
             while (dirent* entry = readdir(dir)) {
                 std::string found = entry->d_name;
-                if (found == "." || found == ".." || !WildcardMatch(name.c_str(), found.c_str())) continue;
+                if (found == "." || found == ".." || !platform::WildcardMatch(name.c_str(), found.c_str())) continue;
                 if (stat((folder + '/' + found).c_str(), &st) == 0) search->matches.push_back(FindDataOf(found, st));
             }
             closedir(dir);

@@ -39,6 +39,28 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool WildcardMatch(const char* pattern, const char* name) {
+    // Iterative, with one back-tracking point for the last '*'.
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern == '?' || Lower(*pattern) == Lower(*name)) {
+            ++pattern;
+            ++name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
+}
+
 std::string MapPath(std::string_view path) {
     std::string result;
     size_t i = 0;

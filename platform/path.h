@@ -16,4 +16,8 @@ std::string MapPath(std::string_view path);
 // True when two names are equal ignoring ASCII case.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
+// True when name matches pattern: '*' any run, '?' one character, case
+// ignored.
+bool WildcardMatch(const char* pattern, const char* name);
+
 }  // namespace platform

@@ -92,28 +92,6 @@ bool FileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-bool MatchPattern(const char* pattern, const char* name) {
-    // Iterative wildcard match with one back-tracking point for "*".
-    const char* star = nullptr;
-    const char* resume = nullptr;
-    while (*name) {
-        if (*pattern == '*') {
-            star = pattern++;
-            resume = name;
-        } else if (*pattern == '?' ||
-                   std::tolower(static_cast<unsigned char>(*pattern)) == std::tolower(static_cast<unsigned char>(*name))) {
-            ++pattern;
-            ++name;
-        } else if (star) {
-            pattern = star + 1;
-            name = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == '*') ++pattern;
-    return *pattern == '\0';
-}
 
 // The entries of folder (a program path with "\" or "/") whose names match
 // the pattern, as host paths sorted by name.
@@ -130,7 +108,7 @@ std::vector<std::string> MatchingFiles(const std::string& base, const std::strin
     if (!dir) return found;
     while (dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.') continue;
-        if (MatchPattern(namePart.c_str(), entry->d_name)) found.push_back(Join(folder, entry->d_name));
+        if (platform::WildcardMatch(namePart.c_str(), entry->d_name)) found.push_back(Join(folder, entry->d_name));
     }
     closedir(dir);
     std::sort(found.begin(), found.end());

@@ -97,8 +97,6 @@ void CopyText(char* buffer, size_t size, const char* text);
 // The entries of a folder (relative to base, "\" or "/" separated) whose
 // names match the pattern's last component, as host paths sorted by name.
 std::vector<std::string> MatchingFiles(const std::string& base, const std::string& pattern);
-// True when name matches pattern ("*", "?") without regard to case.
-bool MatchPattern(const char* pattern, const char* name);
 
 void LoadStrings();
 void LoadTheaters();
