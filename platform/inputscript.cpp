@@ -1,0 +1,356 @@
+#include "platform/inputscript.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "outside/corekit/corekit.h"
+#include "platform/clock.h"
+
+namespace platform::input {
+namespace {
+
+struct AttachedJoystick {
+    JoystickSpec spec;
+    JoystickState state;
+};
+
+struct Backend {
+    bool scriptRead = false;
+    std::deque<Event> queue;  // in time order
+    bool keys[256] = {};
+    bool mouseButtons[4] = {};
+    std::vector<AttachedJoystick> joysticks;
+    std::vector<Listener*> listeners;
+};
+
+Backend& State() {
+    static Backend backend;
+    return backend;
+}
+
+void ReadEnvironmentScript() {
+    Backend& b = State();
+    if (b.scriptRead) return;
+    b.scriptRead = true;
+    const char* path = std::getenv("VEXINPUT");
+    if (path && *path) LoadScript(path);
+}
+
+JoystickState CentredState() {
+    JoystickState s{};
+    for (LONG& axis : s.axes) axis = (kRawAxisMin + kRawAxisMax) / 2;
+    for (DWORD& hat : s.hats) hat = kHatCentered;
+    return s;
+}
+
+void Queue(const Event& event) {
+    std::deque<Event>& q = State().queue;
+    auto later =
+        std::upper_bound(q.begin(), q.end(), event.time, [](DWORD t, const Event& e) { return t < e.time; });
+    q.insert(later, event);
+}
+
+AttachedJoystick* JoystickOrLog(int joystick, const char* what) {
+    std::vector<AttachedJoystick>& list = State().joysticks;
+    if (joystick < 0 || joystick >= static_cast<int>(list.size())) {
+        debug("ERROR: input %s for joystick %d, which is not attached", what, joystick);
+        return nullptr;
+    }
+    return &list[joystick];
+}
+
+void Apply(const Event& e) {
+    Backend& b = State();
+    switch (e.kind) {
+    case EventKind::Key: b.keys[e.index] = e.value != 0; break;
+    case EventKind::MouseMove: break;
+    case EventKind::MouseButton: b.mouseButtons[e.index] = e.value != 0; break;
+    case EventKind::JoyButton: b.joysticks[e.device].state.buttons[e.index] = e.value != 0; break;
+    case EventKind::JoyHat: b.joysticks[e.device].state.hats[e.index] = static_cast<DWORD>(e.value); break;
+    case EventKind::JoyAxis: b.joysticks[e.device].state.axes[e.index] = e.value; break;
+    }
+    for (Listener* listener : b.listeners) listener->OnInput(e);
+}
+
+}  // namespace
+
+void Reset(bool readScript) {
+    Backend& b = State();
+    std::vector<Listener*> listeners = std::move(b.listeners);
+    b = Backend{};
+    b.scriptRead = !readScript;
+    b.listeners = std::move(listeners);
+}
+
+int AttachJoystick(const JoystickSpec& spec) {
+    Backend& b = State();
+    if (static_cast<int>(b.joysticks.size()) >= kMaxJoysticks) {
+        debug("ERROR: input: no more than %d joysticks can be attached", kMaxJoysticks);
+        return -1;
+    }
+    if (spec.axes > 0xFF || spec.buttons < 0 || spec.buttons > kMaxButtons || spec.hats < 0 ||
+        spec.hats > kMaxHats || spec.reportedHats < -1 || spec.reportedHats > kMaxHats) {
+        debug("ERROR: input: joystick \"%s\" has out-of-range capabilities", spec.name.c_str());
+        return -1;
+    }
+    b.joysticks.push_back({spec, CentredState()});
+    return static_cast<int>(b.joysticks.size()) - 1;
+}
+
+int JoystickCount() {
+    ReadEnvironmentScript();
+    return static_cast<int>(State().joysticks.size());
+}
+
+bool Key(DWORD at, int scanCode, bool down) {
+    if (scanCode < 0 || scanCode > 255) {
+        debug("ERROR: input key %d is not a scan code", scanCode);
+        return false;
+    }
+    Queue({at, EventKind::Key, 0, scanCode, down ? 1 : 0});
+    return true;
+}
+
+bool MouseMove(DWORD at, LONG dx, LONG dy, LONG dz) {
+    Queue({at, EventKind::MouseMove, 0, 0, dx, dy, dz});
+    return true;
+}
+
+bool MouseButton(DWORD at, int button, bool down) {
+    if (button < 0 || button > 3) {
+        debug("ERROR: input mouse button %d does not exist", button);
+        return false;
+    }
+    Queue({at, EventKind::MouseButton, 0, button, down ? 1 : 0});
+    return true;
+}
+
+bool JoyButton(DWORD at, int joystick, int button, bool down) {
+    AttachedJoystick* j = JoystickOrLog(joystick, "button");
+    if (!j) return false;
+    if (button < 0 || button >= j->spec.buttons) {
+        debug("ERROR: input: joystick %d has no button %d", joystick, button);
+        return false;
+    }
+    Queue({at, EventKind::JoyButton, joystick, button, down ? 1 : 0});
+    return true;
+}
+
+bool JoyHat(DWORD at, int joystick, int hat, DWORD value) {
+    AttachedJoystick* j = JoystickOrLog(joystick, "hat");
+    if (!j) return false;
+    if (hat < 0 || hat >= j->spec.hats) {
+        debug("ERROR: input: joystick %d has no hat %d", joystick, hat);
+        return false;
+    }
+    Queue({at, EventKind::JoyHat, joystick, hat, static_cast<LONG>(value)});
+    return true;
+}
+
+bool JoyAxis(DWORD at, int joystick, Axis axis, LONG raw) {
+    AttachedJoystick* j = JoystickOrLog(joystick, "axis");
+    if (!j) return false;
+    int index = static_cast<int>(axis);
+    if (index < 0 || index >= kAxes || !(j->spec.axes & (1u << index))) {
+        debug("ERROR: input: joystick %d has no axis %d", joystick, index);
+        return false;
+    }
+    Queue({at, EventKind::JoyAxis, joystick, index, std::clamp(raw, kRawAxisMin, kRawAxisMax)});
+    return true;
+}
+
+void AddListener(Listener* listener) { State().listeners.push_back(listener); }
+
+void RemoveListener(Listener* listener) {
+    std::vector<Listener*>& list = State().listeners;
+    list.erase(std::remove(list.begin(), list.end(), listener), list.end());
+}
+
+void Pump() {
+    ReadEnvironmentScript();
+    std::deque<Event>& q = State().queue;
+    DWORD now = timeGetTime();
+    while (!q.empty() && q.front().time <= now) {
+        Event e = q.front();
+        q.pop_front();
+        Apply(e);
+    }
+}
+
+bool KeyDown(int scanCode) { return scanCode >= 0 && scanCode < 256 && State().keys[scanCode]; }
+
+bool MouseButtonDown(int button) { return button >= 0 && button < 4 && State().mouseButtons[button]; }
+
+const JoystickSpec* Joystick(int index) {
+    ReadEnvironmentScript();
+    std::vector<AttachedJoystick>& list = State().joysticks;
+    return index >= 0 && index < static_cast<int>(list.size()) ? &list[index].spec : nullptr;
+}
+
+const JoystickState* JoystickNow(int index) {
+    std::vector<AttachedJoystick>& list = State().joysticks;
+    return index >= 0 && index < static_cast<int>(list.size()) ? &list[index].state : nullptr;
+}
+
+// ---- scripts ---------------------------------------------------------------------
+
+namespace {
+
+// Splits a line into words; a word may hold a quoted part (name="Vex Stick").
+std::vector<std::string> Words(std::string_view line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        std::string word;
+        bool quoted = false;
+        for (; i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t')); ++i) {
+            if (line[i] == '"')
+                quoted = !quoted;
+            else
+                word += line[i];
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+bool Number(const std::string& text, long long lo, long long hi, long long* out) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+bool UpDown(const std::string& word, bool* down) {
+    if (word != "down" && word != "up") return false;
+    *down = word == "down";
+    return true;
+}
+
+constexpr const char* kAxisNames[kAxes] = {"x", "y", "z", "rx", "ry", "rz", "slider1", "slider2"};
+
+int AxisIndex(std::string_view name) {
+    for (int i = 0; i < kAxes; ++i)
+        if (name == kAxisNames[i]) return i;
+    return -1;
+}
+
+bool ParseJoystick(const std::vector<std::string>& w) {
+    JoystickSpec spec;
+    for (size_t i = 1; i < w.size(); ++i) {
+        const std::string& word = w[i];
+        size_t eq = word.find('=');
+        std::string key = word.substr(0, eq);
+        std::string value = eq == std::string::npos ? "" : word.substr(eq + 1);
+        long long n = 0;
+        if (key == "name" && eq != std::string::npos) {
+            spec.name = value;
+        } else if (key == "axes" && eq != std::string::npos) {
+            spec.axes = 0;
+            std::stringstream list(value);
+            std::string axis;
+            while (std::getline(list, axis, ',')) {
+                int index = AxisIndex(axis);
+                if (index < 0) return false;
+                spec.axes |= 1u << index;
+            }
+        } else if (key == "buttons" && Number(value, 0, kMaxButtons, &n)) {
+            spec.buttons = static_cast<int>(n);
+        } else if (key == "hats" && Number(value, 0, kMaxHats, &n)) {
+            spec.hats = static_cast<int>(n);
+        } else if (key == "reportedhats" && Number(value, 0, kMaxHats, &n)) {
+            spec.reportedHats = static_cast<int>(n);
+        } else if (key == "nowinmm" && eq == std::string::npos) {
+            spec.multimediaCaps = false;
+        } else {
+            return false;
+        }
+    }
+    return AttachJoystick(spec) >= 0;
+}
+
+bool ParseEvent(const std::vector<std::string>& w) {
+    long long at = 0, a = 0, b = 0, c = 0;
+    bool down = false;
+    if (w.size() < 3 || !Number(w[0], 0, 0xFFFFFFFFll, &at)) return false;
+    DWORD t = static_cast<DWORD>(at);
+    const LONG kLongMin = INT32_MIN, kLongMax = INT32_MAX;
+    if (w[1] == "key")
+        return w.size() == 4 && Number(w[2], 0, 255, &a) && UpDown(w[3], &down) &&
+               Key(t, static_cast<int>(a), down);
+    if (w[1] == "mouse" && w[2] == "move") {
+        return (w.size() == 5 || w.size() == 6) && Number(w[3], kLongMin, kLongMax, &a) &&
+               Number(w[4], kLongMin, kLongMax, &b) && (w.size() == 5 || Number(w[5], kLongMin, kLongMax, &c)) &&
+               MouseMove(t, static_cast<LONG>(a), static_cast<LONG>(b), static_cast<LONG>(c));
+    }
+    if (w[1] == "mouse" && w[2] == "button")
+        return w.size() == 5 && Number(w[3], 0, 3, &a) && UpDown(w[4], &down) &&
+               MouseButton(t, static_cast<int>(a), down);
+    if (w[1] != "joy" || w.size() != 6 || !Number(w[2], 0, kMaxJoysticks - 1, &a)) return false;
+    int joystick = static_cast<int>(a);
+    if (w[3] == "button")
+        return Number(w[4], 0, kMaxButtons - 1, &b) && UpDown(w[5], &down) &&
+               JoyButton(t, joystick, static_cast<int>(b), down);
+    if (w[3] == "hat") {
+        if (w[5] == "center")
+            c = kHatCentered;
+        else if (!Number(w[5], 0, 0xFFFFFFFFll, &c))
+            return false;
+        return Number(w[4], 0, kMaxHats - 1, &b) &&
+               JoyHat(t, joystick, static_cast<int>(b), static_cast<DWORD>(c));
+    }
+    if (w[3] == "axis") {
+        int axis = AxisIndex(w[4]);
+        return axis >= 0 && Number(w[5], kRawAxisMin, kRawAxisMax, &c) &&
+               JoyAxis(t, joystick, static_cast<Axis>(axis), static_cast<LONG>(c));
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ParseScript(std::string_view text, std::string_view source) {
+    bool ok = true;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++lineNumber;
+        if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::vector<std::string> w = Words(line);
+        if (w.empty()) continue;
+        bool good = w[0] == "joystick" ? ParseJoystick(w) : ParseEvent(w);
+        if (!good) {
+            debug("ERROR: input script %.*s line %d not understood: %.*s", static_cast<int>(source.size()),
+                  source.data(), lineNumber, static_cast<int>(line.size()), line.data());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool LoadScript(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        debug("ERROR: input script %s cannot be read", path.c_str());
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return ParseScript(text.str(), path);
+}
+
+}  // namespace platform::input
