@@ -46,28 +46,7 @@ private:
     HWND handle_;
 };
 
-class LogCapture {
-public:
-    LogCapture() { debug_set_sink(&LogCapture::Receive, this); }
-    ~LogCapture() { debug_set_sink(nullptr, nullptr); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    const std::vector<std::string>& lines() const { return lines_; }
-    // Lines that start with the prefix ("WARNING:", "ERROR:").
-    std::vector<std::string> With(const std::string& prefix) const {
-        std::vector<std::string> found;
-        for (const std::string& line : lines_)
-            if (line.rfind(prefix, 0) == 0) found.push_back(line);
-        return found;
-    }
-
-private:
-    static void Receive(const char* line, void* user) {
-        static_cast<LogCapture*>(user)->lines_.emplace_back(line);
-    }
-    std::vector<std::string> lines_;
-};
+using vextest::LogCapture;
 
 // A fresh input world per test: no table, no player, a keyboard and mouse
 // with nothing pressed, no joysticks, a manual clock at 1000 ms.

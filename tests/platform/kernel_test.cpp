@@ -12,7 +12,6 @@
 #include <regex>
 #include <string>
 
-#include "tests/platform/scopedenv.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -21,7 +20,7 @@ namespace {
 // running side by side never meet.
 class NamedObjects : public ::testing::Test {
 protected:
-    ScopedEnv ns_{"VEXOBJECTS", "vextest-" + std::to_string(getpid()) + "-" +
+    vextest::ScopedEnv ns_{"VEXOBJECTS", "vextest-" + std::to_string(getpid()) + "-" +
                                     ::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/kernel.h"
-#include "tests/platform/scopedenv.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -20,7 +19,7 @@ protected:
     }
 
     vextest::TempDir dir_;
-    ScopedEnv store_{"VEXREGISTRY", dir_.file("registry.ini")};
+    vextest::ScopedEnv store_{"VEXREGISTRY", dir_.file("registry.ini")};
 };
 
 TEST_F(Registry, DefaultDirectXVersion) {

@@ -12,7 +12,6 @@
 #include "platform/display.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
-#include "tests/platform/scopedenv.h"
 #include "tests/support/testsupport.h"
 
 namespace {

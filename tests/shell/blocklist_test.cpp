@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "tests/shell/core_testlog.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -39,13 +38,13 @@ TEST(BlockList, SetAtBeyondTheCountLeavesDefaultsBetween) {
 }
 
 TEST(BlockList, GrowthIsReportedOnlyUnderTheSwitch) {
-    LogCapture log;
+    vextest::LogCapture log;
     {
         BlockList<int, 10> quiet;
         quiet.Append(1);
     }
     EXPECT_TRUE(log.lines().empty());
-    EnvSwitch on("BLOCKLIST");
+    vextest::ScopedEnv on("BLOCKLIST", "1");
     BlockList<int, 10> list;
     list.SetAt(10, 1);
     ASSERT_EQ(log.lines().size(), 1u);
@@ -53,7 +52,7 @@ TEST(BlockList, GrowthIsReportedOnlyUnderTheSwitch) {
 }
 
 TEST(BlockList, RemovingARangeShrinksOnlyPastASpareBlock) {
-    EnvSwitch on("BLOCKLIST");
+    vextest::ScopedEnv on("BLOCKLIST", "1");
     auto full = [] {
         BlockList<int, 100> list;
         for (int i = 0; i < 300; ++i) list.Append(i);
@@ -63,7 +62,7 @@ TEST(BlockList, RemovingARangeShrinksOnlyPastASpareBlock) {
     BlockList<int, 100> other = full();
     ASSERT_EQ(list.Capacity(), 300);
 
-    LogCapture log;
+    vextest::LogCapture log;
     list.RemoveRange(0, 49);
     EXPECT_EQ(list.Capacity(), 300);
     EXPECT_EQ(list.Count(), 250);
@@ -105,8 +104,8 @@ TEST(BlockList, RemoveAtSwapMovesTheLastElementIn) {
 }
 
 TEST(BlockList, ShrinkWrapFitsTheCountAndReports) {
-    EnvSwitch on("SHRINKWRAP");
-    LogCapture log;
+    vextest::ScopedEnv on("SHRINKWRAP", "1");
+    vextest::LogCapture log;
     BlockList<int, 10> list;
     for (int i = 0; i < 12; ++i) list.Append(i);
     list.ShrinkWrap();

@@ -4,7 +4,7 @@
 
 #include "shell/parkid.h"
 #include "shell/woflags.h"
-#include "tests/shell/core_testlog.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -206,7 +206,7 @@ TEST(WOFlags, DumpTexts) {
         f.Set(c.category, c.subcategory, c.function);
         f.SetStatusBits(c.status);
         f.SetRadarBits(c.radar);
-        LogCapture log;
+        vextest::LogCapture log;
         f.Dump();
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_EQ(log.lines()[0], c.line);

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "outside/corekit/corekit.h"
+
 namespace vextest {
 
 TempDir::TempDir() {
@@ -21,6 +23,48 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+        setenv(name, value, 1);
+    } else {
+        unsetenv(name);
+    }
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (old_) {
+        setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+        unsetenv(name_.c_str());
+    }
+}
+
+LogCapture::LogCapture() { debug_set_sink(&LogCapture::Take, this); }
+
+LogCapture::~LogCapture() { debug_set_sink(nullptr, nullptr); }
+
+void LogCapture::Take(const char* line, void* self) { static_cast<LogCapture*>(self)->lines_.emplace_back(line); }
+
+std::vector<std::string> LogCapture::With(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const std::string& line : lines_)
+        if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+}
+
+bool LogCapture::Has(const std::string& part) const {
+    for (const std::string& line : lines_)
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+std::string LogCapture::All() const {
+    std::string all;
+    for (const std::string& line : lines_) all += line + "\n";
+    return all;
 }
 
 ChildResult RunInChild(const std::function<void()>& fn) {

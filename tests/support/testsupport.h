@@ -2,7 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vextest {
 
@@ -20,6 +22,42 @@ public:
 
 private:
     std::string path_;
+};
+
+// Sets (or, with a null value, removes) an environment variable for the
+// life of the object, then puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// Collects the log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<std::string>& lines() const { return lines_; }
+    // Lines that start with prefix ("WARNING:", "ERROR:").
+    std::vector<std::string> With(const std::string& prefix) const;
+    // True when some line contains part.
+    bool Has(const std::string& part) const;
+    // Every line, one a line, for failure messages.
+    std::string All() const;
+
+private:
+    static void Take(const char* line, void* self);
+    std::vector<std::string> lines_;
 };
 
 // How a child process ended.

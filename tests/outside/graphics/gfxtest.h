@@ -8,28 +8,11 @@
 
 #include "outside/corekit/corekit.h"
 #include "outside/graphics/graphics.h"
+#include "tests/support/testsupport.h"
 
 namespace gfxtest {
 
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() { debug_set_sink(&LogCapture::Take, this); }
-    ~LogCapture() { debug_set_sink(nullptr, nullptr); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    const std::vector<std::string>& lines() const { return lines_; }
-    bool Has(const std::string& part) const {
-        for (const std::string& line : lines_)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    static void Take(const char* line, void* self) { static_cast<LogCapture*>(self)->lines_.emplace_back(line); }
-    std::vector<std::string> lines_;
-};
+using vextest::LogCapture;
 
 inline uint8_t At8(Buffer& b, int x, int y) {
     return static_cast<uint8_t*>(b.GetMemoryPtr(true, true))[static_cast<size_t>(y) * b.Width() + x];
