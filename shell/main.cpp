@@ -1,10 +1,13 @@
-// Process entry of vexsim.
-#include "outside/corekit/corekit.h"
+// Process entry of vexsim: the module-level set-up, then WinMain.
+#include "platform/module.h"
+#include "platform/user.h"
+#include "shell/crashrpt.h"
+#include "shell/randtab.h"
+#include "shell/winmain.h"
 
 int main() {
-    debug_open("VexRuntime.ERR", false, 1);
-    debug("STATUS: vexsim started");
-    debug("STATUS: vexsim ended");
-    debug_close();
-    return 0;
+    CrashReportInstall();
+    BuildRandomTables();
+    char commandLine[] = "";
+    return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWNORMAL);
 }

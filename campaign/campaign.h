@@ -1,0 +1,157 @@
+// The campaign singleton and the campaign cache. First form: the life cycle,
+// the values the shell and the front end set and read, and neutral answers
+// for the rest of the facade; the campaign manager, its tables and the
+// theatre descriptions come with the planner itself.
+#pragma once
+
+#include <cstdint>
+
+#include "campaign/brief.h"
+
+class Fieldbook;
+class GenerationRequest;
+class Loadout;
+class Squadron;
+class TheatreDesc;
+class TheatreMan;
+class WOPosition;
+
+// Registry of twenty pointers through which world-model and planner classes
+// find the side tables, the campaign tables, the manager and the theatre.
+// It owns none of them.
+class CampaignCache {
+public:
+    static constexpr int kSlots = 20;
+
+    static CampaignCache* Create();  // once; later calls keep the existing one
+    static void Destroy();
+    static CampaignCache* Instance();
+
+    void* SideTable(int side) const { return Slot(side); }
+    void* SideAvailability(int side) const { return Slot(side + 8); }
+    void* CampaignManager() const { return slots_[16]; }
+    void* CampaignTables() const { return slots_[17]; }
+    void* TheatreMan() const { return slots_[18]; }
+    void* Theatre() const { return slots_[19]; }
+
+    void SetSideTable(int side, void* table) { SetSlot(side, table); }
+    void SetSideTableEntry(int side, void* list) { SetSlot(side + 8, list); }
+    void SetCampaignManager(void* manager) { slots_[16] = manager; }
+    void SetCampaignTables(void* tables) { slots_[17] = tables; }
+    void* SetTheatreMan(void* man) { return slots_[18] = man; }
+    void* SetTheatre(void* theatre) { return slots_[19] = theatre; }
+
+private:
+    // Sides outside 0..7 have no slot: reads give null, writes are dropped.
+    void* Slot(int side) const { return side >= 0 && side < 8 ? slots_[side] : nullptr; }
+    void SetSlot(int side, void* p) {
+        if (side >= 0 && side < 8) slots_[side] = p;
+    }
+
+    void* slots_[kSlots] = {};
+};
+
+// The campaign's clock. First form: the daylight level only.
+class CampaignClock {
+public:
+    // 2 dawn, 1 daylight, 3 dusk, 4 night.
+    int Daylight() const { return daylight_; }
+    int SetDaylight(int level) { return daylight_ = level; }
+
+private:
+    int daylight_ = 1;
+};
+
+class Campaign {
+public:
+    // Game types (CAMPAIGN_GENERATION).
+    enum Generation {
+        kNone = 0,
+        kCampaign1 = 1,
+        kCampaign2 = 2,
+        kInstantAction = 3,
+        kHeadToHead = 4,
+        kCaptureTheFlag = 5,
+        kCooperative = 6,
+        kConfigurable = 8,
+    };
+
+    static Campaign* Create();  // creates the cache, then the campaign once
+    static void Destroy();
+    static Campaign* Instance();
+
+    int GenerationType() const { return generation_; }
+    bool SelectGenerationType(int type);
+
+    uint16_t RandomSeed() const { return seed_; }
+    void SetRandomSeed(uint16_t seed) { seed_ = seed; }
+
+    CampaignClock* Clock() { return &clock_; }
+    int SetDaylight(int level) { return clock_.SetDaylight(level); }
+    // The setters answer the value they stored.
+    int NumberOfPlayers() const { return players_; }
+    int SetNumberOfPlayers(int count) { return players_ = count; }
+    int SetNumberOfPlayersSide(int side, int count);
+    int PlayerNumber() const { return playerNumber_; }
+    int SetPlayerNumber(int number) { return playerNumber_ = number; }
+    int PlayerSide() const { return playerSide_; }
+    int SetPlayerSide(int side) { return playerSide_ = side; }
+    bool ServerStatus() const { return server_; }
+    int SetServerStatus(int status) { return server_ = (status & 0xFF) != 0; }
+    // 0 won by side 1, 1 won by side 2, 2 stalemate, 3 running.
+    int CampaignState() const { return 3; }
+
+    // The turn sequence; nothing to generate or step before the planner.
+    int SelectTheatre(int index) { return theatre_ = index; }
+    int GenerateTheatre() { return 0; }
+    int GenerateMission() { return 0; }
+    int RegenerateMissions() { return 0; }
+    bool GenerateConfigurableMission(GenerationRequest* request);
+    int StepCampaign() { return 0; }
+    int Load(Fieldbook* file);
+    int Save(Fieldbook* file);
+
+    const Loadout* MissionLoadout(int objectType, int side) const;
+    const char* MissionName(int missionType) const;
+    Squadron* PlayerSquadron(int side) const;
+    Briefing* PlayerBriefing() { return &briefing_; }
+
+    // The description of a theatre; null while no descriptions are loaded
+    // (callers skip a theatre without one).
+    const class TheatreDesc* TheatreDesc(int index) const;
+    const class TheatreDesc* CurrentTheatreDesc() const { return TheatreDesc(theatre_); }
+    int Theatre() const { return theatre_; }  // -1: none
+    static int DefaultTheatre() { return -1; }
+    void LoadTheatreDescriptions() {}
+    int FreeTheatreDescriptions() { return 0; }
+    bool IsValidTheatre(int index) const { return TheatreDesc(index) != nullptr; }
+    int NumTheatres() const { return 0; }
+
+    // Positions and the theatre's geography. First form, without a theatre:
+    // the world is a plain grid of 100-kilometre squares (lettered as UTM
+    // squares are) with latitude and longitude 0 at its origin, y north, x
+    // east, one degree every kMetresPerDegree metres.
+    static constexpr double kMetresPerDegree = 111120.0;
+    void GetLatLongFromXY(const WOPosition& position, float* latitude, float* longitude) const;
+    void GetUTMFromXY(const WOPosition& position, char* column, char* row, int* easting, int* northing) const;
+    void ComputeWorldLocation(float latitude, float longitude, WOPosition* position) const;
+    // The end of a play sequence; nothing to wind down before the campaign
+    // manager exists.
+    int EndSequence();
+    // The theatre manager; null until the planner builds it.
+    class TheatreMan* TheatreMan() const { return nullptr; }
+
+private:
+    Campaign() = default;
+    ~Campaign() = default;
+
+    int generation_ = kNone;
+    uint16_t seed_ = 0;
+    CampaignClock clock_;
+    int players_ = 1;
+    int playerNumber_ = 0;
+    int playerSide_ = 1;
+    bool server_ = false;
+    int theatre_ = -1;
+    Briefing briefing_;
+};

@@ -1,0 +1,27 @@
+// The battle manager of a side (1 or 2). First form: the two instances and
+// their life cycle; detection passes and flight reactions come with the
+// controllers.
+#pragma once
+
+class BattleMgr {
+public:
+    // Creates the side's instance once (later calls return it); null for a
+    // side other than 1 or 2.
+    static BattleMgr* Create(int side);
+    static void Destroy(int side);
+    static BattleMgr* Get(int side);
+
+    int Side() const { return side_; }
+    // Per frame: no detection pass before there are sensors and flights.
+    void Process() {}
+    // End of a flight: nothing is kept between flights yet.
+    void Clear() {}
+    // Takes the side's waiting transport flight; true when one was taken.
+    // None waits before the object manager has flights.
+    bool LaunchTransport() { return false; }
+
+private:
+    explicit BattleMgr(int side) : side_(side) {}
+
+    int side_;
+};

@@ -1,0 +1,560 @@
+// WinMain and the main window in child processes: each run gets its own run
+// folder, registry, settings store, object namespace and scripted message
+// boxes, on a data set built by the project's own builder.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "outside/corekit/corekit.h"
+#include "outside/lobbykit/lobbykit.h"
+#include "outside/panelhub/panelhub.h"
+#include "outside/settings/settings.h"
+#include "platform/display.h"
+#include "platform/kernel.h"
+#include "platform/registry.h"
+#include "platform/user.h"
+#include "shell/flywnd.h"
+#include "shell/mainwnd.h"
+#include "shell/resource.h"
+#include "shell/winmain.h"
+#include "tests/support/testsupport.h"
+#include "tools/nob/nobwriter.h"
+#include "ui/panelgfx/panelgfx.h"
+#include "ui/panelsvc/panelsvc.h"
+#include "ui/panelwnd/panelwnd.h"
+#include "net/netconn.h"
+#include "world/objman.h"
+#include "world/wod.h"
+
+// One allocation of a chosen size fails once armed (in the child that
+// tests it): the allocation that follows a chosen log line.
+namespace {
+size_t g_failSize = 0;
+const char* g_armAfter = nullptr;
+bool g_armed = false;
+}  // namespace
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (g_armed && size == g_failSize) {
+        g_armed = false;
+        g_failSize = 0;
+        return nullptr;
+    }
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+namespace {
+
+constexpr int kFlySoundBase = 9000;
+
+// The default data set, built once for the whole program, plus a small
+// flysound.nob so that the flight's mounts can be seen.
+const std::string& DataSet() {
+    static vextest::TempDir* dir = [] {
+        auto* d = new vextest::TempDir;
+        const std::string command = vextest::BuildDir() + "/bin/vexdata " + vextest::SourceDir() + "/data " +
+                                    d->path() + " > /dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        nob::Blob sound;
+        sound.Put(int32_t{0});
+        nob::Archive flysound(kFlySoundBase);
+        flysound.Add(ResTypeCode("SND "), sound);
+        std::string error;
+        EXPECT_TRUE(flysound.Write(d->file("flysound.nob"), &error)) << error;
+        return d;
+    }();
+    return dir->path();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+class ProcessTest : public testing::Test {
+protected:
+    // Environment of a run: everything the process keeps goes to the run
+    // folder.
+    void Prepare() const {
+        if (chdir(run.path().c_str()) != 0) _exit(90);
+        setenv("VEXDATA", DataSet().c_str(), 1);
+        setenv("VEXSETTINGS", run.file("vexsettings.ini").c_str(), 1);
+        setenv("VEXREGISTRY", run.file("registry.ini").c_str(), 1);
+        setenv("VEXOBJECTS", objects.c_str(), 1);
+        setenv("VEXPANELHUB", script.c_str(), 1);
+        for (const char* name : {"VEXPANELWND", "VEXFLYWINDOW", "VEXLOADDLLS", "VEXCHEATS", "VEXMSGBOX"})
+            unsetenv(name);
+        platform::ResetDisplay();
+    }
+
+    // Runs WinMain in a child after prepare; the child's exit code is
+    // WinMain's result (or a refusal's).
+    vextest::ChildResult RunWinMain(const std::function<void()>& prepare = [] {}) const {
+        return vextest::RunInChild([&] {
+            Prepare();
+            prepare();
+            std::exit(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL));
+        });
+    }
+
+    std::string Log() const { return vextest::ReadFile(run.file("VexRuntime.ERR")); }
+    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+
+    // The lines that contain each text, in this order.
+    void ExpectInOrder(const std::vector<std::string>& texts) const {
+        const std::vector<std::string> lines = Lines(Log());
+        size_t at = 0;
+        for (const std::string& text : texts) {
+            while (at < lines.size() && lines[at].find(text) == std::string::npos) ++at;
+            ASSERT_LT(at, lines.size()) << "missing in order: " << text << "\n" << Log();
+            ++at;
+        }
+    }
+
+    vextest::TempDir run;
+    std::string objects = "vexshelltest" + std::to_string(getpid()) + "_" +
+                          testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string script = "1,0";
+};
+
+void SetDirectXVersion(const char* version) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\DirectX", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    if (version)
+        RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                       static_cast<DWORD>(std::strlen(version) + 1));
+    else
+        RegDeleteValueA(key, "Version");
+    RegCloseKey(key);
+}
+
+bool NumLockOn() {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    return keys[VK_NUMLOCK] & 1;
+}
+
+void SetNumLock(bool on) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_NUMLOCK] = static_cast<BYTE>(on ? keys[VK_NUMLOCK] | 1 : keys[VK_NUMLOCK] & ~1);
+    SetKeyboardState(keys);
+}
+
+// While the front end runs: NumLock must be on; the user turns it off.
+bool g_numLockSeenOn = false;
+void TouchNumLockInFrontEnd(const char* line, void*) {
+    if (std::strstr(line, "Front end: start") && !g_numLockSeenOn) {
+        g_numLockSeenOn = NumLockOn();
+        SetNumLock(false);
+    }
+}
+
+TEST_F(ProcessTest, ScriptedRunGoesThroughThePhasesInOrder) {
+    const vextest::ChildResult result = RunWinMain([] {
+        SetNumLock(false);
+        debug_set_sink(TouchNumLockInFrontEnd, nullptr);
+        std::atexit([] {
+            // NumLock was on while the program ran and is off again now.
+            if (!g_numLockSeenOn || NumLockOn()) _exit(77);
+        });
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0) << Log();
+    ExpectInOrder({"Start-up: heap", "Start-up: movie system", "Start-up: hostlink", "Start-up: settings",
+                   "Start-up: lobbykit", "Start-up: panelwnd", "Start-up: panelgfx", "Start-up: panelsvc",
+                   "Start-up: panelhub", "Start-up: single instance", "Start-up: DirectX version",
+                   "Main tag file ready (code 2).", "Display mode is 1024x768 (16 bit)", "Start-up: display",
+                   "Start-up: game clock", "Start-up: NumLock on", "Start-up: shared memory",
+                   "Start-up: main window",
+                   // The main window's Init.
+                   "MainWindow: window created", "MainWindow: resource system", "MainWindow: flight resolution",
+                   "MainWindow: primitive manager", "MainWindow: world-object database", "MainWindow: simulator",
+                   "MainWindow: battle managers", "MainWindow: mouse manager", "MainWindow: object manager",
+                   "MainWindow: network manager", "MainWindow: network connection", "MainWindow: archives",
+                   "MainWindow: formation types", "MainWindow: terrain page manager", "MainWindow: campaign",
+                   "MainWindow: campaign seed", "Main loop: start",
+                   // front end -> flight -> front end -> quit
+                   "Front end: start at screen 0 (1)", "ends with code 1", "Front end: end with code 1",
+                   "Flight: start", "----- Simulator::PreStartInitialise", "Flight: end with code 1",
+                   "Flight: next front end at screen 0 (1)", "Front end: start at screen 0 (1)",
+                   "ends with code 0", "Front end: end with code 0", "Main loop: end with code 0",
+                   // The main window's Term.
+                   "MainWindow: campaign destroyed", "MainWindow: network connection deleted",
+                   "MainWindow: network manager deleted", "MainWindow: simulator deleted",
+                   "MainWindow: mouse manager deleted", "MainWindow: primitive manager destroyed",
+                   "MainWindow: object manager deleted", "MainWindow: battle managers destroyed",
+                   "MainWindow: world-object database deleted", "MainWindow: formation types released",
+                   "MainWindow: terrain page manager deleted", "MainWindow: resource system ended",
+                   "MainWindow: window destroyed",
+                   // Shutdown.
+                   "Shutdown: NumLock restored", "Shutdown: shared memory", "Shutdown: panelhub",
+                   "Shutdown: panelsvc", "Shutdown: panelgfx", "Shutdown: panelwnd", "Shutdown: lobbykit",
+                   "Shutdown: settings", "Shutdown: hostlink", "Shutdown: movie system", "Shutdown: game clock",
+                   "Shutdown: done"});
+    EXPECT_FALSE(Logged("ERROR")) << Log();
+}
+
+TEST_F(ProcessTest, RestartCodeStartsTheFrontEndAtScreenOne) {
+    script = "2,0";
+    const vextest::ChildResult result = RunWinMain();
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0);
+    ExpectInOrder({"Front end: start at screen 0 (1)", "Front end: end with code 2",
+                   "Front end: start at screen 1 (0)", "Front end: end with code 0"});
+    EXPECT_FALSE(Logged("Flight: start"));
+}
+
+TEST_F(ProcessTest, AnyOtherCodeFromTheFrontEndQuits) {
+    script = "7";
+    const vextest::ChildResult result = RunWinMain();
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0);
+    ExpectInOrder({"Front end: end with code 7", "Main loop: end with code 0", "Shutdown: done"});
+    EXPECT_FALSE(Logged("Flight: start"));
+}
+
+// The first process runs on while a second one is refused.
+TEST_F(ProcessTest, ASecondInstanceIsRefusedWhileTheFirstRuns) {
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    vextest::TempDir firstRun;
+    const pid_t first = fork();
+    if (first == 0) {
+        if (chdir(firstRun.path().c_str()) != 0) _exit(90);
+        Prepare();
+        if (chdir(firstRun.path().c_str()) != 0) _exit(90);
+        static int readyFd = ready[1], goFd = go[0];
+        // Hold the first process inside its main loop until told to go on.
+        debug_set_sink(
+            [](const char* line, void*) {
+                if (std::strstr(line, "Main loop: start")) {
+                    char c = 'r';
+                    if (write(readyFd, &c, 1) != 1 || read(goFd, &c, 1) != 1) _exit(91);
+                }
+            },
+            nullptr);
+        std::exit(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL));
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+
+    const vextest::ChildResult second = RunWinMain();
+    EXPECT_TRUE(second.exited);
+    EXPECT_EQ(second.code, 0);
+    EXPECT_TRUE(Logged("vexsim is already running.")) << Log();
+    EXPECT_FALSE(Logged("Start-up: DirectX version"));
+
+    c = 'g';
+    ASSERT_EQ(write(go[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(vextest::ReadFile(firstRun.file("VexRuntime.ERR")).find("Shutdown: done"), std::string::npos);
+}
+
+struct DirectXCase {
+    const char* version;  // null: no value
+    int answer;           // to the box, when there is one
+    const char* boxText;  // null: no box
+    bool goesOn;
+};
+
+class DirectXCheck : public ProcessTest, public testing::WithParamInterface<DirectXCase> {};
+
+TEST_P(DirectXCheck, OldOrMissingVersionsAskTheUser) {
+    const DirectXCase c = GetParam();
+    const vextest::ChildResult result = RunWinMain([&] {
+        SetDirectXVersion(c.version);
+        platform::PushMessageBoxAnswer(c.answer);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0);
+    if (c.boxText) EXPECT_TRUE(Logged(c.boxText)) << Log();
+    else EXPECT_FALSE(Logged("MessageBoxA")) << Log();
+    EXPECT_EQ(Logged("Start-up: main window"), c.goesOn) << Log();
+    EXPECT_EQ(Logged("Shutdown: done"), c.goesOn);
+}
+
+constexpr const char* kOld = "The installed DirectX is too old for vexsim. Go on anyway?";
+constexpr const char* kMissing = "DirectX is not installed, or its version cannot be read. Go on anyway?";
+
+INSTANTIATE_TEST_SUITE_P(Registry, DirectXCheck,
+                         testing::Values(DirectXCase{"4.05.00.0265", IDNO, nullptr, true},
+                                         DirectXCase{"4.04.00", IDNO, kOld, false},
+                                         DirectXCase{"4", IDNO, kOld, false},
+                                         DirectXCase{"4.ab.00", IDYES, kOld, true},
+                                         DirectXCase{nullptr, IDNO, kMissing, false},
+                                         DirectXCase{nullptr, IDYES, kMissing, true}),
+                         [](const testing::TestParamInfo<DirectXCase>& info) {
+                             std::string name = info.param.version ? "Version" : "Missing";
+                             for (const char* p = info.param.version; p && *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name + (info.param.answer == IDYES ? "Yes" : "No");
+                         });
+
+TEST_F(ProcessTest, EmptyPanelWindowSwitchStillChecksTheDesktopDepth) {
+    const vextest::ChildResult result = RunWinMain([] {
+        setenv("VEXPANELWND", "", 1);
+        platform::SetDesktopMode({1024, 768, 32});
+        platform::PushMessageBoxAnswer(IDCANCEL);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_TRUE(Logged("Invalid display mode with VEXPANELWND set!")) << Log();
+    EXPECT_FALSE(Logged("Start-up: main window"));
+}
+
+TEST_F(ProcessTest, EmptyFlyWindowSwitchStillChecksTheDesktopDepth) {
+    const vextest::ChildResult result = RunWinMain([] {
+        setenv("VEXFLYWINDOW", "", 1);
+        platform::PushMessageBoxAnswer(IDCANCEL);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_TRUE(Logged("Invalid display mode with VEXFLYWINDOW set!")) << Log();
+    EXPECT_FALSE(Logged("Start-up: main window"));
+}
+
+TEST_F(ProcessTest, WithThePanelWindowSwitchTheMainWindowIsHidden) {
+    const vextest::ChildResult result = RunWinMain([] {
+        setenv("VEXPANELWND", "1", 1);  // the desktop is 16 bits: no box
+        debug_set_sink(
+            [](const char* line, void*) {
+                if (std::strstr(line, "MainWindow: window created") && g_MainWindow &&
+                    IsWindowVisible(g_MainWindow->Window()))
+                    _exit(78);
+            },
+            nullptr);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0) << Log();
+    EXPECT_TRUE(Logged("MainWindow: window created hidden"));
+    EXPECT_FALSE(Logged("Invalid display mode"));
+}
+
+// A refusal for want of the display mode is a failure, not a success.
+TEST_F(ProcessTest, ADisplayWithout1024x768At16BitsIsRefusedWithAnError) {
+    const vextest::ChildResult result = RunWinMain([] {
+        platform::SetDisplayModes({{640, 480, 16}, {800, 600, 16}, {1024, 768, 8}});
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, kExitDisplayRefused);
+    EXPECT_TRUE(Logged("vexsim needs a display that can show 1024 x 768 pixels at 16 bits per pixel.")) << Log();
+    EXPECT_FALSE(Logged("Start-up: main window"));
+}
+
+TEST_F(ProcessTest, PreloadingSkipsMissingModulesSilently) {
+    const vextest::ChildResult result = RunWinMain([] { setenv("VEXLOADDLLS", "", 1); });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0) << Log();
+    ExpectInOrder({"Start-up: modules preloaded", "Front end: start", "Shutdown: modules released",
+                   "Shutdown: done"});
+    EXPECT_FALSE(Logged("PAGE")) << Log();
+    EXPECT_FALSE(Logged("WARNING")) << Log();
+}
+
+TEST_F(ProcessTest, TheFlightResolutionIsClampedAndSaved) {
+    const vextest::ChildResult result = RunWinMain([] {
+        // Software renderer (8 bits) with 640 x 480 at most.
+        platform::SetDisplayModes({{640, 480, 8}, {1024, 768, 16}});
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0) << Log();
+    EXPECT_TRUE(Logged("flight screen resolution 2 is not offered; using 0")) << Log();
+    EXPECT_NE(vextest::ReadFile(run.file("vexsettings.ini")).find("FlightScreenResolution=0"), std::string::npos);
+}
+
+// The main window alone, driven message by message.
+class MainWindowRun : public ProcessTest {
+protected:
+    // Starts the libraries and the main window, then pumps messages; edit
+    // may change a message before it is dispatched. Returns false when the
+    // main window did not start.
+    static bool Pump(const std::function<void(MSG&)>& edit, const std::function<void()>& before = [] {}) {
+        debug_open("VexRuntime.ERR", false, 1);
+        SettingsInit();
+        LobbykitInit();
+        PanelwndInit();
+        PanelgfxInit();
+        PanelsvcInit();
+        PanelhubInit();
+        before();
+        g_MainWindow = new MainWindow;
+        if (!g_MainWindow->Init(nullptr)) return false;
+        // The main loop's own rhythm: messages first, then the idle call of
+        // the last message's window (which runs a flight's frames).
+        MSG msg;
+        HWND last = nullptr;
+        while (true) {
+            if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (WinApp* app = WinAppOf(last)) app->OnIdle(false);
+                continue;
+            }
+            if (msg.message == WM_QUIT) break;
+            last = msg.hwnd;
+            edit(msg);
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        return true;
+    }
+};
+
+// The flight that ends with code 0 quits: no screen choice, no air-wing
+// file list, and the flight's archives are unmounted all the same.
+TEST_F(MainWindowRun, EndingAFlightWithCodeZeroStillUnmountsTheFlightArchives) {
+    const vextest::ChildResult result = vextest::RunInChild([&] {
+        Prepare();
+        bool mounted = false;
+        const bool started = Pump([&](MSG& msg) {
+            if (msg.message == kMsgEndPhase && g_FlyWindow) {
+                mounted = ResSize(kFlySoundBase + 1) > 0;
+                msg.lParam = kPhaseQuit;
+            }
+        });
+        if (!started) _exit(80);
+        if (!mounted) _exit(81);
+        if (ResSize(kFlySoundBase + 1) > 0) _exit(82);
+        g_MainWindow->Term();
+        _exit(0);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0) << Log();
+    ExpectInOrder({"Flight: start", "Flight: end with code 0"});
+    EXPECT_FALSE(Logged("Flight: next front end")) << Log();
+    EXPECT_FALSE(Logged("air-wing file list")) << Log();
+}
+
+struct BrokenDataCase {
+    const char* file;  // removed from the data set
+    bool emptyForms;   // forms.nob without the table instead
+    const char* text;
+};
+
+class BrokenDataSet : public MainWindowRun, public testing::WithParamInterface<BrokenDataCase> {};
+
+TEST_P(BrokenDataSet, IsAFatalExitWithTheReason) {
+    const BrokenDataCase c = GetParam();
+    const vextest::ChildResult result = vextest::RunInChild([&] {
+        Prepare();
+        static vextest::TempDir data;
+        for (const auto& entry : std::filesystem::directory_iterator(DataSet()))
+            if (entry.path().filename() != c.file)
+                std::filesystem::copy(entry.path(), data.path() + "/" + entry.path().filename().string(),
+                                      std::filesystem::copy_options::recursive);
+        if (c.emptyForms) {
+            std::string error;
+            if (!nob::Archive(6000).Write(data.file("forms.nob"), &error)) _exit(84);
+        }
+        setenv("VEXDATA", data.path().c_str(), 1);
+        Pump([](MSG&) {});
+        _exit(0);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 3) << Log();  // corekit's fatal exit
+    EXPECT_TRUE(Logged(c.text)) << Log();
+    EXPECT_FALSE(Logged("MainWindow: formation types")) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, BrokenDataSet,
+    testing::Values(BrokenDataCase{"forms.nob", false, "Could not add resource data file: forms.nob"},
+                    BrokenDataCase{"camptabl.nob", false, "Could not add resource data file: camptabl.nob"},
+                    BrokenDataCase{"forms.nob", true, "Could not load the formation types (resource 6001)"}),
+    [](const testing::TestParamInfo<BrokenDataCase>& info) {
+        return std::string(info.param.emptyForms ? "NoFormationTable" : info.param.file[0] == 'f' ? "NoForms" : "NoCampTabl");
+    });
+
+struct AllocationCase {
+    const char* name;
+    size_t size;
+    const char* after;  // the log line just before the allocation
+    const char* made;   // the line that follows a successful one
+};
+
+class FailedAllocation : public ProcessTest, public testing::WithParamInterface<AllocationCase> {};
+
+// A singleton the program cannot make ends it like every other failed
+// allocation, instead of leaving a null that is used later.
+TEST_P(FailedAllocation, IsTheMemoryAssertion) {
+    const AllocationCase c = GetParam();
+    const vextest::ChildResult result = RunWinMain([&] {
+        g_failSize = c.size;
+        g_armAfter = c.after;
+        debug_set_sink(
+            [](const char* line, void*) {
+                if (g_armAfter && std::strstr(line, g_armAfter)) g_armed = true;
+            },
+            nullptr);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 4) << Log();  // corekit's memory assertion
+    EXPECT_TRUE(Logged(c.after));
+    EXPECT_FALSE(Logged(c.made)) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Singletons, FailedAllocation,
+                         testing::Values(AllocationCase{"WOD", sizeof(WOD), "MainWindow: primitive manager",
+                                                        "MainWindow: world-object database"},
+                                         AllocationCase{"ObjectManager", sizeof(ObjectManager),
+                                                        "MainWindow: mouse manager", "MainWindow: object manager"},
+                                         AllocationCase{"NetConnection", sizeof(NetConnection),
+                                                        "MainWindow: network manager",
+                                                        "MainWindow: network connection"}),
+                         [](const testing::TestParamInfo<AllocationCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct MissingModuleCase {
+    const char* module;
+    const char* what;
+};
+
+class MissingUIModule : public ProcessTest, public testing::WithParamInterface<MissingModuleCase> {};
+
+// Without its user-interface module the front end cannot start: an error,
+// a box, and the program quits (with an error code) instead of showing a
+// blank window nobody can leave.
+TEST_P(MissingUIModule, QuitsWithAnErrorAndABox) {
+    const MissingModuleCase c = GetParam();
+    const vextest::ChildResult result = RunWinMain([&] { MainWindow::s_uiModule = c.module; });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, kExitFrontEndMissing) << Log();
+    EXPECT_TRUE(Logged(std::string("ERROR: Could not start the front end: ") + c.what + " is missing")) << Log();
+    EXPECT_TRUE(Logged("MessageBoxA")) << Log();
+    ExpectInOrder({"Front end: end with code 0", "Main loop: end with code 2", "Shutdown: done"});
+    EXPECT_FALSE(Logged("Flight: start"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, MissingUIModule,
+                         testing::Values(MissingModuleCase{"NOSUCHHUB.DLL", "module NOSUCHHUB.DLL"},
+                                         MissingModuleCase{"PANELWND.DLL", "entry Panelhub_ of PANELWND.DLL"}),
+                         [](const testing::TestParamInfo<MissingModuleCase>& info) {
+                             return std::string(info.index == 0 ? "NoModule" : "NoEntry");
+                         });
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "world/objman.h"
+
+ObjectManager* g_ObjectManager = nullptr;
