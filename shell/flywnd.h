@@ -1,0 +1,108 @@
+// The fly window: the window object of a flight. Its Init is the whole
+// flight start-up, its idle calls run the flight frame by frame and feed
+// the input requests to the request dispatcher, and its Term tears the
+// flight down again.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/winapp.h"
+
+class MouseManager;
+class PrimaryBuffer;
+class Palette;
+class Sound;
+class TheatreDesc;
+struct Font;
+
+class FlyWindow : public WinApp {
+public:
+    static constexpr const char* kClassName = "VexWing Fly Main Class";
+    static constexpr const char* kWindowName = "VexWing Fly Main Window";
+    static constexpr int kProgressLines = 5;
+    static constexpr int kTextLength = 255;  // progress texts, with the NUL
+
+    FlyWindow();
+    ~FlyWindow() override;
+
+    // The flight start-up; false (logged) when the window could not be made,
+    // and then nothing else is set up.
+    bool Init(HINSTANCE instance) override;
+    void Term() override;
+    LRESULT OnCreate(LPARAM createStruct) override;
+    void OnClose() override;
+    LRESULT OnPaint(WPARAM wParam) override;
+    LRESULT OnChar(WPARAM code, LPARAM lParam) override;
+    LRESULT OnKeyDown(WPARAM key, LPARAM lParam) override;
+    LRESULT OnLButtonDown(int x, int y, WPARAM keys) override;
+    LRESULT OnLButtonUp(int x, int y, WPARAM keys) override;
+    LRESULT OnRButtonDown(int x, int y, WPARAM keys) override;
+    LRESULT OnRButtonUp(int x, int y, WPARAM keys) override;
+    LRESULT OnMouseMove(int x, int y, WPARAM keys) override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void OnIdle(bool paused) override;
+
+    // Progress screen: up to five centred lines of text over a picture.
+    void OpenProgressScreen();
+    void CloseProgressScreen();
+    // String textId on a line (0-4), filled with number unless it is
+    // negative; with log the text also goes to the log.
+    void ShowProgressText(int line, int textId, int number, bool log);
+    void ShowProgressLine(int line, const char* format, int number, bool log);
+    void DrawProgressPicture();
+    bool ProgressScreenUp() const { return progressUp_; }
+    HWND ProgressLineWindow(int line) const { return lines_[line]; }
+
+    // IDYES or IDNO.
+    int AskYesNo(const char* question);
+    void ClearScreen();
+    void SetDisplaySize(int width, int height);
+    // The MIDI player's song-end call: picks the next music group.
+    static void MusicCallback(void* flyWindow);
+    // The end of the flight, once: winds the simulation down and tells the
+    // main window where to go.
+    void EndOfFlight();
+
+    PrimaryBuffer* Primary() const { return primary_; }
+
+private:
+    // The band of a progress line in no-GDI mode.
+    void DrawProgressBand(int line, const char* text);
+    int ProgressTop() const;
+    bool CreateFlyWindow(HINSTANCE instance);
+    void GenerateMission(int generationType);
+    void SetUpMusic(const TheatreDesc* theatre);
+    static LRESULT ToMouse(int (MouseManager::*handler)(int, int), int x, int y);
+
+    PrimaryBuffer* primary_ = nullptr;
+    int desktopWidth_ = 0;
+    int desktopHeight_ = 0;
+    Sound* sound_ = nullptr;  // the window's own sound object, when it has one
+    bool progressUp_ = false;
+    int nextPicture_ = 0;
+    UINT_PTR timerId_ = 0;
+    HWND lines_[kProgressLines] = {};
+    int framesFlown_ = 0;
+};
+
+extern FlyWindow* g_FlyWindow;
+
+// The flight's globals.
+extern Font* g_ProgressFont;
+extern Palette* g_ProgressPalette;
+extern bool g_EndOfFlight;          // set once the flight has ended
+extern int g_ForcedMissionResult;   // -1 unless a chat cheat forces one
+extern bool g_FlightStarted;        // the first picture is on the screen
+extern bool g_ChatLineOpen;
+extern bool g_FlightPaused;         // given to every idle call
+
+// Headless runs have no pilot to end a flight: VEXFLIGHTFRAMES (default
+// 100; 0 never) ends each flight after that many frames as if the pilot had
+// quit the mission.
+int HeadlessFlightFrames();
+
+// The question of AskYesNo in no-GDI mode as it is drawn: at most five
+// lines; a line ends at a line feed, at a blank once it holds 65 characters
+// or before the next character once it holds 75.
+std::vector<std::string> WrapQuestion(const char* question);

@@ -1,0 +1,454 @@
+#include "shell/simulator.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "control/battlemgr.h"
+#include "input/player.h"
+#include "net/netconn.h"
+#include "outside/graphics/buffer.h"
+#include "outside/settings/settings.h"
+#include "platform/clock.h"
+#include "platform/kernel.h"
+#include "render/modelvw.h"
+#include "render/rendman.h"
+#include "render/viewman.h"
+#include "shell/flyseam.h"
+#include "shell/flywnd.h"
+#include "shell/gameclock.h"
+#include "shell/mouseman.h"
+#include "shell/resqueue.h"
+#include "world/objman.h"
+#include "world/radio.h"
+#include "world/wod.h"
+
+Simulator* g_Simulator = nullptr;
+
+namespace {
+
+constexpr const char* kSectionNames[Simulator::kSections] = {
+    "Sim Total", "Sim Net In", "Sim Net Out", "ObjMan Activate", "ObjMan Calc", "ObjMan All Act",
+    "Rend Calc", "Rend Render",  "Rend Update", "Rend Out",        "WOD Del",     "ResQueue",
+    "Sim External", "BattleMgr", "ViewMgr",   "PrimBlit",        "UpdateWorld"};
+
+constexpr int kFrameRateText = 14000;
+constexpr int kTimeFactorText = 14005;
+constexpr int kPolygonText = 14008;
+constexpr int kPlayerKilledText = 14009;
+constexpr int kPlayerRespawnedText = 14010;
+constexpr int kSyncFailedProgressText = 39016;
+constexpr uint32_t kNoFlight = 0xFFFFFFFFu;
+
+uint32_t FramePeriodFromEnvironment() {
+    const char* limit = std::getenv("VEXFPSLIMIT");
+    const int n = limit ? std::atoi(limit) : 0;
+    return n > 0 ? static_cast<uint32_t>(1000.0 / n) : 0;
+}
+
+// Read once per process.
+bool NoFlight() {
+    static const bool set = std::getenv("VEXNOFLY") != nullptr;
+    return set;
+}
+
+int WholeTimeFactor() { return static_cast<int>(GameClock::TimeFactor()); }
+
+void LoadText(int id, char (&text)[Simulator::kTextLength]) {
+    SystemSettings::WindowsLoadString(static_cast<UINT>(id), text, Simulator::kTextLength);
+}
+
+// "<text>: <value>" into the status line, cut to what it holds.
+template <class T>
+void StatusItem(char (&line)[Simulator::kTextLength], int textId, const char* format, T value) {
+    char text[Simulator::kTextLength];
+    LoadText(textId, text);
+    if (std::snprintf(line, sizeof line, format, text, value) < 0) line[0] = '\0';
+}
+
+}  // namespace
+
+Simulator::Simulator(Links& links) : links_(links), framePeriod_(FramePeriodFromEnvironment()) {
+    for (int i = 0; i < kSections; ++i) sections_[i] = TimingSectionNew(kSectionNames[i]);
+}
+
+void Simulator::Frame() {
+    Buffer* lastPrimary = Buffer::lastPrimary;
+    const bool network = links_.NetworkGame();
+    const bool firstNetworkFrame = network && GameClock::FrameCount() == 0;
+    if (firstNetworkFrame) {
+        if (!links_.SyncPlayers()) {
+            debug("ERROR: Network syncronization failed.  Exit to UI.\n");
+            state_ = kNetworkFailed;
+            return;
+        }
+        // The wait for the other players is no frame time.
+        GameClock::UpdateReal();
+    }
+    if (!network) {
+        // One long frame moves the world by a tenth of the allowed maximum.
+        const uint32_t whole = static_cast<uint32_t>(WholeTimeFactor());
+        const uint32_t ticks = GameClock::GameDelta();
+        if (ticks > whole * 1000) {
+            debug("WARNING: -SIM- Frame delta ticks was %ld\n", static_cast<long>(ticks));
+            GameClock::SetGameTime(GameClock::GameTime() - ticks + whole * 100);
+        }
+    }
+    links_.ProcessIncoming(100);
+    links_.StartDueFlights();
+    links_.UpdateActivity();
+    links_.UpdateAll();
+    links_.ProcessBattle(1);
+    links_.ProcessBattle(2);
+    links_.UpdateViews();
+    if (renderingEnabled_) {
+        RenderWorld();
+        links_.DrawCursor();
+    }
+    links_.ProcessOutgoing();
+    if (renderingEnabled_) FrameStatus(lastPrimary);
+    links_.EndFrame();
+    links_.DeleteQueued();
+    links_.ProcessQueue(31);
+    if (framePeriod_ != 0) WaitForFramePeriod();
+    if (firstNetworkFrame) links_.StartNetworkTimers();
+    GameClock::Advance();
+    if (NoFlight()) state_ = kEndedAtOnce;
+}
+
+// The wait serves the default load queue with the time left, and sleeps
+// when the queue has nothing to do, so no core spins.
+void Simulator::WaitForFramePeriod() {
+    const uint32_t target = GameClock::RealNow() + framePeriod_;
+    for (uint32_t now = GameClock::FoldReal(); static_cast<int32_t>(target - now) > 0; now = GameClock::FoldReal()) {
+        const int left = static_cast<int>(target - now);
+        const int queued = links_.QueueSize();
+        if (queued > 0) {
+            links_.ProcessQueue(left);
+            if (links_.QueueSize() < queued) continue;
+            Sleep(1);  // requests that make no progress must not spin either
+        } else {
+            Sleep(static_cast<DWORD>(left));
+        }
+    }
+}
+
+void Simulator::RenderWorld() {
+    GameClock::FoldReal();
+    links_.RenderCalc();
+    links_.RenderRender();
+    links_.RenderUpdate();
+    GameClock::FoldReal();
+}
+
+void Simulator::FrameStatus(Buffer* buffer) {
+    if (showFrameRate_) {
+        const float seconds = GameClock::RealDeltaSeconds();
+        StatusItem(statusLine_, kFrameRateText, "%s: %f", seconds > 0.0f ? 1.0 / seconds : 0.0);
+    }
+    const float factor = GameClock::TimeFactor();
+    if (factor < 0.99f || factor > 1.01f) StatusItem(statusLine_, kTimeFactorText, "%s: %d", WholeTimeFactor());
+    if (showPolygonCount_) StatusItem(statusLine_, kPolygonText, "%s: %d", links_.PolygonCount());
+    if (screenshotRequested_) {
+        SaveScreenshot(buffer);
+        screenshotRequested_ = false;
+    }
+    if (buffer) buffer->Blit();
+}
+
+// The first free name from the next number on. A stored screenshot is never
+// overwritten: when every name is taken the request is skipped.
+void Simulator::SaveScreenshot(Buffer* buffer) {
+    char name[32];
+    for (int n = nextScreenshot_; n <= kLastScreenshot; ++n) {
+        std::snprintf(name, sizeof name, "vex%05d.bmp", n);
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(name, &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            FindClose(search);
+            continue;
+        }
+        nextScreenshot_ = n + 1;
+        if (buffer) buffer->SaveToFile(name);
+        return;
+    }
+    nextScreenshot_ = kLastScreenshot + 1;
+    debug("WARNING: -SIM- every screenshot name up to vex%05d.bmp is taken; screenshot skipped\n", kLastScreenshot);
+}
+
+bool Simulator::SynchronisedForNetwork() {
+    if (!links_.NetworkGame() || state_ != kRunning || links_.SyncPlayers()) return true;
+    links_.ShowProgressText(0, kSyncFailedProgressText);
+    state_ = kNetworkFailed;
+    return false;
+}
+
+void Simulator::StartFlightsUntil(uint32_t target) {
+    while (GameClock::GameTime() < target) {
+        const uint32_t next = static_cast<uint32_t>(links_.NextFlightStartTime());
+        // No flight waiting (-1) or one after the target: go to the target.
+        // A waiting flight whose start has passed must not hold time back.
+        uint32_t to = next == kNoFlight || next > target ? target : next;
+        if (to <= GameClock::GameTime()) to = target;
+        GameClock::SetGameTime(to);
+        links_.SynchronizeGroups();
+        links_.StartDueFlights();
+    }
+}
+
+void Simulator::PreStartInitialise() {
+    statusLine_[0] = '\0';
+    links_.StartRendering();
+    renderingEnabled_ = true;
+    links_.CreateViews();
+    links_.CreateModelViewer();
+    if (!SynchronisedForNetwork()) return;
+    links_.StartSimulation();
+    uint32_t playerStart = 0;
+    if (links_.PlayerStartTime(&playerStart)) StartFlightsUntil(playerStart);
+    // The fast-forward is no frame time, and the next frame is a first one.
+    GameClock::UpdateReal();
+    GameClock::Advance();
+    GameClock::ResetFrameCount();
+    missionCycleEnd_ = 0;
+    links_.BuildCallsigns();
+    links_.CreateRadio();
+    int callsigns = 0;
+    links_.PlayerFlightCallsigns(&callsigns);
+    if (!SynchronisedForNetwork()) return;
+    if (NoFlight()) state_ = kEndedAtOnce;
+}
+
+void Simulator::EndSimulation() {
+    debug("Cleaning up main resource queue (size %d)\n", links_.QueueSize());
+    while (links_.QueueSize() > 0) links_.ProcessQueue(1000);
+    const uint32_t end = MissionCycleEnd();
+    simulationEndTime_ = GameClock::GameTime();
+    links_.RecordPlayerFlightHours(GameClock::GameTime() / 1000);
+    links_.EndSimulationGroups();
+    // Every flight due before the end of the mission cycle starts and settles.
+    StartFlightsUntil(end);
+    links_.SynchronizeGroups();
+    links_.FreeCallsigns();
+    links_.DestroyViews();
+    links_.DestroyRadio();
+    GameClock::ResetGame();
+    statusLine_[0] = '\0';
+}
+
+uint32_t Simulator::MissionCycleEnd() {
+    // The flights that end past the cycle raise it once the flights exist.
+    if (missionCycleEnd_ == 0) missionCycleEnd_ = links_.CycleSeconds() * 1000;
+    return std::max(missionCycleEnd_, GameClock::GameTime());
+}
+
+int Simulator::ChangeTimeFactor(int step) {
+    if (links_.NetworkGame()) return WholeTimeFactor();
+    int factor = WholeTimeFactor();
+    if (step == -1) {
+        if (factor != 1) {
+            factor = std::max(1, factor / 2);
+            debug("Decrementing time factor to %d\n", factor);
+            GameClock::SetTimeFactor(static_cast<float>(factor));
+        }
+    } else if (step == 1) {
+        factor = 2 * factor < 10 ? 2 * factor : 8;
+        GameClock::SetTimeFactor(static_cast<float>(factor));
+    } else {
+        factor = 1;
+        GameClock::SetTimeFactor(1.0f);
+        debug("Normal Time Flow: time factor %d\n", factor);
+    }
+    statusLine_[0] = '\0';
+    return factor;
+}
+
+void Simulator::SetStatus(int textId) { LoadText(textId, statusLine_); }
+
+void Simulator::PlayerKilled() { SetStatus(kPlayerKilledText); }
+
+void Simulator::PlayerRespawned() {
+    renderingEnabled_ = true;
+    links_.ClearScreen();
+    links_.SnapView(1);
+    links_.SnapView(0);
+    if (links_.ViewToggle()) links_.CockpitViewToggle(0);
+    for (int group = 2; group <= 7; ++group) links_.Activate(group);
+    SetStatus(kPlayerRespawnedText);
+}
+
+void Simulator::ClearFlight() {
+    links_.ClearBattle(1);
+    links_.ClearBattle(2);
+    links_.DeleteModelViewer();
+}
+
+void Simulator::ActivateInput() { links_.ActivateAll(); }
+
+// The eject sound and the ejection seat itself come with the player's
+// controller and the creation manager.
+void Simulator::Eject() {
+    if (!links_.HasPlayerAircraft() || links_.NetworkGame()) return;
+    state_ = kPlayerEjected;
+    links_.ActivateAll();
+    links_.EjectionView(0);
+}
+
+void Simulator::ToggleFrameRate() {
+    showFrameRate_ = !showFrameRate_;
+    statusLine_[0] = '\0';
+}
+
+void Simulator::TogglePolygonCount() {
+    showPolygonCount_ = !showPolygonCount_;
+    statusLine_[0] = '\0';
+}
+
+// ---- exports ------------------------------------------------------------------
+
+extern "C" {
+
+int SetAccelTime(int step) { return g_Simulator ? g_Simulator->ChangeTimeFactor(step) : 1; }
+
+int DebugFrameRate(int) {
+    if (g_Simulator) g_Simulator->ToggleFrameRate();
+    return 0;
+}
+
+int DebugShowPolyStats(int) {
+    if (g_Simulator) g_Simulator->TogglePolygonCount();
+    return 0;
+}
+
+int ScreenShot(int) {
+    if (g_Simulator) g_Simulator->RequestScreenshot();
+    return 0;
+}
+
+int Eject(int) {
+    if (g_Simulator) g_Simulator->Eject();
+    return 0;
+}
+
+int CrashGame(int) { return 0; }
+
+}  // extern "C"
+
+// ---- the program's links ------------------------------------------------------------
+
+namespace {
+
+class GlobalLinks final : public Simulator::Links {
+public:
+    bool NetworkGame() override { return g_NetConnection && g_NetConnection->State() != NetConnection::kNotConnected; }
+    bool SyncPlayers() override { return !g_NetConnection || g_NetConnection->SyncPlayers(); }
+    void ProcessIncoming(int budgetMs) override {
+        if (g_NetConnection) g_NetConnection->ProcessIncoming(budgetMs);
+    }
+    void ProcessOutgoing() override {
+        if (g_NetConnection) g_NetConnection->ProcessOutgoing();
+    }
+    void StartNetworkTimers() override {
+        if (!g_NetConnection) return;
+        g_NetConnection->StartTimers(true);
+        g_NetConnection->SetInFlight(true);
+    }
+
+    void StartDueFlights() override { Objects([](ObjectManager& m) { m.StartDueFlights(); }); }
+    void UpdateActivity() override { Objects([](ObjectManager& m) { m.UpdateActivity(); }); }
+    void UpdateAll() override { Objects([](ObjectManager& m) { m.UpdateAll(); }); }
+    void EndFrame() override { Objects([](ObjectManager& m) { m.EndFrame(); }); }
+    void StartSimulation() override { Objects([](ObjectManager& m) { m.StartSimulation(); }); }
+    void SynchronizeGroups() override { Objects([](ObjectManager& m) { m.SynchronizeGroups(); }); }
+    void EndSimulationGroups() override { Objects([](ObjectManager& m) { m.EndSimulationGroups(); }); }
+    int32_t NextFlightStartTime() override { return g_ObjectManager ? g_ObjectManager->NextFlightStartTime() : -1; }
+    // The start time of the player's flight comes with the flights.
+    bool PlayerStartTime(uint32_t*) override { return false; }
+    bool HasPlayerAircraft() override { return g_ObjectManager && g_ObjectManager->PlayerAircraft(); }
+
+    void ProcessBattle(int side) override {
+        if (BattleMgr* manager = BattleMgr::Get(side)) manager->Process();
+    }
+    void ClearBattle(int side) override {
+        if (BattleMgr* manager = BattleMgr::Get(side)) manager->Clear();
+    }
+
+    void UpdateViews() override { Views([](ViewManager& v) { v.Update(); }); }
+    void CreateViews() override { ViewManager::Create(); }
+    void DestroyViews() override { ViewManager::Destroy(); }
+    void SnapView(int direction) override { Views([direction](ViewManager& v) { v.SnapView(direction); }); }
+    bool ViewToggle() override { return ViewManager::Instance() && ViewManager::Instance()->ViewToggle(); }
+    void CockpitViewToggle(int value) override { Views([value](ViewManager& v) { v.CockpitViewToggle(value); }); }
+    void EjectionView(int stage) override { Views([stage](ViewManager& v) { v.EjectionView(stage); }); }
+
+    void StartRendering() override { Render([](RenderManager& r) { r.Start(); }); }
+    void RenderCalc() override { Render([](RenderManager& r) { r.Calc(); }); }
+    void RenderRender() override { Render([](RenderManager& r) { r.Render(); }); }
+    void RenderUpdate() override { Render([](RenderManager& r) { r.Update(); }); }
+    void DrawCursor() override {
+        if (g_MouseManager) g_MouseManager->DrawCursor();
+    }
+    void CreateModelViewer() override {
+        if (!g_ModelViewer) g_ModelViewer = new ModelViewer;
+    }
+    void DeleteModelViewer() override {
+        delete g_ModelViewer;
+        g_ModelViewer = nullptr;
+    }
+    int PolygonCount() override { return flyseam::ScenePolygonCount(); }
+
+    void DeleteQueued() override {
+        if (g_WOD) g_WOD->DeleteQueued();
+    }
+    int ProcessQueue(int budgetMs) override {
+        ResQueue* queue = ResDefaultQueue();
+        return queue ? queue->Process(budgetMs) : 0;
+    }
+    int QueueSize() override {
+        ResQueue* queue = ResDefaultQueue();
+        return queue ? queue->Size() : 0;
+    }
+
+    void BuildCallsigns() override { RadioDirector::BuildCallsigns(); }
+    void CreateRadio() override { RadioDirector::Create(); }
+    void PlayerFlightCallsigns(int* count) override { RadioDirector::PlayerFlightCallsigns(count); }
+    void FreeCallsigns() override { RadioDirector::FreeCallsigns(); }
+    void DestroyRadio() override { RadioDirector::Destroy(); }
+
+    uint32_t CycleSeconds() override { return flyseam::CampaignCycleSeconds(); }
+    void RecordPlayerFlightHours(uint32_t seconds) override { flyseam::CampaignRecordPlayerFlightHours(seconds); }
+
+    void ShowProgressText(int line, int textId) override {
+        if (g_FlyWindow) g_FlyWindow->ShowProgressText(line, textId, -1, true);
+    }
+    void ClearScreen() override {
+        if (g_FlyWindow) g_FlyWindow->ClearScreen();
+    }
+    void ActivateAll() override {
+        if (Player* player = Player::Instance()) player->ActivateAll();
+    }
+    void Activate(int group) override {
+        if (Player* player = Player::Instance()) player->Activate(group);
+    }
+
+private:
+    template <class F>
+    static void Objects(F&& f) {
+        if (g_ObjectManager) f(*g_ObjectManager);
+    }
+    template <class F>
+    static void Views(F&& f) {
+        if (ViewManager* views = ViewManager::Instance()) f(*views);
+    }
+    template <class F>
+    static void Render(F&& f) {
+        if (g_RenderManager) f(*g_RenderManager);
+    }
+};
+
+}  // namespace
+
+Simulator::Links& Simulator::ProgramLinks() {
+    static GlobalLinks links;
+    return links;
+}

@@ -1,0 +1,313 @@
+// The fly window: the flight start-up, the idle calls that run the flight,
+// the end of a flight and the questions, on the default data set.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "campaign/campaign.h"
+#include "input/player.h"
+#include "net/netconn.h"
+#include "outside/graphics/buffer.h"
+#include "outside/graphics/headless.h"
+#include "platform/clock.h"
+#include "platform/gdi.h"
+#include "platform/user.h"
+#include "shell/flywnd.h"
+#include "shell/gameclock.h"
+#include "shell/mainwnd.h"
+#include "shell/resource.h"
+#include "shell/simulator.h"
+#include "tests/shell/simtest.h"
+#include "world/objman.h"
+#include "world/wod.h"
+
+namespace {
+
+const std::vector<std::string> kSteps = {"Window Created",
+                                         "Mission Generated",
+                                         "Sound Initialized",
+                                         "DirectX Setup",
+                                         "Primay Buffer Setup",
+                                         "Misc Setup",
+                                         "QXPlayDevHog",
+                                         "Palette Setup",
+                                         "Terrain Object",
+                                         "Render Manager",
+                                         "Setup Midi",
+                                         "Setup RCS",
+                                         "Network Conection",
+                                         "Create World Objects",
+                                         "WORenderManager::LoadDefaults",
+                                         "Misc II",
+                                         "Simulator::PreStartInitialise"};
+
+// The singletons a flight needs, as the main window makes them, and a main
+// window to report to.
+class FlightTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"VEXFLYWINDOW", "VEXFLIGHTFRAMES", "VEXFPSLIMIT", "VEXNOFLY"}) unsetenv(name);
+        platform::UseManualClock(5000);
+        GameClock::Term();
+        GameClock::Init();
+        graphics::ResetDisplay();
+        Buffer::noGDI = false;
+        ResInit(GameClock::RealTime, false, 0x4000, 200000);
+        Campaign::Create();
+        g_WOD = new WOD;
+        g_ObjectManager = new ObjectManager;
+        g_NetConnection = new NetConnection(nullptr);
+        g_Simulator = new Simulator;
+
+        WNDCLASSEXA wc = {};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "FlightTestParent";
+        RegisterClassExA(&wc);
+        parent_ = CreateWindowExA(0, wc.lpszClassName, "parent", WS_POPUP, 0, 0, 1024, 768, nullptr, nullptr,
+                                  nullptr, nullptr);
+        ASSERT_NE(parent_, nullptr);
+        g_MainWindow = new MainWindow;
+        g_MainWindow->SetWindow(parent_);
+        g_FlyWindow = &fly;
+    }
+    void TearDown() override {
+        g_FlyWindow = nullptr;
+        g_MainWindow->SetWindow(nullptr);
+        delete g_MainWindow;
+        g_MainWindow = nullptr;
+        DestroyWindow(parent_);
+        UnregisterClassA("FlightTestParent", nullptr);
+        delete g_Simulator;
+        g_Simulator = nullptr;
+        delete g_NetConnection;
+        g_NetConnection = nullptr;
+        delete g_ObjectManager;
+        g_ObjectManager = nullptr;
+        delete g_WOD;
+        g_WOD = nullptr;
+        Campaign::Destroy();
+        ResTerm();
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        Buffer::noGDI = false;
+        GameClock::Term();
+        platform::UseRealClock();
+    }
+
+    // The messages posted to the main window: the end-of-phase codes.
+    std::vector<LPARAM> EndCodes() {
+        std::vector<LPARAM> codes;
+        MSG msg;
+        while (PeekMessageA(&msg, parent_, kMsgEndPhase, kMsgEndPhase, PM_REMOVE)) codes.push_back(msg.lParam);
+        return codes;
+    }
+    // Dispatches what waits for the fly window (the first picture).
+    void Pump() {
+        MSG msg;
+        while (PeekMessageA(&msg, fly.Window(), 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+
+    simtest::Settings settings;
+    HWND parent_ = nullptr;
+    FlyWindow fly;
+};
+
+std::vector<std::string> StepNames(const simtest::LogCapture& log) {
+    std::vector<std::string> names;
+    for (std::string line : log.Starting("----- ")) {
+        line = line.substr(6);
+        names.push_back(line.substr(0, line.rfind(' ')));
+    }
+    return names;
+}
+
+TEST_F(FlightTest, TheStartUpLogsItsSeventeenStepsInOrder) {
+    simtest::LogCapture log;
+    ASSERT_TRUE(fly.Init(nullptr));
+    EXPECT_EQ(StepNames(log), kSteps) << log.All();
+    EXPECT_TRUE(log.Has("----- Window Created 0")) << log.All();
+    EXPECT_TRUE(log.Has("Progress Message: Preparing the flight"));
+    EXPECT_TRUE(log.Has("Progress Message: Ready for take-off"));
+    EXPECT_FALSE(log.Has("Progress Message: Theatre:"));  // a campaign flight shows line 0 only
+    EXPECT_FALSE(fly.ProgressScreenUp());
+    EXPECT_EQ(g_Simulator->State(), Simulator::kRunning);
+    EXPECT_EQ(GameClock::FrameCount(), 0u);
+    // The first picture waits for the message Init posted.
+    MSG msg;
+    EXPECT_TRUE(PeekMessageA(&msg, fly.Window(), WM_USER, WM_USER, PM_NOREMOVE));
+    EXPECT_TRUE(graphics::Display().exclusive);
+    fly.Term();
+    EXPECT_EQ(fly.Window(), nullptr);
+    EXPECT_EQ(Player::Instance(), nullptr);
+}
+
+TEST_F(FlightTest, AWindowThatCannotBeMadeEndsTheStartUpWithAnError) {
+    g_MainWindow->SetWindow(reinterpret_cast<HWND>(0x7FFF0));  // no such parent
+    simtest::LogCapture log;
+    EXPECT_FALSE(fly.Init(nullptr));
+    EXPECT_EQ(StepNames(log), std::vector<std::string>{"Window Created"});
+    EXPECT_TRUE(log.Has("ERROR: FlyWindow: the fly window could not be created")) << log.All();
+    fly.Term();
+    g_MainWindow->SetWindow(parent_);
+}
+
+TEST_F(FlightTest, AnInstantActionFlightShowsItsFourLines) {
+    PlayerMissionSettings()->SetGenerationType(Campaign::kInstantAction);
+    simtest::LogCapture log;
+    ASSERT_TRUE(fly.Init(nullptr));
+    const MissionSettings* mission = PlayerMissionSettings();
+    EXPECT_TRUE(log.Has("Progress Message: Theatre: ")) << log.All();
+    EXPECT_TRUE(log.Has(std::string("Progress Message: Time of day: ") + (mission->TimeOfDay() ? "night" : "day")));
+    EXPECT_TRUE(log.Has("Progress Message: Aircraft in your flight: " + std::to_string(mission->NumberOfWingmen() + 1)));
+    EXPECT_TRUE(log.Has("Progress Message: Enemy aircraft: " + std::to_string(mission->NumberOfEnemyAircraft())));
+    EXPECT_TRUE(log.Has("Progress Message: Manning the aircraft"));
+    EXPECT_EQ(Campaign::Instance()->GenerationType(), Campaign::kInstantAction);
+    fly.Term();
+}
+
+TEST_F(FlightTest, TheFlightRunsOnIdleUntilItsFramesAreFlown) {
+    setenv("VEXFLIGHTFRAMES", "3", 1);
+    ASSERT_TRUE(fly.Init(nullptr));
+    Pump();
+    EXPECT_TRUE(g_FlightStarted);
+    fly.OnIdle(true);  // paused: no frame
+    EXPECT_EQ(GameClock::FrameCount(), 0u);
+    for (int i = 0; i < 3; ++i) fly.OnIdle(false);
+    EXPECT_EQ(GameClock::FrameCount(), 3u);
+    EXPECT_EQ(g_Simulator->State(), Simulator::kEndMission);
+    EXPECT_TRUE(EndCodes().empty());
+    simtest::LogCapture log;
+    fly.OnIdle(false);
+    fly.OnIdle(false);  // the guard: once only
+    EXPECT_EQ(EndCodes(), std::vector<LPARAM>{kPhaseFly});
+    EXPECT_TRUE(log.Has("Cleaning up main resource queue (size 0)")) << log.All();
+    EXPECT_TRUE(log.Has("Progress Message: Evaluating the mission"));
+    fly.Term();
+}
+
+TEST_F(FlightTest, ClosingTheWindowQuitsTheProgram) {
+    ASSERT_TRUE(fly.Init(nullptr));
+    SendMessageA(fly.Window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(g_Simulator->State(), Simulator::kQuitProgram);
+    fly.OnIdle(false);
+    EXPECT_EQ(EndCodes(), std::vector<LPARAM>{kPhaseQuit});
+    fly.Term();
+}
+
+TEST_F(FlightTest, ANetworkNoticeEndsARunningFlight) {
+    ASSERT_TRUE(fly.Init(nullptr));
+    SendMessageA(fly.Window(), 0x2005, 0, 0);
+    EXPECT_EQ(g_Simulator->State(), Simulator::kEndMission);
+    g_Simulator->SetState(Simulator::kPlayerEjected);
+    SendMessageA(fly.Window(), 0x2005, 0, 0);
+    EXPECT_EQ(g_Simulator->State(), Simulator::kPlayerEjected);
+    fly.Term();
+}
+
+TEST_F(FlightTest, ProgressLinesAreWhiteOnBlack) {
+    ASSERT_TRUE(fly.Init(nullptr));
+    HDC dc = GetDC(fly.Window());
+    const LRESULT brush = SendMessageA(fly.Window(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), 0);
+    EXPECT_EQ(brush, reinterpret_cast<LRESULT>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(GetTextColor(dc), RGB(255, 255, 255));
+    EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+    ReleaseDC(fly.Window(), dc);
+    fly.Term();
+}
+
+struct WindowCase {
+    const char* value;  // VEXFLYWINDOW, null unset
+    bool captioned;
+    bool exclusive;
+};
+
+class FlyWindowSwitch : public FlightTest, public testing::WithParamInterface<WindowCase> {};
+
+TEST_P(FlyWindowSwitch, ChoosesTheWindowAndTheDisplayAccess) {
+    const WindowCase c = GetParam();
+    if (c.value) setenv("VEXFLYWINDOW", c.value, 1);
+    ASSERT_TRUE(fly.Init(nullptr));
+    const LONG_PTR style = GetWindowLongA(fly.Window(), GWL_STYLE);
+    EXPECT_EQ((style & (WS_CAPTION | WS_THICKFRAME)) == (WS_CAPTION | WS_THICKFRAME), c.captioned);
+    EXPECT_EQ(graphics::Display().exclusive, c.exclusive);
+    fly.Term();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FlyWindowSwitch,
+                         testing::Values(WindowCase{nullptr, false, true}, WindowCase{"RESIZE", true, false},
+                                         WindowCase{"resize", true, false}, WindowCase{"1", false, false}));
+
+TEST_F(FlightTest, AskYesNoInGDIModeShowsABox) {
+    platform::PushMessageBoxAnswer(IDNO);
+    EXPECT_EQ(fly.AskYesNo("Eject?"), IDNO);
+    ASSERT_FALSE(platform::MessageBoxes().empty());
+    EXPECT_EQ(platform::MessageBoxes().back().text, "Eject?");
+}
+
+TEST_F(FlightTest, AskYesNoWithoutGDIWaitsForYOrN) {
+    Buffer::noGDI = true;
+    PostMessageA(nullptr, WM_CHAR, 'x', 0);
+    PostMessageA(nullptr, WM_KEYDOWN, 'Q', 0);
+    PostMessageA(nullptr, WM_CHAR, 'y', 0);
+    EXPECT_EQ(fly.AskYesNo("Eject?"), IDYES);
+    PostMessageA(nullptr, WM_KEYDOWN, 'N', 0);
+    EXPECT_EQ(fly.AskYesNo("Eject?"), IDNO);
+}
+
+TEST_F(FlightTest, AskYesNoKeepsAQuitRequestForTheMainLoop) {
+    Buffer::noGDI = true;
+    PostQuitMessage(5);
+    EXPECT_EQ(fly.AskYesNo("Eject?"), IDNO);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 5u);
+}
+
+TEST_F(FlightTest, AskYesNoWithoutGDIDrawsTheQuestion) {
+    ASSERT_TRUE(fly.Init(nullptr));
+    Buffer::noGDI = true;
+    PostMessageA(nullptr, WM_CHAR, 'n', 0);
+    EXPECT_EQ(fly.AskYesNo("Eject?"), IDNO);
+    const Frame& frame = PrimaryBuffer::LastFrame();
+    int lit = 0;
+    for (uint8_t pixel : frame.pixels) lit += pixel == 255;
+    EXPECT_GT(lit, 20);
+    fly.Term();
+}
+
+TEST_F(FlightTest, ProgressTextIsBoundedWhateverTheDataHolds) {
+    fly.OpenProgressScreen();
+    simtest::LogCapture log;
+    fly.ShowProgressLine(0, std::string(400, 'a').c_str(), -1, true);
+    fly.ShowProgressLine(1, "%s%n%s %d", 7, true);
+    fly.CloseProgressScreen();
+    ASSERT_EQ(log.lines().size(), 2u) << log.All();
+    EXPECT_EQ(log.lines()[0], "Progress Message: " + std::string(254, 'a'));
+    EXPECT_EQ(log.lines()[1], "Progress Message: %s%n%s %d (7)");
+}
+
+struct WrapCase {
+    std::string question;
+    std::vector<std::string> lines;
+};
+
+class QuestionWrap : public testing::TestWithParam<WrapCase> {};
+
+TEST_P(QuestionWrap, BreaksAtLineFeedsAndBlanksAndKeepsFiveLines) {
+    EXPECT_EQ(WrapQuestion(GetParam().question.c_str()), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuestionWrap,
+    testing::Values(WrapCase{"Eject?", {"Eject?"}}, WrapCase{"a\nb", {"a", "b"}}, WrapCase{"\n\nx", {"x"}},
+                    WrapCase{std::string(70, 'a') + " b c", {std::string(70, 'a'), "b c"}},
+                    WrapCase{std::string(64, 'a') + " b", {std::string(64, 'a') + " b"}},
+                    WrapCase{std::string(80, 'a'), {std::string(75, 'a'), std::string(5, 'a')}},
+                    WrapCase{"1\n2\n3\n4\n5\n6", {"1", "2", "3", "4", "5"}}, WrapCase{"", {""}}));
+
+}  // namespace

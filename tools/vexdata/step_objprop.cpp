@@ -1,0 +1,176 @@
+// The object property database, objprop.nob (resource 3001), from
+// data/objprop/objects.txt: one "record <kind> <type>" line per object type,
+// followed by the lines that set its fields (README beside the source).
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "outside/corekit/corekit.h"
+#include "tools/lib/vextools.h"
+#include "tools/objprop/propwriter.h"
+
+namespace {
+
+constexpr const char* kSource = "objprop/objects.txt";
+
+// Words separated by blanks; a word in double quotes may hold blanks.
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        if (i >= line.size() || line[i] == '#') break;
+        if (line[i] == '"') {
+            const size_t end = line.find('"', i + 1);
+            words.push_back(line.substr(i + 1, (end == std::string::npos ? line.size() : end) - i - 1));
+            i = end == std::string::npos ? line.size() : end + 1;
+        } else {
+            const size_t end = line.find_first_of(" \t\r", i);
+            words.push_back(line.substr(i, (end == std::string::npos ? line.size() : end) - i));
+            i = end == std::string::npos ? line.size() : end;
+        }
+    }
+    return words;
+}
+
+class Parser {
+public:
+    explicit Parser(objprop::Database& database) : database_(database) {}
+
+    bool Line(const std::vector<std::string>& w) {
+        words_ = &w;
+        const std::string& key = w[0];
+        if (key == "special") {
+            if (!Count(3)) return false;
+            const int slot = Int(1);
+            if (slot < 0 || slot > 13) return Bad("special slots are 0-13");
+            database_.SetSpecial(slot, Uint16(2));
+            return ok_;
+        }
+        if (key == "record") {
+            if (!Count(3)) return false;
+            const int kind = Int(1);
+            if (kind < 1 || kind > kPropertyKinds) return Bad("kind must be 1-14");
+            record_ = &database_.Add(kind, Uint16(2));
+            return ok_;
+        }
+        if (!record_) return Bad("a field before the first record");
+        ObjectProperty& b = record_->base();
+        if (key == "name") return Names();
+        if (key == "ids") return Count(4) && (b.displayNameId = Int(1), b.shortNameId = Int(2), b.longNameId = Int(3), ok_);
+        if (key == "extent") return Extent(b);
+        if (key == "class") return Count(5) && (record_->SetClass(Int(1), Int(2), Int(3), Int(4) != 0), ok_);
+        if (key == "hitpoints") return Count(2) && (b.hitPoints = Uint16(1), ok_);
+        if (key == "armour") return Count(2) && (b.armour = Uint16(1), ok_);
+        if (key == "value") return Count(3) && (b.value = Uint16(1), b.valueShift = Byte(2), ok_);
+        if (key == "models")
+            return Count(4) && (b.modelId = Int(1), b.otherSideModelId = Int(2), b.fallbackModelId = Int(3), ok_);
+        if (key == "flags")
+            return Count(5) && (b.explosionFlag = Byte(1), b.surfaceEffectFlag = Byte(2), b.remainsAfterDeath = Byte(3),
+                                b.hardTarget = Byte(4), ok_);
+        if (key == "wreck") return Count(2) && (b.wreckValue = Int(1), ok_);
+        if (key == "arc") return Arc();
+        if (key == "hardpoint") return Count(6) && Check(record_->AddHardpoint(Float(1), Float(2), Float(3), Byte(4), Int(5) != 0), "this kind has no hardpoints");
+        if (key == "limits") return Limits();
+        if (key == "int") return Count(3) && Check(record_->Set(Int(1), static_cast<int32_t>(Int(2))), "offset outside the record");
+        if (key == "float") return Count(3) && Check(record_->Set(Int(1), Float(2)), "offset outside the record");
+        if (key == "byte") return Count(3) && Check(record_->Set(Int(1), Byte(2)), "offset outside the record");
+        return Bad("unknown field");
+    }
+
+    std::string error;
+
+private:
+    bool Bad(const char* why) {
+        if (error.empty()) error = why;
+        ok_ = false;
+        return false;
+    }
+    bool Check(bool done, const char* why) { return done ? ok_ : Bad(why); }
+    bool Count(size_t n) { return words_->size() == n ? true : Bad("wrong number of values"); }
+    long Number(size_t i) {
+        char* end = nullptr;
+        const long v = std::strtol((*words_)[i].c_str(), &end, 0);
+        if (!end || *end) Bad("not a whole number");
+        return v;
+    }
+    int Int(size_t i) { return static_cast<int>(Number(i)); }
+    uint16_t Uint16(size_t i) {
+        const long v = Number(i);
+        if (v < 0 || v > 0xFFFF) Bad("outside 0-65535");
+        return static_cast<uint16_t>(v);
+    }
+    uint8_t Byte(size_t i) {
+        const long v = Number(i);
+        if (v < 0 || v > 255) Bad("outside 0-255");
+        return static_cast<uint8_t>(v);
+    }
+    float Float(size_t i) {
+        char* end = nullptr;
+        const float v = std::strtof((*words_)[i].c_str(), &end);
+        if (!end || *end) Bad("not a number");
+        return v;
+    }
+    bool Names() {
+        const auto& w = *words_;
+        if (w.size() < 2 || w.size() > 4) return Bad("name takes one to three texts");
+        record_->SetNames(w[1], w.size() > 2 ? w[2] : "", w.size() > 3 ? w[3] : "");
+        return true;
+    }
+    bool Extent(ObjectProperty& b) {
+        const auto& w = *words_;
+        if (w.size() != 4 && !(w.size() == 5 && w[4] == "full")) return Bad("extent takes three numbers [full]");
+        for (int axis = 0; axis < 3; ++axis) b.extent[axis] = Float(axis + 1);
+        b.thirdIsFull = w.size() == 5;
+        return ok_;
+    }
+    bool Arc() {
+        if (!Count(8)) return false;
+        const float angles[4] = {Float(4), Float(5), Float(6), Float(7)};
+        return Check(record_->SetArc(Int(1), Int(2), Byte(3), angles), "this kind has no such arc");
+    }
+    bool Limits() {
+        if (!Count(3)) return false;
+        const uint16_t at = PropertyKindOf(record_->kind()).limits;
+        if (!at) return Bad("this kind has no limits");
+        record_->Set(at, static_cast<int32_t>(Int(1)));
+        record_->Set(at + 4, static_cast<int32_t>(Int(2)));
+        return ok_;
+    }
+
+    objprop::Database& database_;
+    objprop::Record* record_ = nullptr;
+    const std::vector<std::string>* words_ = nullptr;
+    bool ok_ = true;
+};
+
+bool BuildObjectProperties(vextools::Context& context) {
+    std::string text;
+    if (!vextools::ReadFile(context.SourcePath(kSource), text)) return false;
+    context.Claim(kSource);
+    objprop::Database database;
+    Parser parser(database);
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        const std::vector<std::string> words = Words(line);
+        if (words.empty()) continue;
+        if (!parser.Line(words)) {
+            debug("ERROR: %s line %d: %s", kSource, number, parser.error.c_str());
+            context.output.Fail();
+            return false;
+        }
+    }
+    std::string error;
+    if (!database.Write(context.output.Path("objprop.nob"), &error)) {
+        debug("ERROR: cannot write objprop.nob: %s", error.c_str());
+        context.output.Fail();
+        return false;
+    }
+    return true;
+}
+
+vextools::StepRegistrar registrar("objprop", 210, BuildObjectProperties);
+
+}  // namespace
