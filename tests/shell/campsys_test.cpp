@@ -1,0 +1,189 @@
+// The campaign exports: unit conversions, argument handling and the
+// loadout mapping through the weapon list and the hardpoint slot table.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "campaign/campaign.h"
+#include "shell/campsys.h"
+#include "shell/woflags.h"
+#include "tests/shell/exptest.h"
+#include "uidata/uidata.h"
+
+namespace {
+
+constexpr uint16_t kNone = 0xFFFF;
+
+struct WaypointCase {
+    int x, y, feet, knots;
+    int32_t rawX, rawY, rawZ;
+    int speed;
+};
+
+// Feet x 0.3048 x 256 rounded half away from zero; knots x 0.5144
+// truncated; the top 8 bits of x and y do not survive.
+TEST(CampaignExports, ConvertFeetKnotsAndWholeUnits) {
+    const WaypointCase cases[] = {
+        {100, -3, 1000, 100, 25600, -768, 78029, 51},
+        {0, 0, -1000, 1, 0, 0, -78029, 0},
+        {0x01000001, 5, 1, 500, 256, 1280, 78, 257},  // 0.3048 x 256 = 78.03
+        {-1, 0x00FFFFFF, 0, -100, -256, -256, 0, -51},
+    };
+    for (const WaypointCase& c : cases) {
+        const WOPosition p = UIWorldPosition(c.x, c.y, c.feet);
+        EXPECT_EQ(p.x.Raw(), c.rawX) << c.x;
+        EXPECT_EQ(p.y.Raw(), c.rawY) << c.y;
+        EXPECT_EQ(p.z.Raw(), c.rawZ) << c.feet;
+        EXPECT_EQ(UISpeed(c.knots), c.speed) << c.knots;
+    }
+}
+
+class CampaignExportsTest : public exptest::Fixture {
+protected:
+    // camptabl.nob as the program has it: empty tables up to the slot table
+    // (60007) and the weapon list (60021). slots < 0: no slot table;
+    // weaponBytes < 0: no weapon list.
+    void MountTables(int slots, int weaponBytes = 48, int claimedSlots = -1) {
+        nob::Archive tables(60000);
+        while (tables.count() < 3) tables.Add(ResTypeCode("NONE"), nob::Blob());
+        nob::Blob slotTable;
+        if (slots >= 0) {
+            slotTable.PutRef(8);
+            slotTable.Put(int32_t(claimedSlots >= 0 ? claimedSlots : slots));
+            for (int i = 0; i < slots; ++i) {
+                slotTable.Put(int32_t(i));
+                slotTable.Put(int32_t(0));
+                slotTable.Put(int32_t(0));
+            }
+        }
+        tables.Add(ResTypeCode("HSLT"), slotTable);
+        while (tables.count() < 10) tables.Add(ResTypeCode("NONE"), nob::Blob());
+        nob::Blob list;
+        for (int i = 0; i < 24 && 2 * i < weaponBytes; ++i) list.Put(uint16_t(i < 3 ? 20 + i : kNone));
+        if (weaponBytes >= 0) tables.Add(ResTypeCode("WLST"), list);
+        ASSERT_EQ(Mount(Write("camptabl.nob", tables)), RES_OK);
+    }
+
+    std::array<int, kUIHardpoints> weapons_{}, counts_{};
+    void ReadLoadout(int aircraft) {
+        weapons_.fill(77);
+        counts_.fill(77);
+        CampaignSystemLoadout(aircraft, weapons_.data(), counts_.data());
+    }
+};
+
+// Weapons 0-2 are the store types 20-22; 30 is no weapon.
+TEST_F(CampaignExportsTest, ALoadoutGoesThroughTheSlotTableAndComesBack) {
+    MountTables(13);
+    const std::array<int, kUIHardpoints> weapons = {2, -1, 0, 30, 1, 3, 0, 0, 1, 2, 0};
+    const std::array<int, kUIHardpoints> counts = {1, 5, 2, 4, 1, 1, 1, 1, 1, 1, 6};
+    CampaignSystemSetLoadout(4, weapons.data(), counts.data());
+    EXPECT_TRUE(Logged("WARNING: no weapon 30 in the weapon list: hardpoint 3 left empty"));
+
+    const CustomLoadout* stored = Campaign::Instance()->PlayerBriefing()->Loadout(4);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->StoreType(0), 22);
+    EXPECT_EQ(stored->StoreType(1), kNone);
+    EXPECT_EQ(stored->StoreType(3), kNone);
+    EXPECT_EQ(stored->StoreType(5), kNone);  // an empty entry of the list
+    EXPECT_EQ(stored->StoreType(11), kNone);  // beyond the export's 11
+
+    ReadLoadout(4);
+    EXPECT_EQ(weapons_, (std::array<int, kUIHardpoints>{2, -1, 0, -1, 1, -1, 0, 0, 1, 2, 0}));
+    EXPECT_EQ(counts_, (std::array<int, kUIHardpoints>{1, 0, 2, 0, 1, 0, 1, 1, 1, 1, 6}));
+}
+
+TEST_F(CampaignExportsTest, ALoadoutHasNoMoreHardpointsThanTheSlotTable) {
+    MountTables(4);
+    const std::array<int, kUIHardpoints> weapons = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1};
+    const std::array<int, kUIHardpoints> counts = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    CampaignSystemSetLoadout(0, weapons.data(), counts.data());
+    ReadLoadout(0);
+    EXPECT_EQ(weapons_, (std::array<int, kUIHardpoints>{0, 1, 2, 0, 77, 77, 77, 77, 77, 77, 77}));
+    ReadLoadout(1);  // an aircraft without stores
+    EXPECT_EQ(weapons_[0], 77);
+}
+
+// A slot table that claims more slots than it holds, or a weapon list cut
+// short, leaves the loadout alone.
+TEST_F(CampaignExportsTest, BrokenTablesChangeNothing) {
+    for (auto [slots, bytes, claimed] : {std::tuple{2, 48, 400}, std::tuple{4, 20, -1}, std::tuple{4, -1, -1}}) {
+        MountTables(slots, bytes, claimed);
+        const std::array<int, kUIHardpoints> weapons = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1};
+        CampaignSystemSetLoadout(0, weapons.data(), weapons.data());
+        ReadLoadout(0);
+        EXPECT_EQ(weapons_[0], 77) << slots << " " << bytes;
+        EXPECT_EQ(CampaignSystemNumWeaponAvailable(0, 0), 0);
+        CustomLoadout::ReleaseSlotTable();
+        ResRemove("camptabl.nob");
+        mounted.clear();
+    }
+    EXPECT_TRUE(Logged("ERROR: the hardpoint slot table (resource 60007) is malformed"));
+    EXPECT_TRUE(Logged("ERROR: the weapon list (resource 60021) is too short"));
+}
+
+TEST_F(CampaignExportsTest, WeaponsOutsideTheListAreNeverAvailable) {
+    MountTables(4);
+    for (int weapon : {-1, 24, 30, 1 << 20}) EXPECT_EQ(CampaignSystemNumWeaponAvailable(weapon, 0), 0) << weapon;
+    EXPECT_TRUE(Logged("WARNING: no weapon 24 in the weapon list"));
+    EXPECT_EQ(CampaignSystemNumWeaponAvailable(1, 0), 0);  // nothing in stock yet
+}
+
+TEST_F(CampaignExportsTest, NegativeMissionAndPlayerMeanTheCurrentOnes) {
+    UICommonData::Instance()->SetPlayerMissionIndex(4);
+    CampaignSystemSetPlayerNumber(2);
+    const Briefing* briefing = Campaign::Instance()->PlayerBriefing();
+    CampaignSystemSelectPlayerMission(-1, -1);
+    EXPECT_EQ(briefing->MissionIndex(), 4);
+    EXPECT_EQ(briefing->AircraftIndex(), 2);
+    CampaignSystemSelectPlayerMission(3, 1);
+    EXPECT_EQ(briefing->MissionIndex(), 3);
+    EXPECT_EQ(briefing->AircraftIndex(), 1);
+    UICommonData::Instance()->SetPlayerMissionIndex(0);
+}
+
+TEST_F(CampaignExportsTest, WaypointEditsAnswerOne) {
+    EXPECT_EQ(CampaignSystemModifyWaypoint(0, 0, 1, 300, 100, 100, 1000), 1);
+    EXPECT_EQ(CampaignSystemInsertWaypoint(0, 0, 1, 300, 100, 100, 1000), 1);
+    EXPECT_EQ(CampaignSystemDeleteWaypoint(0), 1);
+}
+
+TEST_F(CampaignExportsTest, PositionsGoToTheCampaignInWholeUnits) {
+    float latitude = 0, longitude = 0;
+    GetLatLongFromXY(111120, 2 * 111120, &latitude, &longitude);
+    EXPECT_FLOAT_EQ(latitude, 2.0f);
+    EXPECT_FLOAT_EQ(longitude, 1.0f);
+    char column = 0, row = 0;
+    int easting = 0, northing = 0;
+    GetUTMFromXY(250000, 1234, &column, &row, &easting, &northing);
+    EXPECT_EQ(column, 'C');
+    EXPECT_EQ(row, 'A');
+    EXPECT_EQ(easting, 50000);
+    EXPECT_EQ(northing, 1234);
+}
+
+class PropertyExportsTest : public exptest::Fixture {
+protected:
+    void SetUp() override { SetUpWith(exptest::DataSet()); }
+};
+
+// The data set's type 1 is an aircraft (category 1, subcategory 1,
+// function 1) and 20 a weapon; 999 has no record.
+TEST_F(PropertyExportsTest, IsAndObjectNameReadTheTypesRecord) {
+    const uint32_t aircraft = WOFlags::FromBytes(0, 1 << 4, WOFlags::kAircraft, 0xFF).Word();
+    const uint32_t anything = WOFlags::FromBytes(0, 7 << 4, WOFlags::kAnyCategory, 0xFF).Word();
+    const uint32_t noFunction = WOFlags::FromBytes(0, 0, WOFlags::kAircraft, 0xFF).Word();
+    EXPECT_TRUE(Is(1, aircraft));
+    EXPECT_TRUE(Is(1 + 0x10000, aircraft));  // the type is its low 16 bits
+    EXPECT_TRUE(Is(20, anything));
+    EXPECT_FALSE(Is(20, aircraft));
+    EXPECT_FALSE(Is(1, noFunction));
+    EXPECT_STREQ(CampaignSystemObjectName(1), PropertyManager::Instance()->Get(1)->displayName);
+    EXPECT_NE(CampaignSystemObjectName(1)[0], '\0');
+
+    EXPECT_FALSE(Is(999, anything));
+    EXPECT_STREQ(CampaignSystemObjectName(999), "");
+    EXPECT_TRUE(Logged("WARNING: object type 999 has no property record"));
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// What the export tests share: the default data set (built once per test
+// program with the project's builder), and a fixture with the resource
+// system, the settings on a data folder and the campaign singleton.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "campaign/campaign.h"
+#include "outside/settings/settings.h"
+#include "shell/propmgr.h"
+#include "tests/shell/restest.h"
+
+namespace exptest {
+
+inline const std::string& DataSet() {
+    static vextest::TempDir* dir = [] {
+        auto* d = new vextest::TempDir;
+        const std::string command = vextest::BuildDir() + "/bin/vexdata " + vextest::SourceDir() + "/data " +
+                                    d->path() + " > /dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return d;
+    }();
+    return dir->path();
+}
+
+class Fixture : public restest::Fixture {
+protected:
+    // The settings search data (the test's own folder by default).
+    void SetUp() override { SetUpWith(dir.path()); }
+    void SetUpWith(const std::string& data) {
+        restest::Fixture::SetUp();
+        setenv("VEXDATA", data.c_str(), 1);
+        ASSERT_TRUE(SettingsInit(store.file("vexsettings.ini").c_str()));
+        Campaign::Create();
+    }
+    void TearDown() override {
+        CustomLoadout::ReleaseSlotTable();
+        PropertyManager::Release();
+        Campaign::Destroy();
+        SettingsTerm();
+        restest::Fixture::TearDown();
+    }
+    bool Has(const std::string& part) const {
+        for (const std::string& line : log)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    vextest::TempDir store;
+};
+
+}  // namespace exptest

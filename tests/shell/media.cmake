@@ -1,0 +1,20 @@
+# Sound, music, the mouse manager, shared memory, exit hooks and the crash
+# report.
+vex_test(media_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/soundrend_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/midiplay_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/mouseman_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sharemem_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/exithook_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/crashrpt_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/mediadata_test.cpp
+  LIBS vexshell nobwriter soundtools)
+# The program the crash report's tests make fault.
+add_executable(crashchild ${CMAKE_CURRENT_LIST_DIR}/crashchild.cpp)
+target_link_libraries(crashchild PRIVATE vex_options vexcrash)
+set_target_properties(crashchild PROPERTIES ENABLE_EXPORTS ON)
+if(TARGET media_test)
+  add_dependencies(media_test crashchild vexdata)
+endif()
+vex_benchmark(media_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_bench.cpp LIBS vexshell nobwriter soundtools)
