@@ -21,8 +21,22 @@
     X(MFDZoom) X(CatapultShot) X(CallTheBall) X(DesignateCCIP) X(DebugReset) X(DebugStop) X(DebugJoyToggle)       \
     X(DebugBoomBoom) X(DebugKillEm) X(DebugHitEm) X(ReplenishPlayerWeapons) X(SetPlayerLoadout)
 
+// The damage of the player aircraft's systems. First form: no damage
+// table is loaded, so every system is intact.
+class PlayerDamage {
+public:
+    static constexpr int kRadio = 28;
+    // The damage of a system in percent: 0 intact, 100 or more destroyed.
+    int SystemPercent(int system) const {
+        (void)system;
+        return 0;
+    }
+};
+
 class PlayerControl {
 public:
+    static constexpr float kStartCom1Frequency = 225.0f;
+
     // At most one exists; it is the current controller while it lives.
     PlayerControl();
     ~PlayerControl();
@@ -32,6 +46,11 @@ public:
     // While false the request dispatcher ignores every key action.
     bool AcceptKeyActions() const { return acceptKeyActions_; }
     void SetAcceptKeyActions(bool accept) { acceptKeyActions_ = accept; }
+
+    PlayerDamage& Damage() { return damage_; }
+    const PlayerDamage& Damage() const { return damage_; }
+    // The first radio's frequency: a positive channel of the radio.
+    float Com1Frequency() const { return com1Frequency_; }
 
 #define VEX_KEY_ACTION_FIRST_FORM(name) \
     int name(int value) {               \
@@ -43,6 +62,8 @@ public:
 
 private:
     bool acceptKeyActions_ = true;
+    PlayerDamage damage_;
+    float com1Frequency_ = kStartCom1Frequency;
 };
 
 // The player's controller while a flight runs; null outside one.

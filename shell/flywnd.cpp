@@ -26,6 +26,7 @@
 #include "render/terrpage.h"
 #include "render/worender.h"
 #include "shell/keyacts.h"
+#include "shell/flightend.h"
 #include "shell/flyseam.h"
 #include "shell/mainwnd.h"
 #include "shell/mapinput.h"
@@ -263,6 +264,7 @@ bool FlyWindow::Init(HINSTANCE instance) {
 
     g_EndOfFlight = false;
     g_ForcedMissionResult = -1;
+    g_ChatLineOpen = false;
     if (g_MainWindow)
         SendMessageA(g_MainWindow->Window(), kMsgNetNoticeWindow, 0, reinterpret_cast<LPARAM>(Window()));
     SetWindowPos(Window(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -430,7 +432,9 @@ LRESULT FlyWindow::OnPaint(WPARAM) {
 }
 
 LRESULT FlyWindow::OnChar(WPARAM code, LPARAM) {
-    if (g_ChatLineOpen) g_Simulator->HandleChar(static_cast<int>(code));
+    // Enter and Escape come with their key-down: their characters would
+    // take the menu a second step.
+    if (g_ChatLineOpen && code != VK_RETURN && code != VK_ESCAPE) g_Simulator->HandleChar(static_cast<int>(code));
     return 0;
 }
 
@@ -491,6 +495,9 @@ bool FlyWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
 }
 
 void FlyWindow::OnIdle(bool paused) {
+    // Once the flight has ended nothing runs until the main window ends the
+    // fly window: no frame, no second end, no input.
+    if (g_EndOfFlight) return;
     if (!paused) {
         if (Simulator::RunsFrames(g_Simulator->State())) {
             g_Simulator->Frame();
@@ -514,12 +521,12 @@ void FlyWindow::OnIdle(bool paused) {
     if (MidiPlayer* music = MidiPlayer::Instance()) music->Service();
 }
 
-// First form of the end of a flight: the campaign's evaluation, the pilot's
-// fate and the network results come with the campaign and the network game.
-void FlyWindow::EndOfFlight() {
+void FlyWindow::EndOfFlight() { EndOfFlight(PlayerAtEndOfFlight()); }
+
+void FlyWindow::EndOfFlight(const PlayerAtEnd& player) {
     if (g_EndOfFlight) return;
     g_EndOfFlight = true;
-    if (Player* player = Player::Instance()) player->DeactivateAll();
+    if (Player* input = Player::Instance()) input->DeactivateAll();
     ClearScreen();
     Sound::SetTotalVolume(0);
     if (MidiPlayer* music = MidiPlayer::Instance()) music->Stop();
@@ -527,15 +534,39 @@ void FlyWindow::EndOfFlight() {
     ShowProgressText(0, kTextFlightOver, -1, true);
     const int state = g_Simulator->State();
     g_Simulator->EndSimulation();
-    const bool flownToEnd = (state >= 3 && state <= 6) || state == 8;
-    flyseam::CampaignEvaluateMission(g_Simulator->SimulationEndTime(), flownToEnd, g_ForcedMissionResult);
+    Campaign* campaign = Campaign::Instance();
+    flyseam::CampaignEvaluateMission(g_Simulator->SimulationEndTime(), FlownToEnd(state), g_ForcedMissionResult);
     SetCursor(LoadCursorA(Instance(), "Arrow"));
+    debug("STATUS: FlyWindow: the flight ends in state %d\n", state);
+
+    const EndAction action = EndActionOf(state);
+    const int type = campaign ? campaign->GenerationType() : Campaign::kNone;
+    PilotSettings* pilot = PlayerPilotSettings();
+    switch (action) {
+    case EndAction::Quit:
+        break;
+    case EndAction::NetworkResult:
+        if (NetworkGame()) g_NetConnection->CloseSession();
+        if (NetGame* game = NetGame::Instance()) SettleNetworkResult(state, type, *game, pilot);
+        break;
+    case EndAction::MissionEndStatus:
+    case EndAction::EjectionStatus: {
+        const bool inCampaign = type == Campaign::kCampaign1 || type == Campaign::kCampaign2;
+        SettlePilot(action, inCampaign, player, pilot, [this](int textId) {
+            return AskYesNo(SystemSettings::WindowsDisplayString(static_cast<UINT>(textId))) == IDYES;
+        });
+        break;
+    }
+    case EndAction::LostConnection:
+        if (NetGame* game = NetGame::Instance()) game->SetLostConnection(true);
+        break;
+    case EndAction::None:
+        break;
+    }
     if (NetChat* chat = NetChat::Instance()) chat->Reset();
     if (NetworkGame()) g_NetConnection->CloseSession();
-    debug("STATUS: FlyWindow: the flight ends in state %d\n", state);
     if (g_MainWindow)
-        PostMessageA(g_MainWindow->Window(), kMsgEndPhase, 0,
-                     state == Simulator::kQuitProgram ? kPhaseQuit : kPhaseFly);
+        PostMessageA(g_MainWindow->Window(), kMsgEndPhase, 0, action == EndAction::Quit ? kPhaseQuit : kPhaseFly);
 }
 
 // ---- progress screen ------------------------------------------------------------

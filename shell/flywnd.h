@@ -15,6 +15,7 @@ class Palette;
 class Sound;
 class TheatreDesc;
 struct Font;
+struct PlayerAtEnd;
 
 class FlyWindow : public WinApp {
 public:
@@ -60,9 +61,12 @@ public:
     void SetDisplaySize(int width, int height);
     // The MIDI player's song-end call: picks the next music group.
     static void MusicCallback(void* flyWindow);
-    // The end of the flight, once: winds the simulation down and tells the
-    // main window where to go.
+    // The end of the flight, once: winds the simulation down, settles the
+    // pilot's fate and the network game's result and tells the main window
+    // where to go. The second form takes what is known of the player's
+    // aircraft; the first takes it from the world.
     void EndOfFlight();
+    void EndOfFlight(const PlayerAtEnd& player);
 
     PrimaryBuffer* Primary() const { return primary_; }
 

@@ -124,11 +124,6 @@ int DebugViewOffset(int direction) {
     return OnScene([direction](SceneGraph& scene) { scene.MoveViewOffset(direction); });
 }
 
-int Com1Send(int) { return keyseam::ToggleChatLine(keyseam::ChatOpener::Com1); }
-int Com2Send(int) { return keyseam::ToggleChatLine(keyseam::ChatOpener::Com2); }
-int SendGuardMessage(int) { return keyseam::ToggleChatLine(keyseam::ChatOpener::Guard); }
-int SetChatMode(int) { return keyseam::ToggleChatLine(keyseam::ChatOpener::Network); }
-
 int LaunchTransport(int) {
     if (BattleMgr* side = BattleMgr::Get(keyseam::PlayerSide())) side->LaunchTransport();
     return 0;

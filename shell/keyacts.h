@@ -39,7 +39,8 @@ int DebugDecYon(int value);
 int DebugWireFrameToggle(int value);
 int DebugViewOffset(int direction);
 
-// The chat line's openers: each opens the line on its channel or closes it.
+// The chat line's openers (with the chat line): each opens the line on its
+// channel or closes it; -1 when the damaged radio refuses to open.
 int Com1Send(int ignored);
 int Com2Send(int ignored);
 int SendGuardMessage(int ignored);

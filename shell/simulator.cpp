@@ -68,7 +68,8 @@ void StatusItem(char (&line)[Simulator::kTextLength], int textId, const char* fo
 
 }  // namespace
 
-Simulator::Simulator(Links& links) : links_(links), framePeriod_(FramePeriodFromEnvironment()) {
+Simulator::Simulator(Links& links, ChatLinks& chat)
+    : links_(links), chatLinks_(chat), framePeriod_(FramePeriodFromEnvironment()) {
     for (int i = 0; i < kSections; ++i) sections_[i] = TimingSectionNew(kSectionNames[i]);
 }
 
@@ -198,6 +199,10 @@ void Simulator::StartFlightsUntil(uint32_t target) {
 
 void Simulator::PreStartInitialise() {
     statusLine_[0] = '\0';
+    // A flight starts with the chat line closed.
+    chatState_ = kChatClosed;
+    chatCount_ = 0;
+    chatList_ = nullptr;
     links_.StartRendering();
     renderingEnabled_ = true;
     links_.CreateViews();

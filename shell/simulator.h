@@ -8,6 +8,9 @@
 #include "outside/corekit/corekit.h"
 
 class Buffer;
+class WorldObject;
+enum class ChatOpener { Com1, Com2, Guard, Network };
+struct RadioMenuItem;
 
 class Simulator {
 public:
@@ -22,6 +25,8 @@ public:
         kEndMission = 2,
         kNetworkFailed = 11,
         kEndedAtOnce = 12,
+        kFlagGameWon = 13,
+        kFlagGameLost = 14,
         kPlayerDestroyedFirst = 15,  // 15-18: the player's aircraft was destroyed
         kPlayerDestroyedLast = 18,
         kPlayerEjected = 19,
@@ -100,7 +105,43 @@ public:
     // Links to the process-wide managers.
     static Links& ProgramLinks();
 
-    explicit Simulator(Links& links = ProgramLinks());
+    // What the chat line drives besides the network chat: the radio
+    // director's menus and traffic, the keyboard, the player's aircraft,
+    // the debug model viewer and the network game.
+    class ChatLinks {
+    public:
+        virtual ~ChatLinks() = default;
+        // radio director
+        virtual RadioMenuItem* PlayerFlightCallsigns(int* count) = 0;
+        virtual RadioMenuItem* DefaultRecipients(int* count) = 0;
+        virtual RadioMenuItem* RecipientsByType(int kind, int* count) = 0;
+        virtual WorldObject** RecipientByIndex(int kind, int* count) = 0;
+        virtual WorldObject** RecipientsByNumber(int index, int* count) = 0;
+        virtual void Send(float channel, WorldObject* speaker, WorldObject** receivers, int messageId, int count) = 0;
+        virtual void SendText(float channel, WorldObject* speaker, WorldObject** receivers, const char* text,
+                              int count) = 0;
+        virtual void SendCanned(int voice, int second) = 0;
+        // input hub: the keyboard goes to the chat line and comes back
+        virtual void SuspendKeyboard() = 0;
+        virtual void ResumeInput() = 0;
+        // the player: object, pilot's callsign, first radio, radio damage
+        virtual WorldObject* PlayerObject() = 0;
+        virtual int PlayerSide() = 0;
+        virtual const char* PlayerCallsign() = 0;
+        virtual float Com1Frequency() = 0;
+        virtual int RadioDamage() = 0;
+        // The player's flight model: its position in feet (model axes);
+        // false without one. SetPlayerPosition takes metres, world axes.
+        virtual bool PlayerPositionFeet(double feet[3]) = 0;
+        virtual void SetPlayerPosition(float x, float y, float z) = 0;
+        virtual void ModelViewerCommand(const char* text) = 0;
+        // network game
+        virtual bool NetworkGame() = 0;
+        virtual void SendGameEnd(int result) = 0;
+    };
+    static ChatLinks& ProgramChatLinks();
+
+    explicit Simulator(Links& links = ProgramLinks(), ChatLinks& chat = ProgramChatLinks());
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
@@ -122,18 +163,27 @@ public:
     void ClearFlight();
     void ActivateInput();
     void Eject();
-    // The chat line's menu state and the key handler (first form: the chat
-    // line's menu comes with its own issue).
-    struct ChatLine {
-        int menuState = 0;
-        float channel = 0.0f;
-        int recipient = 0;
-        int canned = 0;
-        int listCount = 0;
-        void* list = nullptr;
+    // The chat line's menu (states below); a channel of 0 keeps the
+    // current one. State 0 closes the line and gives the keyboard back.
+    enum ChatMenu : int {
+        kChatClosed = 0,
+        kChatRecipients = 2,
+        kChatMessages = 4,
+        kChatTyping = 5,
     };
-    ChatLine& Chat() { return chat_; }
-    void HandleChar(int code) { (void)code; }
+    void SetChatMenu(int state, float channel);
+    // The chat keys: open the line on the opener's channel or close it;
+    // -1 when the radio refuses to open, else 0.
+    int ToggleChatLine(ChatOpener opener);
+    // The list the chat instrument shows and its count.
+    const RadioMenuItem* ChatRecipients(int* count) const;
+    // A character or the Enter, Escape and Backspace keys while the line
+    // is open.
+    void HandleChar(int code);
+    int ChatMenuState() const { return chatState_; }
+    float ChatChannel() const { return chatChannel_; }
+    int ChatRecipient() const { return chatRecipient_; }
+    int ChatMessage() const { return chatMessage_; }
 
     void ToggleFrameRate();
     void TogglePolygonCount();
@@ -166,8 +216,18 @@ private:
     bool SynchronisedForNetwork();
     void WaitForFramePeriod();
     void SaveScreenshot(Buffer* buffer);
+    // The chat line's steps.
+    void ChooseRecipient(int index);
+    void ChooseMessage(int index);
+    void EnterLine();
+    // A typed command; true when it was one and the line is not sent.
+    bool RunsAsCommand(const char* line);
+    void Warp(const char* arguments);
+    void SendTypedLine(const char* text);
+    void CloseChatLine();
 
     Links& links_;
+    ChatLinks& chatLinks_;
     bool screenshotRequested_ = false;
     int nextScreenshot_ = 0;
     bool showFrameRate_ = false;
@@ -177,7 +237,12 @@ private:
     uint32_t missionCycleEnd_ = 0;
     uint32_t framePeriod_ = 0;
     bool renderingEnabled_ = true;
-    ChatLine chat_;
+    int chatState_ = kChatClosed;
+    float chatChannel_ = 0.0f;
+    int chatRecipient_ = 0;
+    int chatMessage_ = 0;
+    int chatCount_ = 0;
+    RadioMenuItem* chatList_ = nullptr;
     char label_[kTextLength] = "";
     char statusLine_[kTextLength] = "";
     TimingSection sections_[kSections];

@@ -1,9 +1,17 @@
 #include "outside/lobbykit/lobbykit.h"
 
+#include <cstdio>
+
 namespace {
 bool g_open = false;
 NetGame* g_game = nullptr;
 NetChat* g_chat = nullptr;
+
+std::string Cut(const char* text, size_t length) {
+    std::string s = text ? text : "";
+    if (s.size() > length - 1) s.resize(length - 1);
+    return s;
+}
 }  // namespace
 
 void LobbykitInit() { g_open = true; }
@@ -20,9 +28,35 @@ NetGame::~NetGame() {
 
 NetGame* NetGame::Instance() { return g_game; }
 
-NetPlayer* NetGame::GetNetPlayer(int) const { return nullptr; }
+NetPlayer* NetGame::GetNetPlayer(int slot) const {
+    if (slot < 0 || slot >= kSlots || !joined_[slot]) return nullptr;
+    return const_cast<NetPlayer*>(&players_[slot]);
+}
 
-void NetGame::Reset() { missionResult_ = -1; }
+NetPlayer* NetGame::JoinPlayer(int slot) {
+    if (slot < 0 || slot >= kSlots) return nullptr;
+    joined_[slot] = true;
+    players_[slot] = NetPlayer();
+    return &players_[slot];
+}
+
+int NetGame::CurrentNumberOfPlayers() const {
+    int count = 0;
+    for (bool joined : joined_) count += joined;
+    return count;
+}
+
+void NetGame::Reset() {
+    for (int slot = 0; slot < kSlots; ++slot) {
+        joined_[slot] = false;
+        players_[slot] = NetPlayer();
+    }
+    me_ = -1;
+    missionResult_ = -1;
+    winningScore_ = 0;
+    completed_ = false;
+    lostConnection_ = false;
+}
 
 NetChat::NetChat() { g_chat = this; }
 
@@ -31,3 +65,32 @@ NetChat::~NetChat() {
 }
 
 NetChat* NetChat::Instance() { return g_chat; }
+
+void NetChat::SetInputSender(const char* text) { sender_ = Cut(text, _CHAT_MESSAGE::kSenderLength); }
+
+void NetChat::SetInputMessage(const char* text) { message_ = Cut(text, _CHAT_MESSAGE::kTextLength); }
+
+void NetChat::AddInputCharacter(char c) {
+    if (c != '\0' && message_.size() < _CHAT_MESSAGE::kTextLength - 1) message_ += c;
+}
+
+void NetChat::DelInputCharacter() {
+    if (!message_.empty()) message_.pop_back();
+}
+
+void NetChat::ViewInputMessage(_CHAT_MESSAGE* message) const {
+    if (!message) return;
+    std::snprintf(message->sender, sizeof message->sender, "%s", sender_.c_str());
+    std::snprintf(message->text, sizeof message->text, "%s", message_.c_str());
+}
+
+void NetChat::ReceiveChatMessage(const char* sender, const char* text) {
+    received_.emplace_back(sender ? sender : "", text ? text : "");
+}
+
+void NetChat::Reset() {
+    sending_ = false;
+    sender_.clear();
+    message_.clear();
+    received_.clear();
+}
