@@ -69,7 +69,9 @@ using HGDIOBJ = void*;
 #define CALLBACK
 #define APIENTRY
 
-using FARPROC = INT_PTR (*)();
+// As the generic function pointer of this host: void (*)() converts to any
+// other function type without a cast warning.
+using FARPROC = void (*)();
 
 #ifndef TRUE
 #define TRUE 1

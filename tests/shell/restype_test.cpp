@@ -146,7 +146,7 @@ TEST_F(Bitmaps, RecordsThatDoNotFitTheirSectionAreRefused) {
 
 }  // namespace
 
-extern "C" INT_PTR Create_ModelRenderer() { return 42; }
+extern "C" int Create_ModelRenderer() { return 42; }
 
 namespace {
 
@@ -154,7 +154,7 @@ TEST(ProgramFunctions, OneTrailingUnderscoreIsCut) {
     char name[] = "Create_ModelRenderer_";
     FARPROC found = FindProgramFunction(name);
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found(), 42);
+    EXPECT_EQ(reinterpret_cast<int (*)()>(found)(), 42);
     EXPECT_STREQ(name, "Create_ModelRenderer");
     char twice[] = "Create_ModelRenderer__";
     EXPECT_EQ(FindProgramFunction(twice), nullptr);
