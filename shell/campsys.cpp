@@ -106,7 +106,7 @@ int CampaignSystemStepCampaign() { return C()->StepCampaign(); }
 
 int CampaignSystemEndSequence(bool reset) {
     if (reset) {
-        PlayerPilotSettings()->SequenceEndCleanup();
+        if (PilotSettings* pilot = PlayerPilotSettings()) pilot->SequenceEndCleanup();
         UICampaignBriefingData::Instance()->ResetMission();
         UIMissionPlanningData::Instance()->ResetMission();
         UIBriefingData::Instance()->ResetMission();

@@ -103,8 +103,9 @@ uint32_t FlagsWord(const WOFlags& flags) {
     return flags.Byte(0) | uint32_t(flags.Byte(1)) << 8 | uint32_t(flags.Byte(2)) << 16 | uint32_t(flags.Byte(3)) << 24;
 }
 
-void LogKillSummary(const char* heading, const PilotSettings& pilot) {
-    debug(heading, pilot.PilotName(), pilot.Callsign());
+void LogKillSummary(const char* heading, const PilotSettings* pilot) {
+    if (!pilot) return;
+    debug(heading, pilot->PilotName(), pilot->Callsign());
     struct Line {
         const char* format;
         int category;
@@ -116,7 +117,7 @@ void LogKillSummary(const char* heading, const PilotSettings& pilot) {
     for (const Line& line : kLines) {
         WOFlags flags;
         flags.Set(line.category, 255, 7);
-        debug(line.format, pilot.KillSummary(FlagsWord(flags)));
+        debug(line.format, pilot->KillSummary(FlagsWord(flags)));
     }
 }
 
@@ -135,7 +136,7 @@ void RecordCooperativeResults() {
         int kills = 0;
         for (int kind = 1; kind <= 4; ++kind) kills += pilot->KillCredited(kind);
         player->SetKills(kills);
-        LogKillSummary("MP Cooperative Kill Summary for %s (%s):\n", *pilot);
+        LogKillSummary("MP Cooperative Kill Summary for %s (%s):\n", pilot);
     }
     game->SetMissionResult(UIDebriefingData::Instance()->PlayerMissionResult());
 }
@@ -433,7 +434,7 @@ void MainWindow::ChooseScreenAfterFlight() {
     case Campaign::kCampaign1:
     case Campaign::kCampaign2: {
         PilotSettings* pilot = PlayerPilotSettings();
-        if (pilot->Status() == 2) {
+        if (pilot && pilot->Status() == 2) {
             const SquadronSettings* squadron = PlayerSquadronSettings();
             const bool scored = squadron && squadron->ScorePilotAssignments();
             screen_ = scored ? 16 : 17;
@@ -450,7 +451,7 @@ void MainWindow::ChooseScreenAfterFlight() {
     case Campaign::kInstantAction:
         screen_ = 1;
         parameter_ = 0;
-        LogKillSummary("Instant Action Kill Summary for %s (%s):\n", *PlayerPilotSettings());
+        LogKillSummary("Instant Action Kill Summary for %s (%s):\n", PlayerPilotSettings());
         break;
     case Campaign::kHeadToHead:
     case Campaign::kCaptureTheFlag:
@@ -470,7 +471,7 @@ void MainWindow::ChooseScreenAfterFlight() {
         } else {
             screen_ = 5;
             parameter_ = 0;
-            LogKillSummary("Proficiency Flight Kill Summary for %s (%s):\n", *PlayerPilotSettings());
+            LogKillSummary("Proficiency Flight Kill Summary for %s (%s):\n", PlayerPilotSettings());
         }
         ConfigurableMissionSettings::DestroyInstance();
         break;

@@ -806,5 +806,9 @@ AirWingSettings* PlayerAirWingSettings() {
 
 MissionSettings* PlayerMissionSettings() { return PlayerAirWingSettings()->MissionProfile(); }
 SquadronSettings* PlayerSquadronSettings() { return PlayerAirWingSettings()->FindPlayerSquadron(); }
-PilotSettings* PlayerPilotSettings() { return PlayerSquadronSettings()->FindPlayerPilot(); }
+PilotSettings* PlayerPilotSettings() {
+    // An air wing whose squadrons lost the player has no player pilot.
+    SquadronSettings* squadron = PlayerSquadronSettings();
+    return squadron ? squadron->FindPlayerPilot() : nullptr;
+}
 PlanningSettings* PlayerPlanningSettings() { return PlayerAirWingSettings()->PlanningProfile(); }

@@ -631,6 +631,7 @@ void DestroyTemporaryAirWingSettings();
 AirWingSettings* PlayerAirWingSettings();
 MissionSettings* PlayerMissionSettings();
 SquadronSettings* PlayerSquadronSettings();
+// The player's pilot, or null when the player's squadron has none.
 PilotSettings* PlayerPilotSettings();
 PlanningSettings* PlayerPlanningSettings();
 

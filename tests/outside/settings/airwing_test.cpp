@@ -201,6 +201,15 @@ TEST_F(SettingsTest, ThePlayerMovesToAnotherSquadron) {
     EXPECT_EQ(from->FindPlayerPilot(), nullptr);
 }
 
+TEST_F(SettingsTest, WithoutAPlayerSquadronThereIsNoPlayerPilot) {
+    Init();
+    AirWingSettings* wing = PlayerAirWingSettings();
+    ASSERT_NE(PlayerPilotSettings(), nullptr);
+    wing->SetPlayerSquadronNumber(9999);  // no such squadron
+    EXPECT_EQ(PlayerSquadronSettings(), nullptr);
+    EXPECT_EQ(PlayerPilotSettings(), nullptr);
+}
+
 TEST_F(SettingsTest, SquadronsTakeNewPilotsUpToTheirSize) {
     Init();
     SquadronSettings* squadron = PlayerSquadronSettings();
