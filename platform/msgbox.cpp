@@ -26,10 +26,19 @@ const char* NameOf(int id) {
     return "?";
 }
 
+// Nobody answers a headless box: a box asked again and again without a
+// scripted answer (a retry loop) gets its last button (Cancel, No) after
+// this many first-button answers, so that the run cannot hang.
+constexpr int kUnansweredRepeats = 16;
+// The record is for tests; a long run keeps only its first boxes.
+constexpr size_t kMaxRecorded = 4096;
+
 struct Boxes {
     std::mutex lock;
     bool scriptRead = false;
     std::deque<int> script;
+    std::string lastUnanswered;  // text, caption and type of the last unscripted box
+    int unansweredRepeats = 0;
     std::vector<platform::MessageBoxRecord> shown;
     std::vector<UINT> beeps;
 };
@@ -94,7 +103,18 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                       NameOf(scripted), NameOf(answer));
             }
         }
-        State().shown.push_back({owner, body, title, type, answer});
+        if (script.empty() && answer == buttons.front()) {
+            std::string key = body + '\n' + title + '\n' + std::to_string(type);
+            int& repeats = State().unansweredRepeats;
+            repeats = key == State().lastUnanswered ? repeats + 1 : 0;
+            State().lastUnanswered = std::move(key);
+            if (repeats >= kUnansweredRepeats && buttons.size() > 1) {
+                answer = buttons.back();
+                debug("ERROR: MessageBoxA \"%s\" asked %d times with nobody to answer; %s taken", title.c_str(),
+                      repeats + 1, NameOf(answer));
+            }
+        }
+        if (State().shown.size() < kMaxRecorded) State().shown.push_back({owner, body, title, type, answer});
     }
     debug("MessageBoxA \"%s\": \"%s\" (flags 0x%X) -> %s", title.c_str(), body.c_str(), type, NameOf(answer));
     return answer;
@@ -133,6 +153,8 @@ void ClearMessageBoxes() {
     State().beeps.clear();
     State().script.clear();
     State().scriptRead = false;
+    State().lastUnanswered.clear();
+    State().unansweredRepeats = 0;
 }
 
 }  // namespace platform

@@ -460,6 +460,16 @@ TEST_F(MessageBoxes, ScriptedAnswersAndTheRecord) {
     EXPECT_NE(log_[1].find("WARNING:"), std::string::npos);
 }
 
+TEST_F(MessageBoxes, ABoxNobodyAnswersEndsWithItsLastButton) {
+    // A retry loop in a headless run: the first answers retry, then it gives up.
+    int answers[20];
+    for (int& answer : answers) answer = MessageBoxA(nullptr, "Insert the disc", "VexWing", MB_OKCANCEL);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(answers[i], IDOK) << i;
+    EXPECT_EQ(answers[16], IDCANCEL);
+    // Another box starts the count again.
+    EXPECT_EQ(MessageBoxA(nullptr, "Go on?", "VexWing", MB_YESNO), IDYES);
+}
+
 TEST_F(MessageBoxes, AnswersFromTheEnvironment) {
     auto child = vextest::RunInChild([] {
         setenv("VEXMSGBOX", "IDCANCEL,7,bogus", 1);
