@@ -18,7 +18,6 @@
 #include "outside/settings/settings.h"
 #include "outside/sound/sound.h"
 #include "outside/video/video.h"
-#include "platform/addr32.h"
 #include "platform/clock.h"
 #include "platform/gdi.h"
 #include "platform/random.h"
@@ -32,6 +31,7 @@
 #include "shell/mapinput.h"
 #include "shell/midiplay.h"
 #include "shell/mouseman.h"
+#include "shell/rawimage.h"
 #include "shell/resource.h"
 #include "shell/resqueue.h"
 #include "shell/simulator.h"
@@ -660,27 +660,17 @@ void FlyWindow::DrawProgressPicture() {
     nextPicture_ = (nextPicture_ + 1) % kPictures;
     auto* data = static_cast<uint8_t*>(ResLoad(id));
     if (!data) return;
-    // A raw image record: nine words, then the pixels the seventh addresses.
-    const auto size = static_cast<size_t>(ResSize(id));
-    const auto* words = reinterpret_cast<const uint32_t*>(data);
-    const uint8_t* pixels = nullptr;
-    int width = 0, height = 0;
-    if (size >= 36) {
-        width = static_cast<int>(words[2]);
-        height = static_cast<int>(words[3]);
-        pixels = reinterpret_cast<const Addr32<const uint8_t>*>(words + 7)->get();
-    }
-    const bool fits = pixels && width > 0 && height > 0 && width <= Buffer::kMaxSide && height <= Buffer::kMaxSide &&
-                      pixels >= data + 36 && pixels + size_t(width) * size_t(height) <= data + size;
-    if (!fits) {
+    RawImage image;
+    if (!ReadRawImage(data, ResSize(id), &image)) {
         debug("ERROR: FlyWindow: progress picture %d is not a usable image\n", id);
         ResFree(data);
         return;
     }
+    const int width = image.width, height = image.height;
     MemoryBuffer picture(width, height, SystemSettings::PCD());
     picture.SetPalette(g_ProgressPalette);
     DrawingSurface surface = DrawingSurface::Of(picture, g_ProgressPalette);
-    surface.primitives->PlainImage(surface, pixels, width, height, 0, 0);
+    surface.primitives->PlainImage(surface, image.pixels, width, height, 0, 0);
     picture.Finish();
     const int x = (primary_->Width() - width) / 2;
     const int y = (primary_->Height() - height - 180) / 2 + 180;

@@ -5,39 +5,11 @@
 
 #include "outside/corekit/corekit.h"
 #include "outside/graphics/graphics.h"
-#include "outside/graphics/writers.h"
-#include "platform/addr32.h"
 #include "platform/user.h"
+#include "shell/rawimage.h"
 #include "shell/resource.h"
 
 MouseManager* g_MouseManager = nullptr;
-
-namespace {
-
-// A raw image resource whose pixels lie inside it; false otherwise.
-struct RawImage {
-    int width = 0, height = 0, param = 0;
-    const uint8_t* pixels = nullptr;
-};
-
-bool ReadRawImage(const void* data, int32_t size, RawImage* out) {
-    if (!data || size < kRawImageHeaderSize) return false;
-    uint32_t words[kRawImageHeaderSize / 4];
-    std::memcpy(words, data, sizeof words);
-    const int64_t width = static_cast<int32_t>(words[kRawImageWidthWord]);
-    const int64_t height = static_cast<int32_t>(words[kRawImageHeightWord]);
-    Addr32<const uint8_t> pixelWord;
-    pixelWord.setWord(words[kRawImagePixelWord]);
-    const uint8_t* pixels = pixelWord.get();
-    const auto* begin = static_cast<const uint8_t*>(data);
-    if (width <= 0 || height <= 0 || !pixels || pixels < begin + kRawImageHeaderSize ||
-        width * height > begin + size - pixels)
-        return false;
-    *out = {static_cast<int>(width), static_cast<int>(height), static_cast<int>(words[kRawImageParamWord]), pixels};
-    return true;
-}
-
-}  // namespace
 
 MouseManager::MouseManager() {
     GetClipCursor(&clip_);
