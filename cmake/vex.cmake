@@ -65,7 +65,7 @@ function(vex_fuzzer name)
   target_link_libraries(${name} PRIVATE vex_options ${ARG_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
-  set(corpus ${CMAKE_BINARY_DIR}/fuzz/${name})
+  set(corpus ${CMAKE_BINARY_DIR}/corpus/${name})
   file(MAKE_DIRECTORY ${corpus})
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0

@@ -4,4 +4,3 @@ vex_test(core_test
   LIBS vexcore)
 # World references against a stand-in world object of their own.
 vex_test(core_woref_test SOURCES woref_test.cpp LIBS vexcore)
-vex_benchmark(core_bench SOURCES core_bench.cpp LIBS vexcore)

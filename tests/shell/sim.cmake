@@ -6,4 +6,3 @@ vex_test(sim_test
     ${CMAKE_CURRENT_LIST_DIR}/flywnd_test.cpp
   LIBS vexshell propwriter)
 add_dependencies(sim_test vexdata)
-vex_benchmark(sim_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sim_bench.cpp LIBS vexshell)
