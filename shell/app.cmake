@@ -9,4 +9,3 @@ target_link_libraries(vexshell PUBLIC
   vexworld vexcontrol vexrender vexnet vexcampaign
   padlink brieflib panelwnd panelgfx panelsvc paneltab
   panelhub hostlink video lobbykit settings graphics)
-set(vex_shell_has_sources ON)

@@ -2,4 +2,3 @@
 target_sources(vexshell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/chatline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flightend.cpp)
-set(vex_shell_has_sources ON)

@@ -14,4 +14,3 @@ target_sources(vexcore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/woid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wopos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/woref.cpp)
-set(vex_core_has_sources ON)

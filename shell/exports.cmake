@@ -8,4 +8,3 @@ target_sources(vexshell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/miscmap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rawimage.cpp)
 target_link_libraries(vexshell PUBLIC vexcampaign vexnet brieflib hostlink jpeg graphics sound video settings)
-set(vex_shell_has_sources ON)

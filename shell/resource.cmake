@@ -8,4 +8,3 @@ add_library(vexres OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/restype.cpp)
 target_link_libraries(vexres PUBLIC vex_options corekit platform)
 target_link_libraries(vexshell PUBLIC vexres)
-set(vex_shell_has_sources ON)
