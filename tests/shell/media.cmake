@@ -11,7 +11,7 @@ vex_test(media_test
     ${CMAKE_CURRENT_LIST_DIR}/mediadata_test.cpp
   LIBS vexshell nobwriter soundtools)
 # The program the crash report's tests make fault.
-add_executable(crashchild ${CMAKE_CURRENT_LIST_DIR}/crashchild.cpp)
+add_executable(crashchild ${CMAKE_SOURCE_DIR}/testprogs/shell/crashchild.cpp)
 target_link_libraries(crashchild PRIVATE vex_options vexcrash)
 set_target_properties(crashchild PROPERTIES ENABLE_EXPORTS ON)
 if(TARGET media_test)
