@@ -166,6 +166,16 @@ Stream* StreamOf(Device& d, const void* handle, MMRESULT* error) {
     return s;
 }
 
+// Runs fn on the stream of handle under the device lock; an unknown handle
+// is MMSYSERR_INVALHANDLE.
+template <class F>
+MMRESULT OnStream(const void* handle, F&& fn) {
+    Device& d = D();
+    std::lock_guard<std::mutex> guard(d.lock);
+    Stream* s = Find(d, handle);
+    return s ? fn(d, s) : MMRESULT{MMSYSERR_INVALHANDLE};
+}
+
 // Marks every queued buffer done for the device thread to return.
 void ReturnQueued(Device& d, Stream& s) {
     if (d.stuck) return;
@@ -220,143 +230,115 @@ MMRESULT midiStreamClose(HMIDISTRM stream) {
 }
 
 MMRESULT midiStreamProperty(HMIDISTRM stream, LPBYTE property, DWORD flags) {
-    Device& d = D();
-    std::lock_guard<std::mutex> guard(d.lock);
-    MMRESULT error = MMSYSERR_NOERROR;
-    Stream* s = StreamOf(d, stream, &error);
-    if (!s) return error;
-    if (!property) return MMSYSERR_INVALPARAM;
-    const bool set = flags & MIDIPROP_SET, get = flags & MIDIPROP_GET;
-    if (set == get) return MMSYSERR_INVALFLAG;
-    DWORD words[2];
-    std::memcpy(words, property, sizeof words);
-    if (words[0] != 8) return MMSYSERR_INVALPARAM;
-    DWORD* value = nullptr;
-    if (flags & MIDIPROP_TIMEDIV) {
-        value = &s->timeDiv;
-    } else if (flags & MIDIPROP_TEMPO) {
-        value = &s->tempo;
-    } else {
-        return MMSYSERR_INVALPARAM;
-    }
-    if (set) {
-        if (words[1] == 0) return MMSYSERR_INVALPARAM;
-        *value = words[1];
-    } else {
-        std::memcpy(property + 4, value, 4);
-    }
-    return MMSYSERR_NOERROR;
+    return OnStream(stream, [&](Device&, Stream* s) -> MMRESULT {
+        if (!property) return MMSYSERR_INVALPARAM;
+        const bool set = flags & MIDIPROP_SET, get = flags & MIDIPROP_GET;
+        if (set == get) return MMSYSERR_INVALFLAG;
+        DWORD words[2];
+        std::memcpy(words, property, sizeof words);
+        if (words[0] != 8) return MMSYSERR_INVALPARAM;
+        DWORD* value = nullptr;
+        if (flags & MIDIPROP_TIMEDIV) {
+            value = &s->timeDiv;
+        } else if (flags & MIDIPROP_TEMPO) {
+            value = &s->tempo;
+        } else {
+            return MMSYSERR_INVALPARAM;
+        }
+        if (set) {
+            if (words[1] == 0) return MMSYSERR_INVALPARAM;
+            *value = words[1];
+        } else {
+            std::memcpy(property + 4, value, 4);
+        }
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT midiStreamOut(HMIDISTRM stream, LPMIDIHDR header, UINT size) {
-    Device& d = D();
-    std::lock_guard<std::mutex> guard(d.lock);
-    MMRESULT error = MMSYSERR_NOERROR;
-    Stream* s = StreamOf(d, stream, &error);
-    if (!s) return error;
-    if (!header || size != sizeof(MIDIHDR) || header->dwBytesRecorded > header->dwBufferLength)
-        return MMSYSERR_INVALPARAM;
-    if (!(header->dwFlags & MHDR_PREPARED)) return MIDIERR_UNPREPARED;
-    if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
-    header->dwFlags = (header->dwFlags & ~DWORD{MHDR_DONE}) | MHDR_INQUEUE | MHDR_ISSTRM;
-    header->dwOffset = 0;
-    s->queue.push_back(header);
-    Anchor(*s);
-    d.wake.notify_all();
-    return MMSYSERR_NOERROR;
+    return OnStream(stream, [&](Device& d, Stream* s) -> MMRESULT {
+        if (!header || size != sizeof(MIDIHDR) || header->dwBytesRecorded > header->dwBufferLength)
+            return MMSYSERR_INVALPARAM;
+        if (!(header->dwFlags & MHDR_PREPARED)) return MIDIERR_UNPREPARED;
+        if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+        header->dwFlags = (header->dwFlags & ~DWORD{MHDR_DONE}) | MHDR_INQUEUE | MHDR_ISSTRM;
+        header->dwOffset = 0;
+        s->queue.push_back(header);
+        Anchor(*s);
+        d.wake.notify_all();
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT midiStreamRestart(HMIDISTRM stream) {
-    Device& d = D();
-    std::lock_guard<std::mutex> guard(d.lock);
-    MMRESULT error = MMSYSERR_NOERROR;
-    Stream* s = StreamOf(d, stream, &error);
-    if (!s) return error;
-    if (!s->running) {
-        // Paused time does not count towards the next event.
-        if (s->anchored) s->anchor += int64_t{static_cast<DWORD>(timeGetTime() - s->pausedAt)} * 1000;
-        s->running = true;
-        Anchor(*s);
-        d.wake.notify_all();
-    }
-    return MMSYSERR_NOERROR;
+    return OnStream(stream, [&](Device& d, Stream* s) -> MMRESULT {
+        if (!s->running) {
+            // Paused time does not count towards the next event.
+            if (s->anchored) s->anchor += int64_t{static_cast<DWORD>(timeGetTime() - s->pausedAt)} * 1000;
+            s->running = true;
+            Anchor(*s);
+            d.wake.notify_all();
+        }
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT midiStreamPause(HMIDISTRM stream) {
-    Device& d = D();
-    std::lock_guard<std::mutex> guard(d.lock);
-    MMRESULT error = MMSYSERR_NOERROR;
-    Stream* s = StreamOf(d, stream, &error);
-    if (!s) return error;
-    if (s->running) {
-        s->running = false;
-        s->pausedAt = timeGetTime();
-    }
-    return MMSYSERR_NOERROR;
+    return OnStream(stream, [&](Device&, Stream* s) -> MMRESULT {
+        if (s->running) {
+            s->running = false;
+            s->pausedAt = timeGetTime();
+        }
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT midiStreamStop(HMIDISTRM stream) {
-    Device& d = D();
-    std::lock_guard<std::mutex> guard(d.lock);
-    MMRESULT error = MMSYSERR_NOERROR;
-    Stream* s = StreamOf(d, stream, &error);
-    if (!s) return error;
-    s->running = false;
-    ReturnQueued(d, *s);
-    return MMSYSERR_NOERROR;
+    return OnStream(stream, [&](Device& d, Stream* s) -> MMRESULT {
+        s->running = false;
+        ReturnQueued(d, *s);
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT midiOutPrepareHeader(HMIDIOUT device, LPMIDIHDR header, UINT size) {
-    Device& d = D();
-    std::lock_guard<std::mutex> guard(d.lock);
-    MMRESULT error = MMSYSERR_NOERROR;
-    if (!StreamOf(d, device, &error)) return error;
-    if (!header || size != sizeof(MIDIHDR) || !header->lpData || header->dwBufferLength == 0)
-        return MMSYSERR_INVALPARAM;
-    header->dwFlags |= MHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return OnStream(device, [&](Device&, Stream*) -> MMRESULT {
+        if (!header || size != sizeof(MIDIHDR) || !header->lpData || header->dwBufferLength == 0)
+            return MMSYSERR_INVALPARAM;
+        header->dwFlags |= MHDR_PREPARED;
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT midiOutUnprepareHeader(HMIDIOUT device, LPMIDIHDR header, UINT size) {
-    Device& d = D();
-    std::lock_guard<std::mutex> guard(d.lock);
-    MMRESULT error = MMSYSERR_NOERROR;
-    if (!StreamOf(d, device, &error)) return error;
-    if (!header || size != sizeof(MIDIHDR)) return MMSYSERR_INVALPARAM;
-    if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
-    header->dwFlags &= ~DWORD{MHDR_PREPARED};
-    return MMSYSERR_NOERROR;
+    return OnStream(device, [&](Device&, Stream*) -> MMRESULT {
+        if (!header || size != sizeof(MIDIHDR)) return MMSYSERR_INVALPARAM;
+        if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+        header->dwFlags &= ~DWORD{MHDR_PREPARED};
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT midiOutReset(HMIDIOUT device) {
-    Device& d = D();
-    std::lock_guard<std::mutex> guard(d.lock);
-    MMRESULT error = MMSYSERR_NOERROR;
-    Stream* s = StreamOf(d, device, &error);
-    if (!s) return error;
-    ReturnQueued(d, *s);
-    return MMSYSERR_NOERROR;
+    return OnStream(device, [&](Device& d, Stream* s) -> MMRESULT {
+        ReturnQueued(d, *s);
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT midiOutSetVolume(HMIDIOUT device, DWORD volume) {
-    Device& d = D();
-    std::lock_guard<std::mutex> guard(d.lock);
-    MMRESULT error = MMSYSERR_NOERROR;
-    Stream* s = StreamOf(d, device, &error);
-    if (!s) return error;
-    s->volume = volume;
-    return MMSYSERR_NOERROR;
+    return OnStream(device, [&](Device&, Stream* s) -> MMRESULT {
+        s->volume = volume;
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT midiOutGetVolume(HMIDIOUT device, LPDWORD volume) {
-    Device& d = D();
-    std::lock_guard<std::mutex> guard(d.lock);
-    MMRESULT error = MMSYSERR_NOERROR;
-    Stream* s = StreamOf(d, device, &error);
-    if (!s) return error;
-    if (!volume) return MMSYSERR_INVALPARAM;
-    *volume = s->volume;
-    return MMSYSERR_NOERROR;
+    return OnStream(device, [&](Device&, Stream* s) -> MMRESULT {
+        if (!volume) return MMSYSERR_INVALPARAM;
+        *volume = s->volume;
+        return MMSYSERR_NOERROR;
+    });
 }
 
 // ---- memory files ------------------------------------------------------------------
