@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "campaign/brief.h"
+#include "outside/fieldbook/fieldbook.h"
 
-class Fieldbook;
 class GenerationRequest;
 class Loadout;
 class Squadron;

@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
+#include "outside/fieldbook/fieldbook.h"
 #include "shell/wopos.h"
 
-class Fieldbook;
 class Loadout;
 class Squadron;
 class TheatreDesc;
