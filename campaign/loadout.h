@@ -125,12 +125,25 @@ private:
     StandardLoadout compositions_[kMissionTypes];
 };
 
-// The standard loadouts the campaign serves, by object type, for both sides.
+// The standard loadouts the campaign serves, by object type, for both sides:
+// the loadout records of the campaign tables (resource 60001: a pointer and
+// a count at 16 and 20, 984-byte records; layout in tools/vexdata/loadout.h)
+// read at start-up, or what tests add.
 class LoadoutStandIn {
 public:
+    static constexpr int kTablesId = 60001;
+    static constexpr size_t kRecordSize = 984;
+
+    // Reads the loadouts of the mounted campaign tables; nothing when they
+    // are not mounted.
+    static void ReadCampaignTables();
     // Replaces any loadouts of the same type.
     static void Add(std::unique_ptr<StandardAircraftLoadouts> loadouts);
     static void Clear();
     // Null for a type without loadouts.
     static const AircraftLoadouts* Find(int objectType);
+    // Reads the loadout records of a loaded campaign-table block (words are
+    // addresses inside it). False, logged, for a block that does not hold
+    // what it says; nothing of it is kept then.
+    static bool Read(const void* block, size_t size);
 };
