@@ -175,10 +175,12 @@ public:
     // Types beyond the first 20 are left out, with a WARNING.
     void Set(const uint16_t* types, const int32_t* counts, int n);
     int Count() const { return count_; }
-    uint16_t Type(int i) const { return i >= 0 && i < count_ ? types_[i] : 0; }
-    int32_t Rounds(int i) const { return i >= 0 && i < count_ ? counts_[i] : 0; }
+    uint16_t Type(int i) const { return Holds(i) ? types_[i] : 0; }
+    int32_t Rounds(int i) const { return Holds(i) ? counts_[i] : 0; }
 
 private:
+    bool Holds(int i) const { return i >= 0 && i < count_ && i < kTypes; }
+
     uint16_t types_[kTypes] = {};
     int32_t counts_[kTypes] = {};
     int count_ = 0;

@@ -426,6 +426,7 @@ bool Fieldbook::LoadWithinScope(TagScope& scope, void* object, TagHandler handle
         pos_ += 6;
         Tag tag = scope.MatchTag(number);
         if (handler) handler(object, *this, tag);
+        if (mode_ != Mode::kRead) return false;  // the handler closed the file
         Leave(depth);
         pos_ = tagEnd;
     }
