@@ -1,4 +1,5 @@
 #include "campaign/campaign.h"
+#include "campaign/loadout.h"
 #include "campaign/theatdesc.h"
 
 #include <cmath>
@@ -61,7 +62,8 @@ int Campaign::Load(Fieldbook*) { return 0; }
 
 int Campaign::Save(Fieldbook*) { return 0; }
 
-const Loadout* Campaign::MissionLoadout(int, int) const { return nullptr; }
+// The stand-in serves both sides alike until the side tables come.
+const AircraftLoadouts* Campaign::MissionLoadout(int objectType, int) const { return LoadoutStandIn::Find(objectType); }
 
 const char* Campaign::MissionName(int) const { return ""; }
 

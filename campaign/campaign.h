@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "campaign/brief.h"
+#include "outside/fieldbook/fieldbook.h"
 
-class Fieldbook;
 class GenerationRequest;
-class Loadout;
+class AircraftLoadouts;
 class Squadron;
 class TheatreDesc;
 class TheatreMan;
@@ -111,7 +111,9 @@ public:
     int Load(Fieldbook* file);
     int Save(Fieldbook* file);
 
-    const Loadout* MissionLoadout(int objectType, int side) const;
+    // The standard loadouts of an object type for a side; null for a type
+    // without them.
+    const AircraftLoadouts* MissionLoadout(int objectType, int side) const;
     const char* MissionName(int missionType) const;
     Squadron* PlayerSquadron(int side) const;
     Briefing* PlayerBriefing() { return &briefing_; }

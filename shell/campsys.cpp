@@ -128,7 +128,7 @@ int CampaignSystemSave(Fieldbook* file) {
     return 1;
 }
 
-const Loadout* CampaignSystemMissionLoadout(int mission, int index) {
+const AircraftLoadouts* CampaignSystemMissionLoadout(int mission, int index) {
     return C()->MissionLoadout(static_cast<uint16_t>(mission), index);
 }
 const char* CampaignSystemMissionName(int missionType) { return C()->MissionName(missionType); }

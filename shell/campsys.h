@@ -11,10 +11,10 @@
 
 #include <cstdint>
 
+#include "outside/fieldbook/fieldbook.h"
 #include "shell/wopos.h"
 
-class Fieldbook;
-class Loadout;
+class AircraftLoadouts;
 class Squadron;
 class TheatreDesc;
 
@@ -48,7 +48,7 @@ int CampaignSystemEndSequence(bool reset);
 int CampaignSystemCampaignState();
 int CampaignSystemLoad(Fieldbook* file);  // 1
 int CampaignSystemSave(Fieldbook* file);  // 1
-const Loadout* CampaignSystemMissionLoadout(int mission, int index);
+const AircraftLoadouts* CampaignSystemMissionLoadout(int mission, int index);
 const char* CampaignSystemMissionName(int missionType);
 const TheatreDesc* CampaignSystemTheatreDesc(int index);
 const TheatreDesc* CampaignSystemCurrentTheatreDesc();

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "campaign/campaign.h"
+#include "campaign/loadout.h"
 #include "campaign/theatdesc.h"
 #include "control/battlemgr.h"
 #include "net/netconn.h"
@@ -241,6 +242,7 @@ bool MainWindow::Init(HINSTANCE instance) {
     if (!g_TerrainPageManager) g_TerrainPageManager = Make<TerrainPageManager>();
     Step("MainWindow: terrain page manager");
     Campaign::Create();
+    LoadoutStandIn::ReadCampaignTables();
     Step("MainWindow: campaign");
 
     const char* seedText = std::getenv("VEXCAMPAIGNSEED");

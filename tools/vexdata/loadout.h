@@ -1,7 +1,8 @@
 // The loadout tables of camptabl.nob (the step "shell" writes the archive):
-// resources 60001-60005 stay empty until the planner's tables come, 60007
-// is the hardpoint slot table and 60021 the front end's weapon list, both
-// from data/campaign/loadout.txt.
+// resource 60001 holds the standard loadouts (the rest of the campaign
+// tables comes with the planner; layout in tools/loadout/loadoutwriter.h),
+// 60003-60005 stay empty, 60007 is the hardpoint slot table and 60021 the
+// front end's weapon list, all from data/campaign/loadout.txt.
 #pragma once
 
 #include "tools/lib/vextools.h"

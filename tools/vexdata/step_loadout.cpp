@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "outside/corekit/corekit.h"
+#include "tools/loadout/loadoutwriter.h"
 #include "tools/vexdata/loadout.h"
 
 namespace {
@@ -28,6 +29,8 @@ bool Parse(const std::string& text, std::vector<uint16_t>& weapons, std::vector<
         std::istringstream words(line);
         std::string word;
         if (!(words >> word)) continue;
+        if (word == "loadouts" || word == "store" || word == "composition" || word == "carry" || word == "rack")
+            continue;  // the standard loadouts, read by loadouts::Parse
         bool ok = false;
         if (word == "weapon") {
             unsigned type = 0;
@@ -90,9 +93,17 @@ bool AddLoadoutTables(vextools::Context& context, nob::Archive& tables) {
         context.output.Fail();
         return false;
     }
+    std::vector<loadouts::TypeLoadouts> standard;
+    std::string error;
+    if (!loadouts::Parse(text, standard, &error)) {
+        debug("ERROR: %s %s", kSource, error.c_str());
+        context.output.Fail();
+        return false;
+    }
     weapons.resize(kWeapons, kEmpty);
     nob::Blob list;
     for (uint16_t type : weapons) list.Put(type);
+    tables.Add(ResTypeCode("CTAB"), loadouts::TablesBlob(standard));
     while (int(tables.count()) < kSlotTableIndex) tables.Add(ResTypeCode("NONE"), nob::Blob());
     tables.Add(ResTypeCode("HSLT"), SlotTable(slots));
     while (int(tables.count()) < kWeaponListIndex) tables.Add(ResTypeCode("NONE"), nob::Blob());

@@ -1,0 +1,50 @@
+// The fields of weapon and pod records that choosing a store reads, at the
+// record offsets this program chose for the kinds with engagement limits
+// (8-12; README-objprop.md). A record too short for a field reads 0.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "shell/propmgr.h"
+
+class WeaponProperty {
+public:
+    static constexpr int kPodContent = 932;     // uint16: the weapon type a pod holds
+    static constexpr int kMinimumRange = 936;   // float, whole units
+    static constexpr int kMaximumRange = 944;   // float, whole units
+    static constexpr int kPrimaryMasks = 948;   // two EngageMask; category 0 ends the list
+    static constexpr int kSecondaryMasks = 956;
+    static constexpr int kMasks = 2;
+
+    explicit WeaponProperty(const ObjectProperty& record) : record_(record) {}
+
+    uint16_t PodContent() const { return Read<uint16_t>(kPodContent); }
+    float MinimumRange() const { return Read<float>(kMinimumRange); }
+    float MaximumRange() const { return Read<float>(kMaximumRange); }
+    // The primary (pass 0) or secondary (pass 1) target masks in use.
+    int Masks(int pass, EngageMask (&out)[kMasks]) const {
+        int n = 0;
+        for (int i = 0; i < kMasks; ++i) {
+            out[i] = Read<EngageMask>((pass ? kSecondaryMasks : kPrimaryMasks) + 4 * i);
+            if (out[i].category == 0) break;
+            ++n;
+        }
+        return n;
+    }
+    bool CanEngage(const WOFlags& target, int pass) const {
+        EngageMask masks[kMasks];
+        const int n = Masks(pass, masks);
+        return n > 0 && record_.CanEngage(target, masks, n);
+    }
+
+private:
+    template <class T>
+    T Read(int offset) const {
+        T value{};
+        if (offset + int(sizeof(T)) <= record_.RecordSize()) std::memcpy(&value, record_.Record() + offset, sizeof value);
+        return value;
+    }
+
+    const ObjectProperty& record_;
+};

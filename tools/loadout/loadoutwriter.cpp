@@ -1,0 +1,144 @@
+#include "tools/loadout/loadoutwriter.h"
+
+#include <cstring>
+#include <sstream>
+
+namespace loadouts {
+
+namespace {
+
+constexpr size_t kRecordSize = 984;
+constexpr size_t kStoreOffsets[6] = {8, 24, 40, 56, 88, 72};  // accessor 1-6
+constexpr size_t kCompositionsAt = 104;
+constexpr size_t kCompositionSize = 40;
+constexpr size_t kEntrySize = 16;
+constexpr int kMissionTypes = 22;
+
+bool ReadEntry(std::istringstream& words, Entry& entry) {
+    unsigned type = 0, count = 0;
+    if (!(words >> type >> count) || type > 0xFFFF || count > 0xFFFF) return false;
+    entry.type = uint16_t(type);
+    entry.count = uint16_t(count);
+    for (std::string pair; words >> pair;) {
+        unsigned h = 0, p = 0;
+        char slash = 0;
+        std::istringstream parts(pair);
+        if (!(parts >> h >> slash >> p) || slash != '/' || h > 255 || p > 255) return false;
+        entry.pairs.push_back({uint8_t(h), uint8_t(p)});
+    }
+    return true;
+}
+
+template <class T>
+void Poke(std::string& bytes, size_t at, T value) {
+    std::memcpy(&bytes[at], &value, sizeof value);
+}
+
+// An entry at `at` of the blob; its pairs' word is patched later.
+struct PendingPairs {
+    size_t word;
+    const std::vector<Pair>* pairs;
+};
+
+void PutEntry(std::string& bytes, size_t at, const Entry& entry, size_t base, std::vector<PendingPairs>& pending) {
+    Poke(bytes, at + 4, entry.count);
+    Poke(bytes, at + 6, entry.type);
+    Poke(bytes, at + 12, int32_t(entry.pairs.size()));
+    if (!entry.pairs.empty()) pending.push_back({base + at + 8, &entry.pairs});
+}
+
+}  // namespace
+
+bool Parse(const std::string& text, std::vector<TypeLoadouts>& out, std::string* error) {
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word)) continue;
+        bool ok = true;
+        if (word == "loadouts") {
+            unsigned type = 0;
+            ok = bool(words >> type) && type <= 0xFFFF;
+            out.emplace_back().type = uint16_t(type);
+        } else if (word == "store") {
+            unsigned accessor = 0;
+            ok = !out.empty() && bool(words >> accessor) && accessor >= 1 && accessor <= 6 &&
+                 ReadEntry(words, out.back().stores[accessor - 1]);
+        } else if (word == "composition") {
+            Composition c;
+            int mission = -1;
+            ok = !out.empty() && bool(words >> mission) && mission >= 0 && mission < kMissionTypes;
+            for (std::string key; ok && words >> key;) {
+                unsigned value = 0;
+                ok = bool(words >> value) && ((key == "fuel" && value <= 0xFFFF) || (key == "byte" && value <= 255));
+                if (key == "fuel") c.fuel = uint16_t(value);
+                else c.loadoutByte = uint8_t(value);
+            }
+            c.mission = mission;
+            if (ok) out.back().compositions.push_back(c);
+        } else if (word == "carry" || word == "rack") {
+            ok = !out.empty() && !out.back().compositions.empty();
+            if (ok) {
+                Composition& c = out.back().compositions.back();
+                ok = (word == "rack" || c.racks.empty()) &&  // weapon entries come first
+                     ReadEntry(words, (word == "carry" ? c.weapons : c.racks).emplace_back());
+            }
+        } else {
+            continue;
+        }
+        if (!ok) {
+            if (error) *error = "line " + std::to_string(number) + ": not a loadouts, store, composition, carry or rack line";
+            return false;
+        }
+    }
+    return true;
+}
+
+nob::Blob TablesBlob(const std::vector<TypeLoadouts>& types) {
+    nob::Blob blob;
+    blob.Append(std::string(kTablesSize, '\0'));
+    if (!types.empty()) blob.SetRef(16, uint32_t(blob.size()));
+    blob.SetU32(20, uint32_t(types.size()));
+
+    std::vector<PendingPairs> pairs;
+    std::vector<std::pair<size_t, const Composition*>> entryLists;
+    for (const TypeLoadouts& t : types) {
+        const size_t base = blob.size();
+        std::string record(kRecordSize, '\0');
+        Poke(record, 4, t.type);
+        for (int a = 0; a < 6; ++a) PutEntry(record, kStoreOffsets[a], t.stores[a], base, pairs);
+        for (const Composition& c : t.compositions) {
+            const size_t at = kCompositionsAt + kCompositionSize * size_t(c.mission);
+            record[at + 4] = char(c.weapons.size());
+            record[at + 5] = char(c.loadoutByte);
+            Poke(record, at + 6, c.fuel);
+            Poke(record, at + 36, int32_t(c.weapons.size() + c.racks.size()));
+            if (!c.weapons.empty() || !c.racks.empty()) entryLists.push_back({base + at + 32, &c});
+        }
+        blob.Append(record);
+    }
+    for (auto [word, c] : entryLists) {
+        const size_t base = blob.size();
+        blob.SetRef(word, uint32_t(base));
+        std::string entries(kEntrySize * (c->weapons.size() + c->racks.size()), '\0');
+        size_t at = 0;
+        for (const auto* list : {&c->weapons, &c->racks})
+            for (const Entry& e : *list) {
+                PutEntry(entries, at, e, base, pairs);
+                at += kEntrySize;
+            }
+        blob.Append(entries);
+    }
+    for (const PendingPairs& p : pairs) {
+        blob.SetRef(p.word, uint32_t(blob.size()));
+        for (const Pair& pair : *p.pairs) {
+            blob.Put(pair.hardpoint);
+            blob.Put(pair.position);
+        }
+    }
+    return blob;
+}
+
+}  // namespace loadouts
