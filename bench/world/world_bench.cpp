@@ -73,7 +73,9 @@ void BM_CreateQueueDelete(benchmark::State& state) {
     side.SetSide(1);
     SmallView aircraft;
     aircraft.mask = WOFlags::FromBytes(0, 0x70, WOFlags::kAircraft, 0xFF);
-    for (WODView* view : std::initializer_list<WODView*>{&all, &side, &aircraft}) wod.AddView(view);
+    WODView* const views[] = {&all, &side, &aircraft};
+    const int viewCount = static_cast<int>(state.range(0));
+    for (int v = 0; v < viewCount; ++v) wod.AddView(views[v]);
     std::vector<WorldObject*> objects(kObjects);
     for (auto _ : state) {
         for (int i = 0; i < kObjects; ++i) {
@@ -87,9 +89,11 @@ void BM_CreateQueueDelete(benchmark::State& state) {
         wod.DeleteQueued();
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
-    for (WODView* view : std::initializer_list<WODView*>{&all, &side, &aircraft}) wod.RemoveView(view);
+    for (int v = 0; v < viewCount; ++v) wod.RemoveView(views[v]);
 }
-BENCHMARK(BM_CreateQueueDelete)->Unit(benchmark::kMillisecond);
+// With the three views, and without any: each view finds a deleted object by
+// a walk over its list.
+BENCHMARK(BM_CreateQueueDelete)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The plain baseline: as many blocks of the same size made and freed.
 void BM_AllocateFree(benchmark::State& state) {
