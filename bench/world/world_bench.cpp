@@ -12,8 +12,8 @@
 #include "control/static.h"
 #include "outside/settings/settings.h"
 #include "platform/clock.h"
-#include "shell/orient.h"
 #include "shell/resource.h"
+#include "tests/world/thing.h"
 #include "tools/objprop/propwriter.h"
 #include "tools/wodtable/wodwriter.h"
 #include "world/wod.h"
@@ -25,19 +25,7 @@ namespace {
 constexpr int kObjects = 10000;
 constexpr uint16_t kType = 1;
 
-class Thing : public CombatObject {
-public:
-    Thing(uint16_t type, void* controller, void* renderer, const WOInit* init)
-        : CombatObject(type, static_cast<ControlObject*>(controller), static_cast<RenderObject*>(renderer), init),
-          orient_(&Position()) {}
-    Mat3x3& GetOrientation(Mat3x3& matrix) const override { return orient_.GetMatrix(matrix); }
-    void SetOrientation(const Mat3x3& matrix) override { orient_.SetMatrix(matrix); }
-    WOOrient* Orient() override { return &orient_; }
-    const WOOrient* Orient() const override { return &orient_; }
-
-private:
-    WOMovingOrient orient_;
-};
+using wotest::Thing;
 
 // A data folder with the two archives the database reads.
 struct Data {
