@@ -276,10 +276,13 @@ const KindCase kTextured8[] = {
          std::memset(&list, 0x7F, sizeof list);
          RasterVertex a = Vertex(0, 70), b = Vertex(640, 70), c = Vertex(0, 100);
          int32_t flags = EdgeSetupUnlit(&a, &b, &c, &target.target(), &list);
-         EXPECT_EQ(flags, kSpanRightwards);
+         // The long edge runs from (20, 2.19) to (0, 3.13) on the right: the
+         // row starts at its floor, column 2, and runs leftwards to column 0.
+         EXPECT_EQ(flags, kSpanLeftwards);
          EXPECT_EQ(list.first, 3);
          EXPECT_EQ(list.last, 3);
-         EXPECT_EQ(list.rows[0].start, 3 * target.target().pitch);
+         EXPECT_EQ(list.rows[0].start, 3 * target.target().pitch + 2);
+         EXPECT_EQ(list.rows[0].end, 3 * target.target().pitch);
          EXPECT_EQ(list.rows[1].start, 0x7F7F7F7F);  // nothing written past the row
      }},
     {"TranslucentAlpha255TakesNothingOfTheTargetAndAlpha0OnlyIt",
