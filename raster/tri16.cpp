@@ -208,8 +208,14 @@ struct Flat8 : RuleBase<1, Pitch::kBytes, false, false> {
 
 // ---- the walk ------------------------------------------------------------------------
 
-// 16.16 pixels per row: the Part's slope, with the product kept in 64 bits.
-inline int64_t Slope16(int64_t dx, int64_t dy) { return FixMul5Wide(dx, 0x200000 / dy); }
+// 16.16 pixels per row. Up to 1024 rows the slope comes from the truncated
+// reciprocal 0x200000 / dy (with the product kept in 64 bits), as it always
+// has; past that the reciprocal loses its precision (to 0 at 65536 rows),
+// so taller edges take the exact quotient.
+constexpr int64_t kReciprocalSlopeLimit = 1024 * 32;
+inline int64_t Slope16(int64_t dx, int64_t dy) {
+    return dy <= kReciprocalSlopeLimit ? FixMul5Wide(dx, 0x200000 / dy) : dx * 65536 / dy;
+}
 
 template <class Rule>
 int32_t Walk(const RasterVertex* p0, const RasterVertex* p1, const RasterVertex* p2, const RasterTarget* target,

@@ -172,3 +172,48 @@ TEST(FillRuleSliver, ShowsTheTopTexelAndFlatMembersCoverTheSamePixels) {
 
 }  // namespace
 }  // namespace rastertest
+
+namespace rastertest {
+namespace {
+
+// Triangles thousands of pixels across, which overflow 32-bit products,
+// still cover every pixel they should; a vertex past the coordinate limit
+// draws nothing.
+TEST(FillRuleLimits, HugeTrianglesCoverTheTargetAndVerticesPastTheLimitDrawNothing) {
+    const int32_t limit = 1 << 24;
+    for (const Member& m : kMembers) {
+        Pixels all = Draw(m, Vertex(-limit, -limit), Vertex(limit, -limit / 2), Vertex(-limit / 2, limit), 40, 30);
+        EXPECT_EQ(all.size(), 40u * 30u) << m.name;
+        EXPECT_TRUE(Draw(m, Vertex(-limit - 1, -limit), Vertex(limit, -limit / 2), Vertex(-limit / 2, limit), 40, 30).empty())
+            << m.name;
+        EXPECT_TRUE(Draw(m, Vertex(INT32_MIN, 0), Vertex(INT32_MAX, 0), Vertex(0, INT32_MAX), 40, 30).empty()) << m.name;
+    }
+}
+
+}  // namespace
+}  // namespace rastertest
+
+namespace rastertest {
+namespace {
+
+// Far from its vertices an edge of a triangle tens of thousands of pixels
+// tall stays where it is: both walks agree to a pixel a row.
+TEST(FillRuleLimits, EdgesOfVeryTallTrianglesStayInPlace) {
+    const Member walk16{"TexTri16UnlitOpaque16x16", TexTri16UnlitOpaque16x16, 2};
+    const Member walk8{"TexTri8UnlitOpaque16x16", TexTri8UnlitOpaque16x16, 1};
+    for (int32_t tall : {3000, 40000, 300000}) {
+        // The hypotenuse passes through the middle of the target.
+        RasterVertex a = Vertex(32 * (20 - tall), 32 * (15 - tall)), b = Vertex(32 * (20 + tall), 32 * (15 + tall)),
+                     c = Vertex(32 * (20 - tall), 32 * (15 + tall));
+        Pixels p16 = Draw(walk16, a, b, c), p8 = Draw(walk8, a, b, c);
+        for (int y = 0; y < 30; ++y) {
+            Pixels r16 = Row(p16, y), r8 = Row(p8, y);
+            ASSERT_FALSE(r16.empty()) << tall << " " << y;
+            EXPECT_LE(std::abs(r16.rbegin()->first - r8.rbegin()->first), 1) << tall << " row " << y;
+            EXPECT_LE(std::abs(r16.rbegin()->first - (20 + y - 15)), 1) << tall << " row " << y;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace rastertest
