@@ -76,12 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 + 3 * 28) return 0;
     int width = 1 + data[0] % 48;
     // Now and then a target taller than one span list.
-    int height = data[1] & 0x80 ? 790 + (data[1] & 0x3F) : 1 + data[1] % 40;
+    int height = (data[1] & 0xE0) == 0xE0 ? 790 + (data[1] & 0x1F) : 1 + data[1] % 40;
     RasterVertex v[3];
     std::memcpy(v, data + 2, sizeof v);
     size_t rest = size - 2 - sizeof v;
+    Guarded targets[3] = {{width, height, 1, false}, {width, height, 2, false}, {width, height, 2, true}};
     for (const Member& m : members) {
-        Guarded target(width, height, m.bytes, m.pitchInPixels);
+        Guarded& target = targets[m.bytes == 1 ? 0 : m.pitchInPixels ? 2 : 1];
         m.filler(&v[0], &v[1], &v[2], &target.target, tables.texels.data(), tables.table.data(), tables.extra.data());
         target.Check(m.bytes);
     }
