@@ -17,7 +17,7 @@ EngineStatus EngineSystemCreate(EngineSystem** out) {
     auto* engine = EngineNewRecord<EngineSystem>();
     if (!engine) return kStatusNoMemory;
     engine->scratchSize = kEngineScratchSize;
-    engine->scratch = static_cast<uint8_t*>(EngineAllocBuffer(kEngineScratchSize));
+    engine->scratch = static_cast<uint8_t*>(EngineMalloc(kEngineScratchSize));
     if (!engine->scratch) {
         EngineSystemDestroy(engine);
         return kStatusNoMemory;
@@ -32,7 +32,7 @@ EngineStatus EngineSystemCreate(EngineSystem** out) {
         return kStatusNoWorkingDirectory;
     }
     size_t length = std::strlen(directory);
-    engine->workingDirectory = static_cast<char*>(EngineAllocBuffer(length + 1));
+    engine->workingDirectory = static_cast<char*>(EngineMalloc(length + 1));
     if (!engine->workingDirectory) {
         EngineSystemDestroy(engine);
         return kStatusNoMemory;
@@ -44,9 +44,9 @@ EngineStatus EngineSystemCreate(EngineSystem** out) {
 
 EngineStatus EngineSystemDestroy(EngineSystem* engine) {
     if (!engine) return kStatusOk;
-    EngineRelease(engine->scratch);
-    EngineRelease(engine->workingDirectory);
-    EngineRelease(engine);
+    EngineFree(engine->scratch);
+    EngineFree(engine->workingDirectory);
+    EngineFree(engine);
     return kStatusOk;
 }
 
