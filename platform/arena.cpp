@@ -146,18 +146,17 @@ public:
         return block->payload();
     }
 
-    VEX_ARENA_INTERNAL void Free(void* pointer) {
-        char* p = static_cast<char*>(pointer);
-        if (p < base_ + kHeader || p >= base_ + reserved_ || (uintptr_t(p) & (kAlign - 1))) {
-            debugFatal("ERROR: LowFree of %p, which is not a block of the low arena", pointer);
-        }
+    // The bytes asked for by a live block; a fatal error for anything else.
+    VEX_ARENA_INTERNAL size_t Requested(void* pointer, const char* caller) {
         std::unique_lock<std::mutex> guard(lock_);
-        Block* block = reinterpret_cast<Block*>(p - kHeader);
-        // The fatal exit may free blocks itself: not while holding the lock.
-        if (block->magic != kLiveMagic || block->isFree()) {
-            guard.unlock();
-            debugFatal("ERROR: LowFree of %p, which is not a live block (freed twice?)", pointer);
-        }
+        Block* block = LiveBlock(pointer, caller, guard);
+        return block->requested;
+    }
+
+    VEX_ARENA_INTERNAL void Free(void* pointer) {
+        std::unique_lock<std::mutex> guard(lock_);
+        Block* block = LiveBlock(pointer, "LowFree", guard);
+        char* p = block->payload();
 #if VEX_GUARD_WORDS
         uint32_t word;
         std::memcpy(&word, p + block->requested, sizeof word);
@@ -207,6 +206,22 @@ public:
     }
 
 private:
+    // The header of a live block, checked; called with the lock held. The
+    // fatal exit may free blocks itself: it runs without the lock.
+    VEX_ARENA_INTERNAL Block* LiveBlock(void* pointer, const char* caller, std::unique_lock<std::mutex>& guard) {
+        char* p = static_cast<char*>(pointer);
+        if (p < base_ + kHeader || p >= base_ + reserved_ || (uintptr_t(p) & (kAlign - 1))) {
+            guard.unlock();
+            debugFatal("ERROR: %s of %p, which is not a block of the low arena", caller, pointer);
+        }
+        Block* block = reinterpret_cast<Block*>(p - kHeader);
+        if (block->magic != kLiveMagic || block->isFree()) {
+            guard.unlock();
+            debugFatal("ERROR: %s of %p, which is not a live block (freed twice?)", caller, pointer);
+        }
+        return block;
+    }
+
     VEX_ARENA_INTERNAL void Reserve() {
         void* base = MAP_FAILED;
         size_t size = kLargestReservation;
@@ -321,6 +336,16 @@ void* LowAllocZeroed(size_t bytes) {
     void* block = LowAlloc(bytes);
     if (block) std::memset(block, 0, bytes);
     return block;
+}
+
+void* LowResize(void* block, size_t bytes) {
+    if (!block) return LowAlloc(bytes);
+    size_t old = TheArena().Requested(block, "LowResize");
+    void* moved = LowAlloc(bytes);
+    if (!moved) return nullptr;
+    std::memcpy(moved, block, old < bytes ? old : bytes);
+    TheArena().Free(block);
+    return moved;
 }
 
 void LowFree(void* block) {

@@ -15,6 +15,11 @@ namespace platform {
 void* LowAlloc(size_t bytes);
 // The same, cleared to zero.
 void* LowAllocZeroed(size_t bytes);
+// A block of bytes holding the old block's contents up to the smaller size;
+// the old block is then given back. Null resizes nothing and allocates.
+// When the arena is full the result is null and the old block stays as it
+// was. A pointer that is not a live block is a fatal error, as for LowFree.
+void* LowResize(void* block, size_t bytes);
 // Gives a block back; null is ignored. A pointer that is not a live block of
 // the arena (double free, stray pointer) is a fatal error.
 void LowFree(void* block);

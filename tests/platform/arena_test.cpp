@@ -57,6 +57,41 @@ TEST(Arena, ZeroedBlocksAreCleared) {
     LowFree(q);
 }
 
+TEST(Arena, ResizeKeepsContentsBothWays) {
+    size_t blocks = platform::LowArenaStatistics().liveBlocks;
+    auto* p = static_cast<unsigned char*>(platform::LowResize(nullptr, 40));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 40; ++i) p[i] = static_cast<unsigned char>(i + 1);
+    auto* grown = static_cast<unsigned char*>(platform::LowResize(p, 5000));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_TRUE(Aligned16(grown));
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(grown[i], i + 1) << i;
+    auto* shrunk = static_cast<unsigned char*>(platform::LowResize(grown, 8));
+    ASSERT_NE(shrunk, nullptr);
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(shrunk[i], i + 1) << i;
+    EXPECT_EQ(platform::LowArenaStatistics().liveBlocks, blocks + 1);
+    LowFree(shrunk);
+    EXPECT_EQ(platform::LowArenaStatistics().liveBlocks, blocks);
+}
+
+TEST(Arena, FailedResizeLeavesTheBlock) {
+    auto* p = static_cast<unsigned char*>(LowAlloc(16));
+    std::memset(p, 0x5A, 16);
+    EXPECT_EQ(platform::LowResize(p, platform::LowArenaStatistics().reserved), nullptr);
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(p[i], 0x5A) << i;
+    LowFree(p);
+}
+
+TEST(Arena, ResizeOfAStrayPointerIsFatal) {
+    vextest::ChildResult r = vextest::RunInChild([] {
+        void* p = LowAlloc(40);
+        LowFree(p);
+        platform::LowResize(p, 80);
+    });
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.code, 3);
+}
+
 // Random sizes and orders from several threads; every block keeps its
 // contents until it is freed, and the books balance at the end.
 TEST(Arena, ConcurrentRandomUseKeepsContentsAndBalances) {

@@ -1,0 +1,23 @@
+// The two fixed-point primitives of the edge and gradient arithmetic.
+// Positions are in 1/32 (27.5), slopes and stepped values in 16.16.
+#pragma once
+
+#include <cstdint>
+
+// (a x b) >> 5 on the 64-bit product, arithmetic shift, low 32 bits: a 1/32
+// distance times a 16.16 slope gives a 16.16 value. -1 x 1 gives -1.
+inline int32_t FixMul5(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>((int64_t{a} * b) >> 5)));
+}
+
+// ((c x d - a x b) << 11) / e, truncated toward zero: with differences in
+// 1/32 units and e an area term, a 16.16 gradient. A zero divisor gives 0 and
+// a quotient beyond 32 bits saturates, so no input traps.
+inline int32_t FixCrossDiv(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
+    if (e == 0) return 0;
+    __int128 numerator = (static_cast<__int128>(int64_t{c} * d) - int64_t{a} * b) * 2048;
+    __int128 quotient = numerator / e;
+    if (quotient > INT32_MAX) return INT32_MAX;
+    if (quotient < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(quotient);
+}
