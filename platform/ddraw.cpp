@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <map>
+#include <string_view>
 
 #include "outside/corekit/corekit.h"
 #include "platform/display.h"
@@ -38,7 +40,7 @@ struct Config {
     int padding = 0;
     bool is555 = false;
     bool refuseNoTearing = false;
-    std::map<std::string, int> calls;
+    std::map<std::string, int, std::less<>> calls;
     std::vector<Failure> failures;
     platform::PresentHook hook = nullptr;
     void* hookUser = nullptr;
@@ -55,7 +57,9 @@ Config& C() {
 // Every method starts here: it is counted, and an injected failure answers.
 HRESULT Enter(const char* method) {
     Config& c = C();
-    ++c.calls[method];
+    auto it = c.calls.find(std::string_view(method));
+    if (it == c.calls.end()) it = c.calls.emplace(method, 0).first;
+    ++it->second;
     for (Failure& f : c.failures) {
         if (f.count <= 0 || f.method != method) continue;
         if (f.skip > 0) {
@@ -736,24 +740,45 @@ private:
     void Fill(const RECT& r, DWORD value) {
         if (Empty(r)) return;
         size_t n = static_cast<size_t>(r.right - r.left);
-        for (LONG y = r.top; y < r.bottom; ++y) {
+        LONG rows = r.bottom - r.top;
+        // Whole rows of unpadded memory are one run: the clear of a frame.
+        if (r.left == 0 && r.right == width_ && pitch_ == width_ * bytes_) {
+            n *= static_cast<size_t>(rows);
+            rows = 1;
+        }
+        for (LONG y = r.top; y < r.top + rows; ++y) {
             BYTE* p = Row(y) + static_cast<size_t>(r.left) * bytes_;
             switch (bytes_) {
             case 1: std::memset(p, static_cast<int>(value & 0xFF), n); break;
-            case 2: {
-                auto v = static_cast<uint16_t>(value);
-                auto* q = reinterpret_cast<uint16_t*>(p);  // pitches of 16-bit rows stay even
-                std::fill(q, q + n, v);
-                break;
-            }
-            case 4: {
-                auto* q = reinterpret_cast<uint32_t*>(p);
-                std::fill(q, q + n, value);
-                break;
-            }
+            case 2: FillWords(p, static_cast<uint16_t>(value), n); break;
+            case 4: FillWords(p, static_cast<uint32_t>(value), n); break;
             default:
                 for (size_t i = 0; i < n; ++i) WritePixel(p + i * bytes_, bytes_, value);
             }
+        }
+    }
+
+    template <class Word>
+    static void FillWords(BYTE* p, Word value, size_t n) {
+        bool bytesAlike = true;
+        for (size_t i = 1; i < sizeof(Word); ++i) bytesAlike = bytesAlike && ((value >> (8 * i)) & 0xFF) == (value & 0xFF);
+        if (bytesAlike) {
+            std::memset(p, static_cast<int>(value & 0xFF), n * sizeof(Word));
+            return;
+        }
+        // The C library's wide fill is its vector fill of 32-bit patterns.
+        static_assert(sizeof(wchar_t) == 4);
+        if constexpr (sizeof(Word) == 2) {
+            auto* q = reinterpret_cast<uint16_t*>(p);  // rows of 16-bit pixels stay aligned to them
+            if (reinterpret_cast<uintptr_t>(q) & 2) {
+                *q++ = value;
+                --n;
+            }
+            uint32_t pair = value | static_cast<uint32_t>(value) << 16;
+            std::wmemset(reinterpret_cast<wchar_t*>(q), static_cast<wchar_t>(pair), n / 2);
+            if (n & 1) q[n - 1] = value;
+        } else {
+            std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(value), n);
         }
     }
 
