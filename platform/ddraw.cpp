@@ -139,29 +139,45 @@ void WritePixel(BYTE* p, int bytes, DWORD v) {
     for (int i = 0; i < bytes; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
 
-class DirectDraw;
-
-class Palette final : public IDirectDrawPalette {
+// What every object shares: its reference count, its place in the count of
+// objects alive, and the answer to QueryInterface.
+template <class Interface>
+class Counted : public Interface {
 public:
-    Palette(DWORD caps, const PALETTEENTRY* entries) : caps_(caps) {
-        ++C().alive;
-        if (entries) std::copy(entries, entries + Count(), entries_);
-    }
-    ~Palette() { --C().alive; }
-
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return DDERR_INVALIDPARAMS;
-        *object = nullptr;
-        if (!(riid == IID_IUnknown || riid == IID_IDirectDrawPalette)) return E_NOINTERFACE;
-        *object = static_cast<IDirectDrawPalette*>(this);
-        AddRef();
-        return DD_OK;
-    }
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override {
         ULONG left = --refs_;
         if (left == 0) delete this;
         return left;
+    }
+
+protected:
+    Counted() { ++C().alive; }
+    virtual ~Counted() { --C().alive; }
+    // The face riid asked for (null: none of ours), with a reference.
+    HRESULT Answer(void** object, void* face) {
+        if (!object) return DDERR_INVALIDPARAMS;
+        *object = face;
+        if (!face) return E_NOINTERFACE;
+        AddRef();
+        return DD_OK;
+    }
+
+private:
+    ULONG refs_ = 1;
+};
+
+class DirectDraw;
+
+class Palette final : public Counted<IDirectDrawPalette> {
+public:
+    Palette(DWORD caps, const PALETTEENTRY* entries) : caps_(caps) {
+        if (entries) std::copy(entries, entries + Count(), entries_);
+    }
+
+    HRESULT QueryInterface(REFIID riid, void** object) override {
+        bool ours = riid == IID_IUnknown || riid == IID_IDirectDrawPalette;
+        return Answer(object, ours ? static_cast<IDirectDrawPalette*>(this) : nullptr);
     }
     HRESULT GetCaps(LPDWORD caps) override {
         if (HRESULT hr = Enter("GetCaps"); hr != DD_OK) return hr;
@@ -186,29 +202,15 @@ public:
     DWORD Count() const { return caps_ & DDPCAPS_8BIT ? 256 : 16; }
 
 private:
-    ULONG refs_ = 1;
     DWORD caps_;
     PALETTEENTRY entries_[256] = {};
 };
 
-class Clipper final : public IDirectDrawClipper {
+class Clipper final : public Counted<IDirectDrawClipper> {
 public:
-    Clipper() { ++C().alive; }
-    ~Clipper() { --C().alive; }
-
     HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return DDERR_INVALIDPARAMS;
-        *object = nullptr;
-        if (!(riid == IID_IUnknown || riid == IID_IDirectDrawClipper)) return E_NOINTERFACE;
-        *object = static_cast<IDirectDrawClipper*>(this);
-        AddRef();
-        return DD_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        bool ours = riid == IID_IUnknown || riid == IID_IDirectDrawClipper;
+        return Answer(object, ours ? static_cast<IDirectDrawClipper*>(this) : nullptr);
     }
     HRESULT GetHWnd(HWND* window) override {
         if (HRESULT hr = Enter("GetHWnd"); hr != DD_OK) return hr;
@@ -226,37 +228,25 @@ public:
     HWND Window() const { return window_; }
 
 private:
-    ULONG refs_ = 1;
     HWND window_ = nullptr;
 };
 
 class Surface;
 
-class DirectDraw final : public IDirectDraw2 {
+class DirectDraw final : public Counted<IDirectDraw2> {
 public:
-    explicit DirectDraw(const platform::DirectDrawDriver& driver) : driver_(driver) { ++C().alive; }
-    ~DirectDraw() {
+    explicit DirectDraw(const platform::DirectDrawDriver& driver) : driver_(driver) {}
+    ~DirectDraw() override {
         if (modeChanged_) platform::SwitchDesktopMode(platform::RegistryDisplayMode());
-        --C().alive;
     }
 
     HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return DDERR_INVALIDPARAMS;
-        *object = nullptr;
+        void* face = nullptr;
         if (riid == IID_IUnknown || riid == IID_IDirectDraw)
-            *object = static_cast<IDirectDraw*>(this);
+            face = static_cast<IDirectDraw*>(this);
         else if (riid == IID_IDirectDraw2)
-            *object = static_cast<IDirectDraw2*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return DD_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+            face = static_cast<IDirectDraw2*>(this);
+        return Answer(object, face);
     }
 
     HRESULT CreateClipper(DWORD, LPDIRECTDRAWCLIPPER* clipper, IUnknown* outer) override {
@@ -349,22 +339,20 @@ public:
     int primaries = 0;  // primary surfaces alive
 
 private:
-    ULONG refs_ = 1;
     platform::DirectDrawDriver driver_;
     DWORD level_ = 0;
     bool modeChanged_ = false;
 };
 
-class Surface final : public IDirectDrawSurface2 {
+class Surface final : public Counted<IDirectDrawSurface2> {
 public:
     Surface(DirectDraw* owner, int width, int height, const DDPIXELFORMAT& format, DWORD caps)
         : owner_(owner), width_(width), height_(height), caps_(caps), format_(format) {
-        ++C().alive;
         owner_->AddRef();
         if (caps_ & DDSCAPS_PRIMARYSURFACE) ++owner_->primaries;
         bytes_ = static_cast<int>(format.dwRGBBitCount / 8);
     }
-    ~Surface() {
+    ~Surface() override {
         for (Surface* back : chain_) {
             back->front_ = nullptr;
             back->Release();
@@ -375,7 +363,6 @@ public:
         C().used -= videoBytes_;
         if (caps_ & DDSCAPS_PRIMARYSURFACE) --owner_->primaries;
         owner_->Release();
-        --C().alive;
     }
 
     // Memory of our own, pitch padded as the tests ask.
@@ -398,24 +385,13 @@ public:
         chain_.push_back(back);
     }
 
-    // ---- IUnknown ----
     HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return DDERR_INVALIDPARAMS;
-        *object = nullptr;
+        void* face = nullptr;
         if (riid == IID_IUnknown || riid == IID_IDirectDrawSurface)
-            *object = static_cast<IDirectDrawSurface*>(this);
+            face = static_cast<IDirectDrawSurface*>(this);
         else if (riid == IID_IDirectDrawSurface2)
-            *object = static_cast<IDirectDrawSurface2*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return DD_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+            face = static_cast<IDirectDrawSurface2*>(this);
+        return Answer(object, face);
     }
 
     // ---- IDirectDrawSurface ----
@@ -824,7 +800,6 @@ private:
         if (c.hook) c.hook(Image(), c.hookUser);
     }
 
-    ULONG refs_ = 1;
     DirectDraw* owner_;
     int width_, height_, bytes_ = 1, pitch_ = 0;
     DWORD caps_;
