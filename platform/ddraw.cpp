@@ -424,16 +424,9 @@ public:
         auto* src = static_cast<Surface*>(source);
         if (!src) return DDERR_INVALIDPARAMS;
         if (HRESULT hr = src->Usable(); hr != DD_OK) return hr;
-        RECT from = sourceRect ? *sourceRect : src->Whole();
-        if (from.left < 0 || from.top < 0 || from.right > src->width_ || from.bottom > src->height_ ||
-            from.left > from.right || from.top > from.bottom)
-            return DDERR_INVALIDRECT;
-        if (src->bytes_ != bytes_) return DDERR_INVALIDPIXELFORMAT;
+        RECT from;
         const DDCOLORKEY* key = nullptr;
-        if (flags & DDBLT_KEYSRC) {
-            if (!src->hasSrcKey_) return DDERR_COLORKEYNOTSET;
-            key = &src->srcKey_;
-        }
+        if (HRESULT hr = Source(*src, sourceRect, flags & DDBLT_KEYSRC, from, key); hr != DD_OK) return hr;
         Copy(*src, from, dest, Intersect(dest, clip), key);
         Presented();
         return DD_OK;
@@ -446,20 +439,13 @@ public:
         if (clipper_) return DDERR_BLTFASTCANTCLIP;
         if (HRESULT hr = Usable(); hr != DD_OK) return hr;
         if (HRESULT hr = src->Usable(); hr != DD_OK) return hr;
-        RECT from = sourceRect ? *sourceRect : src->Whole();
-        if (from.left < 0 || from.top < 0 || from.right > src->width_ || from.bottom > src->height_ ||
-            from.left > from.right || from.top > from.bottom)
-            return DDERR_INVALIDRECT;
+        RECT from;
+        const DDCOLORKEY* key = nullptr;
+        if (HRESULT hr = Source(*src, sourceRect, flags & DDBLTFAST_SRCCOLORKEY, from, key); hr != DD_OK) return hr;
         LONG w = from.right - from.left, h = from.bottom - from.top;
         if (x > static_cast<DWORD>(width_) || y > static_cast<DWORD>(height_) ||
             w > width_ - static_cast<LONG>(x) || h > height_ - static_cast<LONG>(y))
             return DDERR_INVALIDRECT;
-        if (src->bytes_ != bytes_) return DDERR_INVALIDPIXELFORMAT;
-        const DDCOLORKEY* key = nullptr;
-        if (flags & DDBLTFAST_SRCCOLORKEY) {
-            if (!src->hasSrcKey_) return DDERR_COLORKEYNOTSET;
-            key = &src->srcKey_;
-        }
         RECT dest{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x) + w, static_cast<LONG>(y) + h};
         Copy(*src, from, dest, dest, key);
         Presented();
@@ -508,10 +494,7 @@ public:
     HRESULT GetClipper(LPDIRECTDRAWCLIPPER* clipper) override {
         if (HRESULT hr = Enter("GetClipper"); hr != DD_OK) return hr;
         if (!clipper) return DDERR_INVALIDPARAMS;
-        *clipper = clipper_;
-        if (!clipper_) return DDERR_NOCLIPPERATTACHED;
-        clipper_->AddRef();
-        return DD_OK;
+        return HandOut(clipper, clipper_, DDERR_NOCLIPPERATTACHED);
     }
 
     HRESULT GetColorKey(DWORD flags, LPDDCOLORKEY key) override {
@@ -532,10 +515,7 @@ public:
     HRESULT GetPalette(LPDIRECTDRAWPALETTE* palette) override {
         if (HRESULT hr = Enter("GetPalette"); hr != DD_OK) return hr;
         if (!palette) return DDERR_INVALIDPARAMS;
-        *palette = palette_;
-        if (!palette_) return DDERR_NOPALETTEATTACHED;
-        palette_->AddRef();
-        return DD_OK;
+        return HandOut(palette, palette_, DDERR_NOPALETTEATTACHED);
     }
 
     HRESULT GetPixelFormat(LPDDPIXELFORMAT format) override {
@@ -665,6 +645,31 @@ public:
 
 private:
     RECT Whole() const { return {0, 0, width_, height_}; }
+
+    // The source rectangle of a copy (all of src by default), which must
+    // lie inside it, and its colour key when one is asked for.
+    HRESULT Source(const Surface& src, const RECT* sourceRect, bool keyed, RECT& from, const DDCOLORKEY*& key) const {
+        from = sourceRect ? *sourceRect : src.Whole();
+        if (from.left < 0 || from.top < 0 || from.right > src.width_ || from.bottom > src.height_ ||
+            from.left > from.right || from.top > from.bottom)
+            return DDERR_INVALIDRECT;
+        if (src.bytes_ != bytes_) return DDERR_INVALIDPIXELFORMAT;
+        key = nullptr;
+        if (keyed) {
+            if (!src.hasSrcKey_) return DDERR_COLORKEYNOTSET;
+            key = &src.srcKey_;
+        }
+        return DD_OK;
+    }
+
+    // Hands out an attached object with a reference, or none.
+    template <class Face, class Held>
+    static HRESULT HandOut(Face** out, Held* held, HRESULT none) {
+        *out = held;
+        if (!held) return none;
+        held->AddRef();
+        return DD_OK;
+    }
 
     HRESULT Usable() const {
         if (lost_) return DDERR_SURFACELOST;
