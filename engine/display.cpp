@@ -238,6 +238,9 @@ EngineStatus DisplayDeviceClose(DisplayDevice* device) {
         }
         if (s->window && !(device->flags & kDisplayCallerWindow)) DestroyWindow(s->window);
     }
+    // A shared device's lock is its own to end: the main device would find
+    // the surface held for ever.
+    if (s && (device->flags & kDisplayShared) && s->back) EndLock(device);
     if (s) {
         // A shared device's copy owns its own arrays (its DirectDraw objects
         // are the main device's).

@@ -269,7 +269,9 @@ TEST_F(DisplayTest, SharedCloseReleasesNothingOfTheMainDevice) {
     EXPECT_EQ(flir->target.width, 32);
 
     int alive = platform::DirectDrawObjectsAlive();
+    ASSERT_EQ(DisplayDeviceDrawText(flir, 0, 0, 1, "x"), kStatusOk);  // an 8-bit device stays locked
     Close(flir);
+    EXPECT_EQ(other->Unlock(nullptr), DDERR_NOTLOCKED);  // its close ended its lock
     EXPECT_EQ(platform::DirectDrawObjectsAlive(), alive);
     uint8_t* pixels = nullptr;
     EXPECT_EQ(DisplayDeviceLock(main, &pixels), kStatusOk);
