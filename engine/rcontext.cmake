@@ -2,6 +2,7 @@
 # matrix stack, vertex pools and fog, materials and texture selection.
 target_sources(vexengine PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/clip.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/dispseam.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/material.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/paltable.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/rcframe.cpp
