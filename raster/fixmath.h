@@ -10,14 +10,26 @@ inline int32_t FixMul5(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>((int64_t{a} * b) >> 5)));
 }
 
-// ((c x d - a x b) << 11) / e, truncated toward zero: with differences in
-// 1/32 units and e an area term, a 16.16 gradient. A zero divisor gives 0 and
-// a quotient beyond 32 bits saturates, so no input traps.
-inline int32_t FixCrossDiv(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
+namespace raster_detail {
+
+// The wide forms the walks use: positions, slopes and areas keep 64 bits.
+inline int64_t FixMul5Wide(int64_t a, int64_t b) { return (a * b) >> 5; }
+
+// FixCrossDiv with 64-bit terms (each within 2^60) and divisor.
+inline int32_t FixCrossDivWide(int64_t a, int64_t b, int64_t c, int64_t d, int64_t e) {
     if (e == 0) return 0;
-    __int128 numerator = (static_cast<__int128>(int64_t{c} * d) - int64_t{a} * b) * 2048;
+    __int128 numerator = (static_cast<__int128>(c) * d - static_cast<__int128>(a) * b) * 2048;
     __int128 quotient = numerator / e;
     if (quotient > INT32_MAX) return INT32_MAX;
     if (quotient < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(quotient);
+}
+
+}  // namespace raster_detail
+
+// ((c x d - a x b) << 11) / e, truncated toward zero: with differences in
+// 1/32 units and e an area term, a 16.16 gradient. A zero divisor gives 0 and
+// a quotient beyond 32 bits saturates, so no input traps.
+inline int32_t FixCrossDiv(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
+    return raster_detail::FixCrossDivWide(a, b, c, d, e);
 }
