@@ -23,6 +23,10 @@ struct DisplayState {
     int32_t pixelClass;
     int32_t conversionKind;
     int32_t bitsPerPixel;
+    // The owning device's red, green, blue triples (width, mask, shift) and
+    // its texture triples.
+    const int32_t* channels;
+    const int32_t* textureChannels;
 };
 
 struct DisplayDevice {

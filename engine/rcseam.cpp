@@ -63,3 +63,10 @@ EngineStatus CameraSetWindow(SceneNode* camera, float x0, float x1, float y0, fl
     data->flags &= ~kCameraScreenMapped;
     return kStatusOk;
 }
+
+bool Direct3DDeviceHasTextureFormat(const Direct3DDevice*) { return false; }
+EngineStatus TextureImageMakeSurface8(EngineSystem*, TextureImage*) { return kStatusOk; }
+EngineStatus TextureImageMakeSurface16(EngineSystem*, TextureImage*) { return kStatusOk; }
+EngineStatus Direct3DCreateMaterial(EngineSystem*, Material*) { return kStatusOk; }
+void Direct3DReleaseMaterial(Material*) {}
+void DeviceTextureRelease(TextureImage*) {}

@@ -56,3 +56,12 @@ void TerrainLodTablesRelease(TerrainLodTables* tables);
 // The camera's sub-window from fractions of its viewport; an empty or
 // inverted window removes it.
 EngineStatus CameraSetWindow(SceneNode* camera, float x0, float x1, float y0, float y1);
+
+// The Direct3D half of materials and texture preparation.
+// False when the device's texture format search failed (device flag 1).
+bool Direct3DDeviceHasTextureFormat(const Direct3DDevice* device);
+EngineStatus TextureImageMakeSurface8(EngineSystem* engine, TextureImage* image);
+EngineStatus TextureImageMakeSurface16(EngineSystem* engine, TextureImage* image);
+EngineStatus Direct3DCreateMaterial(EngineSystem* engine, Material* material);
+void Direct3DReleaseMaterial(Material* material);
+void DeviceTextureRelease(TextureImage* image);

@@ -9,6 +9,7 @@
 
 struct DisplayState;
 struct Direct3DDevice;
+struct HashTable;
 
 // One colour of the shared texture palette: red, green, blue, flags.
 struct TexturePaletteEntry {
@@ -49,6 +50,8 @@ struct EngineSystem {
     // Shared by every true-colour texture converted for an 8-bit display.
     TexturePaletteEntry texturePalette[kTexturePaletteSize];
     int texturePaletteCount;
+    // Colour (red << 16 | green << 8 | blue) to its texture palette index.
+    HashTable* textureColours;
 };
 
 // 0; 1 when memory runs out; 2305 when the working directory cannot be read.
