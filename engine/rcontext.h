@@ -303,3 +303,25 @@ EngineStatus RenderContextApplyFogToDevice(RenderContext* context);
 EngineStatus RenderContextSetFogTable(RenderContext* context, uint8_t* table);
 EngineStatus RenderContextSetLightTable(RenderContext* context, uint8_t* table);
 EngineStatus RenderContextFollowSequence(const RenderContext* source, RenderContext* target);
+
+// Background: sky, horizon band and ground band beyond the terrain.
+EngineStatus RenderContextSetBackground(RenderContext* context, const EngineColour* sky, const EngineColour* horizon);
+EngineStatus RenderContextSetHazeColours(RenderContext* context, const EngineColour* fog, const EngineColour* groundHaze);
+EngineStatus RenderContextSetBandAngle(RenderContext* context, float angle, float horizonDistance);
+EngineStatus RenderContextGetBandAngle(RenderContext* context, float* angle, float* horizonDistance);
+// The program's material for the band; it stays the program's.
+EngineStatus RenderContextSetGroundMaterial(RenderContext* context, Material* material);
+EngineStatus RenderContextGetBackgroundColours(RenderContext* context, EngineColour* sky, EngineColour* horizon);
+int RenderContextIsBackgroundShown(const RenderContext* context);
+EngineStatus RenderContextToggleBackground(RenderContext* context);
+EngineStatus RenderContextSetSkyRamp(RenderContext* context, const uint8_t* bytes, int32_t length);
+EngineStatus RenderContextSetGroundRamp(RenderContext* context, const uint8_t* bytes, int32_t length);
+EngineStatus RenderContextDrawBackground(RenderContext* context, TerrainScene* scene);
+
+// A convex polygon of clip vertices, drawn as the fan (v0, vk, vk+1).
+inline constexpr int kFanMaxVertices = 8;
+struct ClipFan {
+    uint32_t word;
+    int32_t count;
+    ClipVertex* vertices[kFanMaxVertices];
+};

@@ -70,3 +70,9 @@ EngineStatus TextureImageMakeSurface16(EngineSystem*, TextureImage*) { return kS
 EngineStatus Direct3DCreateMaterial(EngineSystem*, Material*) { return kStatusOk; }
 void Direct3DReleaseMaterial(Material*) {}
 void DeviceTextureRelease(TextureImage*) {}
+
+float TerrainSceneLayerFarScale(const TerrainScene*, double) { return 1.0f; }
+EngineStatus Direct3DDrawGradientFan(RenderContext*, const Material*, const ClipFan*, const EngineColour*,
+                                     const EngineColour*) {
+    return kNoDrawing;
+}

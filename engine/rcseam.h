@@ -65,3 +65,10 @@ EngineStatus TextureImageMakeSurface16(EngineSystem* engine, TextureImage* image
 EngineStatus Direct3DCreateMaterial(EngineSystem* engine, Material* material);
 void Direct3DReleaseMaterial(Material* material);
 void DeviceTextureRelease(TextureImage* image);
+
+// The far distance factor of a layer scene seen from its parent at a height.
+float TerrainSceneLayerFarScale(const TerrainScene* parent, double height);
+// The Direct3D background: a fan blended from one colour to another by the
+// vertices' light value.
+EngineStatus Direct3DDrawGradientFan(RenderContext* context, const Material* material, const ClipFan* fan,
+                                     const EngineColour* from, const EngineColour* to);
