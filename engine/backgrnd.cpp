@@ -132,8 +132,8 @@ EngineStatus Ramp16(RenderContext* context, uint8_t** ramp, int32_t* length, con
 EngineStatus BuildRamps(RenderContext* context) {
     RenderBackground& b = context->background;
     int32_t pixelClass = context->device->pixelClass;
-    if (pixelClass == kPixelClass3D) return kStatusOk;
-    if (pixelClass == kPixelClassSoftware) {
+    if (pixelClass == kPixelTrueColour3D) return kStatusOk;
+    if (pixelClass == kPixelTrueColour) {
         EngineStatus status = Ramp16(context, &b.skyRamp, &b.skyRampLength, b.horizon);
         if (status == kStatusOk) status = Ramp16(context, &b.groundRamp, &b.groundRampLength, b.groundHaze);
         return status;
@@ -457,7 +457,7 @@ EngineStatus RenderContextDrawBackground(RenderContext* context, TerrainScene* s
     RenderBackground& b = context->background;
     const bool direct3D = context->direct3D != nullptr;
     const bool software = !direct3D;
-    const bool eight = software && context->device && context->device->pixelClass == kPixelClassIndexed;
+    const bool eight = software && context->device && context->device->pixelClass == kPixelIndexed;
     bool wireFrame = context->engine && (context->engine->debugFlags & kEngineDebugWireFrame);
     if ((context->flags & kContextExplicitFrame) || wireFrame || !context->cameraData || !context->cameraNode ||
         !(context->flags & kContextBackgroundDefined)) {

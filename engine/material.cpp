@@ -273,7 +273,7 @@ EngineStatus RenderContextSelectTexture(RenderContext* context, int on, TextureI
         return kStatusOk;
     }
     const DisplayDevice* device = context->device;
-    bool sixteen = device && device->pixelClass == kPixelClassSoftware;
+    bool sixteen = device && device->pixelClass == kPixelTrueColour;
     // The image becomes current only with fillers that fit it: a refused
     // one leaves no filler behind for the next primitive.
     if (sixteen && device->bitsPerPixel != 16) {

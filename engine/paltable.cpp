@@ -81,8 +81,8 @@ EngineStatus BuildLightTable8(RenderContext* context, const TerrainScene* scene,
     int count = 0;
     const uint8_t* palette = DevicePalette(context, &count);
     if (!palette) return kStatusNoPalette;
-    if (context->device->pixelClass == kPixelClass3D) return kStatusOk;
-    if (context->device->pixelClass == kPixelClassSoftware) return RenderContextBuildLightTable16(context);
+    if (context->device->pixelClass == kPixelTrueColour3D) return kStatusOk;
+    if (context->device->pixelClass == kPixelTrueColour) return RenderContextBuildLightTable16(context);
     float level = scene ? scene->lightLevel2 : 0.0f;
     if (!(level > 0.0f)) return kStatusOk;
     uint8_t* table = ReuseOrAllocate(&context->lightTable, &context->lightTableSize, kLightTable8Size);
@@ -110,7 +110,7 @@ EngineStatus BuildFogTable8(RenderContext* context, const uint8_t* target, const
     int count = 0;
     const uint8_t* palette = DevicePalette(context, &count);
     if (!palette) return kStatusNoPalette;
-    if (context->device->pixelClass == kPixelClassSoftware) return RenderContextBuildFogTable16(context, out, fogColour);
+    if (context->device->pixelClass == kPixelTrueColour) return RenderContextBuildFogTable16(context, out, fogColour);
     uint8_t* table = CallerTable(out, kLightTable8Size);
     if (!table) return kStatusNoMemory;
     if (!target) target = palette;

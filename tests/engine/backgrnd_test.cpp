@@ -75,7 +75,7 @@ protected:
         ContextTest::SetUp();
         g_triangles.clear();
         g_fans.clear();
-        device_ = std::make_unique<MemoryDevice>(GetParam(), kWidth, kHeight);
+        device_ = std::make_unique<MemoryDevice>(engine_, GetParam(), kWidth, kHeight);
         device_->SetPalette(TestPalette());
         ASSERT_EQ(RenderContextAttachDevice(context_, &device_->device), kStatusOk);
         ASSERT_EQ(RenderContextUseSoftwarePrimitives(context_, 1), kStatusOk);
@@ -92,7 +92,12 @@ protected:
         ASSERT_EQ(RenderContextSetBackground(context_, &sky, &horizon), kStatusOk);
     }
 
-    bool eight() const { return GetParam() == kPixelClassIndexed; }
+    void TearDown() override {
+        device_.reset();
+        ContextTest::TearDown();
+    }
+
+    bool eight() const { return GetParam() == kPixelIndexed; }
 
     // Looks along a horizontal direction (up z) or straight up.
     void Look(float x, float y, float z) {
@@ -307,13 +312,13 @@ TEST_P(Backgrounds, NothingInAnExplicitFrame) {
     ExpectRows(0, 0, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, Backgrounds, ::testing::Values(kPixelClassIndexed, kPixelClassSoftware),
+INSTANTIATE_TEST_SUITE_P(Depths, Backgrounds, ::testing::Values(kPixelIndexed, kPixelTrueColour),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == kPixelClassIndexed ? "Indexed" : "SixteenBit";
+                             return info.param == kPixelIndexed ? "Indexed" : "SixteenBit";
                          });
 
 TEST_F(ContextTest, TheEightBitSkyRampEndsOnTheSkysOwnIndex) {
-    MemoryDevice device(kPixelClassIndexed, 8, 8);
+    MemoryDevice device(engine_, kPixelIndexed, 8, 8);
     device.SetPalette(TestPalette());
     ASSERT_EQ(RenderContextAttachDevice(context_, &device.device), kStatusOk);
     EngineColour sky = kSky, horizon = kHorizon, fog = kFog, haze = kHaze;
@@ -335,7 +340,7 @@ TEST_F(ContextTest, BackgroundNeedsADeviceAndAPalette) {
     EXPECT_EQ(RenderContextSetBackground(context_, &sky, &horizon), kStatusNoDevice);
     EXPECT_EQ(RenderContextToggleBackground(context_), kStatusNoBackground);
     EXPECT_EQ(RenderContextGetBackgroundColours(context_, &out, &out), kStatusNoBackground);
-    MemoryDevice device(kPixelClassIndexed, 8, 8);
+    MemoryDevice device(engine_, kPixelIndexed, 8, 8);
     ASSERT_EQ(RenderContextAttachDevice(context_, &device.device), kStatusOk);
     EXPECT_EQ(RenderContextSetBackground(context_, &sky, &horizon), kStatusNoPalette);
     EXPECT_FALSE(context_->flags & kContextBackgroundDefined);
@@ -343,7 +348,7 @@ TEST_F(ContextTest, BackgroundNeedsADeviceAndAPalette) {
 }
 
 TEST_F(ContextTest, TogglingTwiceRestoresTheBackground) {
-    MemoryDevice device(kPixelClassSoftware, 8, 8);
+    MemoryDevice device(engine_, kPixelTrueColour, 8, 8);
     device.SetPalette(TestPalette());
     ASSERT_EQ(RenderContextAttachDevice(context_, &device.device), kStatusOk);
     EngineColour sky = kSky, horizon = kHorizon;
@@ -377,12 +382,13 @@ TEST_P(Goldens, FogClearThroughACameraWindowAndTheSkyOfALevelView) {
     RenderContext* context = nullptr;
     ASSERT_EQ(EngineSystemCreate(&engine), kStatusOk);
     ASSERT_EQ(RenderContextCreate(engine, &context), kStatusOk);
-    MemoryDevice device(GetParam(), kWidth, kHeight);
+    auto owned = std::make_unique<MemoryDevice>(engine, GetParam(), kWidth, kHeight);
+    MemoryDevice& device = *owned;
     device.SetPalette(TestPalette());
     ASSERT_EQ(RenderContextAttachDevice(context, &device.device), kStatusOk);
     ASSERT_EQ(RenderContextUseSoftwarePrimitives(context, 1), kStatusOk);
     context->slots.triangle = RecordTriangle;
-    bool eight = GetParam() == kPixelClassIndexed;
+    bool eight = GetParam() == kPixelIndexed;
     auto colour = [&](const EngineColour& c, int index) -> uint32_t { return eight ? uint32_t(index) : Pack565(c); };
     auto golden = [&](int x0, int y0, int x1, int y1, uint32_t value) {
         std::vector<uint8_t> image(device.pixels.size(), 0);
@@ -431,9 +437,10 @@ TEST_P(Goldens, FogClearThroughACameraWindowAndTheSkyOfALevelView) {
     EXPECT_EQ(device.pixels, golden(0, 0, kWidth, kHeight / 2, colour(kSky, kSkyIndex)));
 
     RenderContextDestroy(context);
+    owned.reset();
     EngineSystemDestroy(engine);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, Goldens, ::testing::Values(kPixelClassIndexed, kPixelClassSoftware));
+INSTANTIATE_TEST_SUITE_P(Depths, Goldens, ::testing::Values(kPixelIndexed, kPixelTrueColour));
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstring>
 
 #include "engine/alloc.h"
@@ -42,11 +44,15 @@ class Materials : public ContextTest {
 protected:
     void SetUp() override {
         ContextTest::SetUp();
-        display_.state.channels = &display_.device.target.bits1;
-        engine_->primaryDisplay = &display_.state;
+        display_ = std::make_unique<MemoryDevice>(engine_, kPixelTrueColour, 8, 8);
+        engine_->primaryDisplay = display_->device.state;
+    }
+    void TearDown() override {
+        display_.reset();
+        ContextTest::TearDown();
     }
 
-    MemoryDevice display_{kPixelClassSoftware, 8, 8};
+    std::unique_ptr<MemoryDevice> display_;
 };
 
 TEST_F(Materials, RecordLayout) {
@@ -169,7 +175,7 @@ class Selection : public ContextTest, public ::testing::WithParamInterface<Selec
 
 TEST_P(Selection, PicksTheFillersForTheImage) {
     const SelectCase& c = GetParam();
-    MemoryDevice device(c.pixelClass, 8, 8);
+    MemoryDevice device(engine_, c.pixelClass, 8, 8);
     ASSERT_EQ(RenderContextAttachDevice(context_, &device.device), kStatusOk);
     ASSERT_EQ(RenderContextUseSoftwarePrimitives(context_, 1), kStatusOk);
     context_->renderOptions |= c.options;
@@ -196,24 +202,24 @@ TEST_P(Selection, PicksTheFillersForTheImage) {
 INSTANTIATE_TEST_SUITE_P(
     Images, Selection,
     ::testing::Values(
-        SelectCase{kPixelClassSoftware, 64, 64, true, 0, kStatusOk, TexTri16UnlitKeyed64x64, TexTri16LitKeyed64x64},
-        SelectCase{kPixelClassSoftware, 64, 32, true, 0, kStatusOk, TexTri16UnlitKeyed64x32, TexTri16LitKeyed64x32},
-        SelectCase{kPixelClassSoftware, 256, 64, false, 0, kStatusOk, TexTri16UnlitOpaque256x64,
+        SelectCase{kPixelTrueColour, 64, 64, true, 0, kStatusOk, TexTri16UnlitKeyed64x64, TexTri16LitKeyed64x64},
+        SelectCase{kPixelTrueColour, 64, 32, true, 0, kStatusOk, TexTri16UnlitKeyed64x32, TexTri16LitKeyed64x32},
+        SelectCase{kPixelTrueColour, 256, 64, false, 0, kStatusOk, TexTri16UnlitOpaque256x64,
                    TexTri16LitOpaque256x64},
-        SelectCase{kPixelClassIndexed, 16, 16, false, 0, kStatusOk, TexTri8UnlitOpaque16x16, TexTri8LitOpaque16x16},
-        SelectCase{kPixelClassIndexed, 128, 128, false, kOptionDither, kStatusOk, TexTri8Dither128x128,
+        SelectCase{kPixelIndexed, 16, 16, false, 0, kStatusOk, TexTri8UnlitOpaque16x16, TexTri8LitOpaque16x16},
+        SelectCase{kPixelIndexed, 128, 128, false, kOptionDither, kStatusOk, TexTri8Dither128x128,
                    TexTri8Dither128x128},
         // Dither is for unkeyed square images only.
-        SelectCase{kPixelClassIndexed, 512, 512, true, kOptionDither, kStatusOk, TexTri8UnlitKeyed512x512,
+        SelectCase{kPixelIndexed, 512, 512, true, kOptionDither, kStatusOk, TexTri8UnlitKeyed512x512,
                    TexTri8LitKeyed512x512},
-        SelectCase{kPixelClassIndexed, 128, 64, false, kOptionDither, kStatusOk, TexTri8UnlitOpaque128x64,
+        SelectCase{kPixelIndexed, 128, 64, false, kOptionDither, kStatusOk, TexTri8UnlitOpaque128x64,
                    TexTri8LitOpaque128x64},
-        SelectCase{kPixelClassIndexed, 48, 48, false, 0, kStatusUnsupported, nullptr, nullptr},
-        SelectCase{kPixelClassSoftware, 64, 16, false, 0, kStatusUnsupported, nullptr, nullptr},
-        SelectCase{kPixelClassIndexed, 256, 32, false, 0, kStatusUnsupported, nullptr, nullptr}));
+        SelectCase{kPixelIndexed, 48, 48, false, 0, kStatusUnsupported, nullptr, nullptr},
+        SelectCase{kPixelTrueColour, 64, 16, false, 0, kStatusUnsupported, nullptr, nullptr},
+        SelectCase{kPixelIndexed, 256, 32, false, 0, kStatusUnsupported, nullptr, nullptr}));
 
 TEST_F(ContextTest, ARefusedImageLeavesNoFillerOfTheOneBefore) {
-    MemoryDevice device(kPixelClassSoftware, 8, 8);
+    MemoryDevice device(engine_, kPixelTrueColour, 8, 8);
     ASSERT_EQ(RenderContextAttachDevice(context_, &device.device), kStatusOk);
     ASSERT_EQ(RenderContextUseSoftwarePrimitives(context_, 1), kStatusOk);
     TextureImage good{}, bad{};
