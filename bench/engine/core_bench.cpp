@@ -33,30 +33,23 @@ std::vector<Matrix44> Affines(int count, unsigned seed) {
     return out;
 }
 
-// One node's world transform: its local matrix times its parent's.
-void BM_Matrix44MultiplyAffine(benchmark::State& state) {
+// Each node's world transform: its local matrix times its parent's.
+template <EngineStatus (*Product)(Matrix44*, const Matrix44*, const Matrix44*)>
+void Nodes(benchmark::State& state) {
     const std::vector<Matrix44> local = Affines(kNodes, 1), parent = Affines(kNodes, 2);
     std::vector<Matrix44> world(kNodes);
     for (auto _ : state) {
-        for (int i = 0; i < kNodes; ++i) Matrix44MultiplyAffine(&world[i], &local[i], &parent[i]);
+        for (int i = 0; i < kNodes; ++i) Product(&world[i], &local[i], &parent[i]);
         benchmark::DoNotOptimize(world.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kNodes);
 }
-BENCHMARK(BM_Matrix44MultiplyAffine);
 
+void BM_Matrix44MultiplyAffine(benchmark::State& state) { Nodes<Matrix44MultiplyAffine>(state); }
+BENCHMARK(BM_Matrix44MultiplyAffine);
 // The baseline: the full 4 x 4 product of the same matrices.
-void BM_Matrix44MultiplyFull(benchmark::State& state) {
-    const std::vector<Matrix44> local = Affines(kNodes, 1), parent = Affines(kNodes, 2);
-    std::vector<Matrix44> world(kNodes);
-    for (auto _ : state) {
-        for (int i = 0; i < kNodes; ++i) Matrix44Multiply(&world[i], &local[i], &parent[i]);
-        benchmark::DoNotOptimize(world.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kNodes);
-}
+void BM_Matrix44MultiplyFull(benchmark::State& state) { Nodes<Matrix44Multiply>(state); }
 BENCHMARK(BM_Matrix44MultiplyFull);
 
 std::vector<EngineVector> Points(int count) {
@@ -67,33 +60,24 @@ std::vector<EngineVector> Points(int count) {
     return out;
 }
 
-void BM_Matrix44ProjectPoint(benchmark::State& state) {
+template <EngineStatus (*Transform)(EngineVector*, const Matrix44*, const EngineVector*)>
+void PointsThrough(benchmark::State& state) {
     Matrix44 projection;
     Matrix44Perspective(&projection, 60, 4.0f / 3.0f, 0.5f, 5000);
     const std::vector<EngineVector> points = Points(kNodes);
     std::vector<EngineVector> out(kNodes);
     for (auto _ : state) {
-        for (int i = 0; i < kNodes; ++i) Matrix44ProjectPoint(&out[i], &projection, &points[i]);
+        for (int i = 0; i < kNodes; ++i) Transform(&out[i], &projection, &points[i]);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kNodes);
 }
-BENCHMARK(BM_Matrix44ProjectPoint);
 
+void BM_Matrix44ProjectPoint(benchmark::State& state) { PointsThrough<Matrix44ProjectPoint>(state); }
+BENCHMARK(BM_Matrix44ProjectPoint);
 // The baseline: transforming the same points without the divide.
-void BM_Matrix44TransformPoint(benchmark::State& state) {
-    Matrix44 projection;
-    Matrix44Perspective(&projection, 60, 4.0f / 3.0f, 0.5f, 5000);
-    const std::vector<EngineVector> points = Points(kNodes);
-    std::vector<EngineVector> out(kNodes);
-    for (auto _ : state) {
-        for (int i = 0; i < kNodes; ++i) Matrix44TransformPoint(&out[i], &projection, &points[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kNodes);
-}
+void BM_Matrix44TransformPoint(benchmark::State& state) { PointsThrough<Matrix44TransformPoint>(state); }
 BENCHMARK(BM_Matrix44TransformPoint);
 
 constexpr int kKeys = 1000;
