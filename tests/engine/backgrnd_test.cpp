@@ -168,7 +168,9 @@ TEST_P(Backgrounds, ALevelViewAtHeightZeroHasItsHorizonOnTheMiddleRow) {
                 EXPECT_EQ(v.light, 1.0f);
                 // At the horizon (t = 1) no fog; at the far edge of the ground
                 // (t = 0) all of it.
-                if (std::fabs(v.screenY - (16.0f * kHeight - 16.0f)) < 1.0f) EXPECT_NEAR(v.fog, 0.0f, 1e-4f);
+                if (std::fabs(v.screenY - (16.0f * kHeight - 16.0f)) < 1.0f) {
+                    EXPECT_NEAR(v.fog, 0.0f, 1e-4f);
+                }
             }
         }
         EXPECT_EQ(context_->fogTable, nullptr);
@@ -265,7 +267,9 @@ TEST_P(Backgrounds, AboveALayerTheGroundIsTheLayer) {
     ASSERT_EQ(Draw(), kStatusOk);
     ASSERT_NE(context_->background.layerMaterial, nullptr);
     EXPECT_EQ(context_->background.layerMaterial->colour.red, kHaze.red);
-    if (eight()) EXPECT_EQ(context_->background.layerMaterial->colour.index, kHazeIndex);
+    if (eight()) {
+        EXPECT_EQ(context_->background.layerMaterial->colour.index, kHazeIndex);
+    }
     // The layer reaches the horizon, so its box meets the sky's: drawn as a
     // fan through the triangle slot on both depths.
     ASSERT_FALSE(g_triangles.empty());

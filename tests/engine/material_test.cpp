@@ -78,8 +78,8 @@ TEST_F(Materials, TrueColourTexelsShareOnePaletteOfTheEngine) {
     EXPECT_EQ(first->format & kImageKindMask, 2u);
     EXPECT_EQ(first->rowSize, 8);
     for (int i = 0; i < 32; ++i) EXPECT_EQ(first->pixels->data[i], i % 24) << i;
-    EXPECT_EQ(engine_->texturePalette[5].red, 50);
-    EXPECT_EQ(engine_->texturePalette[5].green, 250);
+    EXPECT_EQ(engine_->texturePalette[5].peRed, 50);
+    EXPECT_EQ(engine_->texturePalette[5].peGreen, 250);
 
     // A second image reuses the shared colours and adds the new ones, up to
     // 256; after that new colours take index 0.
