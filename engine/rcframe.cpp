@@ -17,10 +17,6 @@ constexpr int32_t kRasterIndexLimit = 65536;
 
 float InverseDistance(float distance) { return distance > 0.0f ? 1.0f / distance : 0.0f; }
 
-uint32_t ColourWord(const EngineColour& colour) {
-    return uint32_t(colour.red) << 24 | uint32_t(colour.green) << 16 | uint32_t(colour.blue) << 8 | colour.index;
-}
-
 // Both stacks at a new capacity; on failure the capacity stays and the
 // stacks keep their contents (a grown one is merely larger).
 bool GrowMatrixStacks(RenderContext* context, int32_t capacity) {
@@ -76,7 +72,7 @@ EngineStatus RenderContextBeginFrame(RenderContext* context, TerrainScene* scene
         }
         if (clear && context->device) {
             keep(DisplayDeviceClearRect(context->device, int32_t(x), int32_t(y), int32_t(width), int32_t(height),
-                                        ColourWord(context->fogColour)));
+                                        EngineColourWord(context->fogColour)));
         }
     }
     if (context->direct3D) keep(Direct3DDeviceSetFogStates(context));

@@ -68,14 +68,7 @@ void FreeContext(RenderContext* context) {
     EngineFree(context->rasterVertices);
     EngineFree(context->colourIndexTable);
     EngineFree(context->shadeTable16);
-    RenderBackground& background = context->background;
-    EngineFree(background.skyRamp);
-    EngineFree(background.groundRamp);
-    MaterialFree(background.skyMaterial);
-    // A ground material the program supplied stays the program's.
-    if (!(background.flags & kBackgroundGroundMaterial)) MaterialFree(background.groundMaterial);
-    MaterialFree(background.hazeMaterial);
-    MaterialFree(background.layerMaterial);
+    RenderContextFreeBackground(context);
     EngineFree(context);
 }
 
