@@ -4,11 +4,15 @@
 
 #include <memory>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/alloc.h"
+#include "engine/search.h"
 #include "raster/fillers.h"
 #include "tests/engine/rcfixture.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -264,6 +268,88 @@ TEST(TextureExpand, EveryTexelThroughThePalette) {
     ASSERT_EQ(TextureImageExpandThroughPalette(&image, palette, out), kStatusOk);
     const uint32_t want[] = {palette[0], palette[1], palette[2], palette[3], palette[0], palette[9]};
     EXPECT_EQ(std::memcmp(out, want, sizeof want), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The two planes of a two-plane image file, then the palette's name; and a
+// palette file (entry count - 1, then 4-byte entries).
+void WriteTwoPlanes(const std::string& file, int width, int height, int rowsWritten, const char* paletteName) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    for (int i = 0; i < width * height; ++i) std::fputc(0xEE, f);  // the 8-bit display's plane
+    for (int i = 0; i < width * rowsWritten; ++i) std::fputc(i & 0xFF, f);
+    if (paletteName) std::fprintf(f, "\n %s\n", paletteName);
+    std::fclose(f);
+}
+
+void WritePalette(const std::string& file, int count, int entriesWritten) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::fputc(count - 1, f);
+    for (int i = 0; i < entriesWritten; ++i) {
+        const uint8_t entry[4] = {uint8_t(i), uint8_t(2 * i), uint8_t(3 * i), 0};
+        std::fwrite(entry, 1, 4, f);
+    }
+    std::fclose(f);
+}
+
+class TwoPlanes : public ContextTest {
+protected:
+    void SetUp() override {
+        ContextTest::SetUp();
+        ASSERT_EQ(SearchPathCreate(engine_, dir_.path().c_str(), 0, &path_), kStatusOk);
+        image_ = MakeImage(2, 8, 4, 1);
+    }
+    void TearDown() override {
+        FreeImage(image_);
+        SearchPathDestroy(path_);
+        ContextTest::TearDown();
+    }
+    EngineStatus Read() {
+        std::FILE* f = std::fopen(dir_.file("sky.img").c_str(), "rb");
+        EngineStatus status = TextureImageReadPlaneAndPalette(path_, f, image_);
+        std::fclose(f);
+        return status;
+    }
+
+    vextest::TempDir dir_;
+    SearchPath* path_ = nullptr;
+    TextureImage* image_ = nullptr;
+};
+
+TEST_F(TwoPlanes, TheSecondPlaneAndItsPalette) {
+    WriteTwoPlanes(dir_.file("sky.img"), 8, 4, 4, "sky.pal");
+    WritePalette(dir_.file("sky.pal"), 3, 3);
+    ASSERT_EQ(Read(), kStatusOk);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(image_->pixels->data[i], i) << i;
+    const TexturePalette* palette = image_->pixels->palette;
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->count, 3);
+    EXPECT_STREQ(palette->fileName, "sky.pal");
+    EXPECT_EQ(palette->entries[4 * 2 + 2], 6);
+    EXPECT_EQ(palette->entries[4 * 2 + 3], 0);
+    EXPECT_EQ(palette->entries[4 * 3 + 3], 128);
+    EXPECT_EQ(palette->entries[4 * 255 + 3], 128);
+    // Read again: the new palette replaces the old one.
+    ASSERT_EQ(Read(), kStatusOk);
+    EXPECT_NE(image_->pixels->palette, nullptr);
+}
+
+TEST_F(TwoPlanes, ShortOrMissingPartsAreRefused) {
+    struct Case {
+        int rows;
+        const char* name;
+        int count, entries;
+        EngineStatus status;
+    };
+    for (Case c : {Case{3, nullptr, 3, 3, kStatusImagePlaneShort}, Case{4, nullptr, 3, 3, kStatusImagePlaneShort},
+                   Case{4, "none.pal", 3, 3, kStatusImageNotFound}, Case{4, "sky.pal", 256, 255, kStatusPlaneSkipFailed}}) {
+        WriteTwoPlanes(dir_.file("sky.img"), 8, 4, c.rows, c.name);
+        WritePalette(dir_.file("sky.pal"), c.count, c.entries);
+        EXPECT_EQ(Read(), c.status) << c.rows << " " << (c.name ? c.name : "none");
+        EXPECT_EQ(image_->pixels->palette, nullptr);
+    }
 }
 
 }  // namespace
