@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "engine/material.h"
 #include "engine/skyseam.h"
+#include "platform/bmp.h"
 #include "tests/engine/rcfixture.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -378,6 +381,17 @@ TEST_F(ContextTest, RampsAreCopiedWithTheirLastByteOnceMore) {
     EXPECT_EQ(context_->background.groundRamp, nullptr);
 }
 
+// The frame as a BMP file, against the one kept in tests/engine/golden/
+// (VEX_UPDATE_GOLDEN=1 writes it anew).
+void ExpectKeptFrame(IDirectDrawSurface* surface, const std::string& name) {
+    std::vector<uint8_t> frame = platform::EncodeBmp(platform::ImageOf(surface));
+    ASSERT_FALSE(frame.empty());
+    std::string path = vextest::SourceDir() + "/tests/engine/golden/" + name;
+    if (const char* update = std::getenv("VEX_UPDATE_GOLDEN"); update && *update == '1')
+        vextest::WriteFile(path, std::string(frame.begin(), frame.end()));
+    EXPECT_TRUE(vextest::ReadFile(path) == std::string(frame.begin(), frame.end())) << "differs from " << path;
+}
+
 // The frames a player sees, built from the rectangles they must hold.
 class Goldens : public ::testing::TestWithParam<int> {};
 
@@ -426,6 +440,7 @@ TEST_P(Goldens, FogClearThroughACameraWindowAndTheSkyOfALevelView) {
     ASSERT_EQ(RenderContextSetCamera(context, &camera.node), kStatusOk);
     ASSERT_EQ(RenderContextBeginFrame(context, &scene, &fog, nullptr, 1000.0f, 500.0f, 1), kStatusOk);
     EXPECT_EQ(device.pixels, golden(160, 0, 480, 240, colour(kFog, 19)));
+    ExpectKeptFrame(device.surface, eight ? "fogclear8.bmp" : "fogclear16.bmp");
 
     // A level camera at height 0 with no explicit frame: the sky's box.
     RenderContextEndScene(context);
@@ -439,6 +454,7 @@ TEST_P(Goldens, FogClearThroughACameraWindowAndTheSkyOfALevelView) {
     ASSERT_EQ(RenderContextDrawBackground(context, &scene), kStatusOk);
     ASSERT_EQ(RenderContextEndScene(context), kStatusOk);
     EXPECT_EQ(device.pixels, golden(0, 0, kWidth, kHeight / 2, colour(kSky, kSkyIndex)));
+    ExpectKeptFrame(device.surface, eight ? "sky8.bmp" : "sky16.bmp");
 
     RenderContextDestroy(context);
     owned.reset();
