@@ -46,6 +46,10 @@ EngineStatus EndLock(DisplayDevice* device);
 // and reads the system palette into them.
 bool ReadSystemPalette(DisplayState* state);
 
+// The back surface's size by the open flags' size field: the window's
+// client area (640 x 480 without a window) or the block's: 0 or 2.
+EngineStatus TakeSize(DisplayDevice* device, const DisplayOpenParams& params);
+
 // The set-up paths of the open (dispsetup.cpp).
 EngineStatus OpenShared(DisplayDevice* device, const DisplayOpenParams& params);
 EngineStatus OpenOnCallerSurfaces(DisplayDevice* device, const DisplayOpenParams& params);
@@ -58,6 +62,8 @@ EngineStatus SetUpOffscreen(DisplayDevice* device, const DisplayOpenParams& para
 bool ReadCaps(DisplayState* state, DDCAPS& driver, DDCAPS& emulation);
 // Device flags 0x800 and 0x1000 from the driver caps.
 void TakeDriverFlags(DisplayDevice* device, const DDCAPS& driver);
+// The device has no 3-D device: pixel class 1 becomes 4.
+void No3D(DisplayDevice* device);
 // Whether caps offer a 3-D device with textures.
 bool Has3D(const DDCAPS& caps);
 // The screen's depth: planes x bits per pixel.

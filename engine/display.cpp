@@ -92,6 +92,11 @@ void TakeDriverFlags(DisplayDevice* device, const DDCAPS& driver) {
     if (!(driver.dwCaps2 & DDCAPS2_NOPAGELOCKREQUIRED)) device->flags |= kDisplayPageLockTextures;
 }
 
+void No3D(DisplayDevice* device) {
+    device->flags |= kDisplayNo3D;
+    if (device->pixelClass == kPixelTrueColour3D) device->pixelClass = device->state->pixelClass = kPixelTrueColour;
+}
+
 bool Has3D(const DDCAPS& caps) { return (caps.dwCaps & DDCAPS_3D) && (caps.ddsCaps.dwCaps & DDSCAPS_TEXTURE); }
 
 int ScreenDepth() {
@@ -101,25 +106,11 @@ int ScreenDepth() {
     return depth;
 }
 
-}  // namespace display
-
-using namespace display;
-
-namespace {
-
-constexpr int kDefaultWidth = 640;
-constexpr int kDefaultHeight = 480;
-
-void No3D(DisplayDevice* device) {
-    device->flags |= kDisplayNo3D;
-    if (device->pixelClass == kPixelTrueColour3D) device->pixelClass = device->state->pixelClass = kPixelTrueColour;
-}
-
 // The size of the back surface by the size field: 0 or 2.
 EngineStatus TakeSize(DisplayDevice* device, const DisplayOpenParams& p) {
     switch (p.flags & kOpenSizeField) {
     case 0: {
-        RECT client{0, 0, kDefaultWidth, kDefaultHeight};
+        RECT client{0, 0, 640, 480};  // without a window: the smallest full-screen mode
         if (p.window && !GetClientRect(p.window, &client)) return kStatusUnsupported;
         device->target.width = client.right - client.left;
         device->target.height = client.bottom - client.top;
@@ -133,6 +124,12 @@ EngineStatus TakeSize(DisplayDevice* device, const DisplayOpenParams& p) {
     }
     return device->target.width > 0 && device->target.height > 0 ? kStatusOk : kStatusUnsupported;
 }
+
+}  // namespace display
+
+using namespace display;
+
+namespace {
 
 // Pixel class and bits per pixel by the format field: 0 or 2.
 EngineStatus TakeFormat(DisplayDevice* device, uint32_t flags) {
@@ -241,6 +238,9 @@ EngineStatus DisplayDeviceClose(DisplayDevice* device) {
         }
         if (s->window && !(device->flags & kDisplayCallerWindow)) DestroyWindow(s->window);
     }
+    // A shared device's lock is its own to end: the main device would find
+    // the surface held for ever.
+    if (s && (device->flags & kDisplayShared) && s->back) EndLock(device);
     if (s) {
         // A shared device's copy owns its own arrays (its DirectDraw objects
         // are the main device's).

@@ -19,11 +19,6 @@ constexpr UINT kTitleText = 20;
 constexpr int kWindowTextLength = 20;
 constexpr WORD kWindowIcon = 32512;
 
-void No3D(DisplayDevice* device) {
-    device->flags |= kDisplayNo3D;
-    if (device->pixelClass == kPixelTrueColour3D) device->pixelClass = device->state->pixelClass = kPixelTrueColour;
-}
-
 // Memory, flip and 3-D flags of a described surface.
 void ApplyCaps(DisplayDevice* device, DWORD caps) {
     if (!(caps & DDSCAPS_VIDEOMEMORY)) device->state->flags |= kDisplayStateSystemBack;
@@ -85,27 +80,38 @@ DDSURFACEDESC SurfaceDesc(DWORD flags, DWORD caps) {
     return d;
 }
 
-EngineStatus SetUpFlipChain(DisplayDevice* device) {
+// Creates a surface with one back buffer as the state's front and fetches
+// the back: 0, frontFailed or backFailed, with the report of the step.
+EngineStatus CreateWithBack(DisplayDevice* device, DDSURFACEDESC& d, const char* frontReport,
+                            EngineStatus frontFailed, EngineStatus backFailed) {
     DisplayState* s = device->state;
-    if (device->pixelClass == kPixelIndexed)
-        if (EngineStatus st = CreatePalette(device); st != kStatusOk) return st;
-    DWORD caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    if (!(device->flags & kDisplayNo3D)) caps |= DDSCAPS_3DDEVICE;
-    DDSURFACEDESC d = SurfaceDesc(DDSD_CAPS | DDSD_BACKBUFFERCOUNT, caps);
-    d.dwBackBufferCount = 1;
     HRESULT hr = s->directDraw->CreateSurface(&d, &s->front, nullptr);
     if (hr != DD_OK) {
         s->front = nullptr;
-        Report(device, "creating video primary surface\n%s", hr);
-        return kStatusFrontSurfaceFailed;
+        Report(device, frontReport, hr);
+        return frontFailed;
     }
     DDSCAPS back{DDSCAPS_BACKBUFFER};
     hr = s->front->GetAttachedSurface(&back, &s->back);
     if (hr != DD_OK) {
         s->back = nullptr;
         Report(device, "getting backbuffer\n%s", hr);
-        return kStatusBackBufferFailed;
+        return backFailed;
     }
+    return kStatusOk;
+}
+
+EngineStatus SetUpFlipChain(DisplayDevice* device) {
+    if (device->pixelClass == kPixelIndexed)
+        if (EngineStatus st = CreatePalette(device); st != kStatusOk) return st;
+    DWORD caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    if (!(device->flags & kDisplayNo3D)) caps |= DDSCAPS_3DDEVICE;
+    DDSURFACEDESC d = SurfaceDesc(DDSD_CAPS | DDSD_BACKBUFFERCOUNT, caps);
+    d.dwBackBufferCount = 1;
+    if (EngineStatus st = CreateWithBack(device, d, "creating video primary surface\n%s", kStatusFrontSurfaceFailed,
+                                         kStatusBackBufferFailed);
+        st != kStatusOk)
+        return st;
     return DescribeBack(device, true);
 }
 
@@ -247,19 +253,10 @@ EngineStatus SetUpOffscreen(DisplayDevice* device, const DisplayOpenParams& p) {
         d.dwBackBufferCount = 1;
         d.dwWidth = static_cast<DWORD>(device->target.width);
         d.dwHeight = static_cast<DWORD>(device->target.height);
-        HRESULT hr = s->directDraw->CreateSurface(&d, &s->front, nullptr);
-        if (hr != DD_OK) {
-            s->front = nullptr;
-            Report(device, "opening sys front buffer\n%s", hr);
-            return kStatusFrontSurfaceFailed;
-        }
-        DDSCAPS back{DDSCAPS_BACKBUFFER};
-        hr = s->front->GetAttachedSurface(&back, &s->back);
-        if (hr != DD_OK) {
-            s->back = nullptr;
-            Report(device, "getting backbuffer\n%s", hr);
-            return kStatusFrontSurfaceFailed;
-        }
+        if (EngineStatus st = CreateWithBack(device, d, "opening sys front buffer\n%s", kStatusFrontSurfaceFailed,
+                                             kStatusFrontSurfaceFailed);
+            st != kStatusOk)
+            return st;
         if (EngineStatus st = DescribeBack(device, false); st != kStatusOk) return st;
         s->flags |= kDisplayStateFlipChain;
         if (p.flags & kOpenColourKey) {
@@ -364,21 +361,7 @@ EngineStatus OpenShared(DisplayDevice* device, const DisplayOpenParams& p) {
         if (!s->driverText) return kStatusNoMemory;
         std::memcpy(s->driverText, shared.driverText, size);
     }
-    switch (p.flags & kOpenSizeField) {
-    case 0: {
-        RECT client{0, 0, 640, 480};
-        if (p.window && !GetClientRect(p.window, &client)) return kStatusUnsupported;
-        device->target.width = client.right;
-        device->target.height = client.bottom;
-        break;
-    }
-    case kOpenSizeFromBlock:
-        device->target.width = p.width;
-        device->target.height = p.height;
-        break;
-    default: return kStatusUnsupported;
-    }
-    if (device->target.width <= 0 || device->target.height <= 0) return kStatusUnsupported;
+    if (EngineStatus st = TakeSize(device, p); st != kStatusOk) return st;
     device->bitsPerPixel = shared.bitsPerPixel;
     device->pixelClass = shared.pixelClass;
     if (p.flags & kOpenCallerPalette) device->flags |= kDisplayCallerPalette;

@@ -1,8 +1,5 @@
 #include "platform/bmp.h"
 
-#include <cstdio>
-#include <string>
-
 #include "outside/corekit/corekit.h"
 #include "platform/path.h"
 
@@ -79,16 +76,7 @@ bool WriteBmp(const char* path, const Picture& picture, const char* what) {
               picture.bits);
         return false;
     }
-    std::string host = MapPath(path);
-    FILE* file = std::fopen(host.c_str(), "wb");
-    if (!file) {
-        debug("ERROR: %s: cannot create %s", what, path);
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) debug("ERROR: %s: cannot write %s", what, path);
-    return ok;
+    return WriteWholeFile(path, bytes, what);
 }
 
 }  // namespace platform

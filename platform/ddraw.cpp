@@ -139,29 +139,45 @@ void WritePixel(BYTE* p, int bytes, DWORD v) {
     for (int i = 0; i < bytes; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
 
-class DirectDraw;
-
-class Palette final : public IDirectDrawPalette {
+// What every object shares: its reference count, its place in the count of
+// objects alive, and the answer to QueryInterface.
+template <class Interface>
+class Counted : public Interface {
 public:
-    Palette(DWORD caps, const PALETTEENTRY* entries) : caps_(caps) {
-        ++C().alive;
-        if (entries) std::copy(entries, entries + Count(), entries_);
-    }
-    ~Palette() { --C().alive; }
-
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return DDERR_INVALIDPARAMS;
-        *object = nullptr;
-        if (!(riid == IID_IUnknown || riid == IID_IDirectDrawPalette)) return E_NOINTERFACE;
-        *object = static_cast<IDirectDrawPalette*>(this);
-        AddRef();
-        return DD_OK;
-    }
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override {
         ULONG left = --refs_;
         if (left == 0) delete this;
         return left;
+    }
+
+protected:
+    Counted() { ++C().alive; }
+    virtual ~Counted() { --C().alive; }
+    // The face riid asked for (null: none of ours), with a reference.
+    HRESULT Answer(void** object, void* face) {
+        if (!object) return DDERR_INVALIDPARAMS;
+        *object = face;
+        if (!face) return E_NOINTERFACE;
+        AddRef();
+        return DD_OK;
+    }
+
+private:
+    ULONG refs_ = 1;
+};
+
+class DirectDraw;
+
+class Palette final : public Counted<IDirectDrawPalette> {
+public:
+    Palette(DWORD caps, const PALETTEENTRY* entries) : caps_(caps) {
+        if (entries) std::copy(entries, entries + Count(), entries_);
+    }
+
+    HRESULT QueryInterface(REFIID riid, void** object) override {
+        bool ours = riid == IID_IUnknown || riid == IID_IDirectDrawPalette;
+        return Answer(object, ours ? static_cast<IDirectDrawPalette*>(this) : nullptr);
     }
     HRESULT GetCaps(LPDWORD caps) override {
         if (HRESULT hr = Enter("GetCaps"); hr != DD_OK) return hr;
@@ -186,29 +202,15 @@ public:
     DWORD Count() const { return caps_ & DDPCAPS_8BIT ? 256 : 16; }
 
 private:
-    ULONG refs_ = 1;
     DWORD caps_;
     PALETTEENTRY entries_[256] = {};
 };
 
-class Clipper final : public IDirectDrawClipper {
+class Clipper final : public Counted<IDirectDrawClipper> {
 public:
-    Clipper() { ++C().alive; }
-    ~Clipper() { --C().alive; }
-
     HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return DDERR_INVALIDPARAMS;
-        *object = nullptr;
-        if (!(riid == IID_IUnknown || riid == IID_IDirectDrawClipper)) return E_NOINTERFACE;
-        *object = static_cast<IDirectDrawClipper*>(this);
-        AddRef();
-        return DD_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        bool ours = riid == IID_IUnknown || riid == IID_IDirectDrawClipper;
+        return Answer(object, ours ? static_cast<IDirectDrawClipper*>(this) : nullptr);
     }
     HRESULT GetHWnd(HWND* window) override {
         if (HRESULT hr = Enter("GetHWnd"); hr != DD_OK) return hr;
@@ -226,37 +228,25 @@ public:
     HWND Window() const { return window_; }
 
 private:
-    ULONG refs_ = 1;
     HWND window_ = nullptr;
 };
 
 class Surface;
 
-class DirectDraw final : public IDirectDraw2 {
+class DirectDraw final : public Counted<IDirectDraw2> {
 public:
-    explicit DirectDraw(const platform::DirectDrawDriver& driver) : driver_(driver) { ++C().alive; }
-    ~DirectDraw() {
+    explicit DirectDraw(const platform::DirectDrawDriver& driver) : driver_(driver) {}
+    ~DirectDraw() override {
         if (modeChanged_) platform::SwitchDesktopMode(platform::RegistryDisplayMode());
-        --C().alive;
     }
 
     HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return DDERR_INVALIDPARAMS;
-        *object = nullptr;
+        void* face = nullptr;
         if (riid == IID_IUnknown || riid == IID_IDirectDraw)
-            *object = static_cast<IDirectDraw*>(this);
+            face = static_cast<IDirectDraw*>(this);
         else if (riid == IID_IDirectDraw2)
-            *object = static_cast<IDirectDraw2*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return DD_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+            face = static_cast<IDirectDraw2*>(this);
+        return Answer(object, face);
     }
 
     HRESULT CreateClipper(DWORD, LPDIRECTDRAWCLIPPER* clipper, IUnknown* outer) override {
@@ -349,22 +339,20 @@ public:
     int primaries = 0;  // primary surfaces alive
 
 private:
-    ULONG refs_ = 1;
     platform::DirectDrawDriver driver_;
     DWORD level_ = 0;
     bool modeChanged_ = false;
 };
 
-class Surface final : public IDirectDrawSurface2 {
+class Surface final : public Counted<IDirectDrawSurface2> {
 public:
     Surface(DirectDraw* owner, int width, int height, const DDPIXELFORMAT& format, DWORD caps)
         : owner_(owner), width_(width), height_(height), caps_(caps), format_(format) {
-        ++C().alive;
         owner_->AddRef();
         if (caps_ & DDSCAPS_PRIMARYSURFACE) ++owner_->primaries;
         bytes_ = static_cast<int>(format.dwRGBBitCount / 8);
     }
-    ~Surface() {
+    ~Surface() override {
         for (Surface* back : chain_) {
             back->front_ = nullptr;
             back->Release();
@@ -375,7 +363,6 @@ public:
         C().used -= videoBytes_;
         if (caps_ & DDSCAPS_PRIMARYSURFACE) --owner_->primaries;
         owner_->Release();
-        --C().alive;
     }
 
     // Memory of our own, pitch padded as the tests ask.
@@ -398,24 +385,13 @@ public:
         chain_.push_back(back);
     }
 
-    // ---- IUnknown ----
     HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return DDERR_INVALIDPARAMS;
-        *object = nullptr;
+        void* face = nullptr;
         if (riid == IID_IUnknown || riid == IID_IDirectDrawSurface)
-            *object = static_cast<IDirectDrawSurface*>(this);
+            face = static_cast<IDirectDrawSurface*>(this);
         else if (riid == IID_IDirectDrawSurface2)
-            *object = static_cast<IDirectDrawSurface2*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return DD_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+            face = static_cast<IDirectDrawSurface2*>(this);
+        return Answer(object, face);
     }
 
     // ---- IDirectDrawSurface ----
@@ -448,16 +424,9 @@ public:
         auto* src = static_cast<Surface*>(source);
         if (!src) return DDERR_INVALIDPARAMS;
         if (HRESULT hr = src->Usable(); hr != DD_OK) return hr;
-        RECT from = sourceRect ? *sourceRect : src->Whole();
-        if (from.left < 0 || from.top < 0 || from.right > src->width_ || from.bottom > src->height_ ||
-            from.left > from.right || from.top > from.bottom)
-            return DDERR_INVALIDRECT;
-        if (src->bytes_ != bytes_) return DDERR_INVALIDPIXELFORMAT;
+        RECT from;
         const DDCOLORKEY* key = nullptr;
-        if (flags & DDBLT_KEYSRC) {
-            if (!src->hasSrcKey_) return DDERR_COLORKEYNOTSET;
-            key = &src->srcKey_;
-        }
+        if (HRESULT hr = Source(*src, sourceRect, flags & DDBLT_KEYSRC, from, key); hr != DD_OK) return hr;
         Copy(*src, from, dest, Intersect(dest, clip), key);
         Presented();
         return DD_OK;
@@ -470,20 +439,13 @@ public:
         if (clipper_) return DDERR_BLTFASTCANTCLIP;
         if (HRESULT hr = Usable(); hr != DD_OK) return hr;
         if (HRESULT hr = src->Usable(); hr != DD_OK) return hr;
-        RECT from = sourceRect ? *sourceRect : src->Whole();
-        if (from.left < 0 || from.top < 0 || from.right > src->width_ || from.bottom > src->height_ ||
-            from.left > from.right || from.top > from.bottom)
-            return DDERR_INVALIDRECT;
+        RECT from;
+        const DDCOLORKEY* key = nullptr;
+        if (HRESULT hr = Source(*src, sourceRect, flags & DDBLTFAST_SRCCOLORKEY, from, key); hr != DD_OK) return hr;
         LONG w = from.right - from.left, h = from.bottom - from.top;
         if (x > static_cast<DWORD>(width_) || y > static_cast<DWORD>(height_) ||
             w > width_ - static_cast<LONG>(x) || h > height_ - static_cast<LONG>(y))
             return DDERR_INVALIDRECT;
-        if (src->bytes_ != bytes_) return DDERR_INVALIDPIXELFORMAT;
-        const DDCOLORKEY* key = nullptr;
-        if (flags & DDBLTFAST_SRCCOLORKEY) {
-            if (!src->hasSrcKey_) return DDERR_COLORKEYNOTSET;
-            key = &src->srcKey_;
-        }
         RECT dest{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x) + w, static_cast<LONG>(y) + h};
         Copy(*src, from, dest, dest, key);
         Presented();
@@ -532,10 +494,7 @@ public:
     HRESULT GetClipper(LPDIRECTDRAWCLIPPER* clipper) override {
         if (HRESULT hr = Enter("GetClipper"); hr != DD_OK) return hr;
         if (!clipper) return DDERR_INVALIDPARAMS;
-        *clipper = clipper_;
-        if (!clipper_) return DDERR_NOCLIPPERATTACHED;
-        clipper_->AddRef();
-        return DD_OK;
+        return HandOut(clipper, clipper_, DDERR_NOCLIPPERATTACHED);
     }
 
     HRESULT GetColorKey(DWORD flags, LPDDCOLORKEY key) override {
@@ -556,10 +515,7 @@ public:
     HRESULT GetPalette(LPDIRECTDRAWPALETTE* palette) override {
         if (HRESULT hr = Enter("GetPalette"); hr != DD_OK) return hr;
         if (!palette) return DDERR_INVALIDPARAMS;
-        *palette = palette_;
-        if (!palette_) return DDERR_NOPALETTEATTACHED;
-        palette_->AddRef();
-        return DD_OK;
+        return HandOut(palette, palette_, DDERR_NOPALETTEATTACHED);
     }
 
     HRESULT GetPixelFormat(LPDDPIXELFORMAT format) override {
@@ -689,6 +645,31 @@ public:
 
 private:
     RECT Whole() const { return {0, 0, width_, height_}; }
+
+    // The source rectangle of a copy (all of src by default), which must
+    // lie inside it, and its colour key when one is asked for.
+    HRESULT Source(const Surface& src, const RECT* sourceRect, bool keyed, RECT& from, const DDCOLORKEY*& key) const {
+        from = sourceRect ? *sourceRect : src.Whole();
+        if (from.left < 0 || from.top < 0 || from.right > src.width_ || from.bottom > src.height_ ||
+            from.left > from.right || from.top > from.bottom)
+            return DDERR_INVALIDRECT;
+        if (src.bytes_ != bytes_) return DDERR_INVALIDPIXELFORMAT;
+        key = nullptr;
+        if (keyed) {
+            if (!src.hasSrcKey_) return DDERR_COLORKEYNOTSET;
+            key = &src.srcKey_;
+        }
+        return DD_OK;
+    }
+
+    // Hands out an attached object with a reference, or none.
+    template <class Face, class Held>
+    static HRESULT HandOut(Face** out, Held* held, HRESULT none) {
+        *out = held;
+        if (!held) return none;
+        held->AddRef();
+        return DD_OK;
+    }
 
     HRESULT Usable() const {
         if (lost_) return DDERR_SURFACELOST;
@@ -824,7 +805,6 @@ private:
         if (c.hook) c.hook(Image(), c.hookUser);
     }
 
-    ULONG refs_ = 1;
     DirectDraw* owner_;
     int width_, height_, bytes_ = 1, pitch_ = 0;
     DWORD caps_;

@@ -121,6 +121,11 @@ TEST_F(DisplayDraw, SwapFlipsAChainOrBlitsIntoTheWindow) {
     ASSERT_EQ(DisplayDeviceLock(full, &pixels), kStatusOk);
     ASSERT_EQ(DisplayDeviceSwap(full), kStatusOk);  // unlocks first
     EXPECT_EQ(platform::DirectDrawCalls("Flip"), 1);
+    platform::FailDirectDrawCall("Flip", DDERR_WASSTILLDRAWING, 3);
+    ASSERT_EQ(DisplayDeviceSwap(full), kStatusOk);  // still drawing, then shown
+    EXPECT_EQ(platform::DirectDrawCalls("Flip"), 5);
+    platform::FailDirectDrawCall("Flip", DDERR_WASSTILLDRAWING, 1 << 30);
+    EXPECT_EQ(DisplayDeviceSwap(full), kStatusSwapFailed);  // never shown: gives up
     Close(full);
 
     MoveWindow(window, 100, 60, 320, 240, FALSE);

@@ -174,10 +174,19 @@ TEST_F(DisplayTest, LostBackSurfaceIsRestoredAndLockedAgain) {
 }
 
 TEST_F(DisplayTest, ASurfaceThatStaysBusyGivesUpInsteadOfHanging) {
-    DisplayDevice* d = OnSurface(Surface(32, 16, Format(16)), kOpenFormat16);
+    IDirectDrawSurface* s = Surface(32, 16, Format(16));
+    DisplayDevice* d = OnSurface(s, kOpenFormat16);
     platform::FailDirectDrawCall("Lock", DDERR_WASSTILLDRAWING, 1 << 30);
     uint8_t* pixels = nullptr;
     EXPECT_EQ(DisplayDeviceLock(d, &pixels), kStatusLockFailed);
+    // The open's description of the caller's surface gives up the same way.
+    DisplayOpenParams p{};
+    p.flags = kOpenCallerSurfaces | kOpenFormat16;
+    p.window = window;
+    p.front = s;
+    DisplayDevice* other = nullptr;
+    EXPECT_EQ(Open(p, &other), kStatusFrontSurfaceFailed);
+    EXPECT_EQ(other, nullptr);
 }
 
 TEST_F(DisplayTest, LockOfASurfaceSomebodyHoldsLeavesTheirLock) {
@@ -260,7 +269,9 @@ TEST_F(DisplayTest, SharedCloseReleasesNothingOfTheMainDevice) {
     EXPECT_EQ(flir->target.width, 32);
 
     int alive = platform::DirectDrawObjectsAlive();
+    ASSERT_EQ(DisplayDeviceDrawText(flir, 0, 0, 1, "x"), kStatusOk);  // an 8-bit device stays locked
     Close(flir);
+    EXPECT_EQ(other->Unlock(nullptr), DDERR_NOTLOCKED);  // its close ended its lock
     EXPECT_EQ(platform::DirectDrawObjectsAlive(), alive);
     uint8_t* pixels = nullptr;
     EXPECT_EQ(DisplayDeviceLock(main, &pixels), kStatusOk);
