@@ -6,6 +6,7 @@
 
 #include "engine/alloc.h"
 #include "engine/d3dseam.h"
+#include "engine/hash.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ EngineStatus EngineSystemDestroy(EngineSystem* engine) {
     if (!engine) return kStatusOk;
     EngineFree(engine->scratch);
     EngineFree(engine->workingDirectory);
+    if (engine->textureColours) HashTableDestroy(engine->textureColours);
     EngineFree(engine);
     return kStatusOk;
 }

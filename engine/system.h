@@ -10,6 +10,7 @@
 
 struct DisplayState;
 struct Direct3DDevice;
+struct HashTable;
 
 // Debug flag bits.
 inline constexpr uint32_t kEngineDebugLog = 0x10;
@@ -41,6 +42,8 @@ struct EngineSystem {
     // Shared by every true-colour texture converted for an 8-bit display.
     PALETTEENTRY texturePalette[kTexturePaletteSize];
     int texturePaletteCount;
+    // Colour (red << 16 | green << 8 | blue) to its texture palette index.
+    HashTable* textureColours;
 };
 
 // 0; 1 when memory runs out; 2305 when the working directory cannot be read.

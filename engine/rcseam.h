@@ -1,0 +1,74 @@
+// What the render context calls in parts of the engine and rasterizer that
+// come with later issues: the Direct3D device, the software primitive front
+// ends and sky fan, the clippers, the terrain scene's frame steps and the
+// level-of-detail selector. Until they arrive the placeholders answer
+// neutrally: no Direct3D device can be made (so the context stays a software
+// context and the device calls are never reached with a device), a drawing
+// slot answers 2 and draws nothing, the frame steps change nothing.
+#pragma once
+
+#include "engine/rcontext.h"
+
+struct CameraData;
+
+// Direct3D device.
+// Makes (or takes the engine root's) device for the context; 4611 when none
+// can be made.
+EngineStatus Direct3DDeviceCreate(RenderContext* context, DisplayDevice* device);
+// Drops the context's use of its device.
+void Direct3DDeviceRelease(RenderContext* context);
+EngineStatus Direct3DDeviceApplyRenderStates(RenderContext* context);
+EngineStatus Direct3DDeviceSetFogStates(RenderContext* context);
+EngineStatus Direct3DDeviceSetFogColour(RenderContext* context);
+EngineStatus Direct3DDeviceBeginScene(RenderContext* context);
+EngineStatus Direct3DDeviceEndScene(RenderContext* context);
+EngineStatus Direct3DDeviceFrameHook(RenderContext* context);
+EngineStatus Direct3DDeviceSetView(RenderContext* context, const Matrix44* view);
+EngineStatus Direct3DDeviceSetProjection(RenderContext* context, const Matrix44* projection);
+
+// The Direct3D slot set.
+EngineStatus Direct3DPoint(RenderContext*, TerrainScene*, const Material*, ClipVertex**);
+EngineStatus Direct3DLine(RenderContext*, TerrainScene*, const Material*, ClipVertex**);
+EngineStatus Direct3DTriangle(RenderContext*, TerrainScene*, const Material*, ClipVertex**);
+EngineStatus Direct3DTerrainCell(RenderContext*, TerrainScene*, TerrainCellCursor*);
+EngineStatus Direct3DTerrainTriangle(RenderContext*, TerrainScene*, TerrainCellCursor*, ClipVertex**);
+
+// The software slot set (the rasterizer's front ends).
+EngineStatus SoftwarePoint(RenderContext*, TerrainScene*, const Material*, ClipVertex**);
+EngineStatus SoftwareLine(RenderContext*, TerrainScene*, const Material*, ClipVertex**);
+EngineStatus SoftwareTriangle(RenderContext*, TerrainScene*, const Material*, ClipVertex**);
+EngineStatus SoftwareTerrainCell(RenderContext*, TerrainScene*, TerrainCellCursor*);
+EngineStatus SoftwareTerrainTriangle(RenderContext*, TerrainScene*, TerrainCellCursor*, ClipVertex**);
+
+// The engine's clipped-line and clipped-triangle slots.
+EngineStatus ClipLine(RenderContext*, TerrainScene*, const Material*, ClipVertex**, int plane);
+EngineStatus ClipTriangle(RenderContext*, TerrainScene*, const Material*, ClipVertex**, int plane);
+
+// The level-of-detail selector installed at creation.
+EngineStatus SelectLodByDistance(RenderContext* context, SceneNode* node, const double* cameraPosition, int* level);
+
+// Terrain scene frame steps.
+EngineStatus TerrainSceneDetailStep(RenderContext* context, TerrainScene* scene);
+EngineStatus RenderContextBuildFrustum(RenderContext* context);
+void TerrainSceneClearFrameNodes(TerrainScene* scene);
+void TerrainLodTablesRelease(TerrainLodTables* tables);
+
+// The camera's sub-window from fractions of its viewport; an empty or
+// inverted window removes it.
+EngineStatus CameraSetWindow(SceneNode* camera, float x0, float x1, float y0, float y1);
+
+// The Direct3D half of materials and texture preparation.
+// False when the device's texture format search failed (device flag 1).
+bool Direct3DDeviceHasTextureFormat(const Direct3DDevice* device);
+EngineStatus TextureImageMakeSurface8(EngineSystem* engine, TextureImage* image);
+EngineStatus TextureImageMakeSurface16(EngineSystem* engine, TextureImage* image);
+EngineStatus Direct3DCreateMaterial(EngineSystem* engine, Material* material);
+void Direct3DReleaseMaterial(Material* material);
+void DeviceTextureRelease(TextureImage* image);
+
+// The far distance factor of a layer scene seen from its parent at a height.
+float TerrainSceneLayerFarScale(const TerrainScene* parent, double height);
+// The Direct3D background: a fan blended from one colour to another by the
+// vertices' light value.
+EngineStatus Direct3DDrawGradientFan(RenderContext* context, const Material* material, const ClipFan* fan,
+                                     const EngineColour* from, const EngineColour* to);

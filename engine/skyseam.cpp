@@ -1,0 +1,3 @@
+#include "engine/skyseam.h"
+
+EngineStatus SoftwareSkyFan(RenderContext*, const ClipFan*) { return kStatusUnsupported; }
