@@ -1,0 +1,100 @@
+#include "world/wodview.h"
+
+#include <algorithm>
+
+#include "world/wobject.h"
+#include "world/wod.h"
+#include "world/woseam.h"
+
+namespace {
+
+int IndexOf(const WODView::List& list, const WorldObject* object) {
+    const auto at = std::find(list.begin(), list.end(), object);
+    return at == list.end() ? -1 : static_cast<int>(at - list.begin());
+}
+
+}  // namespace
+
+WODView::WODView() : mask(WOFlags::FromBytes(WOFlags::kLocal | WOFlags::kOnGround, 9, 0, 0)) {}
+
+void WODView::Attach(WOD* database) {
+    (void)database;
+    for (WorldObject* object : objects) WOD::AddRef(object);
+}
+
+void WODView::Detach(WOD* database) {
+    (void)database;
+    for (WorldObject* object : objects) WOD::Release(object);
+}
+
+bool WODView::RemoveSwap(WorldObject* object) {
+    const int index = IndexOf(objects, object);
+    if (index < 0) return false;
+    objects.RemoveAtSwap(index);
+    return true;
+}
+
+bool WODView::RemoveOrdered(WorldObject* object) {
+    const int index = IndexOf(objects, object);
+    if (index < 0) return false;
+    objects.RemoveRange(index, index);
+    return true;
+}
+
+bool AllObjectsView::Add(WorldObject* object) {
+    if (!object->IsPlayer()) return false;
+    objects.Append(object);
+    if (object->IsLocal()) woseam::SetLocalPlayer(object);
+    return true;
+}
+
+bool AllObjectsView::Remove(WorldObject* object) {
+    if (!RemoveOrdered(object)) return false;
+    woseam::ResetActivityMap();
+    return true;
+}
+
+bool SmallView::Add(WorldObject* object) {
+    objects.Append(object);
+    return true;
+}
+
+bool FilteredView::Remove(WorldObject* object) { return RemoveSwap(object); }
+
+bool GroupView::Add(WorldObject* object) {
+    if (object->Side() != side) return false;
+    objects.Append(object);
+    return true;
+}
+
+void ObjectList::Append(WorldObject* object) {
+    view_.objects.Append(object);
+    WOD::AddRef(object);
+}
+
+void ObjectList::InsertFront(WorldObject* object) {
+    WODView::List& list = view_.objects;
+    list.Append(object);
+    for (int i = list.Count() - 1; i > 0; --i) list[i] = list[i - 1];
+    list[0] = object;
+    WOD::AddRef(object);
+}
+
+// The element leaves the list before its reference goes, so the list never
+// names a freed object.
+void ObjectList::RemoveAt(int index) {
+    WorldObject* object = view_.objects[index];
+    view_.objects.RemoveRange(index, index);
+    WOD::Release(object);
+}
+
+void ObjectList::RemoveAtSwap(int index) {
+    WorldObject* object = view_.objects[index];
+    view_.objects.RemoveAtSwap(index);
+    WOD::Release(object);
+}
+
+void ObjectList::Clear() {
+    view_.Detach(&database_);
+    view_.objects.Clear();
+}

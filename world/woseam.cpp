@@ -1,0 +1,51 @@
+#include "world/woseam.h"
+
+#include "world/wobject.h"
+
+namespace woseam {
+
+WorldObject* FindObject(const WOID& id) {
+    (void)id;
+    return nullptr;
+}
+
+void SetLocalPlayer(WorldObject* object) { (void)object; }
+
+void ResetActivityMap() {}
+
+void Kill(WorldObject* victim, WorldObject* weapon, WorldObject* killer, bool explode) {
+    (void)explode;
+    if (victim) victim->Kill(killer, weapon);
+}
+
+void NotifyDamageState(WorldObject* object, WorldObject* weapon, WorldObject* killer) {
+    (void)object;
+    (void)weapon;
+    (void)killer;
+}
+
+void AddConfigItem(WOGroup* group, int item, bool send) {
+    (void)group;
+    (void)item;
+    (void)send;
+}
+
+void RemoveConfigItem(WOGroup* group, int item, bool send) {
+    (void)group;
+    (void)item;
+    (void)send;
+}
+
+void SetFlightState(WOGroup* group, int state) {
+    (void)group;
+    (void)state;
+}
+
+void Rearm(WeaponLoad* load) { (void)load; }
+
+void Predict(WorldObject* object, const NetMessage& message) {
+    (void)object;
+    (void)message;
+}
+
+}  // namespace woseam
