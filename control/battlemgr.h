@@ -3,6 +3,8 @@
 // controllers.
 #pragma once
 
+class WOGroup;
+
 class BattleMgr {
 public:
     // Creates the side's instance once (later calls return it); null for a
@@ -16,6 +18,10 @@ public:
     void Process() {}
     // End of a flight: nothing is kept between flights yet.
     void Clear() {}
+    // A group of this side lost its last member. First form: every kind goes
+    // to the object manager; rescheduling destroyed flights comes with the
+    // detection passes.
+    void GroupDestroyed(WOGroup* group);
     // Takes the side's waiting transport flight; true when one was taken.
     // None waits before the object manager has flights.
     bool LaunchTransport() { return false; }

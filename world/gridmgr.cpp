@@ -8,7 +8,7 @@
 #include "shell/belowterr.h"
 #include "shell/propmgr.h"
 #include "world/wogroup.h"
-#include "world/worldobj.h"
+#include "world/wobject.h"
 
 namespace {
 

@@ -25,6 +25,16 @@ class WOD;
 class WOGroup;
 class WorldObject;
 
+// Watches the end-of-frame steps and group deaths as they run (tests and
+// debugging): "collide" per collision pair, "kills", "removal" per group,
+// "revivals", "verify", and "destroyed" with the members the group still
+// had when its death was reported.
+class ObjectManagerRecorder {
+public:
+    virtual ~ObjectManagerRecorder() = default;
+    virtual void Record(const char* step, const void* subject, int value) = 0;
+};
+
 class ObjectManager {
 public:
     static constexpr int kSides = 8;
@@ -118,6 +128,7 @@ public:
     DeletionView& Missiles() { return missiles_; }
     AllObjectsView& Players() { return players_; }
     bool Resolving() const { return resolving_; }
+    void SetRecorder(ObjectManagerRecorder* recorder) { recorder_ = recorder; }
 
     // Files a group of the mission by id; used while the mission is built
     // (flights also join the waiting list, in start-time order).
@@ -143,6 +154,9 @@ private:
     void UpdateGroupActivity(WOGroup* group);
     // Frees the mission's groups and empties every list.
     void DeleteGroups();
+    void Note(const char* step, const void* subject = nullptr, int value = 0) const {
+        if (recorder_) recorder_->Record(step, subject, value);
+    }
 
     WOD* database_;
     GroupList legionsById_[kSides];
@@ -181,6 +195,7 @@ private:
     BlockList<CollisionPair, 50> collisionPairs_;
 
     const TheatreDesc* theatreOverride_ = nullptr;
+    ObjectManagerRecorder* recorder_ = nullptr;
     mutable bool warnedNoPlayer_ = false;
 };
 
