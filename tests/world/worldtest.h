@@ -59,22 +59,20 @@ private:
 template <class Base>
 class GroupOf : public Base {
 public:
-    GroupOf(int kind, int side, int number, int mission = 0) : mission_(mission) {
+    GroupOf(int kind, int side, int number, int mission = 0) : mission(mission) {
         WOID id;
         id.Set(kind, side, number, WOID::kGroupMember);
         this->SetId(id);
     }
     ::Formation* Formation() override { return nullptr; }
-    int Mission() const override { return mission_; }
+    int Mission() const override { return mission; }
     void Update() override {
         Base::Update();
         ++updates;
     }
 
     int updates = 0;
-
-private:
-    int mission_;
+    int mission;
 };
 using TestGroup = GroupOf<ForceGroup>;
 using TestFlight = GroupOf<Flight>;
