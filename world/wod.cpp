@@ -216,6 +216,7 @@ void WOD::Release(WorldObject* object) {
 
 bool WOD::AddView(WODView* view) {
     views_.Append(view);
+    view->database_ = this;
     view->Attach(this);
     return true;
 }
@@ -225,6 +226,7 @@ bool WOD::RemoveView(WODView* view) {
         if (views_[i] != view) continue;
         views_.RemoveRange(i, i);
         view->Detach(this);
+        view->database_ = nullptr;
         return true;
     }
     return false;

@@ -67,9 +67,17 @@ bool GroupView::Add(WorldObject* object) {
     return true;
 }
 
+void ObjectList::Take(WorldObject* object) {
+    if (view_.Registered()) WOD::AddRef(object);
+}
+
+void ObjectList::Drop(WorldObject* object) {
+    if (view_.Registered()) WOD::Release(object);
+}
+
 void ObjectList::Append(WorldObject* object) {
     view_.objects.Append(object);
-    WOD::AddRef(object);
+    Take(object);
 }
 
 void ObjectList::InsertFront(WorldObject* object) {
@@ -77,7 +85,7 @@ void ObjectList::InsertFront(WorldObject* object) {
     list.Append(object);
     for (int i = list.Count() - 1; i > 0; --i) list[i] = list[i - 1];
     list[0] = object;
-    WOD::AddRef(object);
+    Take(object);
 }
 
 // The element leaves the list before its reference goes, so the list never
@@ -85,16 +93,16 @@ void ObjectList::InsertFront(WorldObject* object) {
 void ObjectList::RemoveAt(int index) {
     WorldObject* object = view_.objects[index];
     view_.objects.RemoveRange(index, index);
-    WOD::Release(object);
+    Drop(object);
 }
 
 void ObjectList::RemoveAtSwap(int index) {
     WorldObject* object = view_.objects[index];
     view_.objects.RemoveAtSwap(index);
-    WOD::Release(object);
+    Drop(object);
 }
 
 void ObjectList::Clear() {
-    view_.Detach(&database_);
+    if (view_.Registered()) view_.Detach(view_.Database());
     view_.objects.Clear();
 }

@@ -1,7 +1,10 @@
 // Views: live lists of world objects that the database keeps current. Every
 // new object is offered to each registered view whose masks match it, and
 // every deleted one is withdrawn, so a view never lists an object after its
-// deletion. A view holds exactly one database reference per listed element.
+// deletion. A registered view holds exactly one database reference per
+// listed element; an unregistered one (filled before registration, or left
+// after it) holds none, and registration takes them (Attach) or drops them
+// (Detach).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +40,9 @@ public:
     WOFlags mask;
     List objects;
 
+    // Between WOD::AddView and WOD::RemoveView.
+    bool Registered() const { return database_ != nullptr; }
+    WOD* Database() const { return database_; }
     int Count() const { return objects.Count(); }
     WorldObject* At(int index) const { return objects[index]; }
     // Whether the database offers this object to the view.
@@ -50,6 +56,10 @@ protected:
     bool RemoveSwap(WorldObject* object);
     // Removal keeping the order of the others.
     bool RemoveOrdered(WorldObject* object);
+
+private:
+    friend class WOD;
+    WOD* database_ = nullptr;
 };
 
 // The players' aircraft (objects with the player bit), here or on other
@@ -92,10 +102,10 @@ public:
 };
 
 // A view's list as its owner fills it; every operation keeps the database's
-// reference count in step.
+// reference count in step with the view's registration.
 class ObjectList {
 public:
-    ObjectList(WODView& view, WOD& database) : view_(view), database_(database) {}
+    explicit ObjectList(WODView& view) : view_(view) {}
 
     void Append(WorldObject* object);
     void InsertFront(WorldObject* object);
@@ -108,6 +118,8 @@ public:
     WorldObject* At(int index) const { return view_.At(index); }
 
 private:
+    void Take(WorldObject* object);
+    void Drop(WorldObject* object);
+
     WODView& view_;
-    WOD& database_;
 };
