@@ -134,6 +134,7 @@ const TheatreDesc* ObjectManager::CurrentTheatreDesc() const {
 
 void ObjectManager::CreateMissionObjects(WOD* database, Theatre* theatre) {
     if (database) database_ = database;
+    missionBuilt_ = true;
     playerTargetId_ = missionseam::PlayerTargetId();
 
     for (int side = 0; side < kSides; ++side)
@@ -198,6 +199,8 @@ void ObjectManager::DestroyMissionObjects() {
         if (cluster) cluster->DestroyMembers();
     DeleteGroups();
     if (database_) database_->DeleteQueued();
+    if (missionBuilt_) debug("STATUS: World objects left after the mission: %d\n", WOD::ObjectCount());
+    missionBuilt_ = false;
 }
 
 void ObjectManager::DeleteGroups() {

@@ -197,6 +197,7 @@ private:
     const TheatreDesc* theatreOverride_ = nullptr;
     ObjectManagerRecorder* recorder_ = nullptr;
     mutable bool warnedNoPlayer_ = false;
+    bool missionBuilt_ = false;
 };
 
 // The program's object manager, made by the main window.

@@ -9,6 +9,7 @@
 #include "shell/gameclock.h"
 #include "tests/support/testsupport.h"
 #include "tests/world/worldtest.h"
+#include "tests/world/wotest.h"
 #include "world/objman.h"
 
 namespace {
@@ -221,6 +222,66 @@ TEST_F(ObjectManagerTest, DestroyMissionObjectsEmptiesEveryList) {
     EXPECT_FALSE(manager.HasActivityMap());
     EXPECT_EQ(manager.ActivityWidth(), 256);
     EXPECT_EQ(manager.NextFlightStartTime(), -1);
+}
+
+// ---- a mission of database objects
+
+class MissionTest : public wotest::World {
+protected:
+    void SetUp() override {
+        wotest::World::SetUp();
+        manager = std::make_unique<ObjectManager>(wod.get());
+        manager->UseTheatreDesc(&kTheatre);
+        g_ObjectManager = manager.get();
+    }
+    void TearDown() override {
+        manager.reset();
+        g_ObjectManager = nullptr;
+        wotest::World::TearDown();
+    }
+    template <class G>
+    G* Group(G* group, std::initializer_list<uint16_t> types, const WOPosition& at) {
+        for (uint16_t type : types) {
+            wotest::TestObject* member = Make(type, true);
+            member->Position() = at;
+            WOID id;
+            id.Set(group->Kind(), group->Side(), group->GroupNumber(), group->Count());
+            member->SetId(id);
+            group->AddMember(member);
+        }
+        manager->FileMissionGroup(group);
+        return group;
+    }
+
+    vextest::LogCapture log;
+    std::unique_ptr<ObjectManager> manager;
+};
+
+TEST_F(MissionTest, AfterDestroyMissionObjectsTheDatabaseHoldsNoObjects) {
+    TestFlight* flight = Group(new TestFlight(WOGroup::kFlight, 1, 0), {wotest::kAircraft, wotest::kAircraft},
+                               worldtest::At(2000, 2000, 800));
+    Group(new TestGroup(WOGroup::kLegion, 2, 0), {wotest::kWreck}, worldtest::At(6000, 6000));
+    Group(new TestGroup(WOGroup::kCluster, 2, 3), {wotest::kPassive, wotest::kPassive}, worldtest::At(9000, 6000));
+    manager->CreateMissionObjects(wod.get(), nullptr);
+    // Run-time objects belong to no group: the loose-object view holds them.
+    for (uint16_t type : {wotest::kWeapon, wotest::kFragile}) Make(type, true)->Position() = worldtest::At(2100, 2000);
+    EXPECT_EQ(manager->LooseObjects().Count(), 2);
+    EXPECT_EQ(WOD::ObjectCount(), 7);
+
+    GameClock::SetGameTime(10);
+    manager->StartDueFlights();
+    manager->StartSimulation();
+    manager->UpdateActivity();
+    manager->UpdateAll();
+    manager->EndFrame();
+    wod->DeleteQueued();
+    EXPECT_EQ(manager->FindObject(flight->Member(1)->Id()), flight->Member(1));
+
+    manager->DestroyMissionObjects();
+    EXPECT_EQ(WOD::ObjectCount(), 0);
+    EXPECT_TRUE(wotest::TestObject::live.empty());
+    EXPECT_EQ(manager->LooseObjects().Count(), 0);
+    EXPECT_TRUE(log.Has("STATUS: World objects left after the mission: 0")) << log.All();
 }
 
 // ---- the route cursor
