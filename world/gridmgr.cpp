@@ -616,8 +616,14 @@ WorldObject* GridManager::CheckCollisions(const WOPosition& start, const WOPosit
     Query q;
     q.mask = mask;
     q.useBoxes = true;
-    if (!MakeBox(q.box, low, high, collisionRadius, mask ? mask->CategoryBits() : kAllCategories, mask,
-                 "CheckCollisions", start, collisionRadius >> 8)) {
+    // A member is hit when its own radius reaches the path, so the box
+    // reaches as far as the largest radius of the categories asked for.
+    const int kinds = mask ? mask->CategoryBits() : kAllCategories;
+    int64_t reach = 0;
+    for (int bit = 1; bit < kCategorySlots; bit <<= 1)
+        if (kinds & bit) reach = std::max<int64_t>(reach, categoryRadii_[bit]);
+    const int32_t margin = static_cast<int32_t>(std::min<int64_t>(collisionRadius + reach * kUnit, INT32_MAX));
+    if (!MakeBox(q.box, low, high, margin, kinds, mask, "CheckCollisions", start, collisionRadius >> 8)) {
         return nullptr;
     }
     Segment& s = segment_;
@@ -631,7 +637,6 @@ WorldObject* GridManager::CheckCollisions(const WOPosition& start, const WOPosit
     s.best = INT32_MAX;
     s.hit = nullptr;
 
-    const int kinds = mask ? mask->CategoryBits() : kAllCategories;
     const int32_t bottom = static_cast<int32_t>(q.box.min[2] >> 8);
     const int firstColumn = static_cast<int>(q.box.min[0] >> kSectorShift);
     const int lastColumn = static_cast<int>(q.box.max[0] >> kSectorShift);

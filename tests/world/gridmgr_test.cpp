@@ -6,11 +6,14 @@
 #include "campaign/theatdesc.h"
 #include "tests/support/testsupport.h"
 #include "tests/world/worldtest.h"
+#include "tests/world/wotest.h"
 #include "world/gridmgr.h"
 
 namespace {
 
 using worldtest::At;
+
+constexpr int kAir = WOFlags::kAircraft;
 using worldtest::World;
 
 constexpr int kGround = WOFlags::kGroundForce;
@@ -219,6 +222,53 @@ TEST_F(GridTest, CollisionTestOffTheMapIsNullWithAWarning) {
     EXPECT_EQ(grid.CheckCollisions(At(-900, 100, 500), At(-500, 100, 500), 256, nullptr, nullptr), nullptr);
     EXPECT_TRUE(log.Has("WARNING: Entire test area off the map in CheckCollisions!")) << log.All();
     EXPECT_TRUE(log.Has(" - start (-900,100,500), end (-500,100,500), Collision Radius 1")) << log.All();
+}
+
+// ---- what the grid takes from the object types
+
+class GridTypesTest : public wotest::World {
+protected:
+    void SetUp() override {
+        objprop::Database db;
+        auto add = [&](int kind, uint16_t type, int category, float radius) {
+            objprop::Record& r = db.Add(kind, type);
+            r.SetNames("T");
+            r.SetClass(category, 1, 0, false);
+            r.base().hitPoints = 100;
+            r.base().extent[0] = radius;
+        };
+        add(3, wotest::kAircraft, kAir, 60.0f);
+        add(10, wotest::kWeapon, WOFlags::kWeapon, 1.0f);
+        add(5, wotest::kWreck, kGround, 5.0f);
+        add(1, wotest::kFragile, WOFlags::kEffect, 1.0f);
+        add(14, wotest::kPassive, kPassive, 20.0f);
+        add(14, wotest::kNoFactory, kPassive, 150.0f);  // the highest type number
+        Start(db, wotest::ObjectTypes());
+    }
+    GroupList none;
+    GridManager grid;
+};
+
+TEST_F(GridTypesTest, CategoryRadiiIncludeEveryTypeTheHighestToo) {
+    grid.Build(&kTheatre, none, none, none, none);
+    EXPECT_EQ(grid.CategoryRadius(kPassive), 150);
+    EXPECT_EQ(grid.CategoryRadius(kAir), 60);
+    EXPECT_EQ(grid.CategoryRadius(kGround), 5);
+}
+
+TEST_F(GridTypesTest, APathHitsAnObjectWithinItsOwnRadius) {
+    worldtest::TestFlight flight(WOGroup::kFlight, 1, 0);
+    wotest::TestObject* aircraft = Make(wotest::kAircraft);
+    aircraft->Position() = At(3000, 2050, 500);
+    flight.AddMember(aircraft);
+    GroupList flights;
+    flights.Append(&flight);
+    grid.Build(&kTheatre, flights, none, none, none);
+    // 50 units beside the path: inside its 60-unit radius.
+    EXPECT_EQ(grid.CheckCollisions(At(2000, 2000, 500), At(4000, 2000, 500), 256, nullptr, nullptr), aircraft);
+    aircraft->Position() = At(3000, 2070, 500);
+    EXPECT_EQ(grid.CheckCollisions(At(2000, 2000, 500), At(4000, 2000, 500), 256, nullptr, nullptr), nullptr);
+    flight.DestroyMembers();
 }
 
 }  // namespace

@@ -284,6 +284,22 @@ TEST_F(MissionTest, AfterDestroyMissionObjectsTheDatabaseHoldsNoObjects) {
     EXPECT_TRUE(log.Has("STATUS: World objects left after the mission: 0")) << log.All();
 }
 
+// The database owns the members: a group that goes with members still
+// listed leaves them to the database's deletion, once.
+TEST_F(MissionTest, AGroupDestroyedWithMembersLeavesThemToTheDatabase) {
+    auto* group = new TestGroup(WOGroup::kLegion, 1, 0);
+    WorldObject* a = Make(wotest::kAircraft);
+    WorldObject* b = Make(wotest::kAircraft);
+    group->AddMember(a);
+    group->AddMember(b);
+    delete group;
+    EXPECT_EQ(wotest::TestObject::destroyed, 0);
+    EXPECT_EQ(wod->QueuedCount(), 2);
+    wod->DeleteQueued();
+    EXPECT_EQ(wotest::TestObject::destroyed, 2);
+    EXPECT_EQ(WOD::ObjectCount(), 0);
+}
+
 // ---- the route cursor
 
 class RouteTest : public testing::Test {
