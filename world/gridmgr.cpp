@@ -440,75 +440,67 @@ void GridManager::Collect(Query& query, std::vector<WOGroup*>& out) {
     }
 }
 
+const std::vector<WOGroup*>& GridManager::Run(Query& q, int wideningCategories, const WOFlags* wideningMask,
+                                              const char* queryName, std::vector<WOGroup*>& out) {
+    out.clear();
+    if (MakeBox(q.box, q.position, q.position, q.range * static_cast<int32_t>(kUnit), wideningCategories, wideningMask,
+                queryName, q.position, q.range))
+        Collect(q, out);
+    return out;
+}
+
+namespace {
+
+// Whole units: the floor of the ceiling test, depth below the position.
+int32_t Bottom(const WOPosition& position, int32_t depth) {
+    return static_cast<int32_t>((int64_t{position.z.Raw()} - int64_t{depth} * kUnit) >> 8);
+}
+
+}  // namespace
+
 const std::vector<WOGroup*>& GridManager::GroupsInRange(const WOPosition& position, int32_t range, int32_t depth,
                                                         bool useBoxes, const WOFlags* mask) {
-    groupResults_.clear();
-    Query q;
-    q.position = position;
-    q.range = range;
-    q.bottom = static_cast<int32_t>((int64_t{position.z.Raw()} - int64_t{depth} * kUnit) >> 8);
+    Query q{position, range};
+    q.bottom = Bottom(position, depth);
     q.kinds = mask ? mask->CategoryBits() & (kPassive | kGround | kNaval | kAircraft) : kAllCategories;
     q.mask = mask;
     q.useBoxes = useBoxes;
-    const int widening = mask ? mask->CategoryBits() : kAllCategories;
-    if (!MakeBox(q.box, position, position, range * static_cast<int32_t>(kUnit), widening, mask, "GroupsInRange",
-                 position, range))
-        return groupResults_;
-    Collect(q, groupResults_);
-    return groupResults_;
+    return Run(q, mask ? mask->CategoryBits() : kAllCategories, mask, "GroupsInRange", groupResults_);
 }
 
 const std::vector<WOGroup*>& GridManager::AirborneFlightsInRange(const WOPosition& position, int32_t range,
                                                                  bool useBoxes, bool exact) {
-    groupResults_.clear();
-    Query q;
-    q.position = position;
-    q.range = range;
+    Query q{position, range};
     q.ceilingTest = false;
     q.kinds = kAircraft;
     q.useBoxes = useBoxes;
     q.exact = exact;
     q.airborneOnly = true;
-    if (!MakeBox(q.box, position, position, range * static_cast<int32_t>(kUnit), kAircraft, nullptr,
-                 "GroupsInRange", position, range))
-        return groupResults_;
-    Collect(q, groupResults_);
-    return groupResults_;
+    return Run(q, kAircraft, nullptr, "GroupsInRange", groupResults_);
 }
 
 const std::vector<WOGroup*>& GridManager::AllGroupsInRange(const WOPosition& position, int32_t range, bool useBoxes,
                                                            bool exact) {
-    groupResults_.clear();
-    Query q;
-    q.position = position;
-    q.range = range;
-    q.bottom = static_cast<int32_t>((int64_t{position.z.Raw()} - int64_t{range} * kUnit) >> 8);
+    Query q{position, range};
+    q.bottom = Bottom(position, range);
     q.kinds = kAllCategories;
     q.useBoxes = useBoxes;
     q.exact = exact;
-    if (!MakeBox(q.box, position, position, range * static_cast<int32_t>(kUnit), kGround | kPassive | kNaval,
-                 nullptr, "GroupsInRange", position, range))
-        return groupResults_;
-    Collect(q, groupResults_);
-    return groupResults_;
+    return Run(q, kGround | kPassive | kNaval, nullptr, "GroupsInRange", groupResults_);
 }
 
 const std::vector<WOGroup*>& GridManager::FlightsInRange(const WOPosition& position, int32_t range, bool exact,
                                                          const WOFlags* mask) {
-    flightResults_.clear();
-    if (mask && (mask->CategoryBits() & ~kAircraft) != 0) return flightResults_;
-    Query q;
-    q.position = position;
-    q.range = range;
+    if (mask && (mask->CategoryBits() & ~kAircraft) != 0) {
+        flightResults_.clear();
+        return flightResults_;
+    }
+    Query q{position, range};
     q.ceilingTest = false;
     q.kinds = kAircraft;
     q.mask = mask;
     q.exact = exact;
-    if (!MakeBox(q.box, position, position, range * static_cast<int32_t>(kUnit), kAircraft, mask, "FlightsInRange",
-                 position, range))
-        return flightResults_;
-    Collect(q, flightResults_);
-    return flightResults_;
+    return Run(q, kAircraft, mask, "FlightsInRange", flightResults_);
 }
 
 namespace {

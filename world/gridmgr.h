@@ -126,6 +126,9 @@ private:
     bool MakeBox(Box& box, const WOPosition& low, const WOPosition& high, int32_t margin, int wideningCategories,
                  const WOFlags* wideningMask, const char* queryName, const WOPosition& position, int32_t range);
     void Collect(Query& query, std::vector<WOGroup*>& out);
+    // Boxes and collects a range query into out.
+    const std::vector<WOGroup*>& Run(Query& query, int wideningCategories, const WOFlags* wideningMask,
+                                     const char* queryName, std::vector<WOGroup*>& out);
     bool Accept(const Query& query, WOGroup* group, bool isStatic);
     Box StaticBox(WOGroup* group);
     static Box GroupBox(const WOGroup* group);

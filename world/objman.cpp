@@ -221,23 +221,13 @@ void ObjectManager::DeleteGroups() {
 void ObjectManager::StartSimulation() {
     for (WOGroup* cluster : clustersById_)
         if (cluster) cluster->PreStartInitialize();
-    for (int side = 0; side < kSides; ++side) {
-        for (WOGroup* legion : legionsById_[side])
-            if (legion) legion->PreStartInitialize();
-        for (WOGroup* group : battleGroupsById_[side])
-            if (group) group->PreStartInitialize();
-    }
+    ForEachLegionAndBattleGroup([](WOGroup* group) { group->PreStartInitialize(); });
     BuildActivityMap();
     SetLegionActivity();
 }
 
 void ObjectManager::SynchronizeGroups() {
-    for (int side = 0; side < kSides; ++side) {
-        for (WOGroup* legion : legionsById_[side])
-            if (legion) legion->Synchronize();
-        for (WOGroup* group : battleGroupsById_[side])
-            if (group) group->Synchronize();
-    }
+    ForEachLegionAndBattleGroup([](WOGroup* group) { group->Synchronize(); });
     ProcessKills();
     // A copy: flights that leave the active list during the pass do not
     // disturb it.

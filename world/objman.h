@@ -154,6 +154,16 @@ private:
     void UpdateGroupActivity(WOGroup* group);
     // Frees the mission's groups and empties every list.
     void DeleteGroups();
+    // Per side, the legions and then the battle groups of the by-id lists.
+    template <class F>
+    void ForEachLegionAndBattleGroup(F f) {
+        for (int side = 0; side < kSides; ++side) {
+            for (WOGroup* legion : legionsById_[side])
+                if (legion) f(legion);
+            for (WOGroup* group : battleGroupsById_[side])
+                if (group) f(group);
+        }
+    }
     void Note(const char* step, const void* subject = nullptr, int value = 0) const {
         if (recorder_) recorder_->Record(step, subject, value);
     }
