@@ -171,6 +171,28 @@ TEST_F(ObjectManagerTest, UpdateAllUpdatesEveryActiveGroupOnce) {
     EXPECT_EQ(static_cast<worldtest::Thing*>(flight->FirstMember())->updates, 1);
 }
 
+// Explosions and wrecks are made while the loose objects are walked: they
+// join the list and wait for the next frame.
+TEST_F(ObjectManagerTest, ObjectsMadeDuringUpdateAllDoNotBreakItsWalk) {
+    worldtest::Thing* bomb = world.Add(WOFlags::kWeapon, At(100, 100));
+    std::vector<worldtest::Thing*> made;
+    bomb->onUpdate = [&] {
+        for (int i = 0; i < 300; ++i) {
+            made.push_back(world.Add(WOFlags::kEffect, At(100, 100)));
+            manager.LooseObjects().objects.Append(made.back());
+        }
+        bomb->onUpdate = nullptr;
+    };
+    manager.LooseObjects().objects.Append(bomb);
+    manager.UpdateAll();
+    EXPECT_EQ(manager.LooseObjects().Count(), 301);
+    EXPECT_EQ(made.front()->updates, 0);
+    manager.UpdateAll();
+    EXPECT_EQ(made.back()->updates, 1);
+    EXPECT_EQ(bomb->updates, 2);
+    manager.LooseObjects().objects.Clear();
+}
+
 TEST_F(ObjectManagerTest, LookUps) {
     TestFlight* flight = Flight(2, 0);
     manager.CreateMissionObjects(nullptr, nullptr);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,10 +41,14 @@ public:
     WOGroup* Group() override { return group_; }
     const WOGroup* Group() const override { return group_; }
     void SetParameter(int value) override { index = value; }
-    void Update() override { ++updates; }
+    void Update() override {
+        ++updates;
+        if (onUpdate) onUpdate();
+    }
 
     int index = -1;  // the member index the group told it
     int updates = 0;
+    std::function<void()> onUpdate;
 
 private:
     static const WOInit* Init(int category) {
