@@ -363,6 +363,13 @@ void GridManager::UpdateGroupExtent(const WOGroup* group) {
 
 // ---- queries
 
+int32_t GridManager::LargestCategoryRadius(int categories) const {
+    int32_t largest = 0;
+    for (int bit = 1; bit < kCategorySlots; bit <<= 1)
+        if (categories & bit) largest = std::max(largest, categoryRadii_[bit]);
+    return largest;
+}
+
 bool GridManager::MakeBox(Box& box, const WOPosition& low, const WOPosition& high, int32_t margin,
                           int wideningCategories, const WOFlags* wideningMask, const char* queryName,
                           const WOPosition& position, int32_t range) {
@@ -611,9 +618,7 @@ WorldObject* GridManager::CheckCollisions(const WOPosition& start, const WOPosit
     // A member is hit when its own radius reaches the path, so the box
     // reaches as far as the largest radius of the categories asked for.
     const int kinds = mask ? mask->CategoryBits() : kAllCategories;
-    int64_t reach = 0;
-    for (int bit = 1; bit < kCategorySlots; bit <<= 1)
-        if (kinds & bit) reach = std::max<int64_t>(reach, categoryRadii_[bit]);
+    const int64_t reach = LargestCategoryRadius(kinds);
     const int32_t margin = static_cast<int32_t>(std::min<int64_t>(collisionRadius + reach * kUnit, INT32_MAX));
     if (!MakeBox(q.box, low, high, margin, kinds, mask, "CheckCollisions", start, collisionRadius >> 8)) {
         return nullptr;
@@ -658,4 +663,20 @@ WorldObject* GridManager::CheckCollisions(const WOPosition& start, const WOPosit
         }
     }
     return s.hit;
+}
+
+WorldObject* GridManager::CollisionsFromObject(const WorldObject* object, const WOPosition& end, const WOFlags* mask) {
+    return CheckCollisions(object->Position(), end, TypeRadius(object->Type()) * static_cast<int32_t>(kUnit), mask,
+                           object);
+}
+
+WorldObject* GridManager::CollisionsToObject(const WorldObject* object, const WOPosition& start, const WOFlags* mask) {
+    return CheckCollisions(start, object->Position(), TypeRadius(object->Type()) * static_cast<int32_t>(kUnit), mask,
+                           object);
+}
+
+const std::vector<WorldObject*>& GridManager::ObjectsTouching(const WorldObject* object, const WOFlags* mask) {
+    const int32_t reach =
+        LargestCategoryRadius(mask ? mask->CategoryBits() : kObjectCategories) + TypeRadius(object->Type());
+    return ObjectsInRange(object->Position(), reach, true, mask);
 }

@@ -70,6 +70,14 @@ public:
     WorldObject* CheckCollisions(const WOPosition& start, const WOPosition& end, int32_t collisionRadius,
                                  const WOFlags* mask, const WorldObject* ignore);
 
+    // The same for an object on its way (from its position to end, or from
+    // start to its position), with its own radius; ObjectsTouching: the
+    // objects within its radius plus the largest of the mask's category.
+    // A weapon's fuse radius joins its radius once weapons exist.
+    WorldObject* CollisionsFromObject(const WorldObject* object, const WOPosition& end, const WOFlags* mask);
+    WorldObject* CollisionsToObject(const WorldObject* object, const WOPosition& start, const WOFlags* mask);
+    const std::vector<WorldObject*>& ObjectsTouching(const WorldObject* object, const WOFlags* mask);
+
     // The sector of a position, or kNoSector beyond the map.
     int SectorOf(const WOPosition& position) const;
     int Columns() const { return columns_; }
@@ -80,6 +88,8 @@ public:
     int32_t CategoryRadius(int category) const {
         return category >= 0 && category < kCategorySlots ? categoryRadii_[category] : 0;
     }
+    // The largest radius of the categories' bits.
+    int32_t LargestCategoryRadius(int categories) const;
     const Vectort<Fint>& GroupExtent(int category) const { return groupExtents_[category & 0x7F]; }
     // The sector a flight or battle group is filed in; -1 none.
     int RecordedSector(const WOGroup* group) const;

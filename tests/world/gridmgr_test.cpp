@@ -256,6 +256,26 @@ TEST_F(GridTypesTest, CategoryRadiiIncludeEveryTypeTheHighestToo) {
     EXPECT_EQ(grid.CategoryRadius(kGround), 5);
 }
 
+TEST_F(GridTypesTest, ObjectsTouchingReachesTheLargestRadiusOfTheCategory) {
+    worldtest::TestFlight flight(WOGroup::kFlight, 1, 0);
+    wotest::TestObject* a = Make(wotest::kAircraft);
+    wotest::TestObject* b = Make(wotest::kAircraft);
+    a->Position() = At(3000, 2000, 500);
+    b->Position() = At(3110, 2000, 500);  // 110 units: within 60 + 60
+    flight.AddMember(a);
+    flight.AddMember(b);
+    GroupList flights;
+    flights.Append(&flight);
+    grid.Build(&kTheatre, flights, none, none, none);
+    const WOFlags aircraft = WOFlags::FromBytes(0, 0x70, kAir, 0xFF);
+    EXPECT_EQ(grid.ObjectsTouching(a, &aircraft), (std::vector<WorldObject*>{a, b}));
+    EXPECT_EQ(grid.NearestObject(At(3100, 2000, 500), 500, &aircraft), b);
+    EXPECT_EQ(grid.CountTypesInRange(At(3000, 2000, 500), 500, true, nullptr)[wotest::kAircraft], 2);
+    b->Position() = At(3130, 2000, 500);
+    EXPECT_EQ(grid.ObjectsTouching(a, &aircraft), (std::vector<WorldObject*>{a}));
+    flight.DestroyMembers();
+}
+
 TEST_F(GridTypesTest, APathHitsAnObjectWithinItsOwnRadius) {
     worldtest::TestFlight flight(WOGroup::kFlight, 1, 0);
     wotest::TestObject* aircraft = Make(wotest::kAircraft);
