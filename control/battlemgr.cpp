@@ -3,7 +3,6 @@
 #include <new>
 
 #include "outside/corekit/corekit.h"
-#include "world/objman.h"
 
 namespace {
 BattleMgr* g_sides[2] = {};
@@ -31,8 +30,4 @@ void BattleMgr::Destroy(int side) {
 BattleMgr* BattleMgr::Get(int side) {
     BattleMgr** slot = SlotOf(side);
     return slot ? *slot : nullptr;
-}
-
-void BattleMgr::GroupDestroyed(WOGroup* group) {
-    if (g_ObjectManager) g_ObjectManager->GroupDestroyed(group);
 }

@@ -3,7 +3,7 @@
 // controllers.
 #pragma once
 
-class WOGroup;
+#include "world/objman.h"
 
 class BattleMgr {
 public:
@@ -20,8 +20,11 @@ public:
     void Clear() {}
     // A group of this side lost its last member. First form: every kind goes
     // to the object manager; rescheduling destroyed flights comes with the
-    // detection passes.
-    void GroupDestroyed(WOGroup* group);
+    // detection passes. Inline, so that the controllers' library needs the
+    // world's only where a group calls it.
+    void GroupDestroyed(WOGroup* group) {
+        if (g_ObjectManager) g_ObjectManager->GroupDestroyed(group);
+    }
     // Takes the side's waiting transport flight; true when one was taken.
     // None waits before the object manager has flights.
     bool LaunchTransport() { return false; }
