@@ -12,7 +12,6 @@
 #include "shell/woflags.h"
 #include "shell/wopos.h"
 
-class ObjectManager;
 class TheatreDesc;
 class WOGroup;
 class WorldObject;
@@ -25,7 +24,7 @@ public:
     static constexpr int kNoSector = 0xFFFF;
     static constexpr int kCategorySlots = 127;
 
-    explicit GridManager(ObjectManager* owner = nullptr) : owner_(owner) {}
+    GridManager() = default;
     GridManager(const GridManager&) = delete;
     GridManager& operator=(const GridManager&) = delete;
 
@@ -151,7 +150,6 @@ private:
     std::vector<int32_t>& SideList(const WOGroup* group);
     const std::vector<int32_t>* SideListIfAny(const WOGroup* group) const;
 
-    ObjectManager* owner_;
     std::vector<int32_t> mobileIndex_;
     std::vector<int32_t> staticIndex_;
     std::vector<StaticRecord> static_;

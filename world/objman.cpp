@@ -58,7 +58,7 @@ bool RemoveOrdered(List& list, const WOGroup* group) {
 
 }  // namespace
 
-ObjectManager::ObjectManager(WOD* database) : database_(database ? database : g_WOD), grid_(this) {
+ObjectManager::ObjectManager(WOD* database) : database_(database ? database : g_WOD) {
     SetMask(looseObjects_, WOFlags::kWeapon | WOFlags::kEffect, 0xFF);
     SetMask(missiles_, WOFlags::kWeapon, 2);
     SetMask(players_, WOFlags::kAircraft, 1);
