@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "control/static.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 #include "shell/propmgr.h"
@@ -16,6 +17,11 @@
 WOD* g_WOD = nullptr;
 
 namespace {
+
+// The factories the program's own libraries export, named here so that every
+// program with a database keeps them for the table to find by name. Each
+// library's factories join the list as they arrive.
+[[gnu::used]] const ControllerFactory kLinkedControllers[] = {&Create_Static};
 
 int g_useCount = 0;
 int g_objectCount = 0;  // in a database: made, not yet deleted
@@ -109,7 +115,7 @@ void WOD::BuildTable() {
         debugFatal("%s: resource %d is malformed: %s\n", kTableArchive, kTableResource, error);
     ResFree(data);
     ResRemove(path.c_str());
-    debug("STATUS: WOD: %d object types (room for %d)\n", TypeCount(), TypeCapacity());
+    debug("STATUS: WOD: object-type table of %d entries (room for %d)\n", TypeCount(), TypeCapacity());
 }
 
 bool WOD::ReadTable(void* data, size_t size, const char** error) {

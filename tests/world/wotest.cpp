@@ -1,11 +1,5 @@
 #include "tests/world/wotest.h"
 
-#include "control/static.h"
-
-// The program names the library's factory so that the linker keeps it for
-// the table to find.
-[[gnu::used]] static const ControllerFactory kKeepStatic = &Create_Static;
-
 extern "C" WorldObject* Create_TestObject(uint16_t type, int* sizeOut, void* memory, void* controllerMemory,
                                           void* rendererMemory, WOInit* init) {
     if (sizeOut) {

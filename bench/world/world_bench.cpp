@@ -1,0 +1,117 @@
+// A mission's worth of objects through the database: 10,000 made with three
+// views registered, all queued, then deleted at the end of the frame;
+// beside it the plain baseline of as many blocks from the allocator.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "control/static.h"
+#include "outside/settings/settings.h"
+#include "platform/clock.h"
+#include "shell/orient.h"
+#include "shell/resource.h"
+#include "tools/objprop/propwriter.h"
+#include "tools/wodtable/wodwriter.h"
+#include "world/wod.h"
+#include "world/wodview.h"
+#include "world/woinit.h"
+
+namespace {
+
+constexpr int kObjects = 10000;
+constexpr uint16_t kType = 1;
+
+class Thing : public CombatObject {
+public:
+    Thing(uint16_t type, void* controller, void* renderer, const WOInit* init)
+        : CombatObject(type, static_cast<ControlObject*>(controller), static_cast<RenderObject*>(renderer), init),
+          orient_(&Position()) {}
+    Mat3x3& GetOrientation(Mat3x3& matrix) const override { return orient_.GetMatrix(matrix); }
+    void SetOrientation(const Mat3x3& matrix) override { orient_.SetMatrix(matrix); }
+    WOOrient* Orient() override { return &orient_; }
+    const WOOrient* Orient() const override { return &orient_; }
+
+private:
+    WOMovingOrient orient_;
+};
+
+// A data folder with the two archives the database reads.
+struct Data {
+    Data() {
+        char pattern[] = "/tmp/vexbench.XXXXXX";
+        folder = mkdtemp(pattern);
+        objprop::Database properties;
+        properties.Add(3, kType).SetClass(WOFlags::kAircraft, 1, 0, false);
+        wodtable::Table types;
+        types.Add({kType, {"Create_Thing", "", "", "", "Create_Static", "", ""}});
+        std::string error;
+        if (!properties.Write(folder + "/objprop.nob", &error) || !types.Write(folder + "/wodtable.nob", &error))
+            std::abort();
+        setenv("VEXDATA", folder.c_str(), 1);
+        SettingsInit((folder + "/settings.ini").c_str());
+        ResInit(timeGetTime, false, 0x4000, 200000);
+    }
+    ~Data() {
+        ResTerm();
+        SettingsTerm();
+        std::filesystem::remove_all(folder);
+    }
+    std::string folder;
+};
+
+void BM_CreateQueueDelete(benchmark::State& state) {
+    static Data data;
+    WOD wod;
+    SmallView all;
+    all.mask = WOFlags::FromBytes(0, 0x70, WOFlags::kAnyCategory, 0xFF);
+    GroupView side;
+    side.mask = all.mask;
+    side.SetSide(1);
+    SmallView aircraft;
+    aircraft.mask = WOFlags::FromBytes(0, 0x70, WOFlags::kAircraft, 0xFF);
+    for (WODView* view : std::initializer_list<WODView*>{&all, &side, &aircraft}) wod.AddView(view);
+    std::vector<WorldObject*> objects(kObjects);
+    for (auto _ : state) {
+        for (int i = 0; i < kObjects; ++i) {
+            WOInit init;
+            init.SetType(kType);
+            init.id.Set(1, 1 + i % 2, i, 0);
+            init.controllerIndex = 2;
+            objects[i] = wod.Create(init.type, init.controllerIndex, 1, &init);
+        }
+        for (WorldObject* object : objects) wod.QueueDelete(object);
+        wod.DeleteQueued();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+    for (WODView* view : std::initializer_list<WODView*>{&all, &side, &aircraft}) wod.RemoveView(view);
+}
+BENCHMARK(BM_CreateQueueDelete)->Unit(benchmark::kMillisecond);
+
+// The plain baseline: as many blocks of the same size made and freed.
+void BM_AllocateFree(benchmark::State& state) {
+    std::vector<void*> blocks(kObjects);
+    const size_t size = sizeof(Thing) + sizeof(Static);
+    for (auto _ : state) {
+        for (void*& block : blocks) benchmark::DoNotOptimize(block = ::operator new(size, std::nothrow));
+        for (void* block : blocks) ::operator delete(block);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(BM_AllocateFree)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+extern "C" WorldObject* Create_Thing(uint16_t type, int* sizeOut, void* memory, void* controllerMemory,
+                                     void* rendererMemory, WOInit* init) {
+    if (sizeOut) {
+        *sizeOut = sizeof(Thing);
+        return nullptr;
+    }
+    return memory ? new (memory) Thing(type, controllerMemory, rendererMemory, init) : nullptr;
+}
+
+BENCHMARK_MAIN();
