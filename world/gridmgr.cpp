@@ -417,34 +417,27 @@ bool GridManager::Accept(const Query& query, WOGroup* group, bool isStatic) {
 
 void GridManager::Collect(Query& query, std::vector<WOGroup*>& out) {
     const bool groupsNote = query.kinds != kAircraft && AsksForWeaponsOrEffects(query.mask);
-    const int firstColumn = static_cast<int>(query.box.min[0] >> kSectorShift);
-    const int lastColumn = static_cast<int>(query.box.max[0] >> kSectorShift);
-    const int firstRow = static_cast<int>(query.box.min[1] >> kSectorShift);
-    const int lastRow = static_cast<int>(query.box.max[1] >> kSectorShift);
-    for (int column = firstColumn; column <= lastColumn; ++column) {
-        for (int row = firstRow; row <= lastRow; ++row) {
-            const int sector = column + row * columns_;
-            const int mobile = mobileIndex_[sector];
-            if (query.ceilingTest && ceiling_[sector] > query.bottom) {
-                if (const int s = staticIndex_[sector]; s >= 0) {
-                    StaticRecord& record = static_[s];
-                    if (query.kinds & kPassive)
-                        for (WOGroup* g : record.clusters)
-                            if (Accept(query, g, true)) out.push_back(g);
-                    if (query.kinds & kGround)
-                        for (WOGroup* g : record.legions)
-                            if (Accept(query, g, true)) out.push_back(g);
-                }
-                if (mobile >= 0 && (query.kinds & kNaval))
-                    for (WOGroup* g : mobile_[mobile].battleGroups)
-                        if (Accept(query, g, false)) out.push_back(g);
+    ForEachSector(query.box, [&](int sector) {
+        const int mobile = mobileIndex_[sector];
+        if (query.ceilingTest && ceiling_[sector] > query.bottom) {
+            if (const int s = staticIndex_[sector]; s >= 0) {
+                StaticRecord& record = static_[s];
+                if (query.kinds & kPassive)
+                    for (WOGroup* g : record.clusters)
+                        if (Accept(query, g, true)) out.push_back(g);
+                if (query.kinds & kGround)
+                    for (WOGroup* g : record.legions)
+                        if (Accept(query, g, true)) out.push_back(g);
             }
-            if (mobile >= 0 && (query.kinds & kAircraft))
-                for (WOGroup* g : mobile_[mobile].flights)
+            if (mobile >= 0 && (query.kinds & kNaval))
+                for (WOGroup* g : mobile_[mobile].battleGroups)
                     if (Accept(query, g, false)) out.push_back(g);
-            if (groupsNote) debug("Sector Grid Manager:: Weapons and effects don't come in groups!");
         }
-    }
+        if (mobile >= 0 && (query.kinds & kAircraft))
+            for (WOGroup* g : mobile_[mobile].flights)
+                if (Accept(query, g, false)) out.push_back(g);
+        if (groupsNote) debug("Sector Grid Manager:: Weapons and effects don't come in groups!");
+    });
 }
 
 const std::vector<WOGroup*>& GridManager::Run(Query& q, int wideningCategories, const WOFlags* wideningMask,
@@ -635,33 +628,26 @@ WorldObject* GridManager::CheckCollisions(const WOPosition& start, const WOPosit
     s.hit = nullptr;
 
     const int32_t bottom = static_cast<int32_t>(q.box.min[2] >> 8);
-    const int firstColumn = static_cast<int>(q.box.min[0] >> kSectorShift);
-    const int lastColumn = static_cast<int>(q.box.max[0] >> kSectorShift);
-    const int firstRow = static_cast<int>(q.box.min[1] >> kSectorShift);
-    const int lastRow = static_cast<int>(q.box.max[1] >> kSectorShift);
-    for (int column = firstColumn; column <= lastColumn; ++column) {
-        for (int row = firstRow; row <= lastRow; ++row) {
-            const int sector = column + row * columns_;
-            if (const int st = staticIndex_[sector]; st >= 0 && ceiling_[sector] > bottom) {
-                StaticRecord& record = static_[st];
-                if (kinds & kPassive)
-                    for (WOGroup* g : record.clusters)
-                        if (Accept(q, g, true)) TestMembers(g);
-                if (kinds & kGround)
-                    for (WOGroup* g : record.legions)
-                        if (Accept(q, g, true)) TestMembers(g);
-            }
-            if (const int m = mobileIndex_[sector]; m >= 0) {
-                MobileRecord& record = mobile_[m];
-                if (kinds & kAircraft)
-                    for (WOGroup* g : record.flights)
-                        if (Accept(q, g, false)) TestMembers(g);
-                if (kinds & kNaval)
-                    for (WOGroup* g : record.battleGroups)
-                        if (Accept(q, g, false)) TestMembers(g);
-            }
+    ForEachSector(q.box, [&](int sector) {
+        if (const int st = staticIndex_[sector]; st >= 0 && ceiling_[sector] > bottom) {
+            StaticRecord& record = static_[st];
+            if (kinds & kPassive)
+                for (WOGroup* g : record.clusters)
+                    if (Accept(q, g, true)) TestMembers(g);
+            if (kinds & kGround)
+                for (WOGroup* g : record.legions)
+                    if (Accept(q, g, true)) TestMembers(g);
         }
-    }
+        if (const int m = mobileIndex_[sector]; m >= 0) {
+            MobileRecord& record = mobile_[m];
+            if (kinds & kAircraft)
+                for (WOGroup* g : record.flights)
+                    if (Accept(q, g, false)) TestMembers(g);
+            if (kinds & kNaval)
+                for (WOGroup* g : record.battleGroups)
+                    if (Accept(q, g, false)) TestMembers(g);
+        }
+    });
     return s.hit;
 }
 

@@ -134,6 +134,16 @@ private:
     // the warning of the named query) when it lies off the map.
     bool MakeBox(Box& box, const WOPosition& low, const WOPosition& high, int32_t margin, int wideningCategories,
                  const WOFlags* wideningMask, const char* queryName, const WOPosition& position, int32_t range);
+    // The box's sectors, column by column and within a column row by row.
+    template <class F>
+    void ForEachSector(const Box& box, F f) const {
+        const int firstColumn = static_cast<int>(box.min[0] >> kSectorShift);
+        const int lastColumn = static_cast<int>(box.max[0] >> kSectorShift);
+        const int firstRow = static_cast<int>(box.min[1] >> kSectorShift);
+        const int lastRow = static_cast<int>(box.max[1] >> kSectorShift);
+        for (int column = firstColumn; column <= lastColumn; ++column)
+            for (int row = firstRow; row <= lastRow; ++row) f(column + row * columns_);
+    }
     void Collect(Query& query, std::vector<WOGroup*>& out);
     // Boxes and collects a range query into out.
     const std::vector<WOGroup*>& Run(Query& query, int wideningCategories, const WOFlags* wideningMask,
