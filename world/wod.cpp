@@ -42,9 +42,12 @@ const char* TypeName(uint16_t type) {
 // inside the resource; "" for none, null when it does not.
 const char* NameIn(const Addr32<char>& reference, const char* data, size_t size) {
     if (reference.isNull()) return "";
-    const char* name = reference.get();
-    if (!name || name < data || name >= data + size) return nullptr;
-    return std::memchr(name, '\0', static_cast<size_t>(data + size - name)) ? name : nullptr;
+    // Compared as numbers: the word may name any address at all.
+    const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t word = reference.word();
+    if (reference.isResourceId() || word < start || word - start >= size) return nullptr;
+    const char* name = data + (word - start);
+    return std::memchr(name, '\0', size - (word - start)) ? name : nullptr;
 }
 
 // Resolves one factory name and asks the factory for its size; a name no

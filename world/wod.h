@@ -98,7 +98,9 @@ private:
 
     bool logging_;  // the WOD switch: queuing and deletion lines
     BlockList<WODView*, 10> views_;
-    BlockList<WorldObject*, 10> queue_;
+    // Grows in large steps: a mission's end queues every object at once, and
+    // a step of 10 would copy the queue a thousand times for 10,000.
+    BlockList<WorldObject*, 1000> queue_;
 };
 
 // The program's database, made by the main window.

@@ -1,6 +1,7 @@
 #include "world/wodview.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "world/wobject.h"
 #include "world/wod.h"
@@ -8,9 +9,11 @@
 
 namespace {
 
+// From the back: the objects that die soonest (weapons, effects) are the
+// ones made last.
 int IndexOf(const WODView::List& list, const WorldObject* object) {
-    const auto at = std::find(list.begin(), list.end(), object);
-    return at == list.end() ? -1 : static_cast<int>(at - list.begin());
+    const auto at = std::find(std::make_reverse_iterator(list.end()), std::make_reverse_iterator(list.begin()), object);
+    return static_cast<int>(at.base() - list.begin()) - 1;
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "control/static.h"
 #include "outside/settings/settings.h"
 #include "platform/clock.h"
-#include "shell/orient.h"
 #include "shell/resource.h"
+#include "tests/world/thing.h"
 #include "tools/objprop/propwriter.h"
 #include "tools/wodtable/wodwriter.h"
 #include "world/wod.h"
@@ -25,19 +25,7 @@ namespace {
 constexpr int kObjects = 10000;
 constexpr uint16_t kType = 1;
 
-class Thing : public CombatObject {
-public:
-    Thing(uint16_t type, void* controller, void* renderer, const WOInit* init)
-        : CombatObject(type, static_cast<ControlObject*>(controller), static_cast<RenderObject*>(renderer), init),
-          orient_(&Position()) {}
-    Mat3x3& GetOrientation(Mat3x3& matrix) const override { return orient_.GetMatrix(matrix); }
-    void SetOrientation(const Mat3x3& matrix) override { orient_.SetMatrix(matrix); }
-    WOOrient* Orient() override { return &orient_; }
-    const WOOrient* Orient() const override { return &orient_; }
-
-private:
-    WOMovingOrient orient_;
-};
+using wotest::Thing;
 
 // A data folder with the two archives the database reads.
 struct Data {
@@ -73,7 +61,9 @@ void BM_CreateQueueDelete(benchmark::State& state) {
     side.SetSide(1);
     SmallView aircraft;
     aircraft.mask = WOFlags::FromBytes(0, 0x70, WOFlags::kAircraft, 0xFF);
-    for (WODView* view : std::initializer_list<WODView*>{&all, &side, &aircraft}) wod.AddView(view);
+    WODView* const views[] = {&all, &side, &aircraft};
+    const int viewCount = static_cast<int>(state.range(0));
+    for (int v = 0; v < viewCount; ++v) wod.AddView(views[v]);
     std::vector<WorldObject*> objects(kObjects);
     for (auto _ : state) {
         for (int i = 0; i < kObjects; ++i) {
@@ -87,9 +77,11 @@ void BM_CreateQueueDelete(benchmark::State& state) {
         wod.DeleteQueued();
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
-    for (WODView* view : std::initializer_list<WODView*>{&all, &side, &aircraft}) wod.RemoveView(view);
+    for (int v = 0; v < viewCount; ++v) wod.RemoveView(views[v]);
 }
-BENCHMARK(BM_CreateQueueDelete)->Unit(benchmark::kMillisecond);
+// With the three views, and without any: each view finds a deleted object by
+// a walk over its list.
+BENCHMARK(BM_CreateQueueDelete)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The plain baseline: as many blocks of the same size made and freed.
 void BM_AllocateFree(benchmark::State& state) {

@@ -5,22 +5,9 @@
 #include "control/static.h"
 #include "net/msg.h"
 #include "outside/corekit/corekit.h"
-#include "shell/orient.h"
-#include "world/wobject.h"
+#include "tests/world/thing.h"
 
 namespace {
-
-class Thing : public CombatObject {
-public:
-    explicit Thing(ControlObject* controller) : CombatObject(1, controller, nullptr, nullptr), orient_(&Position()) {}
-    Mat3x3& GetOrientation(Mat3x3& matrix) const override { return orient_.GetMatrix(matrix); }
-    void SetOrientation(const Mat3x3& matrix) override { orient_.SetMatrix(matrix); }
-    WOOrient* Orient() override { return &orient_; }
-    const WOOrient* Orient() const override { return &orient_; }
-
-private:
-    WOMatrixOrient orient_;
-};
 
 void Quiet(const char*, void*) {}
 
@@ -32,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     NetMessage* message = new NetMessage(data[0], WOID(), 0, data + 1, static_cast<int>(size - 1), false);
     Static controller(nullptr, nullptr);
-    Thing local(&controller);
-    Thing remote(&controller);
+    wotest::Thing local(1, &controller, nullptr, nullptr);
+    wotest::Thing remote(1, &controller, nullptr, nullptr);
     remote.Flags().SetState(WOFlags::kLocal, false);
     remote.Flags().SetState(WOFlags::kPlayer, true);
     local.ReceiveMessage(*message);

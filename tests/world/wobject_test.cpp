@@ -171,6 +171,35 @@ TEST_F(World, DestroyedStateKillsThroughTheDamagePath) {
     EXPECT_TRUE(victim->Flags().HasState(WOFlags::kQueuedForDeletion));
 }
 
+TEST_F(World, StrikingTheGroundDestroysAllButThePlayer) {
+    TestObject* object = Make(wotest::kAircraft);
+    TestObject* player = Make(wotest::kAircraft, false, 1, true);
+    bool hit = true;
+    object->HitGround(WOPosition(), nullptr, &hit);
+    EXPECT_FALSE(hit);
+    EXPECT_TRUE(object->Flags().HasState(WOFlags::kQueuedForDeletion));
+    hit = true;
+    player->HitGround(WOPosition(), nullptr, &hit);
+    EXPECT_FALSE(hit);
+    EXPECT_TRUE(player->IsAlive());
+    player->Flags().SetState(WOFlags::kLocal, false);
+    hit = true;
+    player->HitGround(WOPosition(), nullptr, &hit);
+    EXPECT_TRUE(hit);  // not simulated here: nothing happens
+}
+
+TEST_F(World, RemoveHidesTheRenderersSceneInstance) {
+    WOInit init;
+    init.SetType(wotest::kAircraft);
+    WorldObject* object = wod->Create(init.type, 2, 1, &init);
+    ASSERT_NE(object->Renderer(), nullptr);
+    EXPECT_TRUE(object->Renderer()->Shown());
+    object->Remove();
+    EXPECT_FALSE(object->Renderer()->Shown());
+    EXPECT_EQ(object->Renderer()->State(), 2);
+    EXPECT_EQ(Recorder::calls, std::vector<std::string>{"Detach"});
+}
+
 TEST_F(World, UpdateMovesThenThinks) {
     TestObject* object = Make(wotest::kAircraft, true);
     object->Update();

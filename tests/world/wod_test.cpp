@@ -214,6 +214,18 @@ TEST_F(BadTable, ANameWithoutItsEndInsideTheResourceIsRefused) {
     EXPECT_EQ(error, "a name reference lies outside the resource");
 }
 
+TEST_F(World, NamesOfEveryLengthAreFound) {
+    Stop();
+    wodtable::Table table;
+    table.Add({1, {"Create_TestObject", "Create_TestRenderer_", "Create_Static", "Create_Static_", "", "", ""}});
+    table.Add({2, {"Create_TestObject_", "", "", "", "Create_TestRecorder", "", ""}});
+    Start(wotest::Properties(), table);
+    const WODTypeEntry& first = *WOD::TypeEntry(1);
+    EXPECT_TRUE(first.object && first.renderer && first.controllers[0] && first.controllers[1]);
+    const WODTypeEntry& second = *WOD::TypeEntry(2);
+    EXPECT_TRUE(second.object && second.controllers[2]);
+}
+
 TEST_F(BadTable, AWellFormedTableIsRead) {
     nob::Blob blob = Record(3, 64, true);
     End(blob);

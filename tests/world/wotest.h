@@ -18,6 +18,7 @@
 #include "shell/propmgr.h"
 #include "shell/resource.h"
 #include "tests/shell/simtest.h"
+#include "tests/world/thing.h"
 #include "tools/objprop/propwriter.h"
 #include "tools/wodtable/wodwriter.h"
 #include "world/wobject.h"
@@ -28,11 +29,10 @@ namespace wotest {
 
 // An object whose strike deals a set number of points; a weapon when it
 // has a launcher.
-class TestObject : public CombatObject {
+class TestObject : public Thing {
 public:
     TestObject(uint16_t type, void* controller, void* renderer, const WOInit* init)
-        : CombatObject(type, static_cast<ControlObject*>(controller), static_cast<RenderObject*>(renderer), init),
-          orient_(&Position()) {
+        : Thing(type, controller, renderer, init) {
         live.push_back(this);
     }
     ~TestObject() override {
@@ -40,10 +40,6 @@ public:
         std::erase(live, this);
     }
 
-    Mat3x3& GetOrientation(Mat3x3& matrix) const override { return orient_.GetMatrix(matrix); }
-    void SetOrientation(const Mat3x3& matrix) override { orient_.SetMatrix(matrix); }
-    WOOrient* Orient() override { return &orient_; }
-    const WOOrient* Orient() const override { return &orient_; }
     int DamageAgainst(WorldObject*, float, float) override { return points; }
     WorldObject* Launcher() const override { return launcher; }
 
@@ -53,9 +49,6 @@ public:
     // Room reserved by the world, so that making an object allocates nothing
     // here.
     static inline std::vector<TestObject*> live;
-
-private:
-    WOMatrixOrient orient_;
 };
 
 // Every call it gets, by name, in order; damage verdicts it is told to give.

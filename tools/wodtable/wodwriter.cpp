@@ -11,6 +11,10 @@ namespace {
 constexpr size_t kRecordSize = 32;
 constexpr uint16_t kEnd = 0xFFFF;
 
+// Each name starts at an even offset: a loaded reference must read as an
+// address, and an odd word is a resource id.
+uint32_t Padded(const std::string& name) { return static_cast<uint32_t>((name.size() + 2) & ~size_t{1}); }
+
 }  // namespace
 
 nob::Blob Table::Build() const {
@@ -19,7 +23,7 @@ nob::Blob Table::Build() const {
     uint32_t pool = static_cast<uint32_t>((rows_.size() + 1) * kRecordSize);
     for (const Row& row : rows_)
         for (const std::string& name : row.names)
-            if (!name.empty() && offsets.emplace(name, pool).second) pool += static_cast<uint32_t>(name.size() + 1);
+            if (!name.empty() && offsets.emplace(name, pool).second) pool += Padded(name);
 
     for (const Row& row : rows_) {
         blob.Put(row.type);
@@ -36,7 +40,11 @@ nob::Blob Table::Build() const {
     // The names in the order their offsets were given.
     std::map<uint32_t, const std::string*> byOffset;
     for (const auto& [name, offset] : offsets) byOffset.emplace(offset, &name);
-    for (const auto& [offset, name] : byOffset) blob.Append(name->c_str(), name->size() + 1);
+    for (const auto& [offset, name] : byOffset) {
+        std::string padded = *name;
+        padded.resize(Padded(*name), '\0');
+        blob.Append(padded);
+    }
     blob.Align(4);
     return blob;
 }
