@@ -9,6 +9,7 @@
 
 #include "campaign/theatdesc.h"
 #include "control/aibase.h"
+#include "tests/world/thing.h"
 #include "world/flight.h"
 #include "world/gridmgr.h"
 #include "world/objman.h"
@@ -20,16 +21,12 @@ namespace {
 
 class Idle : public AIBase {};
 
-class Body : public WorldObject {
+class Body : public wotest::Thing {
 public:
     Body(ControlObject* controller, int category, const WOPosition& at)
-        : WorldObject(0, controller, nullptr, Init(category)) {
+        : wotest::Thing(0, controller, nullptr, Init(category)) {
         Position() = at;
     }
-    Mat3x3& GetOrientation(Mat3x3& matrix) const override { return matrix; }
-    void SetOrientation(const Mat3x3&) override {}
-    WOOrient* Orient() override { return nullptr; }
-    const WOOrient* Orient() const override { return nullptr; }
 
 private:
     static const WOInit* Init(int category) {

@@ -11,8 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/matrix.h"
-#include "shell/orient.h"
+#include "tests/world/thing.h"
 #include "world/flight.h"
 #include "world/objman.h"
 #include "world/wobject.h"
@@ -27,16 +26,13 @@ inline WOPosition At(int32_t unitsX, int32_t unitsY, int32_t unitsZ = 0) {
     return WOPosition::FromRaw(unitsX * 256, unitsY * 256, unitsZ * 256);
 }
 
-// An object that stands still; made outside the database.
-class Thing : public WorldObject {
+// An object that knows its group and index; made outside the database.
+class Thing : public wotest::Thing {
 public:
-    Thing(int category, const WOPosition& position, uint16_t type = 0) : WorldObject(type, nullptr, nullptr, Init(category)) {
+    Thing(int category, const WOPosition& position, uint16_t type = 0)
+        : wotest::Thing(type, nullptr, nullptr, Init(category)) {
         Position() = position;
     }
-    Mat3x3& GetOrientation(Mat3x3& matrix) const override { return matrix; }
-    void SetOrientation(const Mat3x3&) override {}
-    WOOrient* Orient() override { return nullptr; }
-    const WOOrient* Orient() const override { return nullptr; }
     void SetGroup(WOGroup* group) override { group_ = group; }
     WOGroup* Group() override { return group_; }
     const WOGroup* Group() const override { return group_; }
