@@ -7,6 +7,7 @@
 // slot answers 2 and draws nothing, the frame steps change nothing.
 #pragma once
 
+#include "engine/clipper.h"
 #include "engine/rcontext.h"
 
 struct CameraData;
@@ -40,22 +41,8 @@ EngineStatus SoftwareTriangle(RenderContext*, TerrainScene*, const Material*, Cl
 EngineStatus SoftwareTerrainCell(RenderContext*, TerrainScene*, TerrainCellCursor*);
 EngineStatus SoftwareTerrainTriangle(RenderContext*, TerrainScene*, TerrainCellCursor*, ClipVertex**);
 
-// The engine's clipped-line and clipped-triangle slots.
-EngineStatus ClipLine(RenderContext*, TerrainScene*, const Material*, ClipVertex**, int plane);
-EngineStatus ClipTriangle(RenderContext*, TerrainScene*, const Material*, ClipVertex**, int plane);
-
 // The level-of-detail selector installed at creation.
 EngineStatus SelectLodByDistance(RenderContext* context, SceneNode* node, const double* cameraPosition, int* level);
-
-// Terrain scene frame steps.
-EngineStatus TerrainSceneDetailStep(RenderContext* context, TerrainScene* scene);
-EngineStatus RenderContextBuildFrustum(RenderContext* context);
-void TerrainSceneClearFrameNodes(TerrainScene* scene);
-void TerrainLodTablesRelease(TerrainLodTables* tables);
-
-// The camera's sub-window from fractions of its viewport; an empty or
-// inverted window removes it.
-EngineStatus CameraSetWindow(SceneNode* camera, float x0, float x1, float y0, float y1);
 
 // The Direct3D half of materials and texture preparation.
 // False when the device's texture format search failed (device flag 1).
