@@ -142,7 +142,9 @@ EngineStatus TerrainSceneSetFrameRate(TerrainScene* scene, uint32_t framesPerSec
 EngineStatus TerrainSceneGetFrameRate(const TerrainScene* scene, uint32_t* framesPerSecond) {
     const TerrainDetailRegulator* r = scene->detailRegulator;
     if (!r) return kStatusNoRegulator;
-    *framesPerSecond = uint32_t(double(r->inverseTarget) * 1e9);
+    // Rounded: the float inverse lies just below 1 / target, and a plain
+    // truncation gave back 29 for 30.
+    *framesPerSecond = uint32_t(0.5 + double(r->inverseTarget) * 1e9);
     return kStatusOk;
 }
 

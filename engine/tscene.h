@@ -158,3 +158,8 @@ EngineStatus RenderContextBuildFrustum(RenderContext* context);
 // direction.
 void TerrainSceneViewOctant(const RenderContext* context, int32_t* signX, int32_t* signY, int32_t* axis);
 EngineStatus TerrainSceneRender(RenderContext* context, TerrainScene* scene, SceneNode* camera);
+// The page of a camera coordinate: truncated toward zero, one less below 0.
+int32_t TerrainSceneCameraPage(double coordinate, float pageSize);
+// Exchanges the context's fog with the scene's alternate fog; twice
+// restores both.
+void TerrainSceneSwapFog(RenderContext* context, TerrainScene* scene);
