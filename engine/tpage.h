@@ -7,6 +7,7 @@
 
 #include "engine/status.h"
 
+struct RenderContext;
 struct TerrainScene;
 struct SceneNode;
 struct ClassResultSet;
@@ -14,9 +15,20 @@ struct TerrainHeightEntry;
 struct TerrainHeightData;
 struct TerrainTextureSet;
 
-// Page flags.
+// Page flags; from bit 16 up they are set by each frame's preparation.
 inline constexpr uint32_t kPageLoaded = 0x4;
 inline constexpr uint32_t kPageFrameFlags = 0xFFFF0000;
+inline constexpr uint32_t kPageCulled = 0x10000;
+inline constexpr uint32_t kPageFogged = 0x80000;
+inline constexpr uint32_t kPageLit = 0x100000;
+inline constexpr uint32_t kPageClipped = 0x200000;
+inline constexpr uint32_t kPageFarClipped = 0x400000;
+inline constexpr uint32_t kPageOccluded = 0x800000;
+
+// Stamp bits: wrap counts modulo 4, then the sequence counter.
+inline constexpr uint32_t kStampWrapX = 0xC0000000;
+inline constexpr uint32_t kStampWrapY = 0x30000000;
+inline constexpr uint32_t kStampSequence = 0x0FFFFFFF;
 
 // Lookup flags.
 inline constexpr uint32_t kPageCreate = 0x1;
@@ -62,6 +74,17 @@ EngineStatus TerrainSceneFillPageWindow(TerrainScene* scene, int32_t centreColum
 EngineStatus TerrainSceneSetPageWindowSize(TerrainScene* scene, int32_t width, int32_t height);
 EngineStatus TerrainSceneAllocPageWindow(TerrainScene* scene);
 EngineStatus TerrainSceneFreePageWindow(TerrainScene* scene);
+// Pages per frame: the camera-relative origin of the copy holding a
+// camera-relative point (setting the context's terrain stamp for it), and
+// the once-per-stamp preparation: visibility, clipping, fog and lights.
+void TerrainPageViewOrigin(RenderContext* context, const TerrainScene* scene, TerrainPage* page, float x, float y);
+EngineStatus TerrainPagePrepare(RenderContext* context, TerrainScene* scene, TerrainPage* page);
+void TerrainPageFrustumTest(const RenderContext* context, const TerrainScene* scene, TerrainPage* page);
+void TerrainPageFogTest(const RenderContext* context, const TerrainScene* scene, TerrainPage* page);
+void TerrainPageGatherLights(const RenderContext* context, const TerrainScene* scene, TerrainPage* page);
+// 1 when the list cannot grow; the light is then left out.
+EngineStatus TerrainPageAddLight(TerrainPage* page, SceneNode* light);
+
 // Moves the page's wrapped world origin to the copy of the world that holds
 // the point.
 void TerrainPageOriginAt(const TerrainScene* scene, TerrainPage* page, const double* point);
