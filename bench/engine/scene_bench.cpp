@@ -137,6 +137,13 @@ struct ClipBench {
         RenderContextSetCamera(context, camera);
         RenderContextSetView(context, camera);
         RenderContextBuildFrustum(context);
+        // Grow the pool to one large block, so that starting it again is
+        // rare enough not to count.
+        for (int i = 0; i < (1 << 16); ++i) {
+            ClipVertex* v = nullptr;
+            RenderContextAllocClipVertex(context, &v);
+        }
+        RenderContextResetVertexPool(context);
     }
     ~ClipBench() {
         NodeDestroy(camera);
@@ -157,18 +164,17 @@ struct ClipBench {
 void ClipAcross(benchmark::State& state, float behind) {
     ClipBench b;
     ClipVertex* corners[3] = {b.Vertex(-2, -1, -4), b.Vertex(2, -1, -4), b.Vertex(0, 1, behind)};
-    int frame = 0;
+    if (bool(corners[2]->flags & kOutNear) != (behind > 0.0f)) {
+        state.SkipWithError("the camera does not see the triangle as meant");
+        return;
+    }
     for (auto _ : state) {
         ClipPolygon polygon{3, {corners[0], corners[1], corners[2]}};
         ClipPolygonPlane(b.context, &polygon, kPlaneNear);
         benchmark::DoNotOptimize(polygon.count);
-        // Start the pool again now and then, as every frame does.
-        if (++frame == 1000) {
-            state.PauseTiming();
-            frame = 0;
+        // Start the pool again when it runs short, as a frame would.
+        if (b.context->nextClipVertex + 2 > b.context->clipBlocks[0] + b.context->clipBlockSize)
             RenderContextResetVertexPool(b.context);
-            state.ResumeTiming();
-        }
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -180,3 +186,5 @@ BENCHMARK(BM_ClipPolygonPlane);
 BENCHMARK(BM_ClipPolygonPlaneInside);
 
 }  // namespace
+
+BENCHMARK_MAIN();
