@@ -4,6 +4,7 @@
 
 #include "engine/node.h"
 #include "engine/tscene.h"
+#include "tests/engine/scenefixture.h"
 
 namespace {
 
@@ -138,10 +139,7 @@ TEST_F(ShadeTables, ASunStraightDownLightsUpwardNormalsFully) {
 TEST_F(ShadeTables, ALayerSeesTheNormalsTurnedHorizontally) {
     TerrainScene* layer = nullptr;
     ASSERT_EQ(TerrainSceneCreate(nullptr, &layer), kStatusOk);
-    scene_->linkedScene = layer;
-    scene_->flags |= kSceneHasLayer;
-    layer->parentScene = scene_;
-    layer->flags |= kSceneIsLayer;
+    enginetest::LinkLayer(scene_, layer);
     SceneNode* sun = Sun();
     // Tilt the sun so that the horizontal parts count.
     const float forward[3] = {1, 0, -1}, up[3] = {0, 0, 1};

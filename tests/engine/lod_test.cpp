@@ -10,6 +10,7 @@
 #include "engine/system.h"
 #include "engine/timer.h"
 #include "engine/tscene.h"
+#include "tests/engine/scenefixture.h"
 #include "tests/engine/failalloc.h"
 
 namespace {
@@ -254,10 +255,7 @@ TEST_F(Detail, PrimitiveBudgetAndItsRefusals) {
 TEST_F(Detail, ALayerSharesTheModeAndTimer) {
     TerrainScene* layer = nullptr;
     ASSERT_EQ(TerrainSceneCreate(engine_, &layer), kStatusOk);
-    scene_->linkedScene = layer;
-    scene_->flags |= kSceneHasLayer;
-    layer->parentScene = scene_;
-    layer->flags |= kSceneIsLayer;
+    enginetest::LinkLayer(scene_, layer);
     ASSERT_EQ(TerrainSceneSetFrameRate(scene_, 60), kStatusOk);
     ASSERT_NE(layer->detailRegulator, nullptr);
     EXPECT_EQ(layer->detailRegulator->timer, scene_->detailRegulator->timer);

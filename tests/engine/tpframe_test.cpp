@@ -7,27 +7,22 @@
 #include "engine/tpage.h"
 #include "engine/tscene.h"
 #include "tests/engine/failalloc.h"
-#include "tests/engine/rcfixture.h"
+#include "tests/engine/scenefixture.h"
 
 namespace {
 
 using enginetest::FailingAllocator;
-using enginetest::MemoryDevice;
+using enginetest::SceneFrame;
 
 // A camera 10 units over (50, 50) looking along +y, on a world of 100-unit
 // pages whose heights run from 0 to 10.
-class PageFrames : public ::testing::Test {
+class PageFrames : public SceneFrame {
 protected:
     void SetUp() override {
-        ASSERT_EQ(EngineSystemCreate(&engine_), kStatusOk);
-        ASSERT_EQ(RenderContextCreate(engine_, &context_), kStatusOk);
-        ASSERT_EQ(RenderContextAttachDevice(context_, &device_.device), kStatusOk);
-        ASSERT_EQ(RenderContextUseSoftwarePrimitives(context_, 1), kStatusOk);
-        ASSERT_EQ(TerrainSceneCreate(engine_, &scene_), kStatusOk);
+        SceneFrame::SetUp();
         World(8);
         scene_->currentLowest = 0.0f;
         scene_->currentHighest = 10.0f;
-        ASSERT_EQ(NodeCreate(kNodeCamera, &camera_), kStatusOk);
         CameraSetProjection(camera_, 90.0f, 4.0f / 3.0f, 1.0f, 1000.0f);
         const double at[3] = {50.0, 50.0, 10.0};
         const float forward[3] = {0, 1, 0}, up[3] = {0, 0, 1};
@@ -45,10 +40,7 @@ protected:
             TerrainPageRelease(scene_, page);
             EngineFree(page);
         }
-        NodeDestroy(camera_);
-        TerrainSceneDestroy(scene_);
-        RenderContextDestroy(context_);
-        EngineSystemDestroy(engine_);
+        SceneFrame::TearDown();
     }
     void World(int pages) {
         scene_->worldColumns = scene_->worldRows = pages;
@@ -82,11 +74,6 @@ protected:
         return light;
     }
 
-    MemoryDevice device_{kPixelClassSoftware, 64, 48};
-    EngineSystem* engine_ = nullptr;
-    RenderContext* context_ = nullptr;
-    TerrainScene* scene_ = nullptr;
-    SceneNode* camera_ = nullptr;
     std::vector<TerrainPage*> pages_;
 };
 

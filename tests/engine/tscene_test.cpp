@@ -6,11 +6,12 @@
 #include "engine/rcontext.h"
 #include "engine/system.h"
 #include "engine/tscene.h"
-#include "tests/engine/rcfixture.h"
+#include "tests/engine/scenefixture.h"
 
 namespace {
 
-using enginetest::MemoryDevice;
+using enginetest::LinkLayer;
+using enginetest::SceneFrame;
 
 struct CameraPageCase {
     double x;
@@ -82,10 +83,7 @@ TEST_F(Scenes, OptionsNeverTouchTheStateBits) {
 TEST_F(Scenes, DestroyingALayerUnhooksItFromItsParent) {
     TerrainScene* layer = nullptr;
     ASSERT_EQ(TerrainSceneCreate(nullptr, &layer), kStatusOk);
-    scene_->linkedScene = layer;
-    scene_->flags |= kSceneHasLayer;
-    layer->parentScene = scene_;
-    layer->flags |= kSceneIsLayer;
+    LinkLayer(scene_, layer);
     TerrainSceneDestroy(layer);
     EXPECT_EQ(scene_->linkedScene, nullptr);
     EXPECT_FALSE(scene_->flags & kSceneHasLayer);
@@ -94,38 +92,27 @@ TEST_F(Scenes, DestroyingALayerUnhooksItFromItsParent) {
 TEST_F(Scenes, CancelClearsTheRenderingFlagOfLinkedScenes) {
     TerrainScene* layer = nullptr;
     ASSERT_EQ(TerrainSceneCreate(nullptr, &layer), kStatusOk);
-    scene_->linkedScene = layer;
-    scene_->flags |= kSceneHasLayer | kSceneRendering;
-    layer->parentScene = scene_;
-    layer->flags |= kSceneIsLayer | kSceneRendering;
+    LinkLayer(scene_, layer);
+    scene_->flags |= kSceneRendering;
+    layer->flags |= kSceneRendering;
     TerrainSceneCancelRender(layer);
     EXPECT_FALSE(scene_->flags & kSceneRendering);
     EXPECT_FALSE(layer->flags & kSceneRendering);
 }
 
 // A frame on a memory device with a camera at (150, -50, 20).
-class Render : public ::testing::Test {
+class Render : public SceneFrame {
 protected:
     void SetUp() override {
-        ASSERT_EQ(EngineSystemCreate(&engine_), kStatusOk);
-        ASSERT_EQ(RenderContextCreate(engine_, &context_), kStatusOk);
-        ASSERT_EQ(RenderContextAttachDevice(context_, &device_.device), kStatusOk);
-        ASSERT_EQ(RenderContextUseSoftwarePrimitives(context_, 1), kStatusOk);
-        ASSERT_EQ(TerrainSceneCreate(engine_, &scene_), kStatusOk);
+        SceneFrame::SetUp();
         scene_->worldColumns = scene_->worldRows = 16;
         scene_->pageSize = 100.0f;
         scene_->samples = 17;
         scene_->flags |= kSceneOpen | kSceneHasHeights;
-        ASSERT_EQ(NodeCreate(kNodeCamera, &camera_), kStatusOk);
         CameraSetProjection(camera_, 60.0f, 4.0f / 3.0f, 1.0f, 2000.0f);
         const double at[3] = {150.0, -50.0, 20.0};
         NodeSetPosition(camera_, at);
         NodeUpdateTransform(camera_);
-    }
-    void TearDown() override {
-        TerrainSceneDestroy(scene_);
-        RenderContextDestroy(context_);
-        EngineSystemDestroy(engine_);
     }
     void ExpectCameraAt(double x, double y, double z) {
         EXPECT_EQ(camera_->position[0], x);
@@ -133,11 +120,6 @@ protected:
         EXPECT_EQ(camera_->position[2], z);
     }
 
-    MemoryDevice device_{kPixelClassSoftware, 64, 48};
-    EngineSystem* engine_ = nullptr;
-    RenderContext* context_ = nullptr;
-    TerrainScene* scene_ = nullptr;
-    SceneNode* camera_ = nullptr;
 };
 
 TEST_F(Render, AFrameCentresThePageWindowOnTheCamerasPage) {
