@@ -9,6 +9,7 @@
 #include "engine/display.h"
 #include "engine/rcontext.h"
 #include "engine/tscene.h"
+#include "engine/twalk.h"
 
 namespace {
 
@@ -221,6 +222,38 @@ void TerrainTextureLevelAt(const RenderContext* context, const TerrainScene* sce
         auto h = int64_t(d * t->hazeScale);
         *haze = h >= 0 && h < t->hazeCount ? t->haze[h] : 0;
     }
+}
+
+int32_t TerrainRowLevelIntervals(const RenderContext* context, const TerrainScene* scene, float x, float y,
+                                 const TerrainRow* row, float pairs[][2], int32_t* highest, int32_t* lowest) {
+    int32_t level = 0;
+    TerrainMeshLevelAt(context, scene, x, y, &level, nullptr);
+    // From the point to the camera; the part behind the walk counts as on
+    // the row.
+    float qx = -x, qy = -y;
+    if (row->major) {
+        if ((row->directionY > 0 && qy < 0.0f) || (row->directionY <= 0 && qy > 0.0f)) qy = 0.0f;
+    } else if ((row->directionX > 0 && qx < 0.0f) || (row->directionX <= 0 && qx > 0.0f)) {
+        qx = 0.0f;
+    }
+    float across = row->major ? qy * qy : qx * qx;
+    int32_t along = row->major ? row->directionX : row->directionY;
+    const TerrainLodTables* t = context->lodTables;
+    int32_t top = level + 1 < row->startLevel ? level + 1 : row->startLevel;
+    if (top >= kLodLevels) top = kLodLevels - 1;
+    *highest = top;
+    *lowest = row->minLevel;
+    for (int32_t i = top; i > row->minLevel; --i) {
+        float r2 = t->start[i] / t->distanceFactor;
+        if (r2 < across) {
+            *lowest = i > row->minLevel ? i : row->minLevel;
+            break;
+        }
+        float s = std::sqrt(r2 - across);
+        pairs[i][0] = along > 0 ? -s : s;
+        pairs[i][1] = along > 0 ? s : -s;
+    }
+    return level;
 }
 
 EngineStatus RenderContextBuildHazeTable(RenderContext* context, int32_t, int32_t present, int32_t size, float scale,

@@ -9,6 +9,7 @@
 
 struct RenderContext;
 struct TerrainScene;
+struct TerrainRow;
 
 inline constexpr int kLodLevels = 16;
 // The most levels a page may have: 65 samples a side.
@@ -57,6 +58,13 @@ void TerrainMeshLevelAt(const RenderContext* context, const TerrainScene* scene,
 // table exists.
 void TerrainTextureLevelAt(const RenderContext* context, const TerrainScene* scene, const float* v, int32_t* level,
                            int32_t* haze);
+
+// The mesh level at a point of a row and, for each level ring the row
+// crosses from its highest level down, where along the row it enters and
+// leaves the ring (pairs[level], relative to the camera); highest and
+// lowest bound the rings given.
+int32_t TerrainRowLevelIntervals(const RenderContext* context, const TerrainScene* scene, float x, float y,
+                                 const TerrainRow* row, float pairs[][2], int32_t* highest, int32_t* lowest);
 
 // 2 for a ratio outside (0, 1).
 EngineStatus RenderContextBuildHazeTable(RenderContext* context, int32_t reserved, int32_t present, int32_t size,

@@ -10,6 +10,7 @@
 #include "engine/system.h"
 #include "engine/timer.h"
 #include "engine/tscene.h"
+#include "engine/twalk.h"
 #include "tests/engine/scenefixture.h"
 #include "tests/engine/failalloc.h"
 
@@ -131,6 +132,48 @@ TEST_F(Lod, HazeLevelsStayWithinTheBrightnessRows) {
     ASSERT_NE(t->haze, nullptr);
     for (int32_t i = 0; i < t->hazeCount; i += 4099) EXPECT_LE(t->haze[i] >> 8, 15) << i;
     EXPECT_EQ(t->haze[0] & 0xFF, 255);  // no haze at the eye
+}
+
+TEST_F(Lod, RowRingsOpenSymmetricallyAboutTheCamera) {
+    ASSERT_EQ(TerrainLodTablesPrepare(context_, scene_), kStatusOk);
+    context_->lodTables->distanceFactor = 1.0f;
+    // A row of constant y, 3 units from the camera, walked towards +x.
+    TerrainRow row{};
+    row.major = 1;
+    row.directionX = 1;
+    row.directionY = -1;
+    row.startLevel = 4;
+    row.minLevel = 0;
+    float pairs[kLodLevels][2] = {};
+    int32_t highest = -1, lowest = -1;
+    int32_t level = TerrainRowLevelIntervals(context_, scene_, 0.0f, 3.0f, &row, pairs, &highest, &lowest);
+    EXPECT_EQ(level, 2);  // c = 9
+    EXPECT_EQ(highest, 3);
+    // Level 3 starts at c = 16: the ring meets the row at x = -+sqrt(16 - 9).
+    EXPECT_FLOAT_EQ(pairs[3][0], -std::sqrt(7.0f));
+    EXPECT_FLOAT_EQ(pairs[3][1], std::sqrt(7.0f));
+    // Level 2 starts at c = 4, inside the row's distance: the rings stop.
+    EXPECT_EQ(lowest, 2);
+    // Walked the other way, the pair turns round.
+    row.directionX = -1;
+    TerrainRowLevelIntervals(context_, scene_, 0.0f, 3.0f, &row, pairs, &highest, &lowest);
+    EXPECT_FLOAT_EQ(pairs[3][0], std::sqrt(7.0f));
+}
+
+TEST_F(Lod, ARowBeyondEveryRingHasNone) {
+    ASSERT_EQ(TerrainLodTablesPrepare(context_, scene_), kStatusOk);
+    context_->lodTables->distanceFactor = 1.0f;
+    TerrainRow row{};
+    row.major = 0;
+    row.directionX = -1;
+    row.directionY = 1;
+    row.startLevel = 3;
+    float pairs[kLodLevels][2] = {};
+    int32_t highest = -1, lowest = -1;
+    int32_t level = TerrainRowLevelIntervals(context_, scene_, 50.0f, 0.0f, &row, pairs, &highest, &lowest);
+    EXPECT_EQ(level, 4);
+    EXPECT_EQ(highest, 3);
+    EXPECT_EQ(lowest, 3);
 }
 
 class Detail : public Lod {
