@@ -3,6 +3,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
+#include "outside/corekit/corekit.h"
+
 namespace platform {
 
 namespace {
@@ -87,6 +91,23 @@ std::string MapPath(std::string_view path) {
         if (end < path.size()) result += '/';
     }
     return result;
+}
+
+bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes, const char* what) {
+    if (!path || !*path) {
+        debug("ERROR: %s: no file name", what);
+        return false;
+    }
+    std::string host = MapPath(path);
+    FILE* file = std::fopen(host.c_str(), "wb");
+    if (!file) {
+        debug("ERROR: %s: cannot create %s", what, path);
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) debug("ERROR: %s: cannot write %s", what, path);
+    return ok;
 }
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 // Windows-style paths on the host file system.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -19,5 +21,9 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 // True when name matches pattern: '*' any run, '?' one character, case
 // ignored.
 bool WildcardMatch(const char* pattern, const char* name);
+
+// Writes a whole file through MapPath; false, with an "ERROR: <what>:" line,
+// when there is no name or it cannot be created or written.
+bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes, const char* what);
 
 }  // namespace platform

@@ -40,20 +40,7 @@ bool ReadWholeFile(const char* path, size_t limit, const char* what, std::vector
 }
 
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes, const char* what) {
-    if (!path || !*path) {
-        debug("ERROR: %s: no file name", what);
-        return false;
-    }
-    std::string host = platform::MapPath(path);
-    FILE* file = std::fopen(host.c_str(), "wb");
-    if (!file) {
-        debug("ERROR: %s: cannot create %s", what, path);
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) debug("ERROR: %s: cannot write %s", what, path);
-    return ok;
+    return platform::WriteWholeFile(path, bytes, what);
 }
 
 }  // namespace graphics
