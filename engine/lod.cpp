@@ -198,7 +198,9 @@ void TerrainMeshLevelAt(const RenderContext* context, const TerrainScene* scene,
     float c = (x * x + y * y) * t->distanceFactor;
     float w = 0.0f;
     int32_t result = scene->levels;
-    if (c < float(t->length)) {
+    // Beyond the list, and any point whose distance is not a number, is
+    // drawn at the coarsest level.
+    if (c >= 0.0f && c < float(t->length)) {
         auto i = int32_t(t->list[int32_t(c)]);
         if (i < scene->minMeshLevel) {
             result = scene->minMeshLevel;
@@ -216,11 +218,11 @@ void TerrainTextureLevelAt(const RenderContext* context, const TerrainScene* sce
     const TerrainLodTables* t = context->lodTables;
     float d = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
     float e = scene->textureDetail * context->terrainTextureScale * d;
-    int32_t result = e >= float(t->length) ? scene->levels : int32_t(t->list[int32_t(e)]);
+    int32_t result = e >= 0.0f && e < float(t->length) ? int32_t(t->list[int32_t(e)]) : scene->levels;
     *level = result < scene->levels ? result : scene->levels;
     if (haze && t->haze) {
-        auto h = int64_t(d * t->hazeScale);
-        *haze = h >= 0 && h < t->hazeCount ? t->haze[h] : 0;
+        float h = d * t->hazeScale;
+        *haze = h >= 0.0f && h < float(t->hazeCount) ? t->haze[int32_t(h)] : 0;
     }
 }
 

@@ -233,7 +233,9 @@ TEST_F(Detail, TheDistanceFactorStaysBetweenAnEighthOfBaseAndTheMaximum) {
         TerrainSceneDetailStep(context_, scene_);
         float f = context_->lodTables->distanceFactor;
         EXPECT_LE(f, maxF) << detail;
-        if (base * detail / 8.0f < maxF) EXPECT_GE(f, base * detail / 8.0f) << detail;
+        if (base * detail / 8.0f < maxF) {
+            EXPECT_GE(f, base * detail / 8.0f) << detail;
+        }
     }
 }
 
