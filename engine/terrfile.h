@@ -96,6 +96,8 @@ EngineStatus TerrainSceneReleaseHeightsById(TerrainScene* scene, int32_t id);
 EngineStatus TerrainSceneAddHeightRef(TerrainScene* scene, int32_t id);
 EngineStatus TerrainSceneDropHeightRef(TerrainScene* scene, int32_t id);
 EngineStatus TerrainHeightEntryFree(TerrainHeightEntry* entry);
+// Frees an entry and its data whatever its references (table teardown).
+void TerrainHeightEntryDiscard(TerrainHeightEntry* entry);
 
 // ---- texture sets -------------------------------------------------------------
 

@@ -42,6 +42,14 @@ EngineStatus TextureImageFindLoaded(LoadedRecord* list, const char* name, Loaded
 
 // ---- TGA ----------------------------------------------------------------------
 
+// Where a stored row begins: the offset and the run-length packet there.
+struct TgaRowStart {
+    long offset;
+    int32_t packetLeft;
+    bool repeat;
+    uint8_t last[4];
+};
+
 struct TgaReader {
     uint8_t idLength;
     uint8_t mapType;
@@ -57,7 +65,7 @@ struct TgaReader {
     uint8_t descriptor;
     char* path;
     FILE* file;
-    long* rowStarts;   // file offset of each stored row
+    TgaRowStart* rowStarts;  // one per stored row
     int32_t rowsKnown;
     bool mapped;
     bool grey;
@@ -75,6 +83,8 @@ struct TgaReader {
 // 0, or -1 (closed again) when the file cannot be opened or its header,
 // image id or colour map is unusable.
 int32_t TgaOpenFile(TgaReader* reader, const char* path);
+// The same over a file already open (the reader closes it); path names it.
+int32_t TgaOpenStream(TgaReader* reader, const char* path, FILE* file);
 // Decodes count pixels from pixel x of row (rows from the top) into
 // destination, one red, green, blue, alpha value each.
 int32_t TgaReadImage(TgaReader* reader, int32_t x, int32_t row, int32_t count, int32_t* read, uint32_t* destination);

@@ -149,3 +149,10 @@ struct TerrainScene {
 // The height unit pages of this scene read: a layer's negative unit is
 // relative to its parent's layer scale.
 float TerrainSceneHeightUnit(const TerrainScene* scene);
+
+// The page window (allocated at the stored size, zeroed and not valid).
+EngineStatus TerrainSceneAllocPageWindow(TerrainScene* scene);
+EngineStatus TerrainSceneFreePageWindow(TerrainScene* scene);
+// 274 (the old window kept) unless both sizes are powers of two no larger
+// than the world on their axis (a world size of 0 sets no limit).
+EngineStatus TerrainSceneSetPageWindowSize(TerrainScene* scene, int32_t width, int32_t height);
