@@ -2,6 +2,7 @@
 #include "tools/terrain/terrwriter.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "outside/corekit/corekit.h"
 
@@ -68,6 +69,29 @@ std::vector<uint8_t> WriteBinImage(int log2Width, int log2Height, const std::vec
     out.push_back(static_cast<uint8_t>(log2Width));
     out.push_back(static_cast<uint8_t>(log2Height));
     out.insert(out.end(), indices.begin(), indices.end());
+    return out;
+}
+
+std::vector<uint8_t> WriteMaterialFile(const MaterialFile& m) {
+    std::vector<uint8_t> out;
+    auto putFloat = [&](float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        Put32(out, v);
+    };
+    Put32(out, m.flags);
+    out.insert(out.end(), {m.colour.flags, m.colour.b, m.colour.g, m.colour.r});
+    Put32(out, m.imageWord);
+    putFloat(m.ambient);
+    putFloat(m.diffuse);
+    Put32(out, static_cast<uint32_t>(m.rampSize));
+    Put32(out, m.rampUnit);
+    Put32(out, 0);
+    out.insert(out.end(), m.ramp.begin(), m.ramp.end());
+    if (m.imageWord) {
+        out.insert(out.end(), m.imageName.begin(), m.imageName.end());
+        out.push_back('\n');
+    }
     return out;
 }
 

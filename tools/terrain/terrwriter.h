@@ -61,6 +61,23 @@ std::vector<uint8_t> WriteNativeImage(const NativeImage& image);
 // Two log2 side bytes, then the indices as given.
 std::vector<uint8_t> WriteBinImage(int log2Width, int log2Height, const std::vector<uint8_t>& indices);
 
+// A material in its own file: the eight 32-bit header words (flags, colour
+// index, blue, green, red, image word, ambient, diffuse, ramp size, the
+// ramp's bytes per entry, device state word), then the ramp data, then the
+// image name on a line of its own when the image word is not 0.
+struct MaterialFile {
+    uint32_t flags = 0;
+    Colour colour;  // r, g, b; flags is the palette index
+    uint32_t imageWord = 0;
+    float ambient = 0.5f, diffuse = 0.5f;
+    int32_t rampSize = 0;
+    uint32_t rampUnit = 0;
+    std::vector<uint8_t> ramp;
+    std::string imageName;
+};
+
+std::vector<uint8_t> WriteMaterialFile(const MaterialFile& material);
+
 bool SaveFile(const std::string& path, const std::vector<uint8_t>& bytes);
 bool SaveFile(const std::string& path, const std::string& text);
 
