@@ -11,6 +11,7 @@
 #include "engine/system.h"
 #include "engine/terrfile.h"
 #include "engine/tscene.h"
+#include "platform/arena.h"
 #include "tests/support/testsupport.h"
 #include "tools/terrain/terrwriter.h"
 
@@ -19,6 +20,7 @@ namespace enginetest {
 class TerrainFiles : public ::testing::Test {
 protected:
     void SetUp() override {
+        blocksBefore_ = platform::LowArenaStatistics().liveBlocks;
         ASSERT_EQ(EngineSystemCreate(&engine_), kStatusOk);
         ASSERT_EQ(SearchPathCreate(engine_, (dir_.path() + "/").c_str(), 0, &path_), kStatusOk);
         ResetScene();
@@ -27,6 +29,8 @@ protected:
         FreeScene();
         SearchPathDestroy(path_);
         EngineSystemDestroy(engine_);
+        // Engine blocks live in the low arena: every one made went again.
+        EXPECT_EQ(platform::LowArenaStatistics().liveBlocks, blocksBefore_);
     }
 
     // A scene with the defaults a new scene has: 2 samples, 4 levels, a
@@ -77,6 +81,7 @@ protected:
     EngineSystem* engine_ = nullptr;
     SearchPath* path_ = nullptr;
     TerrainScene scene_{};
+    size_t blocksBefore_ = 0;
 };
 
 }  // namespace enginetest

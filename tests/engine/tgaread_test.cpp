@@ -11,6 +11,7 @@
 #include "engine/teximage.h"
 #include "outside/graphics/buffer.h"
 #include "outside/graphics/writers.h"
+#include "platform/arena.h"
 #include "tests/support/testsupport.h"
 #include "tools/terrain/terrwriter.h"
 
@@ -28,6 +29,9 @@ std::ostream& operator<<(std::ostream& out, const Rgba& c) {
 
 class TgaFiles : public ::testing::Test {
 protected:
+    // The reader's blocks come from the low arena: every one went again.
+    void TearDown() override { EXPECT_EQ(platform::LowArenaStatistics().liveBlocks, blocksBefore_); }
+
     std::string Save(const TgaPicture& picture, const char* name = "p.tga") {
         std::string path = dir_.file(name);
         EXPECT_TRUE(terrwriter::SaveFile(path, WriteTGA(picture)));
@@ -50,6 +54,7 @@ protected:
     }
 
     vextest::TempDir dir_;
+    size_t blocksBefore_ = platform::LowArenaStatistics().liveBlocks;
 };
 
 // Deterministic colours with runs in them, so run-length files have both
