@@ -52,6 +52,12 @@ TerrainHeightData* NewData(int32_t side) {
     return data;
 }
 
+// 261 when no terrain is open, else the table's answer.
+EngineStatus FindEntry(const TerrainScene* scene, int32_t id, TerrainHeightEntry** out) {
+    *out = nullptr;
+    return scene->heightTable ? TerrainFind(scene->heightTable, id, out) : kStatusUnknownId;
+}
+
 EngineStatus FindOrMakeEntry(TerrainScene* scene, int32_t id, TerrainHeightEntry** out) {
     EngineStatus status = TerrainFind(scene->heightTable, id, out);
     if (status != kStatusKeyAbsent) return status;
@@ -262,9 +268,8 @@ EngineStatus TerrainSceneAddHeightData(EngineSystem*, TerrainScene* scene, uint8
 }
 
 EngineStatus TerrainPageAttachHeights(TerrainScene* scene, TerrainPage* page, int32_t id) {
-    if (!scene->heightTable) return kStatusUnknownId;
     TerrainHeightEntry* entry = nullptr;
-    EngineStatus status = TerrainFind(scene->heightTable, id, &entry);
+    EngineStatus status = FindEntry(scene, id, &entry);
     if (status != kStatusOk) return status;
     scene->flags |= kSceneHasHeights;
     page->flags = (page->flags & ~kPageLoaded) | (entry->flags & kHeightLoaded ? kPageLoaded : 0);
@@ -295,9 +300,8 @@ EngineStatus TerrainPageAttachHeights(TerrainScene* scene, TerrainPage* page, in
 }
 
 EngineStatus TerrainPageLoadHeights(TerrainScene* scene, TerrainPage* page, int32_t id) {
-    if (!scene->heightTable) return kStatusUnknownId;
     TerrainHeightEntry* entry = nullptr;
-    EngineStatus status = TerrainFind(scene->heightTable, id, &entry);
+    EngineStatus status = FindEntry(scene, id, &entry);
     if (status != kStatusOk) return status;
     if (entry->flags & kHeightLoaded) {
         status = TerrainPageAttachHeights(scene, page, id);
@@ -374,24 +378,21 @@ EngineStatus TerrainSceneReleaseHeights(TerrainScene* scene, TerrainHeightEntry*
 }
 
 EngineStatus TerrainSceneReleaseHeightsById(TerrainScene* scene, int32_t id) {
-    if (!scene->heightTable) return kStatusUnknownId;
     TerrainHeightEntry* entry = nullptr;
-    EngineStatus status = TerrainFind(scene->heightTable, id, &entry);
+    EngineStatus status = FindEntry(scene, id, &entry);
     return status == kStatusOk ? TerrainSceneReleaseHeights(scene, entry) : status;
 }
 
 EngineStatus TerrainSceneAddHeightRef(TerrainScene* scene, int32_t id) {
-    if (!scene->heightTable) return kStatusUnknownId;
     TerrainHeightEntry* entry = nullptr;
-    EngineStatus status = TerrainFind(scene->heightTable, id, &entry);
+    EngineStatus status = FindEntry(scene, id, &entry);
     if (status == kStatusOk) ++entry->references;
     return status;
 }
 
 EngineStatus TerrainSceneDropHeightRef(TerrainScene* scene, int32_t id) {
-    if (!scene->heightTable) return kStatusUnknownId;
     TerrainHeightEntry* entry = nullptr;
-    EngineStatus status = TerrainFind(scene->heightTable, id, &entry);
+    EngineStatus status = FindEntry(scene, id, &entry);
     if (status == kStatusOk && entry->references > 0) --entry->references;
     return status;
 }
