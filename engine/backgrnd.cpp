@@ -23,25 +23,14 @@ constexpr double kNoGround = -1e20;
 constexpr uint8_t kLayerNoGroundBand = 0x2;
 constexpr float kTwoPi = 6.2831853f;
 
-uint32_t ColourWord(const EngineColour& colour) {
-    return uint32_t(colour.red) << 24 | uint32_t(colour.green) << 16 | uint32_t(colour.blue) << 8 | colour.index;
-}
-
 EngineColour FromWord(uint32_t word) {
     return {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)};
-}
-
-const uint8_t* Palette(const RenderContext* context, int* count) {
-    const DisplayDevice* device = context->device;
-    if (!device || !device->paletteColours || device->paletteCount <= 0) return nullptr;
-    *count = device->paletteCount < 256 ? device->paletteCount : 256;
-    return device->paletteColours;
 }
 
 // The colour with the device palette's nearest index, when there is one.
 EngineColour Indexed(const RenderContext* context, EngineColour colour) {
     int count = 0;
-    if (const uint8_t* palette = Palette(context, &count)) PaletteNearestColour(palette, count, &colour);
+    if (const uint8_t* palette = RenderContextDevicePalette(context, &count)) PaletteNearestColour(palette, count, &colour);
     return colour;
 }
 
@@ -68,18 +57,6 @@ EngineStatus MakeMaterial(RenderContext* context, Material** slot, EngineColour 
     return kStatusOk;
 }
 
-void ClearBackground(RenderContext* context) {
-    RenderBackground& b = context->background;
-    EngineFree(b.skyRamp);
-    EngineFree(b.groundRamp);
-    MaterialFree(b.skyMaterial);
-    if (!(b.flags & kBackgroundGroundMaterial)) MaterialFree(b.groundMaterial);
-    MaterialFree(b.hazeMaterial);
-    MaterialFree(b.layerMaterial);
-    b = RenderBackground{};
-    context->flags &= ~(kContextBackgroundDefined | kContextBackgroundShown);
-}
-
 // A copy of length bytes and one more repeating the last.
 EngineStatus CopyRamp(uint8_t** ramp, int32_t* rampLength, const uint8_t* bytes, int32_t length) {
     if (!bytes || length <= 0) return kStatusUnsupported;
@@ -103,7 +80,7 @@ EngineStatus CopyRamp(uint8_t** ramp, int32_t* rampLength, const uint8_t* bytes,
 EngineStatus Ramp8(const RenderContext* context, uint8_t** ramp, int32_t* length, const EngineColour& from,
                    const EngineColour& to, uint8_t lastIndex) {
     int count = 0;
-    const uint8_t* palette = Palette(context, &count);
+    const uint8_t* palette = RenderContextDevicePalette(context, &count);
     if (!palette) return kStatusNoPalette;
     uint8_t steps[kRampSteps];
     for (int i = 0; i < kRampSteps; ++i) {
@@ -132,8 +109,8 @@ EngineStatus Ramp16(RenderContext* context, uint8_t** ramp, int32_t* length, con
 EngineStatus BuildRamps(RenderContext* context) {
     RenderBackground& b = context->background;
     int32_t pixelClass = context->device->pixelClass;
-    if (pixelClass == kPixelClass3D) return kStatusOk;
-    if (pixelClass == kPixelClassSoftware) {
+    if (pixelClass == kPixelTrueColour3D) return kStatusOk;
+    if (pixelClass == kPixelTrueColour) {
         EngineStatus status = Ramp16(context, &b.skyRamp, &b.skyRampLength, b.horizon);
         if (status == kStatusOk) status = Ramp16(context, &b.groundRamp, &b.groundRampLength, b.groundHaze);
         return status;
@@ -324,7 +301,7 @@ bool Overlap(const Box& a, const Box& b) {
 EngineStatus Fill(RenderContext* context, const Box& box, const Material* material) {
     if (box.empty || !material) return kStatusOk;
     return DisplayDeviceClearRect(context->device, box.x0, box.y0, box.x1 - box.x0 + 1, box.y1 - box.y0 + 1,
-                                  ColourWord(material->colour));
+                                  EngineColourWord(material->colour));
 }
 
 EngineStatus Lock(RenderContext* context) {
@@ -384,8 +361,21 @@ EngineStatus RenderContextSetBackground(RenderContext* context, const EngineColo
         context->flags |= kContextBackgroundDefined | kContextBackgroundShown;
         status = BuildRamps(context);
     }
-    if (status != kStatusOk) ClearBackground(context);
+    if (status != kStatusOk) RenderContextFreeBackground(context);
     return status;
+}
+
+void RenderContextFreeBackground(RenderContext* context) {
+    RenderBackground& b = context->background;
+    EngineFree(b.skyRamp);
+    EngineFree(b.groundRamp);
+    MaterialFree(b.skyMaterial);
+    // A ground material the program supplied stays the program's.
+    if (!(b.flags & kBackgroundGroundMaterial)) MaterialFree(b.groundMaterial);
+    MaterialFree(b.hazeMaterial);
+    MaterialFree(b.layerMaterial);
+    b = RenderBackground{};
+    context->flags &= ~(kContextBackgroundDefined | kContextBackgroundShown);
 }
 
 EngineStatus RenderContextSetHazeColours(RenderContext* context, const EngineColour* fog,
@@ -457,7 +447,7 @@ EngineStatus RenderContextDrawBackground(RenderContext* context, TerrainScene* s
     RenderBackground& b = context->background;
     const bool direct3D = context->direct3D != nullptr;
     const bool software = !direct3D;
-    const bool eight = software && context->device && context->device->pixelClass == kPixelClassIndexed;
+    const bool eight = software && context->device && context->device->pixelClass == kPixelIndexed;
     bool wireFrame = context->engine && (context->engine->debugFlags & kEngineDebugWireFrame);
     if ((context->flags & kContextExplicitFrame) || wireFrame || !context->cameraData || !context->cameraNode ||
         !(context->flags & kContextBackgroundDefined)) {

@@ -22,16 +22,16 @@ uint32_t BucketOf(const HashTable* table, const void* key) {
     return hash % table->bucketCount;
 }
 
-bool SameKey(const HashTable* table, const void* a, const void* b) {
-    if (table->keyKind == kHashStringKeys)
-        return std::strcmp(static_cast<const char*>(a), static_cast<const char*>(b)) == 0;
-    return a == b;
-}
-
-// The link that points at key's entry (or at null when it is absent).
+// The link that points at key's entry (or at null when it is absent). The
+// key kind is looked at once, not at every entry of the chain.
 HashEntry** LinkOf(const HashTable* table, const void* key) {
     HashEntry** link = &table->buckets[BucketOf(table, key)];
-    while (*link && !SameKey(table, (*link)->key, key)) link = &(*link)->next;
+    if (table->keyKind == kHashStringKeys) {
+        auto* text = static_cast<const char*>(key);
+        while (*link && std::strcmp(static_cast<const char*>((*link)->key), text) != 0) link = &(*link)->next;
+    } else {
+        while (*link && (*link)->key != key) link = &(*link)->next;
+    }
     return link;
 }
 

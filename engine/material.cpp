@@ -8,6 +8,7 @@
 #include "engine/display.h"
 #include "engine/hash.h"
 #include "engine/rcseam.h"
+#include "engine/search.h"
 #include "engine/system.h"
 #include "raster/fillers.h"
 
@@ -273,7 +274,7 @@ EngineStatus RenderContextSelectTexture(RenderContext* context, int on, TextureI
         return kStatusOk;
     }
     const DisplayDevice* device = context->device;
-    bool sixteen = device && device->pixelClass == kPixelClassSoftware;
+    bool sixteen = device && device->pixelClass == kPixelTrueColour;
     // The image becomes current only with fillers that fit it: a refused
     // one leaves no filler behind for the next primitive.
     if (sixteen && device->bitsPerPixel != 16) {
@@ -312,5 +313,67 @@ EngineStatus TextureImageExpandThroughPalette(const TextureImage* image, const u
         const uint8_t* texel = pixels->data + int64_t(row) * image->rowSize;
         for (int32_t col = 0; col < image->width; ++col) *out++ = palette[texel[col]];
     }
+    return kStatusOk;
+}
+
+namespace {
+
+constexpr int kPaletteNameMax = 1023;
+constexpr uint8_t kUnusedEntry = 128;
+
+}  // namespace
+
+void TexturePaletteRelease(TexturePalette* palette) {
+    if (!palette) return;
+    if (palette->references > 1) {
+        --palette->references;
+        return;
+    }
+    EngineFree(palette->fileName);
+    EngineFree(palette->entries);
+    EngineFree(palette->converted);
+    EngineFree(palette);
+}
+
+EngineStatus TextureImageReadPlaneAndPalette(const SearchPath* path, FILE* file, TextureImage* image) {
+    uint8_t* data = Texels(image, 1);
+    if (!data) return kStatusUnsupported;
+    const int64_t planeBytes = int64_t(image->width) * image->height;
+    if (std::fseek(file, long(planeBytes), SEEK_CUR) != 0) return kStatusPlaneSkipFailed;
+    for (int32_t row = 0; row < image->height; ++row) {
+        if (std::fread(data + int64_t(row) * image->rowSize, 1, size_t(image->width), file) != size_t(image->width))
+            return kStatusImagePlaneShort;
+    }
+    char name[kPaletteNameMax + 1];
+    if (std::fscanf(file, "%1023s", name) != 1) return kStatusImagePlaneShort;
+    FILE* paletteFile = nullptr;
+    if (SearchPathOpenFile(path, name, "rb", &paletteFile) != kStatusOk) return kStatusImageNotFound;
+
+    auto* palette = EngineNewRecord<TexturePalette>();
+    size_t nameBytes = std::strlen(name) + 1;
+    if (palette) palette->fileName = static_cast<char*>(EngineMalloc(nameBytes));
+    if (palette) palette->entries = static_cast<uint8_t*>(EngineMallocZeroed(kPaletteEntries, 4));
+    EngineStatus status = kStatusOk;
+    if (!palette || !palette->fileName || !palette->entries) {
+        status = kStatusNoMemory;
+    } else {
+        std::memcpy(palette->fileName, name, nameBytes);
+        int countByte = std::fgetc(paletteFile);
+        int count = countByte + 1;
+        if (countByte == EOF || std::fread(palette->entries, 4, size_t(count), paletteFile) != size_t(count)) {
+            status = kStatusPlaneSkipFailed;
+        } else {
+            for (int i = count; i < kPaletteEntries; ++i) palette->entries[4 * i + 3] = kUnusedEntry;
+            palette->count = count;
+            palette->references = 1;
+        }
+    }
+    std::fclose(paletteFile);
+    if (status != kStatusOk) {
+        TexturePaletteRelease(palette);
+        return status;
+    }
+    TexturePaletteRelease(image->pixels->palette);
+    image->pixels->palette = palette;
     return kStatusOk;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "engine/rcontext.h"
 #include "engine/status.h"
@@ -91,6 +92,18 @@ EngineStatus TextureImageReleaseDevice(TextureImage* image);
 EngineStatus RenderContextSelectTexture(RenderContext* context, int on, TextureImage* image);
 // One 32-bit value per texel, row by row, through a 256-entry palette.
 EngineStatus TextureImageExpandThroughPalette(const TextureImage* image, const uint32_t* palette, uint32_t* out);
+
+struct SearchPath;
+// Reads the second plane of a two-plane image file open at its first plane:
+// skips the first plane, reads height rows of width texels into the image,
+// then the palette file named next in the file, found through the search
+// path (a count byte of entries - 1, then 4-byte entries), which becomes the
+// image's 256-entry palette. 0; 1 memory; 516 the plane cannot be skipped
+// or the palette file is short; 1793 the palette file cannot be opened; 1794
+// a short plane or no palette name; 2 an image that cannot hold the plane.
+EngineStatus TextureImageReadPlaneAndPalette(const SearchPath* path, FILE* file, TextureImage* image);
+// Drops one reference; the last frees the palette and what it owns.
+void TexturePaletteRelease(TexturePalette* palette);
 
 // A background material the context made and owns: released, then freed
 // with its device state.

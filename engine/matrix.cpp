@@ -36,31 +36,51 @@ float Cofactor(const Matrix44& m, int row, int column) {
     return (row + column) % 2 ? -minor : minor;
 }
 
-Matrix44 AffineProduct(const Matrix44& a, const Matrix44& b) {
-    Matrix44 out;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) out(i, j) = a(i, 0) * b(0, j) + a(i, 1) * b(1, j) + a(i, 2) * b(2, j);
-        out(i, 3) = 0.0f;
-    }
-    for (int j = 0; j < 3; ++j) out(3, j) = a(3, 0) * b(0, j) + a(3, 1) * b(1, j) + a(3, 2) * b(2, j) + b(3, j);
-    out(3, 3) = 1.0f;
-    return out;
-}
-
-Matrix44 AffineFullProduct(const Matrix44& a, const Matrix44& b) {
-    Matrix44 out;
+// The products write straight into out: a whole temporary copied back
+// costs a stalled reload of every row whose column 3 was patched. out never
+// overlaps a or b here (Apply sees to it).
+void AffineFullProduct(Matrix44& __restrict out, const Matrix44& a, const Matrix44& b) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 4; ++j) out(i, j) = a(i, 0) * b(0, j) + a(i, 1) * b(1, j) + a(i, 2) * b(2, j);
     for (int j = 0; j < 4; ++j) out(3, j) = a(3, 0) * b(0, j) + a(3, 1) * b(1, j) + a(3, 2) * b(2, j) + b(3, j);
-    return out;
 }
 
-Matrix44 FullProduct(const Matrix44& a, const Matrix44& b) {
-    Matrix44 out;
+// Column 3 is worked out with the rest, four lanes at a time, and then set
+// to what an affine matrix holds.
+void AffineProduct(Matrix44& __restrict out, const Matrix44& a, const Matrix44& b) {
+    AffineFullProduct(out, a, b);
+    out(0, 3) = 0.0f;
+    out(1, 3) = 0.0f;
+    out(2, 3) = 0.0f;
+    out(3, 3) = 1.0f;
+}
+
+void FullProduct(Matrix44& __restrict out, const Matrix44& a, const Matrix44& b) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             out(i, j) = a(i, 0) * b(0, j) + a(i, 1) * b(1, j) + a(i, 2) * b(2, j) + a(i, 3) * b(3, j);
-    return out;
+}
+
+void KeepColumnProduct(Matrix44& __restrict out, const Matrix44& a, const Matrix44& b) {
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) out(i, j) = a(i, 0) * b(0, j) + a(i, 1) * b(1, j) + a(i, 2) * b(2, j);
+        out(i, 3) = a(i, 3);
+    }
+    for (int j = 0; j < 3; ++j)
+        out(3, j) = a(3, 0) * b(0, j) + a(3, 1) * b(1, j) + a(3, 2) * b(2, j) + a(3, 3) * b(3, j);
+    out(3, 3) = a(3, 3);
+}
+
+// out = a x b by product, through copies of the inputs when out is one.
+template <class Product>
+EngineStatus Apply(Matrix44* out, const Matrix44* a, const Matrix44* b, Product product) {
+    if (out == a || out == b) {
+        const Matrix44 x = *a, y = *b;
+        product(*out, x, y);
+    } else {
+        product(*out, *a, *b);
+    }
+    return kStatusOk;
 }
 
 float Root(float square) { return square >= 1.0f ? 0.0f : std::sqrt(1.0f - square); }
@@ -88,48 +108,27 @@ EngineStatus Matrix44Copy(Matrix44* dst, const Matrix44* src) {
 }
 
 EngineStatus Matrix44Multiply(Matrix44* out, const Matrix44* a, const Matrix44* b) {
-    *out = FullProduct(*a, *b);
-    return kStatusOk;
+    return Apply(out, a, b, FullProduct);
 }
 
-EngineStatus Matrix44PreMultiply(Matrix44* m, const Matrix44* a) {
-    *m = FullProduct(*a, *m);
-    return kStatusOk;
-}
+EngineStatus Matrix44PreMultiply(Matrix44* m, const Matrix44* a) { return Apply(m, a, m, FullProduct); }
 
 EngineStatus Matrix44MultiplyAffine(Matrix44* out, const Matrix44* a, const Matrix44* b) {
-    *out = AffineProduct(*a, *b);
-    return kStatusOk;
+    return Apply(out, a, b, AffineProduct);
 }
 
-EngineStatus Matrix44PreMultiplyAffine(Matrix44* m, const Matrix44* a) {
-    *m = AffineProduct(*a, *m);
-    return kStatusOk;
-}
+EngineStatus Matrix44PreMultiplyAffine(Matrix44* m, const Matrix44* a) { return Apply(m, a, m, AffineProduct); }
 
 EngineStatus Matrix44MultiplyAffineFull(Matrix44* out, const Matrix44* a, const Matrix44* b) {
-    *out = AffineFullProduct(*a, *b);
-    return kStatusOk;
+    return Apply(out, a, b, AffineFullProduct);
 }
 
 EngineStatus Matrix44PreMultiplyAffineFull(Matrix44* m, const Matrix44* a) {
-    *m = AffineFullProduct(*a, *m);
-    return kStatusOk;
+    return Apply(m, a, m, AffineFullProduct);
 }
 
 EngineStatus Matrix44MultiplyKeepColumn(Matrix44* out, const Matrix44* a, const Matrix44* b) {
-    const Matrix44& x = *a;
-    const Matrix44& y = *b;
-    Matrix44 r;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) r(i, j) = x(i, 0) * y(0, j) + x(i, 1) * y(1, j) + x(i, 2) * y(2, j);
-        r(i, 3) = x(i, 3);
-    }
-    for (int j = 0; j < 3; ++j)
-        r(3, j) = x(3, 0) * y(0, j) + x(3, 1) * y(1, j) + x(3, 2) * y(2, j) + x(3, 3) * y(3, j);
-    r(3, 3) = x(3, 3);
-    *out = r;
-    return kStatusOk;
+    return Apply(out, a, b, KeepColumnProduct);
 }
 
 float Matrix44Determinant(const Matrix44* m) {

@@ -16,14 +16,6 @@ namespace {
 constexpr int kPaletteEntries = 256;
 constexpr int kFogSteps = 16;
 
-// The display's palette, or null when the context has none to build from.
-const uint8_t* DevicePalette(const RenderContext* context, int* count) {
-    const DisplayDevice* device = context->device;
-    if (!device || !device->paletteColours || device->paletteCount <= 0) return nullptr;
-    *count = device->paletteCount < kPaletteEntries ? device->paletteCount : kPaletteEntries;
-    return device->paletteColours;
-}
-
 // A table of bytes the context keeps in *slot: reused when it is at least
 // as large as asked, else replaced. On failure the old table stays.
 uint8_t* ReuseOrAllocate(uint8_t** slot, uint32_t* slotSize, uint32_t bytes) {
@@ -79,10 +71,10 @@ EngineStatus BuildLightTable8(RenderContext* context, const TerrainScene* scene,
         return kStatusOk;
     }
     int count = 0;
-    const uint8_t* palette = DevicePalette(context, &count);
+    const uint8_t* palette = RenderContextDevicePalette(context, &count);
     if (!palette) return kStatusNoPalette;
-    if (context->device->pixelClass == kPixelClass3D) return kStatusOk;
-    if (context->device->pixelClass == kPixelClassSoftware) return RenderContextBuildLightTable16(context);
+    if (context->device->pixelClass == kPixelTrueColour3D) return kStatusOk;
+    if (context->device->pixelClass == kPixelTrueColour) return RenderContextBuildLightTable16(context);
     float level = scene ? scene->lightLevel2 : 0.0f;
     if (!(level > 0.0f)) return kStatusOk;
     uint8_t* table = ReuseOrAllocate(&context->lightTable, &context->lightTableSize, kLightTable8Size);
@@ -108,9 +100,9 @@ EngineStatus BuildFogTable8(RenderContext* context, const uint8_t* target, const
                             uint8_t** out) {
     if (context->direct3D) return kStatusOk;
     int count = 0;
-    const uint8_t* palette = DevicePalette(context, &count);
+    const uint8_t* palette = RenderContextDevicePalette(context, &count);
     if (!palette) return kStatusNoPalette;
-    if (context->device->pixelClass == kPixelClassSoftware) return RenderContextBuildFogTable16(context, out, fogColour);
+    if (context->device->pixelClass == kPixelTrueColour) return RenderContextBuildFogTable16(context, out, fogColour);
     uint8_t* table = CallerTable(out, kLightTable8Size);
     if (!table) return kStatusNoMemory;
     if (!target) target = palette;
@@ -134,7 +126,20 @@ EngineStatus BuildFogTable8(RenderContext* context, const uint8_t* target, const
     return kStatusOk;
 }
 
+// The context's colour-index table, made when it has none.
+uint8_t* ColourIndexTable(RenderContext* context) {
+    if (!context->colourIndexTable) context->colourIndexTable = static_cast<uint8_t*>(EngineMalloc(kColourIndexSize));
+    return context->colourIndexTable;
+}
+
 }  // namespace
+
+const uint8_t* RenderContextDevicePalette(const RenderContext* context, int* count) {
+    const DisplayDevice* device = context->device;
+    if (!device || !device->paletteColours || device->paletteCount <= 0) return nullptr;
+    *count = device->paletteCount < kPaletteEntries ? device->paletteCount : kPaletteEntries;
+    return device->paletteColours;
+}
 
 EngineStatus PaletteNearestColour(const uint8_t* palette, int count, EngineColour* probe) {
     double best = 4294967295.0;
@@ -234,13 +239,10 @@ EngineStatus RenderContextBuildFogTable16(RenderContext* context, uint8_t** out,
 EngineStatus RenderContextBuildColourIndexTable(RenderContext* context) {
     if (context->direct3D) return kStatusOk;
     int count = 0;
-    const uint8_t* palette = DevicePalette(context, &count);
+    const uint8_t* palette = RenderContextDevicePalette(context, &count);
     if (!palette) return kStatusNoPalette;
     // Palette changes rebuild the table: the old one is written over.
-    if (!context->colourIndexTable) {
-        context->colourIndexTable = static_cast<uint8_t*>(EngineMalloc(kColourIndexSize));
-        if (!context->colourIndexTable) return kStatusNoMemory;
-    }
+    if (!ColourIndexTable(context)) return kStatusNoMemory;
     for (uint32_t v = 0; v < uint32_t(kColourIndexSize); ++v) {
         context->colourIndexTable[v] = PaletteNearest565(v, palette, count);
     }
@@ -250,12 +252,9 @@ EngineStatus RenderContextBuildColourIndexTable(RenderContext* context) {
 EngineStatus RenderContextSetColourIndexTable(RenderContext* context, const uint8_t* source, size_t length) {
     if (context->direct3D) return kStatusOk;
     int count = 0;
-    if (!DevicePalette(context, &count)) return kStatusNoPalette;
+    if (!RenderContextDevicePalette(context, &count)) return kStatusNoPalette;
     if (!source || length < kColourIndexBlockSize) return kStatusUnsupported;
-    if (!context->colourIndexTable) {
-        context->colourIndexTable = static_cast<uint8_t*>(EngineMalloc(kColourIndexSize));
-        if (!context->colourIndexTable) return kStatusNoMemory;
-    }
+    if (!ColourIndexTable(context)) return kStatusNoMemory;
     std::memcpy(context->colourIndexTable, source + 4, kColourIndexSize);
     return kStatusOk;
 }
@@ -263,7 +262,7 @@ EngineStatus RenderContextSetColourIndexTable(RenderContext* context, const uint
 EngineStatus RenderContextBuildShadeTable16(RenderContext* context) {
     if (context->direct3D) return kStatusOk;
     int count = 0;
-    const uint8_t* palette = DevicePalette(context, &count);
+    const uint8_t* palette = RenderContextDevicePalette(context, &count);
     if (!palette) return kStatusNoPalette;
     if (!context->shadeTable16) {
         context->shadeTable16 = static_cast<uint16_t*>(EngineMalloc(kColourIndexSize * sizeof(uint16_t)));

@@ -17,10 +17,6 @@ constexpr int32_t kRasterIndexLimit = 65536;
 
 float InverseDistance(float distance) { return distance > 0.0f ? 1.0f / distance : 0.0f; }
 
-uint32_t ColourWord(const EngineColour& colour) {
-    return uint32_t(colour.red) << 24 | uint32_t(colour.green) << 16 | uint32_t(colour.blue) << 8 | colour.index;
-}
-
 // Both stacks at a new capacity; on failure the capacity stays and the
 // stacks keep their contents (a grown one is merely larger).
 bool GrowMatrixStacks(RenderContext* context, int32_t capacity) {
@@ -76,7 +72,7 @@ EngineStatus RenderContextBeginFrame(RenderContext* context, TerrainScene* scene
         }
         if (clear && context->device) {
             keep(DisplayDeviceClearRect(context->device, int32_t(x), int32_t(y), int32_t(width), int32_t(height),
-                                        ColourWord(context->fogColour)));
+                                        EngineColourWord(context->fogColour)));
         }
     }
     if (context->direct3D) keep(Direct3DDeviceSetFogStates(context));
@@ -99,8 +95,8 @@ EngineStatus RenderContextStartScene(RenderContext* context, TerrainScene* scene
     if (!(data->flags & kCameraViewportSet) && context->device) {
         data->originX = data->setOriginX = 0;
         data->originY = data->setOriginY = 0;
-        data->width = uint32_t(context->device->width);
-        data->height = uint32_t(context->device->height);
+        data->width = uint32_t(context->device->target.width);
+        data->height = uint32_t(context->device->target.height);
         data->flags |= kCameraViewportSet;
     }
     if (!(data->flags & kCameraScreenMapped)) {
@@ -218,9 +214,9 @@ EngineStatus RenderContextClampViewport(RenderContext* context, SceneNode* camer
     if (!data || !device || data->width == 0 || data->height == 0) return kStatusOk;
     int64_t ox = data->originX, oy = data->originY;
     int64_t w = data->width, h = data->height;
-    if (ox >= 0 && oy >= 0 && ox + w <= device->width && oy + h <= device->height) return kStatusOk;
-    float left = float(-ox) / float(w), right = float(device->width - ox) / float(w);
-    float top = float(-oy) / float(h), bottom = float(device->height - oy) / float(h);
+    if (ox >= 0 && oy >= 0 && ox + w <= device->target.width && oy + h <= device->target.height) return kStatusOk;
+    float left = float(-ox) / float(w), right = float(device->target.width - ox) / float(w);
+    float top = float(-oy) / float(h), bottom = float(device->target.height - oy) / float(h);
     left = left > 0.0f ? left : 0.0f;
     top = top > 0.0f ? top : 0.0f;
     right = right < 1.0f ? right : 1.0f;

@@ -3,7 +3,6 @@
 target_sources(vexengine PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/backgrnd.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/clip.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/dispseam.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/material.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/paltable.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/rcframe.cpp

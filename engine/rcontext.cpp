@@ -50,7 +50,7 @@ bool ContainsNoCase(const char* text, const char* word) {
 }
 
 int32_t SoftwareLightRange(const RenderContext* context) {
-    return context->device && context->device->pixelClass != kPixelClassIndexed ? kLightRange16 : kLightRange8;
+    return context->device && context->device->pixelClass != kPixelIndexed ? kLightRange16 : kLightRange8;
 }
 
 void FreeContext(RenderContext* context) {
@@ -68,14 +68,7 @@ void FreeContext(RenderContext* context) {
     EngineFree(context->rasterVertices);
     EngineFree(context->colourIndexTable);
     EngineFree(context->shadeTable16);
-    RenderBackground& background = context->background;
-    EngineFree(background.skyRamp);
-    EngineFree(background.groundRamp);
-    MaterialFree(background.skyMaterial);
-    // A ground material the program supplied stays the program's.
-    if (!(background.flags & kBackgroundGroundMaterial)) MaterialFree(background.groundMaterial);
-    MaterialFree(background.hazeMaterial);
-    MaterialFree(background.layerMaterial);
+    RenderContextFreeBackground(context);
     EngineFree(context);
 }
 
@@ -133,14 +126,14 @@ EngineStatus RenderContextAttachDevice(RenderContext* context, DisplayDevice* de
     if (device->state && ContainsNoCase(device->state->driverText, "3dfx")) {
         context->flags = (context->flags | kContextHalfPixel) & ~kContextNoSeams;
     }
-    if (device->flags & kDeviceOffscreen) context->flags |= kContextOffscreen;
-    if (device->pixelClass != kPixelClassIndexed) context->lightRange = kLightRange3D;
-    if (!(device->flags & kDeviceNo3D)) {
+    if (device->flags & kDisplayOffscreen) context->flags |= kContextOffscreen;
+    if (device->pixelClass != kPixelIndexed) context->lightRange = kLightRange3D;
+    if (!(device->flags & kDisplayNo3D)) {
         // A device that cannot be made leaves a software context; the mark
         // keeps later contexts on this display from trying again.
         if (Direct3DDeviceCreate(context, device) != kStatusOk) {
             context->direct3D = nullptr;
-            device->flags |= kDeviceNo3D;
+            device->flags |= kDisplayNo3D;
         }
         if (context->engine) context->engine->direct3D = context->direct3D;
     }

@@ -32,6 +32,11 @@ struct EngineColour {
 };
 static_assert(sizeof(EngineColour) == 4);
 
+// The colour as one 32-bit word: red in the top byte, the index at the bottom.
+inline uint32_t EngineColourWord(const EngineColour& colour) {
+    return uint32_t(colour.red) << 24 | uint32_t(colour.green) << 16 | uint32_t(colour.blue) << 8 | colour.index;
+}
+
 inline constexpr int kRenderContextSlots = 16;
 
 // Context flags. Only kContextProgramFlags can be set from outside.
@@ -262,6 +267,9 @@ EngineStatus RenderContextBuildColourIndexTable(RenderContext* context);
 // source is a block of length bytes: a 4-byte header, then the table.
 EngineStatus RenderContextSetColourIndexTable(RenderContext* context, const uint8_t* source, size_t length);
 EngineStatus RenderContextBuildShadeTable16(RenderContext* context);
+// The attached display's palette and its entry count (at most 256), or null
+// when there is none to build from.
+const uint8_t* RenderContextDevicePalette(const RenderContext* context, int* count);
 
 inline constexpr int kLightTable8Size = 16 * 256;
 inline constexpr int kChannelTableSize = 256 * 256;
@@ -317,6 +325,9 @@ EngineStatus RenderContextToggleBackground(RenderContext* context);
 EngineStatus RenderContextSetSkyRamp(RenderContext* context, const uint8_t* bytes, int32_t length);
 EngineStatus RenderContextSetGroundRamp(RenderContext* context, const uint8_t* bytes, int32_t length);
 EngineStatus RenderContextDrawBackground(RenderContext* context, TerrainScene* scene);
+// Frees the ramps and the materials of the context's own and leaves the
+// background undefined.
+void RenderContextFreeBackground(RenderContext* context);
 
 // A convex polygon of clip vertices, drawn as the fan (v0, vk, vk+1).
 inline constexpr int kFanMaxVertices = 8;

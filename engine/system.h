@@ -6,19 +6,11 @@
 #include <cstdio>
 
 #include "engine/status.h"
+#include "platform/gdi.h"
 
 struct DisplayState;
 struct Direct3DDevice;
 struct HashTable;
-
-// One colour of the shared texture palette: red, green, blue, flags.
-struct TexturePaletteEntry {
-    uint8_t red;
-    uint8_t green;
-    uint8_t blue;
-    uint8_t flags;
-};
-static_assert(sizeof(TexturePaletteEntry) == 4);
 
 // Debug flag bits.
 inline constexpr uint32_t kEngineDebugLog = 0x10;
@@ -48,7 +40,7 @@ struct EngineSystem {
     // Shared by every render context, or null.
     Direct3DDevice* direct3D;
     // Shared by every true-colour texture converted for an 8-bit display.
-    TexturePaletteEntry texturePalette[kTexturePaletteSize];
+    PALETTEENTRY texturePalette[kTexturePaletteSize];
     int texturePaletteCount;
     // Colour (red << 16 | green << 8 | blue) to its texture palette index.
     HashTable* textureColours;

@@ -96,6 +96,13 @@ EngineStatus CycleTimerDestroy(CycleTimer* timer) {
     return kStatusOk;
 }
 
+double CycleTimerMeasuredRate(double cycles, long clockTicks) {
+    // An interval shorter than one tick of the clock counts as one tick, so
+    // the rate stays finite.
+    const double ticks = clockTicks > 0 ? static_cast<double>(clockTicks) : 1.0;
+    return cycles / (ticks * 1e6 / CLOCKS_PER_SEC);
+}
+
 double CycleTimerNominalRate(double measuredMHz) {
     double nominal = measuredMHz;
     for (const RateRow& row : kRates) {
@@ -111,11 +118,7 @@ int CycleTimerCalibrate() {
     for (int i = 0; i < kCalibrationLoops; ++i) flag = !flag;
     const double c1 = g_counter();
     const std::clock_t t1 = std::clock();
-    // An interval shorter than one clock tick is counted as one tick, so
-    // the rate is finite.
-    const double ticks = t1 > t0 ? static_cast<double>(t1 - t0) : 1.0;
-    const double microseconds = ticks * 1e6 / CLOCKS_PER_SEC;
-    const double nominal = CycleTimerNominalRate((c1 - c0) / microseconds);
+    const double nominal = CycleTimerNominalRate(CycleTimerMeasuredRate(c1 - c0, t1 - t0));
     CycleTimerGlobals().cycleLength = 1000.0 / nominal;
     return static_cast<int>(std::lround(nominal));
 }

@@ -44,6 +44,8 @@ EngineStatus CycleTimerDestroy(CycleTimer* timer);
 // nominal clock rates of the processors the table knows and sets the cycle
 // length. Returns the rate in MHz.
 int CycleTimerCalibrate();
+// Cycles per microsecond over a number of ticks of the C clock.
+double CycleTimerMeasuredRate(double cycles, long clockTicks);
 // The nominal rate for a measured one (MHz). A rate the table does not
 // cover (every processor of today) is kept as measured.
 double CycleTimerNominalRate(double measuredMHz);

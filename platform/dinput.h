@@ -3,49 +3,13 @@
 // (platform/inputscript.h). Values are the documented ones.
 #pragma once
 
+#include "platform/com.h"
 #include "platform/wintypes.h"
-
-// ---- COM basics ---------------------------------------------------------------
-
-using HRESULT = LONG;
-
-struct GUID {
-    DWORD Data1;
-    WORD Data2;
-    WORD Data3;
-    BYTE Data4[8];
-};
-using REFGUID = const GUID&;
-using REFIID = const GUID&;
-
-inline bool operator==(const GUID& a, const GUID& b) {
-    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
-    for (int i = 0; i < 8; ++i)
-        if (a.Data4[i] != b.Data4[i]) return false;
-    return true;
-}
-
-#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
-#define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
-#define S_OK static_cast<HRESULT>(0)
-#define S_FALSE static_cast<HRESULT>(1)
-
-class IUnknown {
-public:
-    virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-
-protected:
-    ~IUnknown() = default;  // objects go through Release
-};
-using LPUNKNOWN = IUnknown*;
 
 // ---- versions, identifiers --------------------------------------------------------
 
 #define DIRECTINPUT_VERSION 0x0500
 
-extern const GUID IID_IUnknown;
 extern const GUID IID_IDirectInputA;
 extern const GUID IID_IDirectInputDeviceA;
 extern const GUID IID_IDirectInputDevice2A;

@@ -1,9 +1,11 @@
 #include "platform/gdi.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "platform/display.h"
 #include "platform/handles.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
@@ -211,3 +213,43 @@ std::vector<RGBQUAD> DibColors(HBITMAP bitmap) {
 }
 
 }  // namespace platform
+
+// ---- the screen ------------------------------------------------------------------------
+
+namespace {
+
+// The static colours Windows keeps in a palettised display's first and last
+// ten entries.
+constexpr PALETTEENTRY kStaticLow[10] = {
+    {0, 0, 0, 0},       {128, 0, 0, 0},   {0, 128, 0, 0},     {128, 128, 0, 0},   {0, 0, 128, 0},
+    {128, 0, 128, 0},   {0, 128, 128, 0}, {192, 192, 192, 0}, {192, 220, 192, 0}, {166, 202, 240, 0}};
+constexpr PALETTEENTRY kStaticHigh[10] = {
+    {255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0}, {255, 0, 0, 0},   {0, 255, 0, 0},
+    {255, 255, 0, 0},   {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0}, {255, 255, 255, 0}};
+
+}  // namespace
+
+UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY* entries) {
+    if (!Get<DeviceContext>(dc) || !entries || start >= 256) return 0;
+    count = std::min(count, 256 - start);
+    for (UINT i = 0; i < count; ++i) {
+        UINT index = start + i;
+        entries[i] = index < 10 ? kStaticLow[index] : index >= 246 ? kStaticHigh[index - 246] : PALETTEENTRY{};
+    }
+    return count;
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+    if (!Get<DeviceContext>(dc)) return 0;
+    platform::DisplayMode mode = platform::DesktopMode();
+    switch (index) {
+    case HORZRES: return mode.width;
+    case VERTRES: return mode.height;
+    case BITSPIXEL: return mode.bits;
+    case PLANES: return 1;
+    case NUMCOLORS: return mode.bits <= 8 ? 20 : -1;
+    case RASTERCAPS: return mode.bits <= 8 ? RC_PALETTE : 0;
+    case SIZEPALETTE: return mode.bits <= 8 ? 256 : 0;
+    default: return 0;
+    }
+}

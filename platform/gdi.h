@@ -129,8 +129,23 @@ struct LOGPALETTE {
 #define PC_EXPLICIT 0x02
 #define PC_NOCOLLAPSE 0x04
 
+// The screen's palette: the 20 static colours in entries 0-9 and 246-255,
+// black between. Returns the entries copied.
+UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY* entries);
+
 HPALETTE CreatePalette(const LOGPALETTE* palette);
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
+
+#define HORZRES 8
+#define VERTRES 10
+#define BITSPIXEL 12
+#define PLANES 14
+#define NUMCOLORS 24
+#define RASTERCAPS 38
+#define SIZEPALETTE 104
+#define RC_PALETTE 0x0100
+// The screen's: the desktop mode, one plane; palette items at 8 bits only.
+int GetDeviceCaps(HDC dc, int index);
 
 // A DIB section fills a BITMAP or a DIBSECTION; a palette its entry count
 // (a WORD). Returns the bytes written, 0 on failure.

@@ -292,6 +292,14 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL GetWindowRect(HWND window, LPRECT rect);
 BOOL GetClientRect(HWND window, LPRECT rect);
 
+// Client co-ordinates of a window to the screen's.
+BOOL ClientToScreen(HWND window, LPPOINT point);
+// The menu a top-level window was created with (null for child windows).
+HMENU GetMenu(HWND window);
+// The window rectangle whose client area is rect: rect itself, since
+// windows have no frame here.
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
+
 // Through WM_SETTEXT / WM_GETTEXT, which DefWindowProcA answers.
 BOOL SetWindowTextA(HWND window, LPCSTR text);
 int GetWindowTextA(HWND window, LPSTR buffer, int size);
@@ -363,6 +371,13 @@ BOOL ClipCursor(const RECT* rect);
 BOOL GetClipCursor(LPRECT rect);
 
 // ---- resources and cosmetics (handles only) -------------------------------------------------
+
+// The text of a string resource: one a test (or the program) registered for
+// the instance with platform::RegisterString, else the settings library's
+// string table (SettingsModuleString). Copies at most size - 1 characters and
+// a terminating zero; returns the characters copied, 0 (an empty buffer)
+// when the string does not exist.
+int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
@@ -574,6 +589,10 @@ std::vector<MessageBoxRecord> MessageBoxes();
 std::vector<UINT> MessageBeeps();
 // Forgets the record and the script; VEXMSGBOX is read again at the next box.
 void ClearMessageBoxes();
+
+// A string resource of an instance for LoadStringA; null text removes it.
+void RegisterString(HINSTANCE instance, UINT id, const char* text);
+void ClearStrings();
 
 // How often DefWindowProcA has handled a message since the last reset.
 int DefWindowProcCalls(UINT message);

@@ -562,6 +562,25 @@ BOOL GetClientRect(HWND window, LPRECT rect) {
     return TRUE;
 }
 
+BOOL ClientToScreen(HWND window, LPPOINT point) {
+    RECT screen;
+    if (!point || !GetWindowRect(window, &screen)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+    point->x += screen.left;  // no frame: the client area starts at the window's corner
+    point->y += screen.top;
+    return TRUE;
+}
+
+HMENU GetMenu(HWND window) {
+    auto w = Find(window);
+    if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE), nullptr;
+    return w->IsChild() ? nullptr : w->menu;
+}
+
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD /*style*/, BOOL /*menu*/, DWORD /*exStyle*/) {
+    // Windows here have no frame, caption or menu bar: the window is its client area.
+    return rect ? TRUE : FALSE;
+}
+
 BOOL SetWindowTextA(HWND window, LPCSTR text) {
     if (!IsWindow(window)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
     return SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;

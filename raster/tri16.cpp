@@ -71,6 +71,18 @@ inline uint16_t LightPixel(const Channels& c, const uint8_t* row, uint32_t colou
     return static_cast<uint16_t>(out);
 }
 
+// The display's own 5-6-5 layout with its masks and offsets built in: the
+// same result as LightPixel for those channels, at a lower cost a pixel.
+inline bool Is565(const Channels& c) {
+    return c.mask[0] == 0xF800 && c.shift[0] == 11 && c.mask[1] == 0x07E0 && c.shift[1] == 5 && c.mask[2] == 0x001F &&
+           c.shift[2] == 0 && c.offset[1] == 32 && c.offset[2] == 96;
+}
+
+inline uint16_t LightPixel565(const uint8_t* row, uint32_t colour) {
+    return static_cast<uint16_t>(uint32_t{row[colour >> 11]} << 11 | uint32_t{row[32 + ((colour >> 5) & 63)]} << 5 |
+                                 row[96 + (colour & 31)]);
+}
+
 inline const uint8_t* LightRow(const uint8_t* table, uint32_t shade) { return table + 256 * ((shade >> 16) & 0xFF); }
 
 template <int LW, int LH, bool kKeyed>
@@ -83,13 +95,24 @@ struct Lit16 : RuleBase<2, Pitch::kBytes, true, true>, TexelAddress<LW, LH> {
         texels = static_cast<const uint8_t*>(t);
         light = static_cast<const uint8_t*>(table);
         palette = static_cast<const uint16_t*>(extra);
-        return texels && light && palette && ReadChannels(target, channels);
+        if (!texels || !light || !palette || !ReadChannels(target, channels)) return false;
+        is565 = Is565(channels);
+        return true;
     }
+    bool is565;
     void Fill(uint8_t* row, int64_t column, int64_t count, Values q) const {
+        if (is565) FillWith<true>(row, column, count, q);
+        else FillWith<false>(row, column, count, q);
+    }
+    template <bool k565>
+    void FillWith(uint8_t* row, int64_t column, int64_t count, Values q) const {
         uint16_t* out = reinterpret_cast<uint16_t*>(row) + column;
         for (int64_t i = 0; i < count; ++i) {
             uint8_t texel = texels[this->Index(q.u, q.v)];
-            if (!kKeyed || texel) out[i] = LightPixel(channels, LightRow(light, q.shade), palette[texel]);
+            if (!kKeyed || texel) {
+                const uint8_t* levelRow = LightRow(light, q.shade);
+                out[i] = k565 ? LightPixel565(levelRow, palette[texel]) : LightPixel(channels, levelRow, palette[texel]);
+            }
             q.u += q.du;
             q.v += q.dv;
             q.shade += q.dshade;
@@ -185,8 +208,14 @@ struct Flat8 : RuleBase<1, Pitch::kBytes, false, false> {
 
 // ---- the walk ------------------------------------------------------------------------
 
-// 16.16 pixels per row: the Part's slope, with the product kept in 64 bits.
-inline int64_t Slope16(int64_t dx, int64_t dy) { return FixMul5Wide(dx, 0x200000 / dy); }
+// 16.16 pixels per row. Up to 1024 rows the slope comes from the truncated
+// reciprocal 0x200000 / dy (with the product kept in 64 bits), as it always
+// has; past that the reciprocal loses its precision (to 0 at 65536 rows),
+// so taller edges take the exact quotient.
+constexpr int64_t kReciprocalSlopeLimit = 1024 * 32;
+inline int64_t Slope16(int64_t dx, int64_t dy) {
+    return dy <= kReciprocalSlopeLimit ? FixMul5Wide(dx, 0x200000 / dy) : dx * 65536 / dy;
+}
 
 template <class Rule>
 int32_t Walk(const RasterVertex* p0, const RasterVertex* p1, const RasterVertex* p2, const RasterTarget* target,

@@ -1,1 +1,1 @@
-vex_benchmark(rcontext_bench SOURCES rcontext_bench.cpp LIBS vexengine)
+vex_benchmark(engine_rcontext_bench SOURCES rcontext_bench.cpp LIBS vexengine)

@@ -9,15 +9,19 @@
 #include "engine/rcontext.h"
 #include "engine/system.h"
 #include "engine/tscene.h"
+#include "platform/ddraw.h"
+#include "platform/user.h"
 
 namespace {
 
+// A software context on a 1024 x 768 16-bit display device.
 struct Bench {
     EngineSystem* engine = nullptr;
     RenderContext* context = nullptr;
-    DisplayDevice device{};
-    DisplayState state{};
-    std::vector<uint8_t> pixels;
+    IDirectDraw* directDraw = nullptr;
+    IDirectDrawSurface* surface = nullptr;
+    HWND window = nullptr;
+    DisplayDevice* device = nullptr;
     std::vector<uint8_t> palette;
     SceneNode camera{};
     CameraData data{};
@@ -25,22 +29,29 @@ struct Bench {
 
     Bench() {
         EngineSystemCreate(&engine);
-        RenderContextCreate(engine, &context);
-        device.width = 1024;
-        device.height = 768;
-        device.pixelClass = kPixelClassSoftware;
-        device.bitsPerPixel = 16;
-        device.flags = kDeviceNo3D;
-        device.state = &state;
-        device.target = {nullptr, 2048, 5, 0xF800, 11, 6, 0x7E0, 5, 5, 0x1F, 0, 1024, 768};
-        pixels.assign(2048 * 768, 0);
-        device.target.pixels = pixels.data();
+        DirectDrawCreate(nullptr, &directDraw, nullptr);
+        DDSURFACEDESC d{};
+        d.dwSize = sizeof d;
+        d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        d.dwWidth = 1024;
+        d.dwHeight = 768;
+        d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+        d.ddpfPixelFormat = {sizeof(DDPIXELFORMAT), DDPF_RGB, 0, 16, 0xF800, 0x07E0, 0x001F, 0};
+        directDraw->CreateSurface(&d, &surface, nullptr);
+        window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1024, 768, nullptr, nullptr, nullptr, nullptr);
+        DisplayOpenParams p{};
+        p.flags = kOpenCallerSurfaces | kOpenFormat16 | kOpenSizeFromBlock;
+        p.width = 1024;
+        p.height = 768;
+        p.window = window;
+        p.front = surface;
+        DisplayDeviceOpen(engine, &device, &p);
         for (int i = 0; i < 256; ++i) {
             palette.insert(palette.end(), {uint8_t(i * 37), uint8_t(i * 91), uint8_t(i * 13), 0});
         }
-        device.paletteColours = palette.data();
-        device.paletteCount = 256;
-        RenderContextAttachDevice(context, &device);
+        DisplayDeviceSetPalette(device, palette.data(), 256);
+        RenderContextCreate(engine, &context);
+        RenderContextAttachDevice(context, device);
         RenderContextUseSoftwarePrimitives(context, 1);
         camera.type = kNodeCamera;
         camera.typeData = &data;
@@ -49,6 +60,10 @@ struct Bench {
     }
     ~Bench() {
         RenderContextDestroy(context);
+        DisplayDeviceClose(device);
+        surface->Release();
+        directDraw->Release();
+        DestroyWindow(window);
         EngineSystemDestroy(engine);
     }
 };

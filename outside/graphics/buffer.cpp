@@ -4,6 +4,7 @@
 
 #include "outside/corekit/corekit.h"
 #include "outside/graphics/blit.h"
+#include "platform/ddraw.h"
 
 namespace {
 
@@ -142,6 +143,9 @@ PrimaryBuffer::PrimaryBuffer(int width, int height, int bits, bool, bool)
 }
 
 PrimaryBuffer::~PrimaryBuffer() {
+    if (ddPalette_) ddPalette_->Release();
+    if (surface_) surface_->Release();
+    if (directDraw_) directDraw_->Release();
     if (lastPrimary != this) return;
     lastPrimary = nullptr;
     for (Buffer* other : LiveBuffers())
@@ -149,6 +153,7 @@ PrimaryBuffer::~PrimaryBuffer() {
 }
 
 void PrimaryBuffer::Blit() {
+    SyncDirectDrawPalette();
     Frame& f = Screen();
     f.width = Width();
     f.height = Height();
@@ -159,6 +164,60 @@ void PrimaryBuffer::Blit() {
     for (int i = 0; i < Palette::kMaxEntries; ++i) f.palette[i] = palette ? palette->GetEntry(i) : PaletteEntry{};
     f.number = ++presents;
     if (presentHook) presentHook(f, presentHookUser);
+}
+
+IDirectDraw* PrimaryBuffer::DirectDraw() { return MakeSurface() ? directDraw_ : nullptr; }
+
+IDirectDrawSurface* PrimaryBuffer::Surface() { return MakeSurface() ? surface_ : nullptr; }
+
+bool PrimaryBuffer::MakeSurface() {
+    if (surface_) return true;
+    if (Width() == 0) return false;
+    if (!directDraw_ && DirectDrawCreate(nullptr, &directDraw_, nullptr) != DD_OK) {
+        debug("ERROR: PrimaryBuffer: DirectDraw refused an object for the screen buffer");
+        directDraw_ = nullptr;
+        return false;
+    }
+    DDPIXELFORMAT format{};
+    format.dwSize = sizeof format;
+    format.dwFlags = DDPF_RGB;
+    format.dwRGBBitCount = static_cast<DWORD>(Bits());
+    if (Bits() == 8) {
+        format.dwFlags |= DDPF_PALETTEINDEXED8;
+    } else {
+        bool is565 = Format() == kFormat565;
+        format.dwRBitMask = is565 ? 0xF800 : 0x7C00;
+        format.dwGBitMask = is565 ? 0x07E0 : 0x03E0;
+        format.dwBBitMask = 0x001F;
+    }
+    DWORD caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY | DDSCAPS_3DDEVICE;
+    if (platform::CreateSurfaceOver(directDraw_, Pixels(), Width(), Height(), Pitch(), format, caps, &surface_) !=
+        DD_OK) {
+        debug("ERROR: PrimaryBuffer: DirectDraw refused a surface over the screen buffer");
+        surface_ = nullptr;
+        return false;
+    }
+    if (Bits() == 8) {
+        PALETTEENTRY entries[256] = {};
+        if (directDraw_->CreatePalette(DDPCAPS_8BIT | DDPCAPS_INITIALIZE | DDPCAPS_ALLOW256, entries, &ddPalette_,
+                                       nullptr) == DD_OK)
+            surface_->SetPalette(ddPalette_);
+        else
+            ddPalette_ = nullptr;
+        SyncDirectDrawPalette();
+    }
+    return true;
+}
+
+void PrimaryBuffer::SyncDirectDrawPalette() {
+    const Palette* palette = GetPalette();
+    if (!ddPalette_ || !palette) return;
+    PALETTEENTRY entries[256];
+    for (int i = 0; i < Palette::kMaxEntries; ++i) {
+        PaletteEntry e = palette->GetEntry(i);
+        entries[i] = {e.r, e.g, e.b, 0};
+    }
+    ddPalette_->SetEntries(0, 0, 256, entries);
 }
 
 const Frame& PrimaryBuffer::LastFrame() { return Screen(); }

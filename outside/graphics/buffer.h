@@ -17,6 +17,9 @@
 #include "platform/wintypes.h"
 
 class PrimaryBuffer;
+class IDirectDraw;
+class IDirectDrawSurface;
+class IDirectDrawPalette;
 
 // The hardware mode of a 3-D device reported by Buffer::EnumAvailableDevices.
 enum DEVHWMODE : int {
@@ -180,6 +183,24 @@ public:
     // Called after every present (tests and frame capture); null removes it.
     using PresentHook = void (*)(const Frame& frame, void* user);
     static void SetPresentHook(PresentHook hook, void* user);
+
+    // A DirectDraw object and a primary surface over this buffer's pixels,
+    // for a 3-D engine that draws straight into the screen: 8-bit surfaces
+    // carry a DirectDraw palette with the buffer's colours (as of the first
+    // call and of every present), 16-bit ones the buffer's format. Made at
+    // the first call and held by the buffer until it goes; callers take
+    // their own references. Null for an empty buffer or when DirectDraw
+    // refuses.
+    IDirectDraw* DirectDraw();
+    IDirectDrawSurface* Surface();
+
+private:
+    bool MakeSurface();
+    void SyncDirectDrawPalette();
+
+    IDirectDraw* directDraw_ = nullptr;
+    IDirectDrawSurface* surface_ = nullptr;
+    IDirectDrawPalette* ddPalette_ = nullptr;
 };
 
 class MemoryBuffer : public Buffer {

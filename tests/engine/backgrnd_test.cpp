@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "engine/material.h"
 #include "engine/skyseam.h"
+#include "platform/bmp.h"
 #include "tests/engine/rcfixture.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -75,7 +78,7 @@ protected:
         ContextTest::SetUp();
         g_triangles.clear();
         g_fans.clear();
-        device_ = std::make_unique<MemoryDevice>(GetParam(), kWidth, kHeight);
+        device_ = std::make_unique<MemoryDevice>(engine_, GetParam(), kWidth, kHeight);
         device_->SetPalette(TestPalette());
         ASSERT_EQ(RenderContextAttachDevice(context_, &device_->device), kStatusOk);
         ASSERT_EQ(RenderContextUseSoftwarePrimitives(context_, 1), kStatusOk);
@@ -92,7 +95,12 @@ protected:
         ASSERT_EQ(RenderContextSetBackground(context_, &sky, &horizon), kStatusOk);
     }
 
-    bool eight() const { return GetParam() == kPixelClassIndexed; }
+    void TearDown() override {
+        device_.reset();
+        ContextTest::TearDown();
+    }
+
+    bool eight() const { return GetParam() == kPixelIndexed; }
 
     // Looks along a horizontal direction (up z) or straight up.
     void Look(float x, float y, float z) {
@@ -163,7 +171,9 @@ TEST_P(Backgrounds, ALevelViewAtHeightZeroHasItsHorizonOnTheMiddleRow) {
                 EXPECT_EQ(v.light, 1.0f);
                 // At the horizon (t = 1) no fog; at the far edge of the ground
                 // (t = 0) all of it.
-                if (std::fabs(v.screenY - (16.0f * kHeight - 16.0f)) < 1.0f) EXPECT_NEAR(v.fog, 0.0f, 1e-4f);
+                if (std::fabs(v.screenY - (16.0f * kHeight - 16.0f)) < 1.0f) {
+                    EXPECT_NEAR(v.fog, 0.0f, 1e-4f);
+                }
             }
         }
         EXPECT_EQ(context_->fogTable, nullptr);
@@ -260,7 +270,9 @@ TEST_P(Backgrounds, AboveALayerTheGroundIsTheLayer) {
     ASSERT_EQ(Draw(), kStatusOk);
     ASSERT_NE(context_->background.layerMaterial, nullptr);
     EXPECT_EQ(context_->background.layerMaterial->colour.red, kHaze.red);
-    if (eight()) EXPECT_EQ(context_->background.layerMaterial->colour.index, kHazeIndex);
+    if (eight()) {
+        EXPECT_EQ(context_->background.layerMaterial->colour.index, kHazeIndex);
+    }
     // The layer reaches the horizon, so its box meets the sky's: drawn as a
     // fan through the triangle slot on both depths.
     ASSERT_FALSE(g_triangles.empty());
@@ -307,13 +319,13 @@ TEST_P(Backgrounds, NothingInAnExplicitFrame) {
     ExpectRows(0, 0, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, Backgrounds, ::testing::Values(kPixelClassIndexed, kPixelClassSoftware),
+INSTANTIATE_TEST_SUITE_P(Depths, Backgrounds, ::testing::Values(kPixelIndexed, kPixelTrueColour),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == kPixelClassIndexed ? "Indexed" : "SixteenBit";
+                             return info.param == kPixelIndexed ? "Indexed" : "SixteenBit";
                          });
 
 TEST_F(ContextTest, TheEightBitSkyRampEndsOnTheSkysOwnIndex) {
-    MemoryDevice device(kPixelClassIndexed, 8, 8);
+    MemoryDevice device(engine_, kPixelIndexed, 8, 8);
     device.SetPalette(TestPalette());
     ASSERT_EQ(RenderContextAttachDevice(context_, &device.device), kStatusOk);
     EngineColour sky = kSky, horizon = kHorizon, fog = kFog, haze = kHaze;
@@ -335,7 +347,7 @@ TEST_F(ContextTest, BackgroundNeedsADeviceAndAPalette) {
     EXPECT_EQ(RenderContextSetBackground(context_, &sky, &horizon), kStatusNoDevice);
     EXPECT_EQ(RenderContextToggleBackground(context_), kStatusNoBackground);
     EXPECT_EQ(RenderContextGetBackgroundColours(context_, &out, &out), kStatusNoBackground);
-    MemoryDevice device(kPixelClassIndexed, 8, 8);
+    MemoryDevice device(engine_, kPixelIndexed, 8, 8);
     ASSERT_EQ(RenderContextAttachDevice(context_, &device.device), kStatusOk);
     EXPECT_EQ(RenderContextSetBackground(context_, &sky, &horizon), kStatusNoPalette);
     EXPECT_FALSE(context_->flags & kContextBackgroundDefined);
@@ -343,7 +355,7 @@ TEST_F(ContextTest, BackgroundNeedsADeviceAndAPalette) {
 }
 
 TEST_F(ContextTest, TogglingTwiceRestoresTheBackground) {
-    MemoryDevice device(kPixelClassSoftware, 8, 8);
+    MemoryDevice device(engine_, kPixelTrueColour, 8, 8);
     device.SetPalette(TestPalette());
     ASSERT_EQ(RenderContextAttachDevice(context_, &device.device), kStatusOk);
     EngineColour sky = kSky, horizon = kHorizon;
@@ -369,6 +381,17 @@ TEST_F(ContextTest, RampsAreCopiedWithTheirLastByteOnceMore) {
     EXPECT_EQ(context_->background.groundRamp, nullptr);
 }
 
+// The frame as a BMP file, against the one kept in tests/engine/golden/
+// (VEX_UPDATE_GOLDEN=1 writes it anew).
+void ExpectKeptFrame(IDirectDrawSurface* surface, const std::string& name) {
+    std::vector<uint8_t> frame = platform::EncodeBmp(platform::ImageOf(surface));
+    ASSERT_FALSE(frame.empty());
+    std::string path = vextest::SourceDir() + "/tests/engine/golden/" + name;
+    if (const char* update = std::getenv("VEX_UPDATE_GOLDEN"); update && *update == '1')
+        vextest::WriteFile(path, std::string(frame.begin(), frame.end()));
+    EXPECT_TRUE(vextest::ReadFile(path) == std::string(frame.begin(), frame.end())) << "differs from " << path;
+}
+
 // The frames a player sees, built from the rectangles they must hold.
 class Goldens : public ::testing::TestWithParam<int> {};
 
@@ -377,12 +400,13 @@ TEST_P(Goldens, FogClearThroughACameraWindowAndTheSkyOfALevelView) {
     RenderContext* context = nullptr;
     ASSERT_EQ(EngineSystemCreate(&engine), kStatusOk);
     ASSERT_EQ(RenderContextCreate(engine, &context), kStatusOk);
-    MemoryDevice device(GetParam(), kWidth, kHeight);
+    auto owned = std::make_unique<MemoryDevice>(engine, GetParam(), kWidth, kHeight);
+    MemoryDevice& device = *owned;
     device.SetPalette(TestPalette());
     ASSERT_EQ(RenderContextAttachDevice(context, &device.device), kStatusOk);
     ASSERT_EQ(RenderContextUseSoftwarePrimitives(context, 1), kStatusOk);
     context->slots.triangle = RecordTriangle;
-    bool eight = GetParam() == kPixelClassIndexed;
+    bool eight = GetParam() == kPixelIndexed;
     auto colour = [&](const EngineColour& c, int index) -> uint32_t { return eight ? uint32_t(index) : Pack565(c); };
     auto golden = [&](int x0, int y0, int x1, int y1, uint32_t value) {
         std::vector<uint8_t> image(device.pixels.size(), 0);
@@ -416,6 +440,7 @@ TEST_P(Goldens, FogClearThroughACameraWindowAndTheSkyOfALevelView) {
     ASSERT_EQ(RenderContextSetCamera(context, &camera.node), kStatusOk);
     ASSERT_EQ(RenderContextBeginFrame(context, &scene, &fog, nullptr, 1000.0f, 500.0f, 1), kStatusOk);
     EXPECT_EQ(device.pixels, golden(160, 0, 480, 240, colour(kFog, 19)));
+    ExpectKeptFrame(device.surface, eight ? "fogclear8.bmp" : "fogclear16.bmp");
 
     // A level camera at height 0 with no explicit frame: the sky's box.
     RenderContextEndScene(context);
@@ -429,11 +454,13 @@ TEST_P(Goldens, FogClearThroughACameraWindowAndTheSkyOfALevelView) {
     ASSERT_EQ(RenderContextDrawBackground(context, &scene), kStatusOk);
     ASSERT_EQ(RenderContextEndScene(context), kStatusOk);
     EXPECT_EQ(device.pixels, golden(0, 0, kWidth, kHeight / 2, colour(kSky, kSkyIndex)));
+    ExpectKeptFrame(device.surface, eight ? "sky8.bmp" : "sky16.bmp");
 
     RenderContextDestroy(context);
+    owned.reset();
     EngineSystemDestroy(engine);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, Goldens, ::testing::Values(kPixelClassIndexed, kPixelClassSoftware));
+INSTANTIATE_TEST_SUITE_P(Depths, Goldens, ::testing::Values(kPixelIndexed, kPixelTrueColour));
 
 }  // namespace

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/alloc.h"
+#include "engine/search.h"
 #include "raster/fillers.h"
 #include "tests/engine/rcfixture.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -42,11 +48,15 @@ class Materials : public ContextTest {
 protected:
     void SetUp() override {
         ContextTest::SetUp();
-        display_.state.channels = &display_.device.target.bits1;
-        engine_->primaryDisplay = &display_.state;
+        display_ = std::make_unique<MemoryDevice>(engine_, kPixelTrueColour, 8, 8);
+        engine_->primaryDisplay = display_->device.state;
+    }
+    void TearDown() override {
+        display_.reset();
+        ContextTest::TearDown();
     }
 
-    MemoryDevice display_{kPixelClassSoftware, 8, 8};
+    std::unique_ptr<MemoryDevice> display_;
 };
 
 TEST_F(Materials, RecordLayout) {
@@ -72,8 +82,8 @@ TEST_F(Materials, TrueColourTexelsShareOnePaletteOfTheEngine) {
     EXPECT_EQ(first->format & kImageKindMask, 2u);
     EXPECT_EQ(first->rowSize, 8);
     for (int i = 0; i < 32; ++i) EXPECT_EQ(first->pixels->data[i], i % 24) << i;
-    EXPECT_EQ(engine_->texturePalette[5].red, 50);
-    EXPECT_EQ(engine_->texturePalette[5].green, 250);
+    EXPECT_EQ(engine_->texturePalette[5].peRed, 50);
+    EXPECT_EQ(engine_->texturePalette[5].peGreen, 250);
 
     // A second image reuses the shared colours and adds the new ones, up to
     // 256; after that new colours take index 0.
@@ -169,7 +179,7 @@ class Selection : public ContextTest, public ::testing::WithParamInterface<Selec
 
 TEST_P(Selection, PicksTheFillersForTheImage) {
     const SelectCase& c = GetParam();
-    MemoryDevice device(c.pixelClass, 8, 8);
+    MemoryDevice device(engine_, c.pixelClass, 8, 8);
     ASSERT_EQ(RenderContextAttachDevice(context_, &device.device), kStatusOk);
     ASSERT_EQ(RenderContextUseSoftwarePrimitives(context_, 1), kStatusOk);
     context_->renderOptions |= c.options;
@@ -196,24 +206,24 @@ TEST_P(Selection, PicksTheFillersForTheImage) {
 INSTANTIATE_TEST_SUITE_P(
     Images, Selection,
     ::testing::Values(
-        SelectCase{kPixelClassSoftware, 64, 64, true, 0, kStatusOk, TexTri16UnlitKeyed64x64, TexTri16LitKeyed64x64},
-        SelectCase{kPixelClassSoftware, 64, 32, true, 0, kStatusOk, TexTri16UnlitKeyed64x32, TexTri16LitKeyed64x32},
-        SelectCase{kPixelClassSoftware, 256, 64, false, 0, kStatusOk, TexTri16UnlitOpaque256x64,
+        SelectCase{kPixelTrueColour, 64, 64, true, 0, kStatusOk, TexTri16UnlitKeyed64x64, TexTri16LitKeyed64x64},
+        SelectCase{kPixelTrueColour, 64, 32, true, 0, kStatusOk, TexTri16UnlitKeyed64x32, TexTri16LitKeyed64x32},
+        SelectCase{kPixelTrueColour, 256, 64, false, 0, kStatusOk, TexTri16UnlitOpaque256x64,
                    TexTri16LitOpaque256x64},
-        SelectCase{kPixelClassIndexed, 16, 16, false, 0, kStatusOk, TexTri8UnlitOpaque16x16, TexTri8LitOpaque16x16},
-        SelectCase{kPixelClassIndexed, 128, 128, false, kOptionDither, kStatusOk, TexTri8Dither128x128,
+        SelectCase{kPixelIndexed, 16, 16, false, 0, kStatusOk, TexTri8UnlitOpaque16x16, TexTri8LitOpaque16x16},
+        SelectCase{kPixelIndexed, 128, 128, false, kOptionDither, kStatusOk, TexTri8Dither128x128,
                    TexTri8Dither128x128},
         // Dither is for unkeyed square images only.
-        SelectCase{kPixelClassIndexed, 512, 512, true, kOptionDither, kStatusOk, TexTri8UnlitKeyed512x512,
+        SelectCase{kPixelIndexed, 512, 512, true, kOptionDither, kStatusOk, TexTri8UnlitKeyed512x512,
                    TexTri8LitKeyed512x512},
-        SelectCase{kPixelClassIndexed, 128, 64, false, kOptionDither, kStatusOk, TexTri8UnlitOpaque128x64,
+        SelectCase{kPixelIndexed, 128, 64, false, kOptionDither, kStatusOk, TexTri8UnlitOpaque128x64,
                    TexTri8LitOpaque128x64},
-        SelectCase{kPixelClassIndexed, 48, 48, false, 0, kStatusUnsupported, nullptr, nullptr},
-        SelectCase{kPixelClassSoftware, 64, 16, false, 0, kStatusUnsupported, nullptr, nullptr},
-        SelectCase{kPixelClassIndexed, 256, 32, false, 0, kStatusUnsupported, nullptr, nullptr}));
+        SelectCase{kPixelIndexed, 48, 48, false, 0, kStatusUnsupported, nullptr, nullptr},
+        SelectCase{kPixelTrueColour, 64, 16, false, 0, kStatusUnsupported, nullptr, nullptr},
+        SelectCase{kPixelIndexed, 256, 32, false, 0, kStatusUnsupported, nullptr, nullptr}));
 
 TEST_F(ContextTest, ARefusedImageLeavesNoFillerOfTheOneBefore) {
-    MemoryDevice device(kPixelClassSoftware, 8, 8);
+    MemoryDevice device(engine_, kPixelTrueColour, 8, 8);
     ASSERT_EQ(RenderContextAttachDevice(context_, &device.device), kStatusOk);
     ASSERT_EQ(RenderContextUseSoftwarePrimitives(context_, 1), kStatusOk);
     TextureImage good{}, bad{};
@@ -258,6 +268,88 @@ TEST(TextureExpand, EveryTexelThroughThePalette) {
     ASSERT_EQ(TextureImageExpandThroughPalette(&image, palette, out), kStatusOk);
     const uint32_t want[] = {palette[0], palette[1], palette[2], palette[3], palette[0], palette[9]};
     EXPECT_EQ(std::memcmp(out, want, sizeof want), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The two planes of a two-plane image file, then the palette's name; and a
+// palette file (entry count - 1, then 4-byte entries).
+void WriteTwoPlanes(const std::string& file, int width, int height, int rowsWritten, const char* paletteName) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    for (int i = 0; i < width * height; ++i) std::fputc(0xEE, f);  // the 8-bit display's plane
+    for (int i = 0; i < width * rowsWritten; ++i) std::fputc(i & 0xFF, f);
+    if (paletteName) std::fprintf(f, "\n %s\n", paletteName);
+    std::fclose(f);
+}
+
+void WritePalette(const std::string& file, int count, int entriesWritten) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::fputc(count - 1, f);
+    for (int i = 0; i < entriesWritten; ++i) {
+        const uint8_t entry[4] = {uint8_t(i), uint8_t(2 * i), uint8_t(3 * i), 0};
+        std::fwrite(entry, 1, 4, f);
+    }
+    std::fclose(f);
+}
+
+class TwoPlanes : public ContextTest {
+protected:
+    void SetUp() override {
+        ContextTest::SetUp();
+        ASSERT_EQ(SearchPathCreate(engine_, dir_.path().c_str(), 0, &path_), kStatusOk);
+        image_ = MakeImage(2, 8, 4, 1);
+    }
+    void TearDown() override {
+        FreeImage(image_);
+        SearchPathDestroy(path_);
+        ContextTest::TearDown();
+    }
+    EngineStatus Read() {
+        std::FILE* f = std::fopen(dir_.file("sky.img").c_str(), "rb");
+        EngineStatus status = TextureImageReadPlaneAndPalette(path_, f, image_);
+        std::fclose(f);
+        return status;
+    }
+
+    vextest::TempDir dir_;
+    SearchPath* path_ = nullptr;
+    TextureImage* image_ = nullptr;
+};
+
+TEST_F(TwoPlanes, TheSecondPlaneAndItsPalette) {
+    WriteTwoPlanes(dir_.file("sky.img"), 8, 4, 4, "sky.pal");
+    WritePalette(dir_.file("sky.pal"), 3, 3);
+    ASSERT_EQ(Read(), kStatusOk);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(image_->pixels->data[i], i) << i;
+    const TexturePalette* palette = image_->pixels->palette;
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->count, 3);
+    EXPECT_STREQ(palette->fileName, "sky.pal");
+    EXPECT_EQ(palette->entries[4 * 2 + 2], 6);
+    EXPECT_EQ(palette->entries[4 * 2 + 3], 0);
+    EXPECT_EQ(palette->entries[4 * 3 + 3], 128);
+    EXPECT_EQ(palette->entries[4 * 255 + 3], 128);
+    // Read again: the new palette replaces the old one.
+    ASSERT_EQ(Read(), kStatusOk);
+    EXPECT_NE(image_->pixels->palette, nullptr);
+}
+
+TEST_F(TwoPlanes, ShortOrMissingPartsAreRefused) {
+    struct Case {
+        int rows;
+        const char* name;
+        int count, entries;
+        EngineStatus status;
+    };
+    for (Case c : {Case{3, nullptr, 3, 3, kStatusImagePlaneShort}, Case{4, nullptr, 3, 3, kStatusImagePlaneShort},
+                   Case{4, "none.pal", 3, 3, kStatusImageNotFound}, Case{4, "sky.pal", 256, 255, kStatusPlaneSkipFailed}}) {
+        WriteTwoPlanes(dir_.file("sky.img"), 8, 4, c.rows, c.name);
+        WritePalette(dir_.file("sky.pal"), c.count, c.entries);
+        EXPECT_EQ(Read(), c.status) << c.rows << " " << (c.name ? c.name : "none");
+        EXPECT_EQ(image_->pixels->palette, nullptr);
+    }
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(PaletteTables, LightTableBrightensByTheLightLevelAndClamps) {
-    MemoryDevice device(kPixelClassIndexed, 8, 8);
+    MemoryDevice device(engine_, kPixelIndexed, 8, 8);
     device.SetPalette({10, 20, 30, 20, 40, 60, 200, 100, 50, 255, 200, 100, 7, 130, 250, 14, 255, 255});
     Attach(device);
     TerrainScene scene{};
@@ -82,7 +82,7 @@ TEST_F(PaletteTables, LightTableBrightensByTheLightLevelAndClamps) {
 }
 
 TEST_F(PaletteTables, LightTableIsReusedAndNeedsAPositiveLevel) {
-    MemoryDevice device(kPixelClassIndexed, 8, 8);
+    MemoryDevice device(engine_, kPixelIndexed, 8, 8);
     device.SetPalette({0, 0, 0, 255, 255, 255});
     Attach(device);
     TerrainScene scene{};
@@ -99,7 +99,7 @@ TEST_F(PaletteTables, LightTableIsReusedAndNeedsAPositiveLevel) {
 }
 
 TEST_F(PaletteTables, FogTableEdgeCases) {
-    MemoryDevice device(kPixelClassIndexed, 8, 8);
+    MemoryDevice device(engine_, kPixelIndexed, 8, 8);
     // Entry 1 is brighter than the fog colour (entry 0) by exactly 1 in red;
     // entry 2 is darker than it.
     device.SetPalette({100, 100, 100, 101, 100, 100, 40, 60, 80, 70, 80, 90});
@@ -140,14 +140,14 @@ TEST_F(PaletteTables, WithoutAPaletteOrADevice) {
     EXPECT_EQ(RenderContextBuildLightTable16(context_), kStatusNoDevice);
     EXPECT_EQ(RenderContextBuildFogTable16(context_, &table, &fog), kStatusNoDevice);
     EXPECT_EQ(table, nullptr);
-    MemoryDevice device(kPixelClassIndexed, 8, 8);
+    MemoryDevice device(engine_, kPixelIndexed, 8, 8);
     Attach(device);
     EXPECT_EQ(RenderContextBuildLightTable(context_, &scene), kStatusNoPalette);
     EXPECT_EQ(RenderContextBuildColourIndexTable(context_), kStatusNoPalette);
 }
 
 TEST_F(PaletteTables, ColourIndexTableMapsEveryFiveSixFiveValue) {
-    MemoryDevice device(kPixelClassIndexed, 8, 8);
+    MemoryDevice device(engine_, kPixelIndexed, 8, 8);
     device.SetPalette({0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 248, 252, 248, 128, 128, 128});
     Attach(device);
     ASSERT_EQ(RenderContextBuildColourIndexTable(context_), kStatusOk);
@@ -175,7 +175,7 @@ TEST_F(PaletteTables, ColourIndexTableMapsEveryFiveSixFiveValue) {
 }
 
 TEST_F(PaletteTables, ColourIndexTableFromAShortSourceIsRefused) {
-    MemoryDevice device(kPixelClassIndexed, 8, 8);
+    MemoryDevice device(engine_, kPixelIndexed, 8, 8);
     device.SetPalette({0, 0, 0, 255, 255, 255});
     Attach(device);
     std::vector<uint8_t> block(kColourIndexBlockSize);
@@ -187,7 +187,7 @@ TEST_F(PaletteTables, ColourIndexTableFromAShortSourceIsRefused) {
 }
 
 TEST_F(PaletteTables, ShadeTableRowsZeroAndFull) {
-    MemoryDevice device(kPixelClassIndexed, 8, 8);
+    MemoryDevice device(engine_, kPixelIndexed, 8, 8);
     device.SetPalette({255, 255, 255, 200, 100, 7, 1, 2, 3});
     Attach(device);
     ASSERT_EQ(RenderContextBuildShadeTable16(context_), kStatusOk);
@@ -203,7 +203,7 @@ TEST_F(PaletteTables, ShadeTableRowsZeroAndFull) {
 }
 
 TEST_F(PaletteTables, SixteenBitLightAndFogRamps) {
-    MemoryDevice device(kPixelClassSoftware, 8, 8);
+    MemoryDevice device(engine_, kPixelTrueColour, 8, 8);
     device.SetPalette({0, 0, 0});
     Attach(device);
     TerrainScene scene{};
@@ -235,7 +235,7 @@ TEST_F(PaletteTables, SixteenBitLightAndFogRamps) {
 }
 
 TEST_F(PaletteTables, OutOfMemoryGivesOneAndKeepsNothing) {
-    MemoryDevice device(kPixelClassIndexed, 8, 8);
+    MemoryDevice device(engine_, kPixelIndexed, 8, 8);
     device.SetPalette({0, 0, 0, 255, 255, 255});
     Attach(device);
     TerrainScene scene{};

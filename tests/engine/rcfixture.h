@@ -6,11 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/alloc.h"
 #include "engine/display.h"
 #include "engine/node.h"
 #include "engine/rcontext.h"
 #include "engine/system.h"
 #include "engine/tscene.h"
+#include "platform/ddraw.h"
+#include "platform/user.h"
 #include "raster/enginemem.h"
 
 namespace enginetest {
@@ -28,44 +31,77 @@ private:
     EngineAllocatorScope scope_;
 };
 
-// A display device over a buffer of its own: 8-bit indexed (class 0) or
-// 16-bit 5-6-5 without a 3-D device (class 4).
+// A display device opened on a surface over a buffer of the test's own:
+// 8-bit indexed (class 0) or 16-bit 5-6-5 without a 3-D device (class 4).
 struct MemoryDevice {
-    DisplayDevice device{};
-    DisplayState state{};
     std::vector<uint8_t> pixels;
     std::vector<uint8_t> palette;  // red, green, blue, unused
+    IDirectDraw* directDraw = nullptr;
+    IDirectDrawSurface* surface = nullptr;
+    HWND window = nullptr;
+    DisplayDevice* opened = nullptr;
+    DisplayDevice& device;
 
-    MemoryDevice(int pixelClass, int width, int height) {
-        device.pixelClass = pixelClass;
-        device.bitsPerPixel = pixelClass == kPixelClassIndexed ? 8 : 16;
-        device.width = width;
-        device.height = height;
-        device.flags = kDeviceNo3D;
-        device.state = &state;
-        state.pixelClass = pixelClass;
-        state.bitsPerPixel = device.bitsPerPixel;
-        RasterTarget& t = device.target;
-        t.pitch = width * device.bitsPerPixel / 8;
-        if (pixelClass != kPixelClassIndexed) {
-            t.bits1 = 5, t.mask1 = 0xF800, t.shift1 = 11;
-            t.bits2 = 6, t.mask2 = 0x7E0, t.shift2 = 5;
-            t.bits3 = 5, t.mask3 = 0x1F, t.shift3 = 0;
-        }
-        t.width = width;
-        t.height = height;
-        pixels.assign(size_t(t.pitch) * height, 0);
-        t.pixels = pixels.data();
+    MemoryDevice(EngineSystem* engine, int pixelClass, int width, int height)
+        : device(*Open(engine, pixelClass, width, height)) {}
+    ~MemoryDevice() {
+        // A context that outlives its device in a test forgets it first.
+        if (opened && opened->renderContext) opened->renderContext->device = nullptr;
+        DisplayDeviceClose(opened);
+        surface->Release();
+        directDraw->Release();
+        DestroyWindow(window);
     }
+    MemoryDevice(const MemoryDevice&) = delete;
+    MemoryDevice& operator=(const MemoryDevice&) = delete;
 
-    // Installs count entries, given as red, green, blue triples.
+    // Installs the colours, given as red, green, blue triples.
     void SetPalette(const std::vector<uint8_t>& rgb) {
         palette.clear();
-        for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-            palette.insert(palette.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 0});
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3) palette.insert(palette.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 0});
+        EXPECT_EQ(DisplayDeviceSetPalette(opened, palette.data(), int32_t(palette.size() / 4)), kStatusOk);
+    }
+    void SetDriverText(const char* text) {
+        EngineFree(device.state->driverText);
+        device.state->driverText = nullptr;
+        if (!text) return;
+        device.state->driverText = static_cast<char*>(EngineMallocZeroed(std::strlen(text) + 1, 1));
+        std::memcpy(device.state->driverText, text, std::strlen(text));
+    }
+
+private:
+    DisplayDevice* Open(EngineSystem* engine, int pixelClass, int width, int height) {
+        int bits = pixelClass == kPixelIndexed ? 8 : 16;
+        int pitch = width * bits / 8;
+        pixels.assign(size_t(pitch) * height, 0);
+        EXPECT_EQ(DirectDrawCreate(nullptr, &directDraw, nullptr), DD_OK);
+        window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                                 nullptr, nullptr);
+        DDPIXELFORMAT format{};
+        format.dwSize = sizeof format;
+        format.dwFlags = DDPF_RGB | (bits == 8 ? DDPF_PALETTEINDEXED8 : 0);
+        format.dwRGBBitCount = DWORD(bits);
+        if (bits == 16) format.dwRBitMask = 0xF800, format.dwGBitMask = 0x07E0, format.dwBBitMask = 0x001F;
+        EXPECT_EQ(platform::CreateSurfaceOver(directDraw, pixels.data(), width, height, pitch, format,
+                                              DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, &surface),
+                  DD_OK);
+        if (bits == 8) {
+            // An 8-bit surface of the caller's comes with its palette.
+            PALETTEENTRY entries[256] = {};
+            IDirectDrawPalette* surfacePalette = nullptr;
+            EXPECT_EQ(directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_INITIALIZE, entries, &surfacePalette, nullptr),
+                      DD_OK);
+            surface->SetPalette(surfacePalette);
+            surfacePalette->Release();
         }
-        device.paletteColours = palette.data();
-        device.paletteCount = int32_t(palette.size() / 4);
+        DisplayOpenParams p{};
+        p.flags = kOpenCallerSurfaces | kOpenSizeFromBlock | (bits == 8 ? kOpenFormat8 : kOpenFormat16);
+        p.width = width;
+        p.height = height;
+        p.window = window;
+        p.front = surface;
+        EXPECT_EQ(DisplayDeviceOpen(engine, &opened, &p), kStatusOk);
+        return opened;
     }
 };
 

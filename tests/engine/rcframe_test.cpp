@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstring>
 
 #include "tests/engine/failalloc.h"
@@ -182,13 +184,18 @@ class Frames : public ContextTest {
 protected:
     void SetUp() override {
         ContextTest::SetUp();
-        ASSERT_EQ(RenderContextAttachDevice(context_, &device_.device), kStatusOk);
+        device_ = std::make_unique<MemoryDevice>(engine_, kPixelTrueColour, 64, 48);
+        ASSERT_EQ(RenderContextAttachDevice(context_, &device_->device), kStatusOk);
         ASSERT_EQ(RenderContextUseSoftwarePrimitives(context_, 1), kStatusOk);
         camera_.data.farDistance = 1000.0f;
         camera_.data.nearDistance = 1.0f;
     }
+    void TearDown() override {
+        device_.reset();
+        ContextTest::TearDown();
+    }
 
-    MemoryDevice device_{kPixelClassSoftware, 64, 48};
+    std::unique_ptr<MemoryDevice> device_;
     TestCamera camera_;
     TerrainScene scene_{};
 };
@@ -256,7 +263,7 @@ TEST_F(Frames, AnExplicitFrameKeepsItsFogUntilTheSceneEnds) {
     EXPECT_EQ(context_->fogTable, hazeTable);
     EXPECT_EQ(context_->fogColour.index, 9);
     EXPECT_EQ(camera_.data.farDistance, 500.0f);
-    EXPECT_EQ(device_.pixels[0], 0);  // no clear
+    EXPECT_EQ(device_->pixels[0], 0);  // no clear
 
     ASSERT_EQ(RenderContextStartScene(context_, &scene_, &camera_.node), kStatusOk);
     ASSERT_EQ(RenderContextEndScene(context_), kStatusOk);

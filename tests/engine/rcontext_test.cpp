@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <vector>
 
 #include "engine/rcseam.h"
@@ -83,7 +85,7 @@ TEST_F(Contexts, CreationOutOfMemoryKeepsNothingAndFreesTheSlot) {
 
 TEST_F(Contexts, NoSlotIsEverNullAndMissingPrimitivesDrawNothing) {
     RenderContext* context = Make();
-    MemoryDevice device(kPixelClassSoftware, 16, 16);
+    MemoryDevice device(engine_, kPixelTrueColour, 16, 16);
     ASSERT_EQ(RenderContextAttachDevice(context, &device.device), kStatusOk);
     const RenderSlots& s = context->slots;
     ASSERT_TRUE(s.project && s.point && s.line && s.clippedLine && s.triangle && s.clippedTriangle &&
@@ -110,10 +112,10 @@ class AttachBySoftware : public Contexts, public ::testing::WithParamInterface<A
 
 TEST_P(AttachBySoftware, SoftwarePrimitivesAndTheirLightRange) {
     RenderContext* context = Make();
-    MemoryDevice device(GetParam().pixelClass, 16, 16);
+    MemoryDevice device(engine_, GetParam().pixelClass, 16, 16);
     ASSERT_EQ(RenderContextAttachDevice(context, &device.device), kStatusOk);
     EXPECT_EQ(device.device.renderContext, context);
-    EXPECT_EQ(context->lightRange, GetParam().pixelClass == kPixelClassIndexed ? 16 : 256);
+    EXPECT_EQ(context->lightRange, GetParam().pixelClass == kPixelIndexed ? 16 : 256);
     ASSERT_EQ(RenderContextUseSoftwarePrimitives(context, 1), kStatusOk);
     EXPECT_TRUE(context->flags & kContextSoftware);
     EXPECT_EQ(context->slots.triangle, &SoftwareTriangle);
@@ -124,18 +126,18 @@ TEST_P(AttachBySoftware, SoftwarePrimitivesAndTheirLightRange) {
     // Attached after the software primitives: the same set, the same range.
     RenderContext* early = Make();
     ASSERT_EQ(RenderContextUseSoftwarePrimitives(early, 1), kStatusOk);
-    MemoryDevice second(GetParam().pixelClass, 16, 16);
+    MemoryDevice second(engine_, GetParam().pixelClass, 16, 16);
     ASSERT_EQ(RenderContextAttachDevice(early, &second.device), kStatusOk);
     EXPECT_EQ(early->slots.line, &SoftwareLine);
     EXPECT_EQ(early->lightRange, GetParam().lightRangeAfterSoftware);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, AttachBySoftware,
-                         ::testing::Values(AttachCase{kPixelClassIndexed, 480}, AttachCase{kPixelClassSoftware, 8160}));
+                         ::testing::Values(AttachCase{kPixelIndexed, 480}, AttachCase{kPixelTrueColour, 8160}));
 
 TEST_F(Contexts, SoftwarePrimitivesInsideAFrameAreRefused) {
     RenderContext* context = Make();
-    MemoryDevice device(kPixelClassSoftware, 16, 16);
+    MemoryDevice device(engine_, kPixelTrueColour, 16, 16);
     ASSERT_EQ(RenderContextAttachDevice(context, &device.device), kStatusOk);
     TestCamera camera;
     TerrainScene scene{};
@@ -159,9 +161,10 @@ TEST_F(Contexts, DriverTextAndDeviceFlags) {
                    Case{"display:::3d fx", false}, Case{nullptr, false}}) {
         RenderContext* context = Make();
         RenderContextSetFlags(context, kContextNoSeams);
-        MemoryDevice device(kPixelClassSoftware, 16, 16);
-        device.state.driverText = const_cast<char*>(c.text);
-        device.device.flags = kDeviceOffscreen;  // 3-D allowed: creation is tried
+        MemoryDevice device(engine_, kPixelTrueColour, 16, 16);
+        device.SetDriverText(c.text);
+        uint32_t flags = device.device.flags;
+        device.device.flags = (flags | kDisplayOffscreen) & ~kDisplayNo3D;  // 3-D allowed: creation is tried
         ASSERT_EQ(RenderContextAttachDevice(context, &device.device), kStatusOk);
         EXPECT_EQ(bool(context->flags & kContextHalfPixel), c.halfPixel) << (c.text ? c.text : "none");
         EXPECT_EQ(bool(context->flags & kContextNoSeams), !c.halfPixel);
@@ -169,9 +172,12 @@ TEST_F(Contexts, DriverTextAndDeviceFlags) {
         // No Direct3D device can be made: a software context, and the
         // display is marked so that later contexts do not try again.
         EXPECT_EQ(context->direct3D, nullptr);
-        EXPECT_TRUE(device.device.flags & kDeviceNo3D);
+        EXPECT_TRUE(device.device.flags & kDisplayNo3D);
         EXPECT_EQ(engine_->direct3D, nullptr);
         EXPECT_EQ(context->slots.triangle(context, nullptr, nullptr, nullptr), kStatusUnsupported);
+        RenderContextDestroy(context);
+        contexts_.pop_back();
+        device.device.flags = flags;
     }
 }
 
@@ -240,7 +246,8 @@ class Projection : public ContextTest {
 protected:
     void SetUp() override {
         ContextTest::SetUp();
-        ASSERT_EQ(RenderContextAttachDevice(context_, &device_.device), kStatusOk);
+        device_ = std::make_unique<MemoryDevice>(engine_, kPixelTrueColour, 640, 480);
+        ASSERT_EQ(RenderContextAttachDevice(context_, &device_->device), kStatusOk);
         ASSERT_EQ(RenderContextUseSoftwarePrimitives(context_, 1), kStatusOk);
         camera_.data.viewAngle = 90.0f;
         camera_.data.aspect = 640.0f / 480.0f;
@@ -250,6 +257,7 @@ protected:
     }
     void TearDown() override {
         RenderContextEndScene(context_);
+        device_.reset();
         ContextTest::TearDown();
     }
     ClipVertex At(float x, float y, float z) {
@@ -260,7 +268,7 @@ protected:
         return v;
     }
 
-    MemoryDevice device_{kPixelClassSoftware, 640, 480};
+    std::unique_ptr<MemoryDevice> device_;
     TestCamera camera_;
     TerrainScene scene_{};
 };

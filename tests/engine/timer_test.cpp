@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <ctime>
 #include <deque>
 
 #include "tests/engine/failalloc.h"
@@ -56,6 +58,15 @@ INSTANTIATE_TEST_SUITE_P(Rates, NominalRate,
                                          // Outside every row: kept as measured.
                                          RateCase{70, 70}, RateCase{82.5, 82.5}, RateCase{95, 95},
                                          RateCase{110, 110}, RateCase{340, 340}, RateCase{2994.7, 2994.7}));
+
+TEST(CycleTimer, TheMeasuredRateCountsTicksOfTheCClock) {
+    EXPECT_DOUBLE_EQ(CycleTimerMeasuredRate(200.5e6, CLOCKS_PER_SEC), 200.5);
+    EXPECT_DOUBLE_EQ(CycleTimerMeasuredRate(3e6, CLOCKS_PER_SEC / 1000), 3000.0);
+    // No tick passed: a finite rate, not a division by 0.
+    const double rate = CycleTimerMeasuredRate(5000, 0);
+    EXPECT_TRUE(std::isfinite(rate));
+    EXPECT_DOUBLE_EQ(rate, 5000 / (1e6 / CLOCKS_PER_SEC));
+}
 
 TEST_F(CycleTimerTest, SumsIntervalsAndResetKeepsTheStart) {
     Interval(1000, 1100);

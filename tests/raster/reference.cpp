@@ -133,7 +133,10 @@ ReferenceResult Reference16(const RasterVertex& a, const RasterVertex& b, const 
             g[s].dy = Clamp32((i128(dx2) * dq1 - i128(dq2) * dx1) * 2048 / d);
         }
     }
-    auto slope = [](int64_t dx, int64_t dy) { return Mul5(dx, 0x200000 / dy); };
+    // Edges taller than 1024 rows take the exact quotient.
+    auto slope = [](int64_t dx, int64_t dy) {
+        return dy <= 1024 * 32 ? Mul5(dx, 0x200000 / dy) : static_cast<int64_t>((i128(dx) << 16) / dy);
+    };
     EdgeSet e{};
     e.longSlope = slope(dx2, dy2);
     e.longX0 = t.x * 2048 + Mul5(y0 - t.y, e.longSlope);

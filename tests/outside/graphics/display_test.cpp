@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "outside/graphics/headless.h"
+#include "platform/ddraw.h"
 #include "tests/outside/graphics/gfxtest.h"
 
 namespace {
@@ -142,6 +143,49 @@ TEST_F(Display, SixteenBitFormatComesFromTheDisplay) {
     graphics::SetDisplayFormat16(kFormat565);
     MemoryBuffer later(1, 1, 16);
     EXPECT_EQ(later.Format(), kFormat565);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrimaryBufferSurface, HandsOutADirectDrawSurfaceOverItsPixels) {
+    for (int bits : {8, 16}) {
+        PrimaryBuffer screen(32, 16, bits, true, true);
+        Palette palette;
+        palette.SetEntry(3, {10, 20, 30, 0});
+        screen.SetPalette(&palette);
+        IDirectDrawSurface* surface = screen.Surface();
+        ASSERT_NE(surface, nullptr);
+        ASSERT_NE(screen.DirectDraw(), nullptr);
+        DDSURFACEDESC d{};
+        d.dwSize = sizeof d;
+        ASSERT_EQ(surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(d.lpSurface, screen.GetMemoryPtr(true, true));
+        EXPECT_EQ(d.dwWidth, 32u);
+        EXPECT_EQ(d.lPitch, screen.Pitch());
+        EXPECT_EQ(d.ddpfPixelFormat.dwRGBBitCount, static_cast<DWORD>(bits));
+        EXPECT_TRUE(d.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE);
+        ASSERT_EQ(surface->Unlock(nullptr), DD_OK);
+        IDirectDrawSurface2* second = nullptr;
+        ASSERT_EQ(surface->QueryInterface(IID_IDirectDrawSurface2, reinterpret_cast<void**>(&second)), DD_OK);
+        IDirectDraw* owner = nullptr;
+        ASSERT_EQ(second->GetDDInterface(reinterpret_cast<void**>(&owner)), DD_OK);
+        EXPECT_EQ(owner, screen.DirectDraw());
+        owner->Release();
+        second->Release();
+        IDirectDrawPalette* ddPalette = nullptr;
+        if (bits == 8) {
+            ASSERT_EQ(surface->GetPalette(&ddPalette), DD_OK);
+            PALETTEENTRY e{};
+            ddPalette->GetEntries(0, 3, 1, &e);
+            EXPECT_EQ(e.peGreen, 20);
+            ddPalette->Release();
+        } else {
+            EXPECT_EQ(surface->GetPalette(&ddPalette), DDERR_NOPALETTEATTACHED);
+        }
+    }
+    EXPECT_EQ(platform::DirectDrawObjectsAlive(), 0);
 }
 
 }  // namespace
