@@ -18,6 +18,17 @@ inline int64_t FixMul5Wide(int64_t a, int64_t b) { return (a * b) >> 5; }
 // FixCrossDiv with 64-bit terms (each within 2^60) and divisor.
 inline int32_t FixCrossDivWide(int64_t a, int64_t b, int64_t c, int64_t d, int64_t e) {
     if (e == 0) return 0;
+    // The walks' terms fit 64 bits all through; the 128-bit division is the
+    // slow path for anything wider.
+    int64_t cd, ab, difference, shifted;
+    if (!__builtin_mul_overflow(c, d, &cd) && !__builtin_mul_overflow(a, b, &ab) &&
+        !__builtin_sub_overflow(cd, ab, &difference) && !__builtin_mul_overflow(difference, int64_t{2048}, &shifted) &&
+        !(shifted == INT64_MIN && e == -1)) {
+        int64_t quotient = shifted / e;
+        if (quotient > INT32_MAX) return INT32_MAX;
+        if (quotient < INT32_MIN) return INT32_MIN;
+        return static_cast<int32_t>(quotient);
+    }
     __int128 numerator = (static_cast<__int128>(c) * d - static_cast<__int128>(a) * b) * 2048;
     __int128 quotient = numerator / e;
     if (quotient > INT32_MAX) return INT32_MAX;

@@ -42,7 +42,9 @@ int32_t EdgeSetup(const RasterVertex* p0, const RasterVertex* p1, const RasterVe
     const RasterTarget& dst = *target;
     if (!TargetUsable(dst, dst.pitch, 1)) return 0;
     Triangle tri;
-    if (!SortByY(p0, p1, p2, tri)) return 0;
+    constexpr unsigned kSlotMask =
+        kSlotUV | ((kFlags & kSetupShade) ? kSlotShade : 0) | ((kFlags & kSetupAlpha) ? kSlotAlpha : 0);
+    if (!SortByY<kSlotMask>(p0, p1, p2, tri)) return 0;
     if constexpr (kFlags & kSetupBlendU) {
         for (Corner* c : {&tri.t, &tri.m, &tri.b}) c->q[kU] = std::min(c->q[kU], kBlendULimit);
     }

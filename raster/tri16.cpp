@@ -227,7 +227,8 @@ int32_t Walk(const RasterVertex* p0, const RasterVertex* p1, const RasterVertex*
                                                           : int64_t{dst.pitch};
     if (!TargetUsable(dst, rowBytes, Rule::kBytes)) return 0;
     Triangle tri;
-    if (!SortByY(p0, p1, p2, tri)) return 0;
+    constexpr unsigned kSlotMask = (Rule::kHasUV ? kSlotUV : 0) | (Rule::kHasShade ? kSlotShade : 0);
+    if (!SortByY<kSlotMask>(p0, p1, p2, tri)) return 0;
     const Corner &T = tri.t, &M = tri.m, &B = tri.b;
 
     int64_t r0 = RowAtOrBelow(T.y), rm = RowAtOrBelow(M.y), re = RowAtOrBelow(B.y);

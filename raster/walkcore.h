@@ -53,8 +53,16 @@ struct Triangle {
     bool odd;
 };
 
+// Slots a walk reads, as a mask of 1 << slot; the others load as 0.
+constexpr unsigned kSlotUV = 1u << kU | 1u << kV, kSlotShade = 1u << kShade, kSlotAlpha = 1u << kAlpha;
+
+template <unsigned kSlotMask>
 inline Corner LoadCorner(const RasterVertex& v) {
-    return {v.x, v.y, {AttributeToInt(v.u), AttributeToInt(v.v), AttributeToInt(v.shade), AttributeToInt(v.opacity)}};
+    Corner c{v.x, v.y, {}};
+    if constexpr ((kSlotMask & kSlotUV) != 0) c.q[kU] = AttributeToInt(v.u), c.q[kV] = AttributeToInt(v.v);
+    if constexpr ((kSlotMask & kSlotShade) != 0) c.q[kShade] = AttributeToInt(v.shade);
+    if constexpr ((kSlotMask & kSlotAlpha) != 0) c.q[kAlpha] = AttributeToInt(v.opacity);
+    return c;
 }
 
 inline bool InRange(const RasterVertex& v) {
@@ -62,19 +70,23 @@ inline bool InRange(const RasterVertex& v) {
 }
 
 // False when a vertex is missing or beyond the coordinate limit.
+template <unsigned kSlotMask>
 inline bool SortByY(const RasterVertex* p0, const RasterVertex* p1, const RasterVertex* p2, Triangle& out) {
     if (!p0 || !p1 || !p2 || !InRange(*p0) || !InRange(*p1) || !InRange(*p2)) return false;
-    Corner c0 = LoadCorner(*p0), c1 = LoadCorner(*p1), c2 = LoadCorner(*p2);
-    int64_t y0 = c0.y, y1 = c1.y, y2 = c2.y;
+    const RasterVertex *t, *m, *b;
+    int32_t y0 = p0->y, y1 = p1->y, y2 = p2->y;
     if (y0 < y1) {
-        if (y2 >= y1) out = {c0, c1, c2, false};
-        else if (y0 < y2) out = {c0, c2, c1, true};
-        else out = {c2, c0, c1, false};
+        if (y2 >= y1) t = p0, m = p1, b = p2, out.odd = false;
+        else if (y0 < y2) t = p0, m = p2, b = p1, out.odd = true;
+        else t = p2, m = p0, b = p1, out.odd = false;
     } else {
-        if (y0 < y2) out = {c1, c0, c2, true};
-        else if (y2 < y1) out = {c2, c1, c0, true};
-        else out = {c1, c2, c0, false};
+        if (y0 < y2) t = p1, m = p0, b = p2, out.odd = true;
+        else if (y2 < y1) t = p2, m = p1, b = p0, out.odd = true;
+        else t = p1, m = p2, b = p0, out.odd = false;
     }
+    out.t = LoadCorner<kSlotMask>(*t);
+    out.m = LoadCorner<kSlotMask>(*m);
+    out.b = LoadCorner<kSlotMask>(*b);
     return true;
 }
 
