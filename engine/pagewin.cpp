@@ -1,6 +1,7 @@
 // The page window: a power-of-two square of page slots around the camera's
 // page, never larger than the world.
 #include "engine/alloc.h"
+#include "engine/tpage.h"
 #include "engine/tscene.h"
 
 namespace {

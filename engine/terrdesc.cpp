@@ -15,7 +15,7 @@ constexpr int kLineBuffer = 1024;
 constexpr uint32_t kTableBuckets = 64;
 
 struct Palette {
-    uint8_t entries[kScenePaletteSize * 4];
+    uint8_t entries[sizeof(TerrainScene::palette)];
     int32_t count = 0;
 };
 
@@ -188,7 +188,7 @@ void FreeTable(TerrainScene* scene, HashTable*& heights, HashTable*& textures) {
 
 }  // namespace
 
-void TerrainSceneFreeTables(TerrainScene* scene) { FreeTable(scene, scene->heightTable, scene->textureTable); }
+void TerrainSceneFreeFileTables(TerrainScene* scene) { FreeTable(scene, scene->heightTable, scene->textureTable); }
 
 EngineStatus TerrainSceneOpen(TerrainScene* scene, SearchPath* path, const char* fileName) {
     if (scene->flags & kSceneOpen) return kStatusDescriptorLoaded;
@@ -199,15 +199,15 @@ EngineStatus TerrainSceneOpen(TerrainScene* scene, SearchPath* path, const char*
         return kStatusCannotOpen;
     }
     // Whatever an earlier refused open or a closed terrain left goes now.
-    TerrainSceneFreeTables(scene);
-    scene->descriptor = file;
+    TerrainSceneFreeFileTables(scene);
+    scene->descriptorFile = file;
     scene->searchPath = path;
 
     Staged s;
     Reader reader(scene, file, path);
     EngineStatus status = reader.Read(s);
     std::fclose(file);
-    scene->descriptor = nullptr;
+    scene->descriptorFile = nullptr;
     const TerrainPageWindow& w = scene->window;
     if (status == kStatusOk && (s.columns < w.width || s.rows < w.height)) {
         // The window is checked against the world being opened.
@@ -231,7 +231,7 @@ EngineStatus TerrainSceneOpen(TerrainScene* scene, SearchPath* path, const char*
     scene->pageSize = s.pageSize;
     scene->inversePageSize = 1.0f / s.pageSize;
     if (s.heightScale >= 0) {
-        scene->heightRangeTop = s.heightScale;
+        scene->heightTop = s.heightScale;
         scene->currentLowest = s.heightScale;
         scene->heightUnit = s.heightScale / 255.0f;
     }

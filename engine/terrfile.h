@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/status.h"
+#include "engine/tpage.h"
 #include "engine/tscene.h"
 
 struct EngineSystem;
@@ -77,9 +78,12 @@ struct TerrainTextureSet {
 EngineStatus TerrainSceneOpen(TerrainScene* scene, SearchPath* path, const char* fileName);
 // 265 when the file cannot be opened or is short.
 EngineStatus TerrainSceneLoadPalette(TerrainScene* scene, const char* fileName);
-// Frees both tables with every entry and set in them (the pages are the
-// caller's to free first).
-void TerrainSceneFreeTables(TerrainScene* scene);
+// Frees the height and texture tables with every entry and set in them
+// (the pages are the caller's to free first).
+void TerrainSceneFreeFileTables(TerrainScene* scene);
+// The height unit pages of this scene read: a layer's negative unit is
+// relative to its parent's layer scale.
+float TerrainSceneHeightUnit(const TerrainScene* scene);
 
 // ---- heights ------------------------------------------------------------------
 
@@ -96,6 +100,8 @@ EngineStatus TerrainSceneReleaseHeightsById(TerrainScene* scene, int32_t id);
 EngineStatus TerrainSceneAddHeightRef(TerrainScene* scene, int32_t id);
 EngineStatus TerrainSceneDropHeightRef(TerrainScene* scene, int32_t id);
 EngineStatus TerrainHeightEntryFree(TerrainHeightEntry* entry);
+// The lowest and highest height of the page's entry; false without one.
+bool TerrainPageHeightBounds(const TerrainPage* page, float* lowest, float* highest);
 // Frees an entry and its data whatever its references (table teardown).
 void TerrainHeightEntryDiscard(TerrainHeightEntry* entry);
 
@@ -115,5 +121,8 @@ EngineStatus TerrainTextureSetRelease(TerrainScene* scene, TerrainTextureSet* se
 EngineStatus TerrainSceneReleaseTextureById(TerrainScene* scene, int32_t id);
 EngineStatus TerrainSceneAddTextureRef(TerrainScene* scene, int32_t id);
 EngineStatus TerrainSceneDropTextureRef(TerrainScene* scene, int32_t id);
+// Drops the page's reference to its texture set; the last one frees the
+// set's levels and takes the set out of the texture table (page release).
+EngineStatus TerrainPageDropTextureSet(TerrainScene* scene, TerrainPage* page);
 // Frees a set's levels, names and the set (table teardown).
 void TerrainTextureSetFree(TerrainScene* scene, TerrainTextureSet* set);

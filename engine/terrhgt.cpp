@@ -357,6 +357,14 @@ EngineStatus TerrainPageDetachHeights(TerrainScene* scene, TerrainPage* page) {
     return kStatusOk;
 }
 
+bool TerrainPageHeightBounds(const TerrainPage* page, float* lowest, float* highest) {
+    const TerrainHeightEntry* entry = page->heightEntry;
+    if (!entry) return false;
+    *lowest = entry->lowest;
+    *highest = entry->highest;
+    return true;
+}
+
 EngineStatus TerrainPageGetHeightId(const TerrainPage* page, int32_t* id) {
     *id = page->heightEntry ? page->heightEntry->id : 0;
     return kStatusOk;

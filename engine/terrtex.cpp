@@ -262,6 +262,16 @@ EngineStatus TerrainPageReleaseTexture(TerrainScene* scene, TerrainPage* page) {
     return kStatusOk;
 }
 
+EngineStatus TerrainPageDropTextureSet(TerrainScene* scene, TerrainPage* page) {
+    TerrainTextureSet* set = page->textureSet;
+    page->textureSet = nullptr;
+    if (!set || !set->levels) return kStatusOk;
+    if (set->references > 0 && --set->references > 0) return kStatusOk;
+    EngineStatus status = scene->textureTable ? HashTableRemove(scene->textureTable, TerrainKey(set->id)) : kStatusOk;
+    TerrainTextureSetFree(scene, set);
+    return status;
+}
+
 EngineStatus TerrainTextureSetRelease(TerrainScene* scene, TerrainTextureSet* set) {
     if (set->references > 0) --set->references;
     if (set->references == 0) FreeLevels(scene, set);

@@ -1,23 +1,23 @@
-// The terrain scene, the root of one world, and the terrain page: plain
-// records the scene, page, height, texture and walk operations share.
+// The terrain scene: the root of everything drawn in one world. The terrain
+// is a torus of world columns x world rows square pages, found through a
+// sorted page list and a small page window around the camera's page; the
+// scene also holds the attached nodes, the palette, the light levels and the
+// level-of-detail settings.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "engine/status.h"
 
-struct ClassResultSet;
 struct EngineSystem;
+struct RenderContext;
+struct SceneNode;
+struct SearchPath;
 struct HashTable;
 struct Material;
 struct OccluderElement;
-struct SceneNode;
-struct SearchPath;
 struct TerrainDetailRegulator;
-struct TerrainHeightData;
-struct TerrainHeightEntry;
-struct TerrainTextureSet;
+struct TerrainPage;
 
 // Scene state bits (the low 16 bits of the flag word).
 inline constexpr uint32_t kSceneOpen = 0x1;
@@ -26,86 +26,55 @@ inline constexpr uint32_t kSceneRendering = 0x8;
 inline constexpr uint32_t kSceneHasLayer = 0x10;  // a linked scene is drawn as a layer
 inline constexpr uint32_t kSceneMirrored = 0x20;
 inline constexpr uint32_t kSceneIsLayer = 0x40;   // linked below a parent scene
-inline constexpr uint32_t kSceneDetailOff = 0x80;
+inline constexpr uint32_t kSceneDetailStepOff = 0x80;
 inline constexpr uint32_t kSceneHasOrigin = 0x100;
 inline constexpr uint32_t kScenePerNormalLight = 0x200;
 inline constexpr uint32_t kSceneSkipLayerAfter = 0x400;
-inline constexpr uint32_t kSceneAltFog = 0x800;
-inline constexpr uint32_t kSceneStateMask = 0xFFFF;
+inline constexpr uint32_t kSceneAlternateFog = 0x800;
+inline constexpr uint32_t kSceneStateBits = 0xFFFF;
 
-// Page flags.
-inline constexpr uint32_t kPageLoaded = 0x4;
+// Layer options the ground test reads.
+inline constexpr uint8_t kLayerHidesGround = 0x2 | 0x4;
 
-inline constexpr int kScenePaletteSize = 256;
-inline constexpr int kSceneNormalCount = 256;
+inline constexpr int kSceneNormals = 256;
 
+// Request callbacks: the heights of a page, a texture level of a page.
 using PageRequestFn = void (*)(int32_t row, int32_t column, void* user);
 using TextureRequestFn = void (*)(int32_t row, int32_t column, int32_t level, void* user);
 using SceneClockFn = uint32_t (*)();
 
-struct TerrainPage {
-    uint32_t flags;
-    uint16_t column;
-    uint16_t row;
-    float viewX, viewY, viewZ;     // camera-relative origin
-    float worldX, worldY, worldZ;  // column x page size, row x page size, 0
-    float wrappedX, wrappedY;      // the copy of the origin the last lookup chose
-    uint32_t stamp;
-    SceneNode** lights;
-    int32_t lightCapacity;
-    int32_t lightCount;
-    TerrainPage* nextInRow;
-    TerrainPage* nextRow;       // row heads only
-    TerrainPage** backLink;     // the link that points at this page
-    TerrainHeightEntry* heightEntry;
-    TerrainHeightData* heightData;
-    TerrainTextureSet* textureSet;
-    ClassResultSet* resultSet;
-};
-
 struct TerrainPageWindow {
-    int32_t centreColumn;
-    int32_t centreRow;
+    int32_t centreColumn, centreRow;
     int32_t valid;
-    int32_t width;
-    int32_t height;
-    int32_t columnMask;
-    int32_t rowMask;
-    TerrainPage** slots;  // height rows of width pages
-};
-
-struct TerrainNormal {
-    float x, y, z;
+    int32_t width, height;  // powers of two
+    int32_t columnMask, rowMask;
+    TerrainPage** slots;    // height rows of width pages
 };
 
 struct TerrainScene {
     uint32_t flags;
     TerrainPage* firstPage;
-    FILE* descriptor;  // open only while the descriptor is read
+    void* descriptorFile;
     SearchPath* searchPath;
     HashTable* heightTable;
     HashTable* textureTable;
-    double originX, originY, originZ;
-    int32_t worldColumns;
-    int32_t worldRows;
+    double origin[3];
+    int32_t worldColumns, worldRows;
     float worldSizeX, worldSizeY;
     float inverseWorldSizeX, inverseWorldSizeY;
-    float pageSize;
-    float inversePageSize;
-    int32_t samples;  // per page side: 2^levels + 1 once open
+    float pageSize, inversePageSize;
+    int32_t samples;  // per page side, 2^levels + 1
     int32_t levels;
-    int32_t minimumMeshLevel;
+    int32_t minMeshLevel;
     float heightUnit;
-    float heightRangeTop;
-    float currentHighest;
-    float heightRangeBottom;
-    float currentLowest;
-    TerrainNormal normals[kSceneNormalCount];
+    float heightTop, currentHighest, heightBottom, currentLowest;
+    // By a packed normal byte: high nibble y, low nibble x.
+    float normals[kSceneNormals][3];
     TerrainPageWindow window;
     EngineSystem* engine;
-    void* perNormalLight;
-    SceneNode* lightList;
-    SceneNode* objectList;
+    float* perNormalLight;  // kSceneNormals entries
+    SceneNode* lights;
+    SceneNode* objects;
     SceneNode** depthBuckets;
     int32_t bucketCount;
     int32_t bucketCursor;
@@ -117,12 +86,12 @@ struct TerrainScene {
     void* pageRequestUser;
     TextureRequestFn textureRequest;
     void* textureRequestUser;
-    uint8_t palette[kScenePaletteSize * 4];
+    uint8_t palette[256 * 4];
     int32_t paletteCount;
     Material** materials;
     int32_t materialCount;
-    // Level 2 drives the light table; level 1 the ambient factor of terrain
-    // materials.
+    // Level 2 drives the light table and point-light scaling; level 1 the
+    // ambient factor of terrain materials.
     float lightLevel2;
     float lightLevel1;
     float textureDetail;
@@ -131,7 +100,7 @@ struct TerrainScene {
     OccluderElement* occluderRoot;
     TerrainDetailRegulator* detailRegulator;
     uint8_t layerOptions;
-    float layerThreshold;
+    float layerThickness;
     float layerHeight;
     float layerScale;
     float layerFadeBand;
@@ -146,13 +115,51 @@ struct TerrainScene {
     SceneClockFn clock;
 };
 
-// The height unit pages of this scene read: a layer's negative unit is
-// relative to its parent's layer scale.
-float TerrainSceneHeightUnit(const TerrainScene* scene);
+using NodeVisitFn = void (*)(TerrainScene* scene, void* user, SceneNode* node);
 
-// The page window (allocated at the stored size, zeroed and not valid).
-EngineStatus TerrainSceneAllocPageWindow(TerrainScene* scene);
-EngineStatus TerrainSceneFreePageWindow(TerrainScene* scene);
-// 274 (the old window kept) unless both sizes are powers of two no larger
-// than the world on their axis (a world size of 0 sets no limit).
-EngineStatus TerrainSceneSetPageWindowSize(TerrainScene* scene, int32_t width, int32_t height);
+EngineStatus TerrainSceneCreate(EngineSystem* engine, TerrainScene** out);
+// A missing scene is accepted.
+EngineStatus TerrainSceneDestroy(TerrainScene* scene);
+EngineStatus TerrainSceneValidate(TerrainScene* scene);
+EngineStatus TerrainSceneClose(TerrainScene* scene);
+EngineStatus TerrainSceneSetClock(TerrainScene* scene, SceneClockFn clock);
+EngineStatus TerrainSceneSetPageRequest(TerrainScene* scene, PageRequestFn function, void* user);
+EngineStatus TerrainSceneSetTextureRequest(TerrainScene* scene, TextureRequestFn function, void* user);
+void TerrainScenePrintPageRequest(int32_t row, int32_t column, void* user);
+void TerrainScenePrintTextureRequest(int32_t row, int32_t column, int32_t level, void* user);
+EngineStatus TerrainSceneGetPalette(const TerrainScene* scene, uint8_t* destination, int32_t* count);
+// 2 for a count outside 0..256.
+EngineStatus TerrainSceneSetPalette(TerrainScene* scene, const uint8_t* source, int32_t count);
+EngineStatus TerrainSceneSetLightLevels(TerrainScene* scene, float level1, float level2);
+EngineStatus TerrainSceneGetLightLevels(const TerrainScene* scene, float* level1, float* level2);
+EngineStatus TerrainSceneSetMeshDetail(TerrainScene* scene, float detail);
+EngineStatus TerrainSceneGetMeshDetail(const TerrainScene* scene, float* detail);
+EngineStatus TerrainSceneSetTextureDetail(TerrainScene* scene, float detail);
+EngineStatus TerrainSceneGetTextureDetail(const TerrainScene* scene, float* detail);
+EngineStatus TerrainSceneSetHeightUnit(TerrainScene* scene, float unit);
+EngineStatus TerrainSceneGetHeightUnit(const TerrainScene* scene, float* unit);
+EngineStatus TerrainSceneSetMaterials(TerrainScene* scene, int32_t count, Material** table);
+// Options are the top 16 bits of the flag word; the state below is the
+// engine's own.
+EngineStatus TerrainSceneGetOptions(const TerrainScene* scene, uint32_t* word);
+EngineStatus TerrainSceneSetOptions(TerrainScene* scene, uint32_t word);
+EngineStatus TerrainSceneClearOptions(TerrainScene* scene, uint32_t word);
+EngineStatus TerrainSceneSetPerNormalLighting(TerrainScene* scene, int on);
+EngineStatus TerrainSceneSetOrigin(TerrainScene* scene, const double* point);
+EngineStatus TerrainSceneGetOrigin(const TerrainScene* scene, double* point);
+EngineStatus TerrainSceneSetAltFog(TerrainScene* scene, const uint32_t* colour, float distance);
+EngineStatus TerrainSceneAddNode(TerrainScene* scene, SceneNode* node);
+EngineStatus TerrainSceneForEachNode(TerrainScene* scene, NodeVisitFn function, void* user);
+EngineStatus TerrainSceneCancelRender(TerrainScene* scene);
+// Empties the per-frame node list.
+void TerrainSceneClearFrameNodes(TerrainScene* scene);
+EngineStatus RenderContextBuildFrustum(RenderContext* context);
+// The sign pair and major axis of the walk from the context's view
+// direction.
+void TerrainSceneViewOctant(const RenderContext* context, int32_t* signX, int32_t* signY, int32_t* axis);
+EngineStatus TerrainSceneRender(RenderContext* context, TerrainScene* scene, SceneNode* camera);
+// The page of a camera coordinate: truncated toward zero, one less below 0.
+int32_t TerrainSceneCameraPage(double coordinate, float pageSize);
+// Exchanges the context's fog with the scene's alternate fog; twice
+// restores both.
+void TerrainSceneSwapFog(RenderContext* context, TerrainScene* scene);

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     } else if (scene.heightTable || scene.textureTable || (scene.flags & kSceneOpen)) {
         std::abort();
     }
-    TerrainSceneFreeTables(&scene);
+    TerrainSceneFreeFileTables(&scene);
     TerrainSceneFreePageWindow(&scene);
     return 0;
 }

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     } else if (a.heightEntry || (a.flags & kPageLoaded)) {
         std::abort();
     }
-    TerrainSceneFreeTables(&scene);
+    TerrainSceneFreeFileTables(&scene);
     TerrainSceneFreePageWindow(&scene);
     return 0;
 }

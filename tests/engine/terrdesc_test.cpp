@@ -34,11 +34,11 @@ TEST_F(TerrainDescriptor, OpensTheHeaderAndEntries) {
     ASSERT_EQ(Open(d), kStatusOk);
     EXPECT_TRUE(scene_.flags & kSceneOpen);
     EXPECT_TRUE(scene_.flags & kSceneHasHeights);
-    EXPECT_EQ(scene_.descriptor, nullptr);
+    EXPECT_EQ(scene_.descriptorFile, nullptr);
     EXPECT_FLOAT_EQ(scene_.pageSize, 1000.0f);
     EXPECT_FLOAT_EQ(scene_.inversePageSize, 0.001f);
     EXPECT_FLOAT_EQ(scene_.heightUnit, 10.0f);
-    EXPECT_FLOAT_EQ(scene_.heightRangeTop, 2550.0f);
+    EXPECT_FLOAT_EQ(scene_.heightTop, 2550.0f);
     EXPECT_EQ(scene_.samples, 33);
     EXPECT_EQ(scene_.levels, 5);
     EXPECT_EQ(scene_.worldColumns, 16);
@@ -234,7 +234,7 @@ TEST_F(TerrainDescriptor, TheDefaultWorldOpens) {
     EXPECT_EQ(TerrainSceneOpen(&scene_, path, "world.ter"), kStatusOk);
     EXPECT_EQ(scene_.worldColumns, 16);
     EXPECT_EQ(scene_.samples, 33);
-    TerrainSceneFreeTables(&scene_);
+    TerrainSceneFreeFileTables(&scene_);
     SearchPathDestroy(path);
 }
 

@@ -46,7 +46,7 @@ protected:
         scene_.samples = 2;
         scene_.levels = 4;
         scene_.heightUnit = 1.0f / 256;
-        scene_.heightRangeTop = 1.0f;
+        scene_.heightTop = 1.0f;
         scene_.currentLowest = 1.0f;
         scene_.lightLevel1 = scene_.lightLevel2 = 0.5f;
         scene_.window.width = scene_.window.height = 16;
@@ -54,7 +54,7 @@ protected:
         ASSERT_EQ(TerrainSceneAllocPageWindow(&scene_), kStatusOk);
     }
     void FreeScene() {
-        TerrainSceneFreeTables(&scene_);
+        TerrainSceneFreeFileTables(&scene_);
         TerrainSceneFreePageWindow(&scene_);
     }
 

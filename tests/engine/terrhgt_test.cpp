@@ -86,7 +86,11 @@ TEST_F(TerrainHeights, AFlatPageHasFlatNormalsAndItsBounds) {
     int32_t id = 0;
     TerrainPageGetHeightId(&page, &id);
     EXPECT_EQ(id, 1);
+    float lowest = 0, highest = 0;
+    ASSERT_TRUE(TerrainPageHeightBounds(&page, &lowest, &highest));
+    EXPECT_FLOAT_EQ(highest, 200.0f);
     Release(page);
+    EXPECT_FALSE(TerrainPageHeightBounds(&page, &lowest, &highest));
 }
 
 TEST_F(TerrainHeights, ASlopeRisingToTheRightTiltsTheNormalLeft) {

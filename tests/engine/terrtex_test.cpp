@@ -146,6 +146,18 @@ TEST_F(TerrainTextures, OneLevelLoadsAndFrees) {
     TerrainPageReleaseTexture(&scene_, &page);
 }
 
+TEST_F(TerrainTextures, AReleasedPageTakesItsLastSetOutOfTheTable) {
+    TerrainPage a{}, b{};
+    ASSERT_EQ(TerrainPageLoadTextures(&scene_, &a, 1), kStatusOk);
+    ASSERT_EQ(TerrainPageLoadTextures(&scene_, &b, 1), kStatusOk);
+    EXPECT_EQ(TerrainPageDropTextureSet(&scene_, &a), kStatusOk);
+    EXPECT_EQ(a.textureSet, nullptr);
+    EXPECT_EQ(Set(1)->references, 1);
+    EXPECT_EQ(TerrainPageDropTextureSet(&scene_, &b), kStatusOk);
+    TerrainTextureSet* gone = nullptr;
+    EXPECT_EQ(TerrainFind(scene_.textureTable, 1, &gone), kStatusKeyAbsent);
+}
+
 TEST_F(TerrainTextures, NoTableMeans261) {
     TerrainScene closed{};
     TerrainPage page{};
