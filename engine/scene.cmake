@@ -7,7 +7,6 @@ target_sources(vexengine PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/lod.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/node.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sceneseam.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tfileseam.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tpage.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tpframe.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/trender.cpp

@@ -5,7 +5,7 @@
 
 #include "engine/alloc.h"
 #include "engine/node.h"
-#include "engine/tfileseam.h"
+#include "engine/terrfile.h"
 #include "engine/tscene.h"
 
 namespace {
@@ -246,34 +246,6 @@ EngineStatus TerrainSceneFreePages(TerrainScene* scene, TerrainPage* page) {
         row = nextRow;
     }
     return kStatusOk;
-}
-
-EngineStatus TerrainSceneAllocPageWindow(TerrainScene* scene) {
-    TerrainPageWindow& w = scene->window;
-    w.slots = static_cast<TerrainPage**>(EngineMallocZeroed(size_t(w.width) * size_t(w.height), sizeof(TerrainPage*)));
-    w.valid = 0;
-    return w.slots ? kStatusOk : kStatusNoMemory;
-}
-
-EngineStatus TerrainSceneFreePageWindow(TerrainScene* scene) {
-    EngineFree(scene->window.slots);
-    scene->window.slots = nullptr;
-    scene->window.valid = 0;
-    return kStatusOk;
-}
-
-EngineStatus TerrainSceneSetPageWindowSize(TerrainScene* scene, int32_t width, int32_t height) {
-    auto fits = [](int32_t size, int32_t world) {
-        return size > 0 && (size & (size - 1)) == 0 && (world == 0 || size <= world);
-    };
-    if (!fits(width, scene->worldColumns) || !fits(height, scene->worldRows)) return kStatusGridSize;
-    TerrainSceneFreePageWindow(scene);
-    TerrainPageWindow& w = scene->window;
-    w.width = width;
-    w.height = height;
-    w.columnMask = width - 1;
-    w.rowMask = height - 1;
-    return TerrainSceneAllocPageWindow(scene);
 }
 
 EngineStatus TerrainSceneFillPageWindow(TerrainScene* scene, int32_t centreColumn, int32_t centreRow) {

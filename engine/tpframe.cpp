@@ -5,7 +5,7 @@
 #include "engine/alloc.h"
 #include "engine/node.h"
 #include "engine/rcontext.h"
-#include "engine/tfileseam.h"
+#include "engine/terrfile.h"
 #include "engine/tpage.h"
 #include "engine/tscene.h"
 

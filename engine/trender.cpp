@@ -67,7 +67,7 @@ int32_t TerrainSceneCameraPage(double coordinate, float pageSize) {
 }
 
 void TerrainSceneSwapFog(RenderContext* context, TerrainScene* scene) {
-    if ((context->device && (context->device->flags & kDeviceOffscreen)) ||
+    if ((context->device && (context->device->flags & kDisplayOffscreen)) ||
         (context->flags & (kContextFogAll | kContextExplicitFrame)))
         return;
     float distance = context->fogDistance;

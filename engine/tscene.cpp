@@ -11,7 +11,7 @@
 #include "engine/node.h"
 #include "engine/rcontext.h"
 #include "engine/detail.h"
-#include "engine/tfileseam.h"
+#include "engine/terrfile.h"
 #include "engine/tpage.h"
 #include "platform/clock.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/clipper.h"
@@ -58,7 +59,8 @@ protected:
         g_lines = &lines_;
         ASSERT_EQ(EngineSystemCreate(&engine_), kStatusOk);
         ASSERT_EQ(RenderContextCreate(engine_, &context_), kStatusOk);
-        ASSERT_EQ(RenderContextAttachDevice(context_, &device_.device), kStatusOk);
+        device_ = std::make_unique<MemoryDevice>(engine_, kPixelTrueColour, kWidth, kHeight);
+        ASSERT_EQ(RenderContextAttachDevice(context_, &device_->device), kStatusOk);
         ASSERT_EQ(RenderContextUseSoftwarePrimitives(context_, 1), kStatusOk);
         ASSERT_EQ(TerrainSceneCreate(engine_, &scene_), kStatusOk);
         ASSERT_EQ(NodeCreate(kNodeCamera, &camera_), kStatusOk);
@@ -73,6 +75,7 @@ protected:
         NodeDestroy(camera_);
         TerrainSceneDestroy(scene_);
         RenderContextDestroy(context_);
+        device_.reset();
         EngineSystemDestroy(engine_);
     }
     void Frame() {
@@ -95,7 +98,7 @@ protected:
         *sy = v->screenY / 32.0f;
     }
 
-    MemoryDevice device_{kPixelClassSoftware, kWidth, kHeight};
+    std::unique_ptr<MemoryDevice> device_;
     EngineSystem* engine_ = nullptr;
     RenderContext* context_ = nullptr;
     TerrainScene* scene_ = nullptr;

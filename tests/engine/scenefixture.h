@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/node.h"
 #include "engine/rcontext.h"
 #include "engine/system.h"
@@ -27,7 +29,8 @@ protected:
     void SetUp() override {
         ASSERT_EQ(EngineSystemCreate(&engine_), kStatusOk);
         ASSERT_EQ(RenderContextCreate(engine_, &context_), kStatusOk);
-        ASSERT_EQ(RenderContextAttachDevice(context_, &device_.device), kStatusOk);
+        device_ = std::make_unique<MemoryDevice>(engine_, kPixelTrueColour, 64, 48);
+        ASSERT_EQ(RenderContextAttachDevice(context_, &device_->device), kStatusOk);
         ASSERT_EQ(RenderContextUseSoftwarePrimitives(context_, 1), kStatusOk);
         ASSERT_EQ(TerrainSceneCreate(engine_, &scene_), kStatusOk);
         ASSERT_EQ(NodeCreate(kNodeCamera, &camera_), kStatusOk);
@@ -37,10 +40,11 @@ protected:
         if (!camera_->scene) NodeDestroy(camera_);
         TerrainSceneDestroy(scene_);
         RenderContextDestroy(context_);
+        device_.reset();
         EngineSystemDestroy(engine_);
     }
 
-    MemoryDevice device_{kPixelClassSoftware, 64, 48};
+    std::unique_ptr<MemoryDevice> device_;
     EngineSystem* engine_ = nullptr;
     RenderContext* context_ = nullptr;
     TerrainScene* scene_ = nullptr;
