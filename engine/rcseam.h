@@ -1,10 +1,10 @@
 // What the render context calls in parts of the engine and rasterizer that
 // come with later issues: the Direct3D device, the software primitive front
-// ends and sky fan, the clippers, the terrain scene's frame steps and the
-// level-of-detail selector. Until they arrive the placeholders answer
-// neutrally: no Direct3D device can be made (so the context stays a software
-// context and the device calls are never reached with a device), a drawing
-// slot answers 2 and draws nothing, the frame steps change nothing.
+// ends and sky fan, and the level-of-detail selector. Until they arrive the
+// placeholders answer neutrally: no Direct3D device can be made (so the
+// context stays a software context and the device calls are never reached
+// with a device) and a drawing slot answers 2 and draws nothing. The
+// clippers the slot sets name are the engine's own (clipper.h).
 #pragma once
 
 #include "engine/clipper.h"
