@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/alloc.h"
+#include "engine/detail.h"
 #include "engine/display.h"
 #include "engine/node.h"
 #include "engine/rcontext.h"

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "engine/alloc.h"
+#include "engine/clipper.h"
 #include "engine/display.h"
+#include "engine/lod.h"
 #include "engine/material.h"
 #include "engine/node.h"
 #include "engine/rcseam.h"
@@ -60,7 +62,7 @@ void FreeContext(RenderContext* context) {
     EngineFree(context->clipBlocks);
     EngineFree(context->matrixStack);
     EngineFree(context->inverseStack);
-    TerrainLodTablesRelease(context->lodTables);
+    TerrainLodTablesDestroy(context);
     EngineFree(context->fogTable);
     EngineFree(context->particleScratch);
     EngineFree(context->lightTable);

@@ -217,6 +217,9 @@ struct RenderContext {
     RasterVertex* rasterVertices;
     Direct3DDevice* direct3D;
     uint32_t renderOptions;
+    // The stamp of the terrain page copy being drawn: its wrap counts and
+    // the sequence counter.
+    uint32_t terrainStamp;
 };
 
 // Lifecycle.

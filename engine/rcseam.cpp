@@ -1,6 +1,5 @@
 #include "engine/rcseam.h"
 
-#include "engine/node.h"
 
 namespace {
 
@@ -35,32 +34,8 @@ EngineStatus SoftwareTerrainTriangle(RenderContext*, TerrainScene*, TerrainCellC
     return kNoDrawing;
 }
 
-EngineStatus ClipLine(RenderContext*, TerrainScene*, const Material*, ClipVertex**, int) { return kNoDrawing; }
-EngineStatus ClipTriangle(RenderContext*, TerrainScene*, const Material*, ClipVertex**, int) { return kNoDrawing; }
-
 EngineStatus SelectLodByDistance(RenderContext*, SceneNode*, const double*, int* level) {
     *level = 0;
-    return kStatusOk;
-}
-
-EngineStatus TerrainSceneDetailStep(RenderContext*, TerrainScene*) { return kStatusOk; }
-EngineStatus RenderContextBuildFrustum(RenderContext*) { return kStatusOk; }
-void TerrainSceneClearFrameNodes(TerrainScene*) {}
-void TerrainLodTablesRelease(TerrainLodTables*) {}
-
-EngineStatus CameraSetWindow(SceneNode* camera, float x0, float x1, float y0, float y1) {
-    CameraData* data = NodeCameraData(camera);
-    if (!data) return kStatusWrongNodeKind;
-    if (x0 < x1 && y0 < y1) {
-        data->windowX0 = 2.0f * x0 - 1.0f;
-        data->windowX1 = 2.0f * x1 - 1.0f;
-        data->windowY0 = 2.0f * y0 - 1.0f;
-        data->windowY1 = 2.0f * y1 - 1.0f;
-        data->flags |= kCameraWindow;
-    } else {
-        data->flags &= ~kCameraWindow;
-    }
-    data->flags &= ~kCameraScreenMapped;
     return kStatusOk;
 }
 

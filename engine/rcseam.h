@@ -1,12 +1,13 @@
 // What the render context calls in parts of the engine and rasterizer that
 // come with later issues: the Direct3D device, the software primitive front
-// ends and sky fan, the clippers, the terrain scene's frame steps and the
-// level-of-detail selector. Until they arrive the placeholders answer
-// neutrally: no Direct3D device can be made (so the context stays a software
-// context and the device calls are never reached with a device), a drawing
-// slot answers 2 and draws nothing, the frame steps change nothing.
+// ends and sky fan, and the level-of-detail selector. Until they arrive the
+// placeholders answer neutrally: no Direct3D device can be made (so the
+// context stays a software context and the device calls are never reached
+// with a device) and a drawing slot answers 2 and draws nothing. The
+// clippers the slot sets name are the engine's own (clipper.h).
 #pragma once
 
+#include "engine/clipper.h"
 #include "engine/rcontext.h"
 
 struct CameraData;
@@ -40,22 +41,8 @@ EngineStatus SoftwareTriangle(RenderContext*, TerrainScene*, const Material*, Cl
 EngineStatus SoftwareTerrainCell(RenderContext*, TerrainScene*, TerrainCellCursor*);
 EngineStatus SoftwareTerrainTriangle(RenderContext*, TerrainScene*, TerrainCellCursor*, ClipVertex**);
 
-// The engine's clipped-line and clipped-triangle slots.
-EngineStatus ClipLine(RenderContext*, TerrainScene*, const Material*, ClipVertex**, int plane);
-EngineStatus ClipTriangle(RenderContext*, TerrainScene*, const Material*, ClipVertex**, int plane);
-
 // The level-of-detail selector installed at creation.
 EngineStatus SelectLodByDistance(RenderContext* context, SceneNode* node, const double* cameraPosition, int* level);
-
-// Terrain scene frame steps.
-EngineStatus TerrainSceneDetailStep(RenderContext* context, TerrainScene* scene);
-EngineStatus RenderContextBuildFrustum(RenderContext* context);
-void TerrainSceneClearFrameNodes(TerrainScene* scene);
-void TerrainLodTablesRelease(TerrainLodTables* tables);
-
-// The camera's sub-window from fractions of its viewport; an empty or
-// inverted window removes it.
-EngineStatus CameraSetWindow(SceneNode* camera, float x0, float x1, float y0, float y1);
 
 // The Direct3D half of materials and texture preparation.
 // False when the device's texture format search failed (device flag 1).

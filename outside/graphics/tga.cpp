@@ -149,9 +149,11 @@ std::vector<uint8_t> WriteTGA(const TgaPicture& t) {
     out[1] = t.type == 1 ? 1 : 0;
     out[2] = static_cast<uint8_t>(t.type | (t.rle ? 8 : 0));
     if (t.type == 1) {
+        out[3] = static_cast<uint8_t>(t.mapFirst);
+        out[4] = static_cast<uint8_t>(t.mapFirst >> 8);
         out[5] = static_cast<uint8_t>(t.map.size());
         out[6] = static_cast<uint8_t>(t.map.size() >> 8);
-        out[7] = 24;
+        out[7] = static_cast<uint8_t>(t.mapBits);
     }
     out[12] = static_cast<uint8_t>(t.width);
     out[13] = static_cast<uint8_t>(t.width >> 8);
@@ -159,8 +161,16 @@ std::vector<uint8_t> WriteTGA(const TgaPicture& t) {
     out[15] = static_cast<uint8_t>(t.height >> 8);
     out[16] = static_cast<uint8_t>(t.type == 2 ? t.bits : 8);
     out[17] = t.topDown ? 0x20 : 0;
-    if (t.type == 1)
-        for (const PaletteEntry& e : t.map) out.insert(out.end(), {e.b, e.g, e.r});
+    if (t.type == 1) {
+        for (const PaletteEntry& e : t.map) {
+            if (t.mapBits == 16) {
+                graphics::Put16(out, (e.r >> 3) << 10 | (e.g >> 3) << 5 | e.b >> 3);
+                continue;
+            }
+            out.insert(out.end(), {e.b, e.g, e.r});
+            if (t.mapBits == 32) out.push_back(e.a);
+        }
+    }
 
     // The stored pixel stream.
     std::vector<uint8_t> stream;
@@ -173,7 +183,9 @@ std::vector<uint8_t> WriteTGA(const TgaPicture& t) {
                 continue;
             }
             PaletteEntry c = i < t.colours.size() ? t.colours[i] : PaletteEntry{};
-            if (bytes == 2)
+            if (bytes == 1)
+                stream.push_back(static_cast<uint8_t>((c.r >> 6) << 4 | (c.g >> 6) << 2 | c.b >> 6));
+            else if (bytes == 2)
                 graphics::Put16(stream, (c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3);
             else
                 stream.insert(stream.end(), {c.b, c.g, c.r});

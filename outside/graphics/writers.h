@@ -39,10 +39,12 @@ std::vector<uint8_t> WriteRawImage(int width, int height, int param, const std::
 struct TgaPicture {
     int width = 0, height = 0;
     int type = 2;   // 1 colour-mapped, 2 true colour, 3 grey
-    int bits = 24;  // true colour: 16 (5-5-5), 24 or 32
+    int bits = 24;  // true colour: 8 (2-2-2), 16 (5-5-5), 24 or 32
     bool rle = false;
     bool topDown = false;               // rows stored top row first
-    std::vector<PaletteEntry> map;      // type 1: the colour map (24-bit entries), from index 0
+    std::vector<PaletteEntry> map;      // type 1: the colour map, from index mapFirst
+    int mapBits = 24;                   // colour-map entries: 16 (5-5-5), 24 or 32
+    int mapFirst = 0;
     std::vector<uint8_t> indices;       // types 1 and 3: width * height, top row first
     std::vector<PaletteEntry> colours;  // type 2: width * height, top row first
 };

@@ -1,0 +1,13 @@
+# Scene nodes, cameras and lights, the clipper, and the terrain scene with
+# its pages, level-of-detail tables and detail step.
+target_sources(vexengine PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/camera.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/clipper.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/detail.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/lod.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/node.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/sceneseam.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tpage.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tpframe.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/trender.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tscene.cpp)

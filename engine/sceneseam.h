@@ -1,0 +1,24 @@
+// What the scene's frame calls in parts of the engine that come later: the
+// per-frame placement and depth sort of the nodes, the layer scene, the
+// occluders and the terrain walk. Until they arrive the placeholders change
+// nothing and draw nothing: no node is placed or drawn, no layer is drawn
+// and the terrain walk draws no cell.
+#pragma once
+
+#include "engine/status.h"
+
+struct RenderContext;
+struct TerrainScene;
+struct SceneNode;
+
+// Places a node that never moves with the world's wrap-around.
+void NodePlaceFixed(RenderContext* context, TerrainScene* scene, SceneNode* node);
+// Places every node for the frame and frees the ones marked for removal.
+EngineStatus TerrainScenePlaceNodes(RenderContext* context, TerrainScene* scene);
+EngineStatus TerrainSceneRenderLayerBefore(RenderContext* context, TerrainScene* scene, SceneNode* camera);
+EngineStatus TerrainSceneRenderLayerAfter(RenderContext* context, TerrainScene* scene, SceneNode* camera);
+// Sorts the nodes far to near and draws them, for a scene without terrain.
+EngineStatus TerrainSceneDrawNodesOnly(RenderContext* context, TerrainScene* scene);
+// Walks the terrain rows far to near, drawing cells and the nodes behind
+// each row.
+EngineStatus TerrainDraw(RenderContext* context, TerrainScene* scene);
