@@ -69,7 +69,7 @@ TEST_P(DisplayPaletteRange, ChangesOnlyTheFreeEntries) {
     }
     EXPECT_EQ(d->paletteCount, r.count);
     EXPECT_EQ(engine->texturePaletteCount, r.count);
-    EXPECT_EQ(engine->texturePalette[r.count - 1].red, r.count - 1);
+    EXPECT_EQ(engine->texturePalette[r.count - 1].peRed, r.count - 1);
     IDirectDrawPalette* attached = nullptr;
     ASSERT_EQ(d->state->front->GetPalette(&attached), DD_OK);
     EXPECT_EQ(attached, d->state->palette);
