@@ -392,17 +392,11 @@ EngineStatus TerrainSceneReleaseHeightsById(TerrainScene* scene, int32_t id) {
 }
 
 EngineStatus TerrainSceneAddHeightRef(TerrainScene* scene, int32_t id) {
-    TerrainHeightEntry* entry = nullptr;
-    EngineStatus status = FindEntry(scene, id, &entry);
-    if (status == kStatusOk) ++entry->references;
-    return status;
+    return TerrainChangeReference<TerrainHeightEntry>(scene->heightTable, id, 1);
 }
 
 EngineStatus TerrainSceneDropHeightRef(TerrainScene* scene, int32_t id) {
-    TerrainHeightEntry* entry = nullptr;
-    EngineStatus status = FindEntry(scene, id, &entry);
-    if (status == kStatusOk && entry->references > 0) --entry->references;
-    return status;
+    return TerrainChangeReference<TerrainHeightEntry>(scene->heightTable, id, -1);
 }
 
 EngineStatus TerrainHeightEntryFree(TerrainHeightEntry* entry) {

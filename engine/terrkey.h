@@ -16,6 +16,17 @@ EngineStatus TerrainFind(const HashTable* table, int32_t id, T** out) {
     return status;
 }
 
+// Adds one reference to the record of that id (delta 1) or drops one,
+// never below 0 (delta -1); 261 without a table.
+template <class T>
+EngineStatus TerrainChangeReference(const HashTable* table, int32_t id, int32_t delta) {
+    if (!table) return kStatusUnknownId;
+    T* record = nullptr;
+    EngineStatus status = TerrainFind(table, id, &record);
+    if (status == kStatusOk && (delta > 0 || record->references > 0)) record->references += delta;
+    return status;
+}
+
 // Calls f(value) for every value of the table.
 template <class F>
 void TerrainForEach(const HashTable* table, F f) {

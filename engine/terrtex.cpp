@@ -290,15 +290,9 @@ EngineStatus TerrainSceneReleaseTextureById(TerrainScene* scene, int32_t id) {
 }
 
 EngineStatus TerrainSceneAddTextureRef(TerrainScene* scene, int32_t id) {
-    TerrainTextureSet* set = nullptr;
-    EngineStatus status = FindSet(scene, id, &set);
-    if (status == kStatusOk) ++set->references;
-    return status;
+    return TerrainChangeReference<TerrainTextureSet>(scene->textureTable, id, 1);
 }
 
 EngineStatus TerrainSceneDropTextureRef(TerrainScene* scene, int32_t id) {
-    TerrainTextureSet* set = nullptr;
-    EngineStatus status = FindSet(scene, id, &set);
-    if (status == kStatusOk && set->references > 0) --set->references;
-    return status;
+    return TerrainChangeReference<TerrainTextureSet>(scene->textureTable, id, -1);
 }

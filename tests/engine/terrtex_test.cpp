@@ -158,6 +158,15 @@ TEST_F(TerrainTextures, AReleasedPageTakesItsLastSetOutOfTheTable) {
     EXPECT_EQ(TerrainFind(scene_.textureTable, 1, &gone), kStatusKeyAbsent);
 }
 
+TEST_F(TerrainTextures, ReferencesByIdNeverGoBelowZero) {
+    EXPECT_EQ(TerrainSceneAddTextureRef(&scene_, 1), kStatusOk);
+    EXPECT_EQ(Set(1)->references, 1);
+    EXPECT_EQ(TerrainSceneDropTextureRef(&scene_, 1), kStatusOk);
+    EXPECT_EQ(TerrainSceneDropTextureRef(&scene_, 1), kStatusOk);
+    EXPECT_EQ(Set(1)->references, 0);
+    EXPECT_EQ(TerrainSceneAddTextureRef(&scene_, 8), kStatusKeyAbsent);
+}
+
 TEST_F(TerrainTextures, NoTableMeans261) {
     TerrainScene closed{};
     TerrainPage page{};

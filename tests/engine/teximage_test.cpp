@@ -207,7 +207,13 @@ INSTANTIATE_TEST_SUITE_P(
                     kStatusImageNotFound, 16},
         RefusedCase{"shortpal.img", terrwriter::WriteNativeImage(WithPalette(Raw(8, 2, 2, 2, 8), "short.pal")),
                     kStatusPlaneSkipFailed, 16},
-        RefusedCase{"bad.tga", std::vector<uint8_t>(10), kStatusImageUnreadable, 0}),
+        RefusedCase{"bad.tga", std::vector<uint8_t>(10), kStatusImageUnreadable, 0},
+        RefusedCase{"widetga.tga", WriteTGA([] {
+                        TgaPicture p;
+                        p.width = 4097, p.height = 1;
+                        return p;
+                    }()),
+                    kStatusImageUnreadable, 0}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) {
         std::string n = info.param.name;
         return n.substr(0, n.find('.'));
