@@ -279,7 +279,9 @@ TEST_P(DisplayImageFailure, GivesItsStatusAndLeavesNothing) {
     Image img;
     bool palette = std::strcmp(GetParam().method, "CreatePalette") == 0 ||
                    std::strcmp(GetParam().method, "SetPalette") == 0;
-    if (palette) ASSERT_EQ(DisplayDeviceMakeImageSurface(d, &img.image), kStatusOk);
+    if (palette) {
+        ASSERT_EQ(DisplayDeviceMakeImageSurface(d, &img.image), kStatusOk);
+    }
     platform::FailDirectDrawCall(GetParam().method, DDERR_GENERIC, 1 << 30);
     if (palette) {
         EXPECT_EQ(DisplayDeviceSetImagePalette(d, img.pixels.deviceTexture), GetParam().status);
