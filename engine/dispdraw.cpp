@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/alloc.h"
 #include "engine/dispint.h"
+#include "engine/material.h"
+#include "engine/system.h"
 
 using namespace display;
 
@@ -44,6 +47,88 @@ RECT Clip(const DisplayDevice* device, int64_t x, int64_t y, int64_t width, int6
 }
 
 bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// A whole source of sourceWidth x sourceHeight drawn into (x, y, width,
+// height), cut at the device's edges: the source loses as many pixels as
+// the destination. False when nothing is left.
+bool ClipBlit(const DisplayDevice* device, int32_t x, int32_t y, int32_t width, int32_t height, int64_t sourceWidth,
+              int64_t sourceHeight, RECT& from, RECT& to) {
+    int64_t sl = 0, st = 0, sr = sourceWidth, sb = sourceHeight;
+    int64_t dl = x, dt = y, dr = int64_t{x} + width, db = int64_t{y} + height;
+    if (dl < 0) sl -= dl, dl = 0;
+    if (dt < 0) st -= dt, dt = 0;
+    if (dr > device->target.width) sr -= dr - device->target.width, dr = device->target.width;
+    if (db > device->target.height) sb -= db - device->target.height, db = device->target.height;
+    if (dl >= dr || dt >= db || sl >= sr || st >= sb) return false;
+    from = {static_cast<LONG>(sl), static_cast<LONG>(st), static_cast<LONG>(sr), static_cast<LONG>(sb)};
+    to = {static_cast<LONG>(dl), static_cast<LONG>(dt), static_cast<LONG>(dr), static_cast<LONG>(db)};
+    return true;
+}
+
+// Ends a lock, restores a lost source and blits it onto the back surface.
+EngineStatus BlitOnto(DisplayDevice* device, IDirectDrawSurface* source, RECT from, RECT to, bool keyed,
+                      const char* failure) {
+    if (EngineStatus s = EndLock(device); s != kStatusOk) return s;
+    if (source->IsLost() == DDERR_SURFACELOST) {
+        HRESULT hr = source->Restore();
+        if (hr != DD_OK) {
+            Report(device, "restoring surface to blit\n%s", hr);
+            return kStatusLockFailed;
+        }
+    }
+    HRESULT hr = device->state->back->Blt(&to, source, &from, DDBLT_WAIT | (keyed ? DDBLT_KEYSRC : 0), nullptr);
+    if (hr != DD_OK) {
+        Report(device, failure, hr);
+        return kStatusLockFailed;
+    }
+    return kStatusOk;
+}
+
+// An image's texels as device pixels: indices as they are on an 8-bit
+// device, else looked up and stored in bytes bytes each.
+void CopyTexels(const DisplayDevice* device, const TextureImage* image, const void* lookup, uint8_t* out,
+                int64_t pitch) {
+    const uint8_t* in = image->pixels->data;
+    int bytes = device->bitsPerPixel / 8;
+    for (int32_t row = 0; row < image->height; ++row, in += image->rowSize, out += pitch) {
+        if (device->pixelClass == kPixelIndexed) {
+            std::memcpy(out, in, static_cast<size_t>(image->width));
+        } else if (bytes == 2) {
+            auto* pixel = reinterpret_cast<uint16_t*>(out);
+            for (int32_t col = 0; col < image->width; ++col) pixel[col] = static_cast<const uint16_t*>(lookup)[in[col]];
+        } else {
+            // 24 bits: the low three bytes of the 32-bit lookup value.
+            for (int32_t col = 0; col < image->width; ++col)
+                std::memcpy(out + col * 3, &static_cast<const uint32_t*>(lookup)[in[col]], 3);
+        }
+    }
+}
+
+// What the image's texels become on the device: null when they cannot be
+// copied, with the status in *status.
+const void* TexelLookup(DisplayDevice* device, TextureImage* image, EngineStatus* status) {
+    *status = kStatusUnsupported;
+    const TexturePixels* pixels = image->pixels;
+    if (!pixels || !pixels->data || image->width <= 0 || image->height <= 0 || image->rowSize < image->width)
+        return nullptr;
+    if (device->pixelClass == kPixelIndexed) {
+        *status = kStatusOk;
+        return device->pixelLookup;
+    }
+    if (device->bitsPerPixel != 16 && device->bitsPerPixel != 24) return nullptr;
+    TexturePalette* palette = pixels->palette;
+    if (!palette) {
+        if (device->pixelLookup) *status = kStatusOk;
+        return device->pixelLookup;
+    }
+    // The palette's table is made for the primary display; its entries are
+    // as wide as that display's pixels, which must be this device's.
+    const DisplayState* display = device->engine && device->engine->primaryDisplay ? device->engine->primaryDisplay
+                                                                                    : device->state;
+    if (display->bitsPerPixel != device->bitsPerPixel) return nullptr;
+    if ((*status = TexturePaletteToPixels(display, palette)) != kStatusOk) return nullptr;
+    return palette->converted;
+}
 
 template <class Pixel>
 void DrawGlyphs(DisplayDevice* device, int32_t x, int32_t y, Pixel value, const char* text) {
@@ -153,29 +238,87 @@ EngineStatus DisplayDeviceBlitSurface(DisplayDevice* device, int32_t x, int32_t 
         source->Restore();
         if (Describe(source, desc) != DD_OK) return kStatusLockFailed;
     }
-    // The source moves by as many pixels as the destination is cut.
-    int64_t sl = 0, st = 0, sr = desc.dwWidth, sb = desc.dwHeight;
-    int64_t dl = x, dt = y, dr = int64_t{x} + width, db = int64_t{y} + height;
-    if (dl < 0) sl -= dl, dl = 0;
-    if (dt < 0) st -= dt, dt = 0;
-    if (dr > device->target.width) sr -= dr - device->target.width, dr = device->target.width;
-    if (db > device->target.height) sb -= db - device->target.height, db = device->target.height;
-    if (dl >= dr || dt >= db || sl >= sr || st >= sb) return kStatusOk;
-    if (EngineStatus s = EndLock(device); s != kStatusOk) return s;
-    if (source->IsLost() == DDERR_SURFACELOST) {
-        HRESULT hr = source->Restore();
-        if (hr != DD_OK) {
-            Report(device, "restoring surface to blit\n%s", hr);
-            return kStatusLockFailed;
-        }
-    }
-    RECT from{static_cast<LONG>(sl), static_cast<LONG>(st), static_cast<LONG>(sr), static_cast<LONG>(sb)};
-    RECT to{static_cast<LONG>(dl), static_cast<LONG>(dt), static_cast<LONG>(dr), static_cast<LONG>(db)};
-    HRESULT hr = device->state->back->Blt(&to, source, &from, DDBLT_WAIT | (flags & 1 ? DDBLT_KEYSRC : 0), nullptr);
+    RECT from, to;
+    if (!ClipBlit(device, x, y, width, height, desc.dwWidth, desc.dwHeight, from, to)) return kStatusOk;
+    return BlitOnto(device, source, from, to, flags & 1, "Bltting surface\n%s");
+}
+
+EngineStatus DisplayDeviceBlitImage(DisplayDevice* device, int32_t x, int32_t y, int32_t width, int32_t height,
+                                    TextureImage* image) {
+    if (!image || !image->pixels) return kStatusUnsupported;
+    if (image->format & kImageHidden) return kStatusOk;
+    if (EngineStatus s = DisplayDeviceMakeImageSurface(device, image); s != kStatusOk) return s;
+    RECT from, to;
+    if (!ClipBlit(device, x, y, width, height, image->width, image->height, from, to)) return kStatusOk;
+    return BlitOnto(device, image->pixels->deviceTexture->surface, from, to, image->format & kImageKeyed,
+                    "Bltting region\n%s");
+}
+
+EngineStatus DisplayDeviceMakeImageSurface(DisplayDevice* device, TextureImage* image) {
+    if (!image || !image->pixels) return kStatusUnsupported;
+    if (image->pixels->deviceTexture) return kStatusOk;
+    EngineStatus status;
+    const void* lookup = TexelLookup(device, image, &status);
+    if (status != kStatusOk) return status;
+    auto* record = EngineNewRecord<DeviceTexture>();
+    if (!record) return kStatusNoMemory;
+    // In the device's own format, so that the blit copies pixels as they are.
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
+    desc.dwWidth = static_cast<DWORD>(image->width);
+    desc.dwHeight = static_cast<DWORD>(image->height);
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | (device->flags & kDisplayNo3D ? 0 : DDSCAPS_SYSTEMMEMORY);
+    desc.ddpfPixelFormat.dwSize = sizeof desc.ddpfPixelFormat;
+    IDirectDrawSurface* surface = nullptr;
+    HRESULT hr = device->state->back->GetPixelFormat(&desc.ddpfPixelFormat);
+    if (hr == DD_OK) hr = device->state->directDraw->CreateSurface(&desc, &surface, nullptr);
     if (hr != DD_OK) {
-        Report(device, "Bltting surface\n%s", hr);
+        Report(device, "creating blit surface\n%s", hr);
+        EngineFree(record);
+        return kStatusSurfaceFailed;
+    }
+    DDSURFACEDESC locked{};
+    locked.dwSize = sizeof locked;
+    RetryBudget budget;
+    while ((hr = surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr)) != DD_OK && !budget.Spent()) {
+    }
+    if (hr != DD_OK) {
+        surface->Release();
+        EngineFree(record);
         return kStatusLockFailed;
     }
+    CopyTexels(device, image, lookup, static_cast<uint8_t*>(locked.lpSurface), locked.lPitch);
+    surface->Unlock(nullptr);
+    DDCOLORKEY key{0, 0};
+    surface->SetColorKey(DDCKEY_SRCBLT, &key);
+    record->surface = surface;
+    image->pixels->deviceTexture = record;
+    return kStatusOk;
+}
+
+EngineStatus DisplayDeviceFreeImageSurface(TextureImage* image) {
+    // The record's palette goes with it.
+    DeviceTextureRelease(image);
+    return kStatusOk;
+}
+
+EngineStatus DisplayDeviceSetImagePalette(DisplayDevice* device, DeviceTexture* texture) {
+    if (!texture || !texture->surface || !device->state->paletteEntries) return kStatusSurfaceFailed;
+    IDirectDrawPalette* palette = nullptr;
+    HRESULT hr = device->state->directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_INITIALIZE | DDPCAPS_ALLOW256,
+                                                          device->state->paletteEntries, &palette, nullptr);
+    if (hr != DD_OK) {
+        Report(device, "creating surface palette\n%s", hr);
+        return kStatusSurfaceFailed;
+    }
+    if ((hr = texture->surface->SetPalette(palette)) != DD_OK) {
+        Report(device, "setting surface palette\n%s", hr);
+        palette->Release();
+        return kStatusSurfaceFailed;
+    }
+    if (texture->palette) texture->palette->Release();
+    texture->palette = palette;
     return kStatusOk;
 }
 

@@ -16,6 +16,8 @@
 struct EngineSystem;
 struct RenderContext;
 struct DisplayDevice;
+struct TextureImage;
+struct DeviceTexture;
 
 // Device flags.
 inline constexpr uint32_t kDisplayWindowed = 0x2;       // shares the desktop
@@ -159,6 +161,20 @@ EngineStatus DisplayDeviceSwap(DisplayDevice* device);
 // the source's colour key. 0 or 4104.
 EngineStatus DisplayDeviceBlitSurface(DisplayDevice* device, int32_t x, int32_t y, int32_t width, int32_t height,
                                       IDirectDrawSurface* source, uint32_t flags);
+// The same for an image, through a surface made for it on first use (an
+// image not drawn by the software path is skipped). 0, 4104, or the
+// status of making the surface.
+EngineStatus DisplayDeviceBlitImage(DisplayDevice* device, int32_t x, int32_t y, int32_t width, int32_t height,
+                                    TextureImage* image);
+// Makes the image's blit surface once, in the device's pixels (indices on
+// an 8-bit device, looked up through the image's palette or the device's
+// otherwise), keyed on 0. 0; 1 memory; 2 an image or depth it cannot
+// copy; 512 no surface; 4104 the surface never locks.
+EngineStatus DisplayDeviceMakeImageSurface(DisplayDevice* device, TextureImage* image);
+// Releases the image's surface and its device record.
+EngineStatus DisplayDeviceFreeImageSurface(TextureImage* image);
+// Gives the record's surface a palette of the device's 256 entries: 0 or 512.
+EngineStatus DisplayDeviceSetImagePalette(DisplayDevice* device, DeviceTexture* texture);
 // Debugging aids: 8 x 8 text (an 8-bit device stays locked afterwards) and
 // a 128 x 128 chart of the 256 palette colours at the top right.
 EngineStatus DisplayDeviceDrawText(DisplayDevice* device, int32_t x, int32_t y, uint32_t colour, const char* text);

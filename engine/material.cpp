@@ -95,9 +95,10 @@ EngineStatus KeyIndexAlpha(TextureImage* image) {
     return kStatusOk;
 }
 
-// The image's palette as device pixels, once per palette. The table has all
-// 256 entries so that any texel byte finds one.
-EngineStatus ConvertPalette(const DisplayState* display, TexturePalette* palette) {
+}  // namespace
+
+// The table has all 256 entries so that any texel byte finds one.
+EngineStatus TexturePaletteToPixels(const DisplayState* display, TexturePalette* palette) {
     if (palette->converted) return kStatusOk;
     if (!display->channels || !palette->entries) return kStatusUnsupported;
     const int32_t* ch = display->channels;  // width, mask, shift for red, green, blue
@@ -122,6 +123,8 @@ EngineStatus ConvertPalette(const DisplayState* display, TexturePalette* palette
     palette->converted = converted;
     return kStatusOk;
 }
+
+namespace {
 
 // The palette widened to 256 entries, the unused ones marked 128 in the
 // fourth byte, once per palette.
@@ -152,7 +155,7 @@ EngineStatus PreparePalettised(EngineSystem* engine, const DisplayState* display
     if (IsIndexedKind(kind)) {
         TexturePalette* palette = image->pixels ? image->pixels->palette : nullptr;
         if (palette) {
-            if (!direct3D) return ConvertPalette(display, palette);
+            if (!direct3D) return TexturePaletteToPixels(display, palette);
             EngineStatus status = ExpandPalette(palette);
             return status == kStatusOk ? TextureImageMakeSurface8(engine, image) : status;
         }
@@ -239,6 +242,17 @@ EngineStatus TextureImagePrepare(EngineSystem* engine, TextureImage* image) {
     }
     if (status == kStatusOk) image->engine = engine;
     return status;
+}
+
+void DeviceTextureRelease(TextureImage* image) {
+    if (!image || !image->pixels || !image->pixels->deviceTexture) return;
+    DeviceTexture* t = image->pixels->deviceTexture;
+    for (IUnknown* object : {static_cast<IUnknown*>(t->videoTexture), t->reserved2, t->texture,
+                             static_cast<IUnknown*>(t->videoSurface), t->reserved1, static_cast<IUnknown*>(t->surface),
+                             static_cast<IUnknown*>(t->palette)})
+        if (object) object->Release();
+    EngineFree(t);
+    image->pixels->deviceTexture = nullptr;
 }
 
 EngineStatus TextureImageReleaseDevice(TextureImage* image) {

@@ -12,9 +12,10 @@
 #include "engine/rcontext.h"
 #include "engine/status.h"
 #include "platform/addr32.h"
+#include "platform/ddraw.h"
 
 struct EngineSystem;
-struct DeviceTexture;
+struct DisplayState;
 struct HashTable;
 
 // Image kinds (the low 16 bits of the format word).
@@ -33,6 +34,23 @@ struct TexturePalette {
     void* converted;    // device pixels, or the expanded 256-entry palette
     int32_t count;      // 1-256
     int32_t references;
+};
+
+// The device objects of one image: its blit surface on a display device,
+// or its texture surfaces on a Direct3D target. The Direct3D texture
+// interfaces are held as plain interfaces until that device exists.
+struct DeviceTexture {
+    uint32_t lastUse;  // frame stamp of its last use in video memory, 0 when not resident
+    DeviceTexture* residentNext;
+    DeviceTexture* residentPrevious;
+    IDirectDrawPalette* palette;
+    IDirectDrawSurface* surface;  // in system memory (or the blit surface)
+    IUnknown* reserved1;
+    IDirectDrawSurface* videoSurface;
+    IUnknown* texture;  // of the system-memory surface
+    IUnknown* reserved2;
+    IUnknown* videoTexture;
+    uint32_t handle;
 };
 
 struct TexturePixels {
@@ -102,6 +120,13 @@ struct SearchPath;
 // or the palette file is short; 1793 the palette file cannot be opened; 1794
 // a short plane or no palette name; 2 an image that cannot hold the plane.
 EngineStatus TextureImageReadPlaneAndPalette(const SearchPath* path, FILE* file, TextureImage* image);
+// The palette as device pixels of the display (16 bits at 16 bits per
+// pixel, else 32), 256 entries, once per palette. 0; 1 memory; 2 a display
+// without usable channels or a palette without entries.
+EngineStatus TexturePaletteToPixels(const DisplayState* display, TexturePalette* palette);
+// Releases every device object of the image's DeviceTexture, frees it and
+// clears the image's pointer.
+void DeviceTextureRelease(TextureImage* image);
 // Drops one reference; the last frees the palette and what it owns.
 void TexturePaletteRelease(TexturePalette* palette);
 

@@ -44,7 +44,6 @@ EngineStatus TextureImageMakeSurface8(EngineSystem*, TextureImage*) { return kSt
 EngineStatus TextureImageMakeSurface16(EngineSystem*, TextureImage*) { return kStatusOk; }
 EngineStatus Direct3DCreateMaterial(EngineSystem*, Material*) { return kStatusOk; }
 void Direct3DReleaseMaterial(Material*) {}
-void DeviceTextureRelease(TextureImage*) {}
 
 float TerrainSceneLayerFarScale(const TerrainScene*, double) { return 1.0f; }
 EngineStatus Direct3DDrawGradientFan(RenderContext*, const Material*, const ClipFan*, const EngineColour*,

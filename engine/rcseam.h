@@ -51,7 +51,6 @@ EngineStatus TextureImageMakeSurface8(EngineSystem* engine, TextureImage* image)
 EngineStatus TextureImageMakeSurface16(EngineSystem* engine, TextureImage* image);
 EngineStatus Direct3DCreateMaterial(EngineSystem* engine, Material* material);
 void Direct3DReleaseMaterial(Material* material);
-void DeviceTextureRelease(TextureImage* image);
 
 // The far distance factor of a layer scene seen from its parent at a height.
 float TerrainSceneLayerFarScale(const TerrainScene* parent, double height);

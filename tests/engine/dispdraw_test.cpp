@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/display.h"
+#include "engine/material.h"
 #include "tests/engine/disptest.h"
 
 namespace {
@@ -173,5 +174,131 @@ TEST_F(DisplayDraw, PaletteChartStaysInsideASmallDevice) {
     EXPECT_EQ(Pixel(surface, 0, 49), 16u * 6 + 3);
     EXPECT_FALSE(d->state->flags & kDisplayStateLocked);
 }
+
+// A 4 x 4 image of palette indices 1-3 (index 0 where zero is set), rows
+// padded to 6 bytes.
+struct Image {
+    explicit Image(uint32_t format = 2, bool zeroAt11 = false) : texels(6 * 4, 0xEE) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) texels[r * 6 + c] = uint8_t(1 + (r * 4 + c) % 3);
+        if (zeroAt11) texels[1 * 6 + 1] = 0;
+        pixels.data = texels.data();
+        image.format = format;
+        image.width = image.height = 4;
+        image.rowSize = 6;
+        image.pixels = &pixels;
+    }
+    ~Image() { DisplayDeviceFreeImageSurface(&image); }
+    uint8_t Texel(int c, int r) const { return texels[r * 6 + c]; }
+    std::vector<uint8_t> texels;
+    TexturePixels pixels{};
+    TextureImage image{};
+};
+
+class DisplayImage : public DisplayDraw, public ::testing::WithParamInterface<int> {
+protected:
+    // Palette 1 red, 2 green, 3 blue: 16-bit pixels 0xF800, 0x07E0, 0x001F.
+    DisplayDevice* PalettedDevice(int width, int height) {
+        DisplayDevice* d = Device(width, height, GetParam());
+        const uint8_t colours[16] = {0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0};
+        EXPECT_EQ(DisplayDeviceSetPalette(d, colours, 4), kStatusOk);
+        return d;
+    }
+    uint32_t Shown(uint8_t index) const {
+        static const uint32_t k565[4] = {0, 0xF800, 0x07E0, 0x001F};
+        return GetParam() == 8 ? index : k565[index];
+    }
+};
+
+TEST_P(DisplayImage, BlitLandsTheTexelsCutAtTheEdges) {
+    DisplayDevice* d = PalettedDevice(6, 8);
+    Image img;
+    ASSERT_EQ(DisplayDeviceBlitImage(d, -1, 5, 4, 4, &img.image), kStatusOk);  // off the left and bottom
+    ASSERT_EQ(DisplayDeviceBlitImage(d, 4, -3, 4, 4, &img.image), kStatusOk);  // off the right and top
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 6; ++x) {
+            uint32_t expected = 0;
+            if (x < 3 && y >= 5) expected = Shown(img.Texel(x + 1, y - 5));
+            if (x >= 4 && y < 1) expected = Shown(img.Texel(x - 4, y + 3));
+            ASSERT_EQ(Pixel(surface, x, y), expected) << x << "," << y;
+        }
+    EXPECT_EQ(DisplayDeviceBlitImage(d, 6, 0, 4, 4, &img.image), kStatusOk);  // wholly outside
+}
+
+TEST_P(DisplayImage, AKeyedImageLeavesIndexZeroUndrawn) {
+    DisplayDevice* d = PalettedDevice(8, 8);
+    ASSERT_EQ(DisplayDeviceClear(d, GetParam() == 8 ? 3 : 0x0000FF00), kStatusOk);
+    Image keyed(2 | kImageKeyed, true);
+    ASSERT_EQ(DisplayDeviceBlitImage(d, 2, 2, 4, 4, &keyed.image), kStatusOk);
+    EXPECT_EQ(Pixel(surface, 3, 3), Shown(3));  // the background shows through
+    EXPECT_EQ(Pixel(surface, 2, 2), Shown(keyed.Texel(0, 0)));
+    EXPECT_EQ(Pixel(surface, 4, 3), Shown(keyed.Texel(2, 1)));
+}
+
+TEST_P(DisplayImage, TheSurfaceIsMadeOnceAndFreed) {
+    DisplayDevice* d = PalettedDevice(8, 8);
+    int alive = platform::DirectDrawObjectsAlive();
+    Image img;
+    ASSERT_EQ(DisplayDeviceMakeImageSurface(d, &img.image), kStatusOk);
+    ASSERT_NE(img.pixels.deviceTexture, nullptr);
+    int made = platform::DirectDrawCalls("CreateSurface");
+    ASSERT_EQ(DisplayDeviceMakeImageSurface(d, &img.image), kStatusOk);
+    ASSERT_EQ(DisplayDeviceBlitImage(d, 0, 0, 4, 4, &img.image), kStatusOk);
+    EXPECT_EQ(platform::DirectDrawCalls("CreateSurface"), made);
+    if (GetParam() == 8) {  // only an indexed surface takes a palette
+        ASSERT_EQ(DisplayDeviceSetImagePalette(d, img.pixels.deviceTexture), kStatusOk);
+        EXPECT_NE(img.pixels.deviceTexture->palette, nullptr);
+    }
+    EXPECT_EQ(DisplayDeviceFreeImageSurface(&img.image), kStatusOk);
+    EXPECT_EQ(img.pixels.deviceTexture, nullptr);
+    EXPECT_EQ(platform::DirectDrawObjectsAlive(), alive);  // the palette went too
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, DisplayImage, ::testing::Values(8, 16));
+
+TEST_F(DisplayDraw, AHiddenImageIsNotBlitted) {
+    DisplayDevice* d = Device(8, 8);
+    Image hidden(2 | kImageHidden);
+    int made = platform::DirectDrawCalls("CreateSurface");
+    ASSERT_EQ(DisplayDeviceBlitImage(d, 0, 0, 4, 4, &hidden.image), kStatusOk);
+    EXPECT_EQ(platform::DirectDrawCalls("CreateSurface"), made);
+    EXPECT_EQ(hidden.pixels.deviceTexture, nullptr);
+    EXPECT_EQ(Count(surface, 0), 64);
+}
+
+struct ImageFailure {
+    const char* method;
+    EngineStatus status;
+};
+
+class DisplayImageFailure : public DisplayDraw, public ::testing::WithParamInterface<ImageFailure> {};
+
+TEST_P(DisplayImageFailure, GivesItsStatusAndLeavesNothing) {
+    DisplayDevice* d = Device(8, 8, 8);
+    int alive = platform::DirectDrawObjectsAlive();
+    Image img;
+    bool palette = std::strcmp(GetParam().method, "CreatePalette") == 0 ||
+                   std::strcmp(GetParam().method, "SetPalette") == 0;
+    if (palette) {
+        ASSERT_EQ(DisplayDeviceMakeImageSurface(d, &img.image), kStatusOk);
+    }
+    platform::FailDirectDrawCall(GetParam().method, DDERR_GENERIC, 1 << 30);
+    if (palette) {
+        EXPECT_EQ(DisplayDeviceSetImagePalette(d, img.pixels.deviceTexture), GetParam().status);
+        EXPECT_EQ(img.pixels.deviceTexture->palette, nullptr);
+        DisplayDeviceFreeImageSurface(&img.image);
+    } else {
+        EXPECT_EQ(DisplayDeviceBlitImage(d, 0, 0, 4, 4, &img.image), GetParam().status);
+        EXPECT_EQ(img.pixels.deviceTexture, nullptr);
+    }
+    EXPECT_EQ(platform::DirectDrawObjectsAlive(), alive);
+    platform::ResetDirectDraw();
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, DisplayImageFailure,
+                         ::testing::Values(ImageFailure{"CreateSurface", kStatusSurfaceFailed},
+                                           ImageFailure{"Lock", kStatusLockFailed},  // never locks: no hang
+                                           ImageFailure{"CreatePalette", kStatusSurfaceFailed},
+                                           ImageFailure{"SetPalette", kStatusSurfaceFailed}));
 
 }  // namespace
