@@ -1,9 +1,20 @@
 // The description of one theatre, read in place from its resource. First
-// form: only the fields the shell reads, each answering "none".
+// form: only the fields the shell and the world read, each answering "none"
+// unless made with a size.
 #pragma once
+
+#include <cstdint>
 
 class TheatreDesc {
 public:
+    TheatreDesc() = default;
+    TheatreDesc(int32_t scale, int32_t width, int32_t height) : scale_(scale), width_(width), height_(height) {}
+
+    // The theatre's extent: width by height counts of scale whole units.
+    int32_t Scale() const { return scale_; }
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+
     // File name of the theatre's archive; null when it has none.
     const char* ArchiveName() const;
 
@@ -20,4 +31,9 @@ public:
     float MapWest() const;
     float MapPixelsPerDegreeLatitude() const;
     float MapPixelsPerDegreeLongitude() const;
+
+private:
+    int32_t scale_ = 0;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
 };

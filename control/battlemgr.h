@@ -3,6 +3,8 @@
 // controllers.
 #pragma once
 
+#include "world/objman.h"
+
 class BattleMgr {
 public:
     // Creates the side's instance once (later calls return it); null for a
@@ -16,6 +18,13 @@ public:
     void Process() {}
     // End of a flight: nothing is kept between flights yet.
     void Clear() {}
+    // A group of this side lost its last member. First form: every kind goes
+    // to the object manager; rescheduling destroyed flights comes with the
+    // detection passes. Inline, so that the controllers' library needs the
+    // world's only where a group calls it.
+    void GroupDestroyed(WOGroup* group) {
+        if (g_ObjectManager) g_ObjectManager->GroupDestroyed(group);
+    }
     // Takes the side's waiting transport flight; true when one was taken.
     // None waits before the object manager has flights.
     bool LaunchTransport() { return false; }

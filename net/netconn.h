@@ -9,6 +9,7 @@
 class NetConnectionOwner;
 class NetMessage;
 class WOID;
+class WorldObject;
 // The session transport's records (service 52 bytes, session 128, player
 // 88).
 struct QxMService_Struct;
@@ -58,6 +59,9 @@ public:
     bool ProcessOutgoing();
     // Mode 0 sends at once, 1 queues; nothing is sent without a session.
     void Send(NetMessage* message, int destination, int mode);
+    // Message 19: the sender collided with the other object. Nothing is sent
+    // without a session.
+    void SendCollision(WorldObject* sender, WorldObject* other) { (void)sender, (void)other; }
     // A copy of the last error, which is cleared.
     NetError LastError();
 

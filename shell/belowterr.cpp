@@ -18,6 +18,8 @@ const TerrainHeights* terrain = &flatGround;
 
 void SetTerrainHeights(const TerrainHeights* heights) { terrain = heights ? heights : &flatGround; }
 
+Fint TerrainHeight(const WOPosition& position) { return terrain->Height(position); }
+
 bool BelowTerrain(const WOPosition& position, Fint& height) {
     height = terrain->MaxHeight();
     if (height < position.z) return false;

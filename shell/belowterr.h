@@ -18,6 +18,9 @@ public:
 // Null goes back to flat ground at height 0, as when no terrain is loaded.
 void SetTerrainHeights(const TerrainHeights* terrain);
 
+// The ground height under the point (flat 0 without terrain).
+Fint TerrainHeight(const WOPosition& position);
+
 // True when the point is strictly below the terrain; height receives the
 // last height the answer needed.
 bool BelowTerrain(const WOPosition& position, Fint& height);

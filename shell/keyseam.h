@@ -1,13 +1,17 @@
-// The calls the key actions make into parts of the program that are still
-// being built: the side of the player's object. Each
-// answers as that part does when it has nothing to do; when a part arrives,
-// its function here gives way to the real call named beside it.
+// The calls the key actions make into the world: the side of the player's
+// object.
 #pragma once
+
+#include "world/objman.h"
+#include "world/wobject.h"
 
 namespace keyseam {
 
-// ---- the player's object (ObjectManager::Player, its side nibble)
-// 1 or 2; 0 while there is no player object.
-inline int PlayerSide() { return 0; }
+// The side nibble of ObjectManager::Player: 1 or 2; 0 while there is no
+// player object.
+inline int PlayerSide() {
+    const WorldObject* player = g_ObjectManager ? g_ObjectManager->Player() : nullptr;
+    return player ? player->Side() : 0;
+}
 
 }  // namespace keyseam

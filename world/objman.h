@@ -1,41 +1,213 @@
-// The object manager: owner of a mission's world. First form: the life cycle;
-// groups, the per-frame passes and the look-ups come with the world objects.
+// The object manager: owner of a mission's world. It builds the groups from
+// the campaign's mission, runs the per-frame passes (flight starts, the
+// activity map, updates, the end-of-frame resolution), answers look-ups by
+// id and tears the mission down. Kills and group removals asked for while
+// groups are updated wait for EndFrame, so no member list changes under a
+// walk.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "shell/blocklist.h"
+#include "shell/woid.h"
+#include "shell/woref.h"
+#include "shell/wopos.h"
+#include "world/gridmgr.h"
+#include "world/wodview.h"
+
+class ATC;
+class ControlObject;
+class Flight;
 class Theatre;
+class TheatreDesc;
 class WOD;
+class WOGroup;
 class WorldObject;
+
+// Watches the end-of-frame steps and group deaths as they run (tests and
+// debugging): "collide" per collision pair, "kills", "removal" per group,
+// "revivals", "verify", and "destroyed" with the members the group still
+// had when its death was reported.
+class ObjectManagerRecorder {
+public:
+    virtual ~ObjectManagerRecorder() = default;
+    virtual void Record(const char* step, const void* subject, int value) = 0;
+};
 
 class ObjectManager {
 public:
-    ObjectManager() = default;
-    ~ObjectManager() = default;
+    static constexpr int kSides = 8;
+    static constexpr int kMaxPlayers = 8;  // player objects the activity map follows
+    static constexpr int kNearRadius = 2;  // cells at level 3 around a player
+    static constexpr int kFarRadius = 12;  // cells at level 2
+    static constexpr int kDefaultMapCells = 256;
+
+    // Registers the three views with the database (the program's when none
+    // is given).
+    explicit ObjectManager(WOD* database = nullptr);
+    ~ObjectManager();
     ObjectManager(const ObjectManager&) = delete;
     ObjectManager& operator=(const ObjectManager&) = delete;
 
-    // The local player's object: none while no mission is built.
-    WorldObject* Player() const { return nullptr; }
+    // ---- life of a mission
+    void CreateMissionObjects(WOD* database, Theatre* theatre);
+    // Every group and object of the mission is gone when this returns.
+    void DestroyMissionObjects();
+    void StartSimulation();
+    void SynchronizeGroups();
+    void EndSimulationGroups();
+    // The description the grid and the activity map take their size from;
+    // null (the default) asks the campaign for the current one.
+    void UseTheatreDesc(const TheatreDesc* theatre) { theatreOverride_ = theatre; }
 
-    // First forms of the mission's life and the per-frame passes: without
-    // groups there is nothing to build, start, update or resolve.
-    void CreateMissionObjects(WOD* database, Theatre* theatre) {
-        (void)database;
-        (void)theatre;
-    }
-    void DestroyMissionObjects() {}
-    void StartSimulation() {}
-    void SynchronizeGroups() {}
-    void EndSimulationGroups() {}
-    void StartDueFlights() {}
-    void UpdateActivity() {}
-    void UpdateAll() {}
-    void EndFrame() {}
+    // ---- per-frame passes, in frame order
+    void StartDueFlights();
+    void UpdateActivity();
+    void UpdateAll();
+    void EndFrame();
+
+    // ---- look-ups
+    WorldObject* FindObject(const WOID& id) const;
+    // Null for the null id, kind 0, a number beyond the list and, with a
+    // warning, kinds 5-7 that arrive from messages and files.
+    WOGroup* FindGroup(const WOID& id) const;
+    // Ids the program made itself: kinds 5-7 end the program.
+    WOGroup* FindOwnGroup(const WOID& id) const;
+    // The object the player now is: the death-view camera, the ejection
+    // object, then the aircraft; null (with a warning once per stretch
+    // without one) when none is alive.
+    WorldObject* Player() const;
+    WorldObject* PlayerAircraft() const { return playerAircraft_.Get(); }
+    ControlObject* PlayerController() const;
+    WOGroup* PlayerFlight() const { return playerFlight_; }
+    WorldObject* EjectionObject() const { return ejectionObject_.Get(); }
+    void SetLocalPlayer(WorldObject* object);
+    void ViewPositionChanged(const WOPosition& position) { (void)position; }
+    const WOID& PlayerTargetId() const { return playerTargetId_; }
+
+    // ---- group lists
+    void AddGroup(WOGroup* group);
+    void QueueGroupRemoval(WOGroup* group);
+    void ProcessGroupRemovals();
+    void RemoveGroup(WOGroup* group);
+    // A group lost its last member.
+    void GroupDestroyed(WOGroup* group);
+    Flight* TakeWaitingFlight(int mission, int side, const ATC* control);
     // Start time of the first waiting flight; -1 when none waits.
-    int32_t NextFlightStartTime() const { return -1; }
-    // The local player's aircraft: none while no mission is built.
-    WorldObject* PlayerAircraft() const { return nullptr; }
+    int32_t NextFlightStartTime() const;
+    void AddCollisionPair(WorldObject* first, WorldObject* second, int32_t hits);
+
+    // ---- kills and revivals: processed by the kill manager
+    bool Kill(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor, bool explode);
+    bool KillBySide(WorldObject* victim, int side);
+    void ProcessKills();
+    void ProcessRevivals();
+    void ExplodeAndNotify(WorldObject* object, bool explode);
+
+    // ---- the activity map
+    void BuildActivityMap();
+    void ResetActivityMap();
+    uint8_t ActivityLevelAt(const WOPosition& position) const;
+    void SetLegionActivity();
+    void MarkSquare(int cellX, int cellY, int radius, uint8_t level);
+    int ActivityWidth() const { return mapWidth_; }
+    int ActivityHeight() const { return mapHeight_; }
+    bool HasActivityMap() const { return cells_ != nullptr; }
+
+    // ---- what the rest of the world reads
+    GridManager& Grid() { return grid_; }
+    const GroupList& ActiveGroups() const { return activeGroups_; }
+    const GroupList& ActiveFlights() const { return activeFlights_; }
+    const GroupList& WaitingFlights() const { return waitingFlights_; }
+    const GroupList& ReserveFlights() const { return reserveFlights_; }
+    const GroupList& BattleGroups() const { return battleGroups_; }
+    const GroupList& Legions() const { return legions_; }
+    const GroupList& Clusters() const { return clusters_; }
+    DeletionView& LooseObjects() { return looseObjects_; }
+    DeletionView& Missiles() { return missiles_; }
+    AllObjectsView& Players() { return players_; }
+    bool Resolving() const { return resolving_; }
+    void SetRecorder(ObjectManagerRecorder* recorder) { recorder_ = recorder; }
+
+    // Files a group of the mission by id; used while the mission is built
+    // (flights also join the waiting list, in start-time order).
+    void FileMissionGroup(WOGroup* group);
+
+private:
+    struct CollisionPair {
+        WorldObject* first = nullptr;
+        WorldObject* second = nullptr;
+        int32_t hits = 0;
+    };
+
+    GroupList* ByIdList(int kind, int side);
+    const GroupList* ByIdList(int kind, int side) const;
+    static int FlightSide(const WOID& id) { return id.SideIndependent() ? 4 : id.Side() & 7; }
+    void StartFlight(Flight* flight);
+    void ActivateFlight(Flight* flight);
+    // Out of the active, waiting or reserve list, wherever it is.
+    void TakeOutFlight(Flight* flight);
+    void ReportFlightCount() const;
+    void SortWaitingFlights();
+    const TheatreDesc* CurrentTheatreDesc() const;
+    void UpdateGroupActivity(WOGroup* group);
+    // Frees the mission's groups and empties every list.
+    void DeleteGroups();
+    // Per side, the legions and then the battle groups of the by-id lists.
+    template <class F>
+    void ForEachLegionAndBattleGroup(F f) {
+        for (int side = 0; side < kSides; ++side) {
+            for (WOGroup* legion : legionsById_[side])
+                if (legion) f(legion);
+            for (WOGroup* group : battleGroupsById_[side])
+                if (group) f(group);
+        }
+    }
+    void Note(const char* step, const void* subject = nullptr, int value = 0) const {
+        if (recorder_) recorder_->Record(step, subject, value);
+    }
+
+    WOD* database_;
+    GroupList legionsById_[kSides];
+    GroupList clustersById_;
+    GroupList flightsById_[kSides];
+    GroupList battleGroupsById_[kSides];
+    GroupList clusters_;
+    GroupList legions_;
+    GroupList activeFlights_;
+    GroupList battleGroups_;
+    GroupList activeGroups_;
+    GroupList waitingFlights_;
+    GroupList reserveFlights_;
+    GroupList removalQueue_;
+    bool resolving_ = false;
+    GridManager grid_;
+
+    // The activity map.
+    std::unique_ptr<uint8_t[]> cells_;
+    int32_t mapWidth_ = kDefaultMapCells;
+    int32_t mapHeight_ = kDefaultMapCells;
+    int32_t lastCellX_[kMaxPlayers] = {};
+    int32_t lastCellY_[kMaxPlayers] = {};
+    int32_t nearRadius_ = kNearRadius;
+    int32_t farRadius_ = kFarRadius;
+
+    DeletionView looseObjects_;
+    DeletionView missiles_;
+    AllObjectsView players_;
+    WORef playerAircraft_;
+    WOGroup* playerFlight_ = nullptr;
+    WORef ejectionObject_;
+    WOID playerTargetId_;
+    WORef deathViewObject_;
+    WORef targetPoint_;
+    BlockList<CollisionPair, 50> collisionPairs_;
+
+    const TheatreDesc* theatreOverride_ = nullptr;
+    ObjectManagerRecorder* recorder_ = nullptr;
+    mutable bool warnedNoPlayer_ = false;
+    bool missionBuilt_ = false;
 };
 
 // The program's object manager, made by the main window.

@@ -24,6 +24,7 @@ namespace {
 [[gnu::used]] const ControllerFactory kLinkedControllers[] = {&Create_Static};
 
 int g_useCount = 0;
+int g_objectCount = 0;  // in a database: made, not yet deleted
 // Indexed by object type; grows in steps of 500 entries.
 BlockList<WODTypeEntry, 500> g_table;
 
@@ -98,6 +99,7 @@ WOD::~WOD() {
 }
 
 int WOD::UseCount() { return g_useCount; }
+int WOD::ObjectCount() { return g_objectCount; }
 int WOD::TypeCount() { return g_table.Count(); }
 int WOD::TypeCapacity() { return g_table.Capacity(); }
 
@@ -183,6 +185,7 @@ WorldObject* WOD::Create(uint16_t& type, int controllerIndex, uint8_t withRender
         controller ? entry->controllers[controllerIndex](type, nullptr, controllerMemory, object, init) : nullptr;
     object->flags_.SetState(WOFlags::kInDatabase, true);
     object->refCount_ = 1;
+    ++g_objectCount;
     OfferToViews(object);
     return object;
 }
@@ -201,6 +204,7 @@ void WOD::DeleteQueued() {
         WorldObject* object = queue_[i];
         if (logging_) debug("WOD: Deleting object of type: %s(%d)\n", TypeName(object->type_), object->type_);
         object->flags_.SetState(WOFlags::kInDatabase, false);
+        --g_objectCount;
         object->Remove();
         WithdrawFromViews(object);
         Release(object);

@@ -74,6 +74,8 @@ public:
     void WithdrawFromViews(WorldObject* object);
 
     int QueuedCount() const { return queue_.Count(); }
+    // Objects made and not yet deleted, over every database.
+    static int ObjectCount();
     int ViewCount() const { return views_.Count(); }
 
     // Instances alive; the first builds the shared object-type table, the

@@ -1,17 +1,19 @@
 #include "world/woseam.h"
 
+#include "world/objman.h"
 #include "world/wobject.h"
 
 namespace woseam {
 
-WorldObject* FindObject(const WOID& id) {
-    (void)id;
-    return nullptr;
+WorldObject* FindObject(const WOID& id) { return g_ObjectManager ? g_ObjectManager->FindObject(id) : nullptr; }
+
+void SetLocalPlayer(WorldObject* object) {
+    if (g_ObjectManager) g_ObjectManager->SetLocalPlayer(object);
 }
 
-void SetLocalPlayer(WorldObject* object) { (void)object; }
-
-void ResetActivityMap() {}
+void ResetActivityMap() {
+    if (g_ObjectManager) g_ObjectManager->ResetActivityMap();
+}
 
 void Kill(WorldObject* victim, WorldObject* weapon, WorldObject* killer, bool explode) {
     (void)explode;

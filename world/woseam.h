@@ -16,8 +16,7 @@ class WorldObject;
 namespace woseam {
 
 // ---- object manager (ObjectManager::FindObject, SetLocalPlayer,
-//      ResetActivityMap)
-// No object is filed before the object manager exists.
+//      ResetActivityMap): the program's manager, when there is one.
 WorldObject* FindObject(const WOID& id);
 void SetLocalPlayer(WorldObject* object);
 void ResetActivityMap();

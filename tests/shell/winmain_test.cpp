@@ -374,7 +374,8 @@ TEST_F(ProcessTest, PreloadingSkipsMissingModulesSilently) {
     ExpectInOrder({"Start-up: modules preloaded", "Front end: start", "Shutdown: modules released",
                    "Shutdown: done"});
     EXPECT_FALSE(Logged("PAGE")) << Log();
-    EXPECT_FALSE(Logged("WARNING")) << Log();
+    // The flight itself warns (no theatre, no player); a module never does.
+    EXPECT_FALSE(Logged("WARNING: LoadLibrary")) << Log();
 }
 
 TEST_F(ProcessTest, TheFlightResolutionIsClampedAndSaved) {
