@@ -5,6 +5,7 @@
 #include "shell/weapprop.h"
 #include "tests/world/wotest.h"
 #include "world/weapon.h"
+#include "world/wgeom.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Blast, BlastFalloffTest,
                                          FalloffCase{200, 100, 100}, FalloffCase{200.5f, 100, 0},
                                          FalloffCase{5000, 0, 400}, FalloffCase{5000, -1, 400}));
 
-enum : uint16_t { kMissile = 40, kDecoy = 41, kSoft = 42, kHard = 43 };
+enum : uint16_t { kMissile = 40, kDecoy = 41, kSoft = 42, kHard = 43, kBomb = 44 };
 
 objprop::Database Warheads() {
     objprop::Database db = wotest::Properties();
@@ -52,9 +53,11 @@ objprop::Database Warheads() {
         r.Set(WeaponProperty::kHardPenetration, uint8_t{4});
         r.Set(WeaponProperty::kSoftPenetration, uint8_t{1});
         r.Set(WeaponProperty::kBlastRadius, 60.0f);
+        r.Set(WeaponProperty::kReachSpeed, int32_t{5});
     };
     weapon(kMissile, Weapon::kMissile);
     weapon(kDecoy, Weapon::kDecoy);
+    weapon(kBomb, Weapon::kBomb);
     auto victim = [&](uint16_t type, bool hard) {
         objprop::Record& r = db.Add(5, type);
         r.SetNames("victim");
@@ -104,6 +107,12 @@ TEST_F(WarheadTest, DecoysNeverDamage) {
     EXPECT_FALSE(hit);
     EXPECT_EQ(hard.Damage(), 0);
     decoy->~Weapon();
+}
+
+TEST_F(WarheadTest, FreeFallBombsReachFartherPerSecond) {
+    EXPECT_FLOAT_EQ(TimeOfFlight(kMissile, 2), 2 * 5 * 33);
+    EXPECT_FLOAT_EQ(TimeOfFlight(kBomb, 2), 2 * 5 * 400);
+    EXPECT_FLOAT_EQ(TimeOfFlight(999, 2), 0) << "a type without a record reaches nowhere";
 }
 
 }  // namespace
