@@ -134,6 +134,9 @@ public:
     // squares are) with latitude and longitude 0 at its origin, y north, x
     // east, one degree every kMetresPerDegree metres.
     static constexpr double kMetresPerDegree = 111120.0;
+    // Radians from the world's y axis to the map's north; the plain grid has
+    // none.
+    double GridRotation() const { return 0.0; }
     void GetLatLongFromXY(const WOPosition& position, float* latitude, float* longitude) const;
     void GetUTMFromXY(const WOPosition& position, char* column, char* row, int* easting, int* northing) const;
     void ComputeWorldLocation(float latitude, float longitude, WOPosition* position) const;

@@ -48,3 +48,12 @@ void BuildRandomTables() {
 void ResetRandomMatrices() {
     for (Mat3x3& m : RandomRotations) m.SetIdentity();
 }
+
+Vectort<float> RandomDirection(bool upperOnly) {
+    Vectort<float> d = RandomDirections[NextRandom() % kRandomDirections];
+    const int signs = NextRandom();
+    if (signs & 1) d.x = -d.x;
+    if (signs & 2) d.y = -d.y;
+    if (!upperOnly && (signs & 4)) d.z = -d.z;
+    return d;
+}

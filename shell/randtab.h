@@ -22,6 +22,10 @@ struct RandomSeed {
     void Randomize();  // seed = rand
 };
 
+// A random entry of the direction table with the signs of x, y and z
+// flipped by the low bits of a second draw (only x and y with upperOnly).
+Vectort<float> RandomDirection(bool upperOnly);
+
 // Builds both tables once; later calls do nothing.
 void BuildRandomTables();
 // Every rotation back to the identity.

@@ -16,12 +16,28 @@ public:
     static constexpr int kPrimaryMasks = 948;   // two EngageMask; category 0 ends the list
     static constexpr int kSecondaryMasks = 956;
     static constexpr int kMasks = 2;
+    // int32: the speed figure of the weapon's reach (see TimeOfFlight).
+    static constexpr int kReachSpeed = 964;
+    // The warhead (records of 980 bytes and more): damage points (uint16),
+    // armour levels it penetrates in hard and in soft targets (bytes), blast
+    // radius (float, whole units).
+    static constexpr int kDamage = 968;
+    static constexpr int kHardPenetration = 970;
+    static constexpr int kSoftPenetration = 971;
+    static constexpr int kBlastRadius = 972;
+    // byte: what the seeker follows (10 heat, 0 radar), which decoys fool.
+    static constexpr int kSeekerKind = 976;
 
     explicit WeaponProperty(const ObjectProperty& record) : record_(record) {}
 
     uint16_t PodContent() const { return Read<uint16_t>(kPodContent); }
     float MinimumRange() const { return Read<float>(kMinimumRange); }
     float MaximumRange() const { return Read<float>(kMaximumRange); }
+    int32_t ReachSpeed() const { return Read<int32_t>(kReachSpeed); }
+    uint16_t Damage() const { return Read<uint16_t>(kDamage); }
+    uint8_t Penetration(bool hardTarget) const { return Read<uint8_t>(hardTarget ? kHardPenetration : kSoftPenetration); }
+    float BlastRadius() const { return Read<float>(kBlastRadius); }
+    uint8_t SeekerKind() const { return Read<uint8_t>(kSeekerKind); }
     // The primary (pass 0) or secondary (pass 1) target masks in use.
     int Masks(int pass, EngageMask (&out)[kMasks]) const {
         int n = 0;

@@ -42,14 +42,13 @@ T Read(const NetMessage& message, int offset) {
     return value;
 }
 
-// The mission's invulnerability switch protects the players' aircraft.
+}  // namespace
+
 bool Protected(const WorldObject& object) {
     if (!object.IsPlayer()) return false;
     const MissionSettings* settings = PlayerMissionSettings();
     return settings && settings->Invulnerable() != 0;
 }
-
-}  // namespace
 
 WorldObject::WorldObject(uint16_t type, ControlObject* controller, RenderObject* renderer, const WOInit* init)
     : controller_(controller),

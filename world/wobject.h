@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "shell/blocklist.h"
 #include "shell/matrix.h"
@@ -169,8 +170,27 @@ private:
     uint8_t suppressed_ = 0;
 };
 
+// The mission's invulnerability switch protects the players' aircraft.
+bool Protected(const WorldObject& object);
+
 // Object factories, exported as Create_<class>: with sizeOut they store the
 // size and build nothing; else they construct in memory, told where the
 // controller and the renderer will be (null for those not made).
 using ObjectFactory = WorldObject* (*)(uint16_t type, int* sizeOut, void* memory, void* controllerMemory,
                                        void* rendererMemory, WOInit* init);
+
+namespace wodetail {
+// The factory convention for an object class constructed as
+// T(type, controller, renderer, init).
+template <class T>
+WorldObject* Make(uint16_t type, int* sizeOut, void* memory, void* controllerMemory, void* rendererMemory,
+                  WOInit* init) {
+    if (sizeOut) {
+        *sizeOut = static_cast<int>(sizeof(T));
+        return nullptr;
+    }
+    return memory ? new (memory) T(type, static_cast<ControlObject*>(controllerMemory),
+                                   static_cast<RenderObject*>(rendererMemory), init)
+                  : nullptr;
+}
+}  // namespace wodetail

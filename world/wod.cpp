@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "control/ballistic.h"
 #include "control/static.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
@@ -12,6 +13,10 @@
 #include "shell/resource.h"
 #include "shell/restype.h"
 #include "shell/woref.h"
+#include "world/effect.h"
+#include "world/passive.h"
+#include "world/ship.h"
+#include "world/weapon.h"
 #include "world/wodview.h"
 
 WOD* g_WOD = nullptr;
@@ -21,7 +26,9 @@ namespace {
 // The factories the program's own libraries export, named here so that every
 // program with a database keeps them for the table to find by name. Each
 // library's factories join the list as they arrive.
-[[gnu::used]] const ControllerFactory kLinkedControllers[] = {&Create_Static};
+[[gnu::used]] const ControllerFactory kLinkedControllers[] = {&Create_Static, &Create_BallisticControl};
+[[gnu::used]] const ObjectFactory kLinkedObjects[] = {&Create_Effect,       &Create_PassiveObject,  &Create_AirfieldObject,
+                                                      &Create_Weapon,       &Create_Ship,           &Create_EjectionObject};
 
 int g_useCount = 0;
 int g_objectCount = 0;  // in a database: made, not yet deleted
