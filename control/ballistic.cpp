@@ -7,6 +7,7 @@
 #include "world/objman.h"
 #include "world/wobject.h"
 #include "world/wod.h"
+#include "world/factory.h"
 
 namespace {
 
@@ -84,3 +85,5 @@ extern "C" ControlObject* Create_BallisticControl(uint16_t type, int* sizeOut, v
     (void)type;
     return controldetail::Make<BallisticControl>(sizeOut, memory, owner, init);
 }
+
+VEX_FACTORY_MARK(kController, Create_BallisticControl);

@@ -7,6 +7,7 @@
 #include "world/objman.h"
 #include "world/weapon.h"
 #include "world/woinit.h"
+#include "world/factory.h"
 
 namespace {
 
@@ -73,3 +74,6 @@ extern "C" WorldObject* Create_EjectionObject(uint16_t type, int* sizeOut, void*
                                               void* rendererMemory, WOInit* init) {
     return wodetail::Make<EjectionObject>(type, sizeOut, memory, controllerMemory, rendererMemory, init);
 }
+
+VEX_FACTORY_MARK(kObject, Create_Effect);
+VEX_FACTORY_MARK(kObject, Create_EjectionObject);

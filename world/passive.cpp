@@ -4,6 +4,7 @@
 #include "shell/propmgr.h"
 #include "world/airfield.h"
 #include "world/woinit.h"
+#include "world/factory.h"
 
 PassiveObject::PassiveObject(uint16_t type, ControlObject* controller, RenderObject* renderer, const WOInit* init)
     : WorldObject(type, controller, renderer, init), orient_(&Position()) {
@@ -35,3 +36,6 @@ extern "C" WorldObject* Create_AirfieldObject(uint16_t type, int* sizeOut, void*
                                               void* rendererMemory, WOInit* init) {
     return wodetail::Make<AirfieldObject>(type, sizeOut, memory, controllerMemory, rendererMemory, init);
 }
+
+VEX_FACTORY_MARK(kObject, Create_PassiveObject);
+VEX_FACTORY_MARK(kObject, Create_AirfieldObject);

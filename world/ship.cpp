@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "world/woinit.h"
+#include "world/factory.h"
 
 int SnapDeckHeading(int degrees) {
     const int r = degrees % 7;
@@ -33,3 +34,5 @@ extern "C" WorldObject* Create_Ship(uint16_t type, int* sizeOut, void* memory, v
                                     void* rendererMemory, WOInit* init) {
     return wodetail::Make<Ship>(type, sizeOut, memory, controllerMemory, rendererMemory, init);
 }
+
+VEX_FACTORY_MARK(kObject, Create_Ship);

@@ -5,6 +5,7 @@
 #include "world/gridmgr.h"
 #include "world/objman.h"
 #include "world/woinit.h"
+#include "world/factory.h"
 
 int ArmourShifted(int damage, int armour, int penetration) {
     if (armour <= penetration) return damage;
@@ -100,3 +101,5 @@ extern "C" WorldObject* Create_Weapon(uint16_t type, int* sizeOut, void* memory,
                                       void* rendererMemory, WOInit* init) {
     return wodetail::Make<Weapon>(type, sizeOut, memory, controllerMemory, rendererMemory, init);
 }
+
+VEX_FACTORY_MARK(kObject, Create_Weapon);

@@ -14,6 +14,7 @@
 #include "shell/restype.h"
 #include "shell/woref.h"
 #include "world/effect.h"
+#include "world/factory.h"
 #include "world/passive.h"
 #include "world/ship.h"
 #include "world/weapon.h"
@@ -60,13 +61,17 @@ const char* NameIn(const Addr32<char>& reference, const char* data, size_t size)
 // Resolves one factory name and asks the factory for its size; a name no
 // export answers, or a size a block cannot hold, leaves the slot empty.
 template <class Factory, class Ask>
-Factory Resolve(uint16_t type, const char* name, uint16_t* size, Ask ask) {
+Factory Resolve(uint16_t type, FactoryKind kind, const char* name, uint16_t* size, Ask ask) {
     *size = 0;
     if (!*name) return nullptr;
     std::string copy(name);  // the lookup cuts a trailing "_" in place
     FARPROC found = FindProgramFunction(copy.data());
     if (!found) {
         debug("ERROR: object type %d: no export answers the factory name %s\n", type, name);
+        return nullptr;
+    }
+    if (!IsFactoryOfKind(copy.c_str(), kind)) {
+        debug("ERROR: object type %d: %s is not a %s factory\n", type, name, FactoryKindName(kind));
         return nullptr;
     }
     auto factory = reinterpret_cast<Factory>(found);
@@ -152,15 +157,17 @@ bool WOD::ReadTable(void* data, size_t size, const char** error) {
             }
         }
         WODTypeEntry entry;
-        entry.object = Resolve<ObjectFactory>(type, names[0], &entry.sizes[0], [&](ObjectFactory f, int* out) {
+        entry.object = Resolve<ObjectFactory>(type, FactoryKind::kObject, names[0], &entry.sizes[0],
+                                              [&](ObjectFactory f, int* out) {
             f(type, out, nullptr, nullptr, nullptr, nullptr);
         });
-        entry.renderer = Resolve<RendererFactory>(type, names[1], &entry.sizes[1], [&](RendererFactory f, int* out) {
+        entry.renderer = Resolve<RendererFactory>(type, FactoryKind::kRenderer, names[1], &entry.sizes[1],
+                                                  [&](RendererFactory f, int* out) {
             f(type, out, nullptr, nullptr, nullptr);
         });
         for (int c = 0; c < kControllers; ++c)
             entry.controllers[c] = Resolve<ControllerFactory>(
-                type, names[2 + c], &entry.sizes[2 + c],
+                type, FactoryKind::kController, names[2 + c], &entry.sizes[2 + c],
                 [&](ControllerFactory f, int* out) { f(type, out, nullptr, nullptr, nullptr); });
         g_table.SetAt(type, entry);
     }

@@ -19,6 +19,7 @@
 #include "world/wod.h"
 #include "world/wodview.h"
 #include "world/woinit.h"
+#include "world/factory.h"
 
 namespace {
 
@@ -107,3 +108,5 @@ extern "C" WorldObject* Create_Thing(uint16_t type, int* sizeOut, void* memory, 
 }
 
 BENCHMARK_MAIN();
+
+VEX_FACTORY_MARK(kObject, Create_Thing);

@@ -117,6 +117,24 @@ TEST_F(World, ANameNoExportAnswersLeavesItsSlotEmpty) {
     EXPECT_NE(WOD::TypeEntry(40)->object, nullptr);
 }
 
+// Each slot takes only its own kind of factory: a controller named as the
+// renderer, or an object factory named as a controller, is never called.
+TEST_F(World, AFactoryOfAnotherKindLeavesItsSlotEmpty) {
+    Stop();
+    wodtable::Table table = wotest::ObjectTypes();
+    table.Add({41, {"Create_Static", "Create_Static", "Create_TestObject", "", "", "", ""}});
+    vextest::LogCapture log;
+    Start(wotest::Properties(), table);
+    EXPECT_TRUE(log.Has("ERROR: object type 41: Create_Static is not a world-object factory")) << log.All();
+    EXPECT_TRUE(log.Has("ERROR: object type 41: Create_Static is not a renderer factory")) << log.All();
+    EXPECT_TRUE(log.Has("ERROR: object type 41: Create_TestObject is not a controller factory")) << log.All();
+    const WODTypeEntry* entry = WOD::TypeEntry(41);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->object, nullptr);
+    EXPECT_EQ(entry->renderer, nullptr);
+    EXPECT_EQ(entry->controllers[0], nullptr);
+}
+
 TEST_F(World, ATrailingUnderscoreIsCut) {
     Stop();
     wodtable::Table table;

@@ -1,4 +1,5 @@
 #include "tests/world/wotest.h"
+#include "world/factory.h"
 
 extern "C" WorldObject* Create_TestObject(uint16_t type, int* sizeOut, void* memory, void* controllerMemory,
                                           void* rendererMemory, WOInit* init) {
@@ -90,3 +91,7 @@ TestObject* World::Make(uint16_t type, bool controller, int side, bool player) {
 }
 
 }  // namespace wotest
+
+VEX_FACTORY_MARK(kObject, Create_TestObject);
+VEX_FACTORY_MARK(kController, Create_TestRecorder);
+VEX_FACTORY_MARK(kRenderer, Create_TestRenderer);
