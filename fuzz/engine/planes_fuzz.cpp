@@ -2,12 +2,8 @@
 // An input is: one byte of image width (1-64), one of height (1-64), the
 // image file from its first plane on, a line "%%", and the palette file
 // "p.pal" that the image file may name.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -15,31 +11,7 @@
 #include "engine/material.h"
 #include "engine/search.h"
 #include "engine/system.h"
-
-namespace {
-
-char folder[] = "/tmp/vexplanesfuzz.XXXXXX";
-
-const char* Folder() {
-    static const bool made = [] {
-        if (!mkdtemp(folder)) return false;
-        std::atexit([] {
-            for (const char* file : {"/image", "/p.pal"}) std::remove((std::string(folder) + file).c_str());
-            rmdir(folder);
-        });
-        return true;
-    }();
-    return made ? folder : "/tmp";
-}
-
-std::string Write(const char* name, std::string_view bytes) {
-    std::string path = std::string(Folder()) + "/" + name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
-
-}  // namespace
+#include "fuzz/support/scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static EngineSystem* engine = [] {
@@ -49,15 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     static SearchPath* path = [] {
         SearchPath* p = nullptr;
-        SearchPathCreate(engine, Folder(), 0, &p);
+        SearchPathCreate(engine, vexfuzz::ScratchFolder(), 0, &p);
         return p;
     }();
     if (size < 2 || !engine || !path) return 0;
     int width = 1 + data[0] % 64, height = 1 + data[1] % 64;
     std::string_view input(reinterpret_cast<const char*>(data + 2), size - 2);
     size_t split = input.find("\n%%\n");
-    std::string image = Write("image", split == std::string_view::npos ? input : input.substr(0, split));
-    Write("p.pal", split == std::string_view::npos ? std::string_view() : input.substr(split + 4));
+    std::string image = vexfuzz::WriteScratch("image", split == std::string_view::npos ? input : input.substr(0, split));
+    vexfuzz::WriteScratch("p.pal", split == std::string_view::npos ? std::string_view() : input.substr(split + 4));
 
     auto* texture = EngineNewRecord<TextureImage>();
     auto* pixels = EngineNewRecord<TexturePixels>();

@@ -1,13 +1,9 @@
 // Fuzzes the request-file and binding-file readers with the ini layer under
 // them. An input is a request file and a binding file separated by a line
 // "%%"; without one the input serves as both.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -17,31 +13,9 @@
 #include "input/player.h"
 #include "outside/corekit/corekit.h"
 #include "platform/inputscript.h"
+#include "fuzz/support/scratch.h"
 
 namespace {
-
-// A folder of the process for the two files, removed at exit; its name is
-// plain storage so that it outlives the exit handler.
-char folder[] = "/tmp/vexinputfuzz.XXXXXX";
-
-const char* Folder() {
-    static const bool made = [] {
-        if (!mkdtemp(folder)) return false;
-        std::atexit([] {
-            for (const char* file : {"/playreq.ini", "/qxplayE.ini"}) std::remove((std::string(folder) + file).c_str());
-            rmdir(folder);
-        });
-        return true;
-    }();
-    return made ? folder : "/tmp";
-}
-
-std::string Write(const char* name, std::string_view bytes) {
-    std::string path = std::string(Folder()) + "/" + name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
 
 void Quiet(const char*, void*) {}
 
@@ -58,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t split = input.find("\n%%\n");
     std::string_view requests = split == std::string_view::npos ? input : input.substr(0, split);
     std::string_view bindings = split == std::string_view::npos ? input : input.substr(split + 4);
-    std::string requestFile = Write("playreq.ini", requests);
-    std::string bindingFile = Write("qxplayE.ini", bindings);
+    std::string requestFile = vexfuzz::WriteScratch("playreq.ini", requests);
+    std::string bindingFile = vexfuzz::WriteScratch("qxplayE.ini", bindings);
 
     platform::input::Reset();
     platform::input::JoystickSpec stick;

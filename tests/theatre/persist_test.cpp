@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/fieldbooktest.h"
 #include "tests/support/testsupport.h"
 #include "theatre/persist.h"
 
@@ -100,18 +101,9 @@ Marker* Marker::Make(int type) {
     return nullptr;
 }
 
-struct Written {
-    std::vector<uint8_t> bytes;
-    Fieldbook in;
-    explicit Written(const std::function<void(Fieldbook&)>& write) {
-        Fieldbook out;
-        out.OpenForWrite();
-        write(out);
-        bytes = out.Bytes();
-        out.Close();
-        in.SetFileName("markers.tag");
-        in.OpenForRead(bytes.data(), bytes.size());
-    }
+// A file written by the library's writer, open for reading.
+struct Written : vextest::WrittenFile {
+    explicit Written(const std::function<void(Fieldbook&)>& write) : WrittenFile("markers.tag", write) {}
 };
 
 // Whole-file records hold one tag whose value is the object's SaveByType.

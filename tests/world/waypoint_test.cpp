@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "outside/fieldbook/fieldbook.h"
+#include "tests/support/fieldbooktest.h"
 #include "tests/support/testsupport.h"
 #include "world/strike.h"
 #include "world/waypoint.h"
@@ -11,18 +12,8 @@
 namespace {
 
 // A file written by the library's writer, open for reading.
-struct Written {
-    std::vector<uint8_t> bytes;
-    Fieldbook in;
-    explicit Written(const std::function<void(Fieldbook&)>& write) {
-        Fieldbook out;
-        out.OpenForWrite();
-        write(out);
-        bytes = out.Bytes();
-        out.Close();
-        in.SetFileName("route.tag");
-        EXPECT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
-    }
+struct Written : vextest::WrittenFile {
+    explicit Written(const std::function<void(Fieldbook&)>& write) : WrittenFile("route.tag", write) {}
 };
 
 // The tag numbers of the record at the file's position, and the values of
