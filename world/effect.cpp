@@ -65,15 +65,5 @@ void EjectionObject::SetEjectionState(int32_t state) {
     if (state == 1 && source_ && g_ObjectManager) g_ObjectManager->Kill(source_, nullptr, nullptr, false);
 }
 
-extern "C" WorldObject* Create_Effect(uint16_t type, int* sizeOut, void* memory, void* controllerMemory,
-                                      void* rendererMemory, WOInit* init) {
-    return wodetail::Make<Effect>(type, sizeOut, memory, controllerMemory, rendererMemory, init);
-}
-
-extern "C" WorldObject* Create_EjectionObject(uint16_t type, int* sizeOut, void* memory, void* controllerMemory,
-                                              void* rendererMemory, WOInit* init) {
-    return wodetail::Make<EjectionObject>(type, sizeOut, memory, controllerMemory, rendererMemory, init);
-}
-
-VEX_FACTORY_MARK(kObject, Create_Effect);
-VEX_FACTORY_MARK(kObject, Create_EjectionObject);
+VEX_OBJECT_FACTORY(Create_Effect, Effect);
+VEX_OBJECT_FACTORY(Create_EjectionObject, EjectionObject);

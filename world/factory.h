@@ -18,3 +18,12 @@ struct FactoryMark {
 bool IsFactoryOfKind(const char* name, FactoryKind kind);
 
 #define VEX_FACTORY_MARK(kind, name) static const FactoryMark name##Mark(#name, FactoryKind::kind)
+
+// Defines the exported factory `name` of world objects of class T (which
+// wobject.h's wodetail::Make builds in its block) together with its mark.
+#define VEX_OBJECT_FACTORY(name, T)                                                                  \
+    extern "C" WorldObject* name(uint16_t type, int* sizeOut, void* memory, void* controllerMemory, \
+                                 void* rendererMemory, WOInit* init) {                              \
+        return wodetail::Make<T>(type, sizeOut, memory, controllerMemory, rendererMemory, init);    \
+    }                                                                                               \
+    VEX_FACTORY_MARK(kObject, name)

@@ -27,15 +27,5 @@ void AirfieldObject::BoundingPoly(BlockList<WOPosition>& list) {
     AirfieldOutline(centreLine_, AirfieldHalfWidth(p ? p->fullExtent[0] : 0), list);
 }
 
-extern "C" WorldObject* Create_PassiveObject(uint16_t type, int* sizeOut, void* memory, void* controllerMemory,
-                                             void* rendererMemory, WOInit* init) {
-    return wodetail::Make<PassiveObject>(type, sizeOut, memory, controllerMemory, rendererMemory, init);
-}
-
-extern "C" WorldObject* Create_AirfieldObject(uint16_t type, int* sizeOut, void* memory, void* controllerMemory,
-                                              void* rendererMemory, WOInit* init) {
-    return wodetail::Make<AirfieldObject>(type, sizeOut, memory, controllerMemory, rendererMemory, init);
-}
-
-VEX_FACTORY_MARK(kObject, Create_PassiveObject);
-VEX_FACTORY_MARK(kObject, Create_AirfieldObject);
+VEX_OBJECT_FACTORY(Create_PassiveObject, PassiveObject);
+VEX_OBJECT_FACTORY(Create_AirfieldObject, AirfieldObject);

@@ -30,9 +30,4 @@ void Ship::DeckPosition(WOPosition& out, const Vectort<float>& offset) const {
     out = WOPosition(Position() + turned.ToFint());
 }
 
-extern "C" WorldObject* Create_Ship(uint16_t type, int* sizeOut, void* memory, void* controllerMemory,
-                                    void* rendererMemory, WOInit* init) {
-    return wodetail::Make<Ship>(type, sizeOut, memory, controllerMemory, rendererMemory, init);
-}
-
-VEX_FACTORY_MARK(kObject, Create_Ship);
+VEX_OBJECT_FACTORY(Create_Ship, Ship);

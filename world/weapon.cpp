@@ -97,9 +97,4 @@ void Weapon::HitGround(const WOPosition& point, WorldObject* launchTarget, bool*
     if (hitOut) *hitOut = hit;
 }
 
-extern "C" WorldObject* Create_Weapon(uint16_t type, int* sizeOut, void* memory, void* controllerMemory,
-                                      void* rendererMemory, WOInit* init) {
-    return wodetail::Make<Weapon>(type, sizeOut, memory, controllerMemory, rendererMemory, init);
-}
-
-VEX_FACTORY_MARK(kObject, Create_Weapon);
+VEX_OBJECT_FACTORY(Create_Weapon, Weapon);
