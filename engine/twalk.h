@@ -153,7 +153,9 @@ inline constexpr uint32_t kMirrorV = 0x2;
 EngineStatus TerrainVertexShare(RenderContext* context, uint32_t mirror, const TerrainVertexCacheEntry* source,
                                 TerrainVertexCacheEntry* target, uint32_t stamp);
 void TerrainVertexFog(const RenderContext* context, ClipVertex* vertex);
-void TerrainVertexLight(const TerrainScene* scene, const TerrainCellCursor* cursor, int32_t xIndex, int32_t yIndex,
-                        ClipVertex* vertex);
+// The context gives the camera the point lights are placed from.
+void TerrainVertexLight(const RenderContext* context, const TerrainScene* scene, const TerrainCellCursor* cursor,
+                        int32_t xIndex, int32_t yIndex, ClipVertex* vertex);
+// Where an edge meets a view plane, as a projected copy of its first end.
 void TerrainClipEdge(const RenderContext* context, int plane, const ClipVertex* a, const ClipVertex* b,
                      ClipVertex* out);
