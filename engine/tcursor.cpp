@@ -243,6 +243,33 @@ EngineStatus Start(RenderContext* context, TerrainScene* scene, TerrainCellCurso
 template <int A>
 EngineStatus DrawRow(RenderContext* context, TerrainScene* scene, TerrainRow* row);
 
+// Where the sub-row must stop: half a cell before the last fine sample the
+// cursor reaches before it turns coarser (the first sample off the coarser
+// grid that has passed the exit of the coarser ring), or at the row's end.
+// Ending a fixed 0.9 cell before the exit instead leaves a one-cell gap
+// whenever the exit falls just before a sample on the coarser grid.
+template <int A>
+float FineStretchEnd(const TerrainCellCursor* cursor) {
+    constexpr int B = 1 - A;
+    int32_t level = cursor->level;
+    int32_t direction = Direction(cursor, A);
+    float s = cursor->step[A];
+    auto beyond = [&](float x, float mark) { return direction < 0 ? x < mark : x > mark; };
+    int32_t coarse = (2 << level) - 1;
+    if (level + 1 >= kCursorRings || level + 1 > cursor->highestRing || (cursor->index[B] & coarse))
+        return cursor->rowEnd;
+    float exit = cursor->rings[level + 1][1];
+    float x = cursor->position[A];
+    int32_t index = cursor->index[A];
+    // The cursor turns coarser within a page: page edges are on every grid.
+    for (;;) {
+        if ((index & coarse) && Passed(direction, x, exit)) return x - 1.5f * s;
+        if (beyond(x, cursor->rowEnd)) return cursor->rowEnd;
+        x += s;
+        index += cursor->indexStep[A];
+    }
+}
+
 template <int A>
 EngineStatus SubRow(RenderContext* context, TerrainScene* scene, TerrainCellCursor* cursor) {
     constexpr int B = 1 - A;
@@ -258,13 +285,11 @@ EngineStatus SubRow(RenderContext* context, TerrainScene* scene, TerrainCellCurs
     sub.directionX = cursor->directionX;
     sub.directionY = cursor->directionY;
     sub.octant = cursor->octant;
-    float end = level + 1 < kCursorRings ? cursor->rings[level + 1][1] : cursor->rowEnd;
     const int32_t directions[2] = {sub.directionX, sub.directionY};
     TerrainSnapSubRowStart(context, scene, sub.origin, directions, level, sub.major);
     for (int k = 0; k < 3; ++k) sub.current[k] = sub.origin[k];
-    // Stop before the coarse transition cell that closes the finer stretch,
-    // and never beyond the parent row.
-    end -= 0.9f * cursor->step[A];
+    float end = FineStretchEnd<A>(cursor);
+    // Never beyond the parent row.
     if (Direction(cursor, A) < 0 ? end < cursor->rowEnd : end > cursor->rowEnd) end = cursor->rowEnd;
     (A == 0 ? sub.spanEndX : sub.spanEndY) = end;
     (B == 0 ? sub.spanEndX : sub.spanEndY) = cursor->position[B];

@@ -37,10 +37,14 @@ void HeightRange(const TerrainScene* scene, float* top, float* bottom) {
 
 enum class Rounding { kCeiling, kFloor, kNearest };
 
+// A point already on the grid, give or take the float error of its
+// camera-relative coordinate, stays where it is.
+constexpr double kOnGrid = 1.0 / 1024;
+
 double RoundBy(double value, Rounding rounding) {
     switch (rounding) {
-        case Rounding::kCeiling: return std::ceil(value);
-        case Rounding::kFloor: return std::floor(value);
+        case Rounding::kCeiling: return std::ceil(value - kOnGrid);
+        case Rounding::kFloor: return std::floor(value + kOnGrid);
         case Rounding::kNearest: break;
     }
     return std::round(value);  // halves away from zero
