@@ -31,16 +31,18 @@ namespace enginetest {
 struct RecordedFan {
     int32_t count;
     uint32_t flags, cursorFlags;
-    ClipVertex* vertices[kFanMax];
+    // Copies: the pool is taken back at the frame's end. ids tell which
+    // fans shared a vertex.
+    ClipVertex vertices[kFanMax];
+    const void* ids[kFanMax];
     float x, y;     // the cursor
     float cell;     // cell size at the cursor's level
     int32_t level;
     int32_t octant;
-    const TerrainRow* row;
+    int32_t alongX;
 };
 
 struct RecordedTriangle {
-    ClipVertex* vertices[3];
     float screen[3][2];
     float ground[3][2];
     uint32_t flags;
@@ -73,13 +75,13 @@ inline EngineStatus RecordingCell(RenderContext* context, TerrainScene* scene, T
     rec.count = fan.count;
     rec.flags = fan.flags;
     rec.cursorFlags = cursor->flags;
-    for (int32_t i = 0; i < fan.count; ++i) rec.vertices[i] = fan.vertices[i];
+    for (int32_t i = 0; i < fan.count; ++i) rec.vertices[i] = *fan.vertices[i], rec.ids[i] = fan.vertices[i];
     rec.x = cursor->position[0];
     rec.y = cursor->position[1];
     rec.cell = std::fabs(cursor->step[0]);
     rec.level = cursor->level;
     rec.octant = cursor->octant;
-    rec.row = cursor->row;
+    rec.alongX = cursor->alongX;
     r->fans.push_back(rec);
     if (fan.flags & kFanCulled) return kStatusOk;
     if (!(fan.flags & kOutViewPlanes) && r->selectTexture) {
@@ -92,7 +94,6 @@ inline EngineStatus RecordingCell(RenderContext* context, TerrainScene* scene, T
 inline EngineStatus RecordingTriangle(RenderContext*, TerrainScene*, TerrainCellCursor*, ClipVertex** v) {
     RecordedTriangle t{};
     for (int i = 0; i < 3; ++i) {
-        t.vertices[i] = v[i];
         t.screen[i][0] = v[i]->screenX;
         t.screen[i][1] = v[i]->screenY;
         t.ground[i][0] = v[i]->x;
@@ -191,6 +192,9 @@ protected:
         float h = heading * float(M_PI) / 180.0f, p = pitch * float(M_PI) / 180.0f;
         const float forward[3] = {std::cos(h) * std::cos(p), std::sin(h) * std::cos(p), std::sin(p)};
         const float up[3] = {0.0f, 0.0f, 1.0f};
+        Look(forward, up);
+    }
+    void Look(const float* forward, const float* up) {
         NodeSetDirection(camera_, forward, up);
         NodeUpdateTransform(camera_);
     }
