@@ -402,5 +402,89 @@ TEST_F(WalkVertex, ASharedCopyMirrorsTheAskedCoordinate) {
     EXPECT_EQ(target.vertex->screenX, v->screenX);
 }
 
+
+TEST_F(WalkVertex, AVertexThatCannotBeHadLeavesItsEntryUnstamped) {
+    page_.stamp = 5;
+    // The pool's block is used up and no other can be had.
+    for (ClipVertex* v = nullptr; context_->nextClipVertex !=
+                                  context_->clipBlocks[context_->clipBlockIndex] + context_->clipBlockSize;)
+        RenderContextAllocClipVertex(context_, &v);
+    for (int32_t i = context_->clipBlockIndex + 1; i < context_->clipTableCapacity; ++i)
+        ASSERT_EQ(context_->clipBlocks[i], nullptr);
+    {
+        RefuseAll refuse;
+        EXPECT_EQ(TerrainWalkVertex(context_, &scene_, &cursor_), kStatusNoMemory);
+        TerrainVertexCacheEntry other{};
+        EXPECT_EQ(TerrainGridVertex(context_, &scene_, &cursor_, 0.0f, 0.0f, 0, 0, &other), kStatusNoMemory);
+        EXPECT_EQ(other.stamp, 0u);
+    }
+    EXPECT_EQ(cache_[4].vertex, nullptr);
+    EXPECT_EQ(cache_[4].stamp, 0u);
+}
+
+// Nodes in two depth buckets, released as the rows pass their sort corners.
+class WalkNodes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 3; ++i) {
+            nodes_[i].worldBox[0] = nodes_[i].worldBox[3] = float(100 * (i + 1));
+            nodes_[i].worldBox[1] = nodes_[i].worldBox[4] = float(-100 * (i + 1));
+        }
+        // The far bucket holds the far node; the near one the two others.
+        nodes_[2].depthLink.next = nullptr;
+        nodes_[1].depthLink.next = &nodes_[0];
+        buckets_[1] = &nodes_[2];
+        buckets_[0] = &nodes_[1];
+        scene_.depthBuckets = buckets_;
+        scene_.bucketCount = 2;
+        scene_.bucketCursor = 1;
+        // Walking -x in rows of constant x, from far +x.
+        row_.major = 0;
+        row_.directionX = -1;
+        row_.directionY = 1;
+        row_.octant = 2;
+    }
+    EngineStatus Behind(float x) {
+        row_.current[0] = x;
+        return TerrainDrawNodesBehindRow(&context_, &scene_, &row_);
+    }
+
+    RenderContext context_{};
+    TerrainScene scene_{};
+    SceneNode nodes_[3]{};
+    SceneNode* buckets_[2] = {};
+    TerrainRow row_{};
+};
+
+TEST_F(WalkNodes, ARowReleasesTheNodesItHasPassedFarToNear) {
+    ASSERT_EQ(Behind(350.0f), kStatusOk);
+    EXPECT_EQ(buckets_[1], &nodes_[2]);
+    EXPECT_TRUE(nodes_[2].state & kNodeSortCornerSet);
+    EXPECT_EQ(scene_.bucketCursor, 1);
+    ASSERT_EQ(Behind(300.0f), kStatusOk);
+    EXPECT_EQ(buckets_[1], nullptr);
+    // The near bucket's head waits for its own corner.
+    EXPECT_EQ(buckets_[0], &nodes_[1]);
+    EXPECT_EQ(scene_.bucketCursor, 0);
+    ASSERT_EQ(Behind(150.0f), kStatusOk);
+    EXPECT_EQ(buckets_[0], &nodes_[0]);
+    ASSERT_EQ(Behind(0.0f), kStatusOk);
+    EXPECT_EQ(buckets_[0], nullptr);
+    EXPECT_EQ(scene_.bucketCursor, -1);
+}
+
+TEST_F(WalkNodes, TheSortCornerIsTheBoxCornerTheWalkMeetsLast) {
+    nodes_[0].worldBox[0] = 10.0f, nodes_[0].worldBox[3] = 20.0f;
+    nodes_[0].worldBox[1] = 30.0f, nodes_[0].worldBox[4] = 40.0f;
+    context_.cameraPosition[0] = 5.0;
+    context_.cameraPosition[1] = 6.0;
+    TerrainNodeSortCorner(&context_, 2, &nodes_[0]);  // -x, +y
+    EXPECT_FLOAT_EQ(nodes_[0].sortCorner[0], 5.0f);
+    EXPECT_FLOAT_EQ(nodes_[0].sortCorner[1], 34.0f);
+    TerrainNodeSortCorner(&context_, 1, &nodes_[0]);  // +x, -y
+    EXPECT_FLOAT_EQ(nodes_[0].sortCorner[0], 15.0f);
+    EXPECT_FLOAT_EQ(nodes_[0].sortCorner[1], 24.0f);
+}
+
 }  // namespace
 }  // namespace enginetest
