@@ -106,12 +106,12 @@ EngineStatus ReleaseNodes(RenderContext* context, TerrainScene* scene, int32_t o
 }
 
 // Dispatches the thread's pending window messages; false when a handler
-// cancelled the render.
+// cancelled the render. A quit message stays queued for the program's own
+// loop: taken here, it would be lost.
 bool PumpMessages(const TerrainScene* scene) {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) && message.message != WM_QUIT) {
         if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) break;
-        if (message.message == WM_QUIT) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
@@ -178,6 +178,13 @@ EngineStatus TerrainRowSpan(RenderContext* context, TerrainScene* scene, Terrain
         } else if (dirR > 0 ? (cb > kFlat && c / cb < lower) : (cb < -kFlat && c / cb > upper)) {
             return kStatusWalkEnd;
         }
+    }
+    // A line too flat to bound the row leaves it no longer than the view
+    // reaches.
+    if (const CameraData* camera = context->cameraData) {
+        float reach = 2.0f * camera->farDistance;
+        upperBound = std::fmin(upperBound, reach);
+        lowerBound = std::fmax(lowerBound, -reach);
     }
     float start = dirA < 0 ? upperBound : lowerBound;
     float end = dirA < 0 ? lowerBound : upperBound;

@@ -238,6 +238,12 @@ TEST_F(WalkWorld, AHandlerThatCancelsTheRenderEndsTheFrameWith278) {
     // Without a message the next frame is whole again.
     EXPECT_EQ(Frame(), kStatusOk);
     EXPECT_EQ(recorder_.fans.size(), whole);
+    // A quit message is left for the program's loop.
+    PostQuitMessage(0);
+    EXPECT_EQ(Frame(), kStatusOk);
+    MSG message;
+    ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, UINT(WM_QUIT));
     context_->flags &= ~kContextPumpMessages;
     DestroyWindow(window);
 }
