@@ -39,6 +39,26 @@ TEST_F(WalkWorld, GroundFillsTheViewOnceAcrossLevelTransitions) {
     }
 }
 
+TEST_F(WalkWorld, OverHillsAndTheRidgeTheNearGroundHasNoCrack) {
+    struct Spot {
+        double x, y, z;
+    };
+    // Hills, the ridge, the plateau's ramp and the page stored at 65 samples.
+    for (Spot at : {Spot{4000.0, 13500.0, 800.0}, Spot{9400.0, 8000.0, 600.0}, Spot{3900.0, 1500.0, 900.0},
+                    Spot{12500.0, 3600.0, 700.0}}) {
+        for (float heading = 10.0f; heading < 360.0f; heading += 40.0f) {
+            SCOPED_TRACE(::testing::Message() << at.x << ", " << at.y << " heading " << heading);
+            Place(at.x, at.y, at.z, heading, -20.0f);
+            ASSERT_EQ(Frame(), kStatusOk);
+            std::vector<int> count = Coverage(recorder_.triangles, kWidth, kHeight);
+            // The lower half of the view is ground well inside the far distance.
+            int gaps = 0;
+            for (size_t i = count.size() / 2; i < count.size(); ++i) gaps += count[i] == 0;
+            EXPECT_EQ(gaps, 0);
+        }
+    }
+}
+
 TEST_F(WalkWorld, MovedOneWorldPeriodTheTrianglesStayWithinAThirtySecondOfAPixel) {
     const double period = 16000.0;
     Place(kRidgeX, kRidgeY, 500.0, 30.0f, -30.0f);
