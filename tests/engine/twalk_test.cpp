@@ -448,6 +448,35 @@ TEST_F(WalkVertex, AVertexThatCannotBeHadLeavesItsEntryUnstamped) {
     EXPECT_EQ(cache_[4].stamp, 0u);
 }
 
+TEST(SampleHeight, ASampleThatGoesOneLevelCoarserBlendsTowardItsNeighbours) {
+    TerrainScene scene{};
+    scene.samples = 5;
+    scene.levels = 2;
+    scene.heightUnit = 2.0f;
+    // Row-major, 5 x 5: the byte is 10 x row + column, the centre 99.
+    uint8_t bytes[25];
+    for (int i = 0; i < 25; ++i) bytes[i] = uint8_t(10 * (i / 5) + i % 5);
+    bytes[12] = 99;
+    auto at = [&](int column, int row, int level, float weight) {
+        return TerrainSampleHeightAtLevel(&scene, bytes + row * 5 + column, column, row, level, weight);
+    };
+    // On the grid of the next level: the sample itself.
+    EXPECT_FLOAT_EQ(at(2, 2, 0, 1.0f), 99 * 2.0f);
+    EXPECT_FLOAT_EQ(at(0, 2, 0, 1.0f), 20 * 2.0f);
+    // At level 1 the centre goes at level 2: the corners' mean, two samples out.
+    EXPECT_FLOAT_EQ(at(2, 2, 1, 1.0f), float((0 + 44) >> 1) * 2.0f);
+    EXPECT_FLOAT_EQ(at(4, 2, 1, 1.0f), float((4 + 44) >> 1) * 2.0f);
+    // Only the column aligned: the samples above and below, averaged in integers.
+    EXPECT_FLOAT_EQ(at(2, 1, 0, 1.0f), float((2 + 99) >> 1) * 2.0f);
+    // Only the row aligned: left and right.
+    EXPECT_FLOAT_EQ(at(1, 2, 0, 0.5f), (0.5f * float((20 + 99) >> 1) + 0.5f * 21) * 2.0f);
+    // Neither: the diagonal through the coarser cell.
+    EXPECT_FLOAT_EQ(at(1, 1, 0, 1.0f), float((0 + 99) >> 1) * 2.0f);
+    // No weight, or the coarsest level: the sample itself.
+    EXPECT_FLOAT_EQ(at(1, 1, 0, 0.0f), 11 * 2.0f);
+    EXPECT_FLOAT_EQ(at(1, 1, 2, 1.0f), 11 * 2.0f);
+}
+
 // Nodes in two depth buckets, released as the rows pass their sort corners.
 class WalkNodes : public ::testing::Test {
 protected:
