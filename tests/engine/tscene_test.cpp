@@ -100,7 +100,8 @@ TEST_F(Scenes, CancelClearsTheRenderingFlagOfLinkedScenes) {
     EXPECT_FALSE(layer->flags & kSceneRendering);
 }
 
-// A frame on a memory device with a camera at (150, -50, 20).
+// A frame on a memory device with a camera at (150, -50, 20) looking up, so
+// that the walk finds no ground and the frame is the nodes' alone.
 class Render : public SceneFrame {
 protected:
     void SetUp() override {
@@ -112,6 +113,8 @@ protected:
         CameraSetProjection(camera_, 60.0f, 4.0f / 3.0f, 1.0f, 2000.0f);
         const double at[3] = {150.0, -50.0, 20.0};
         NodeSetPosition(camera_, at);
+        const float up[3] = {0.0f, 0.0f, 1.0f}, north[3] = {0.0f, 1.0f, 0.0f};
+        NodeSetDirection(camera_, up, north);
         NodeUpdateTransform(camera_);
     }
     void ExpectCameraAt(double x, double y, double z) {

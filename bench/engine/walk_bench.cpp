@@ -1,0 +1,239 @@
+// The terrain walk: a whole 1024 x 768 frame of the data-set world through
+// counting slots, and its parts per vertex and per cell.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/engine/benchdevice.h"
+#include "engine/lod.h"
+#include "engine/node.h"
+#include "engine/rcontext.h"
+#include "engine/search.h"
+#include "engine/terrfile.h"
+#include "engine/tpage.h"
+#include "engine/tscene.h"
+#include "engine/twalk.h"
+#include "tools/terrain/terrworld.h"
+
+namespace {
+
+int64_t gTriangles = 0;
+
+EngineStatus CountingTriangle(RenderContext*, TerrainScene*, TerrainCellCursor*, ClipVertex**) {
+    ++gTriangles;
+    return kStatusOk;
+}
+
+// The front ends' contract without drawing: culled pages and fans are
+// skipped, the rest clipped and counted.
+EngineStatus CountingCell(RenderContext* context, TerrainScene* scene, TerrainCellCursor* cursor) {
+    if (cursor->page->flags & kPageCulled) return kStatusOk;
+    TerrainCellFan fan{};
+    if (EngineStatus status = TerrainBuildCellFan(context, scene, cursor, &fan)) return status;
+    if (fan.flags & kFanCulled) return kStatusOk;
+    return TerrainDrawCellFan(context, scene, cursor, &fan);
+}
+
+struct PageRequest {
+    TerrainScene* scene;
+    terrwriter::WorldSpec spec;
+    static void Heights(int32_t row, int32_t column, void* user) {
+        auto* self = static_cast<PageRequest*>(user);
+        TerrainPage* page = nullptr;
+        if (TerrainSceneGetPage(self->scene, &page, column, row, 0) == kStatusOk)
+            TerrainPageLoadHeights(self->scene, page, terrwriter::WorldHeightId(self->spec, column, row));
+    }
+};
+
+// The data-set world, written to a folder of its own, open in a scene drawn
+// by a software context on a 1024 x 768 device.
+class WorldFrame {
+public:
+    WorldFrame() {
+        char name[] = "/tmp/walkbench.XXXXXX";
+        folder_ = mkdtemp(name);
+        std::ifstream in(VEX_SOURCE_DIR "/data/terrain/world.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        terrwriter::ParseWorld(text.str(), request_.spec, error);
+        for (const terrwriter::WorldFile& f : terrwriter::BuildWorld(request_.spec))
+            terrwriter::SaveFile(folder_ + "/" + f.name, f.bytes);
+        EngineSystem* engine = frame_.engine();
+        RenderContextCreate(engine, &context_);
+        RenderContextAttachDevice(context_, frame_.device());
+        RenderContextUseSoftwarePrimitives(context_, 1);
+        SearchPathCreate(engine, (folder_ + "/").c_str(), 0, &path_);
+        TerrainSceneCreate(engine, &scene_);
+        if (TerrainSceneOpen(scene_, path_, "world.ter") != kStatusOk) std::abort();
+        request_.scene = scene_;
+        TerrainSceneSetPageRequest(scene_, &PageRequest::Heights, &request_);
+        NodeCreate(kNodeCamera, &camera_);
+        CameraSetProjection(camera_, 60.0f, 4.0f / 3.0f, 1.0f, 6000.0f);
+        const double at[3] = {9990.0, 8800.0, 400.0};
+        NodeSetPosition(camera_, at);
+        const float forward[3] = {0.81f, 0.47f, -0.34f}, up[3] = {0.0f, 0.0f, 1.0f};
+        NodeSetDirection(camera_, forward, up);
+        NodeUpdateTransform(camera_);
+        context_->slots.terrainCell = &CountingCell;
+        context_->slots.terrainTriangle = &CountingTriangle;
+    }
+    ~WorldFrame() {
+        TerrainSceneDestroy(scene_);
+        RenderContextDestroy(context_);
+        SearchPathDestroy(path_);
+        std::filesystem::remove_all(folder_);
+    }
+    EngineStatus Draw() { return TerrainSceneRender(context_, scene_, camera_); }
+
+private:
+    enginebench::Frame frame_;
+    std::string folder_;
+    PageRequest request_{};
+    RenderContext* context_ = nullptr;
+    SearchPath* path_ = nullptr;
+    TerrainScene* scene_ = nullptr;
+    SceneNode* camera_ = nullptr;
+};
+
+void BM_TerrainDraw(benchmark::State& state) {
+    WorldFrame world;
+    world.Draw();
+    gTriangles = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(world.Draw());
+        ++frames;
+    }
+    state.counters["triangles"] = double(gTriangles) / double(frames);
+}
+BENCHMARK(BM_TerrainDraw)->Unit(benchmark::kMillisecond);
+
+// One 33-sample page of gentle heights in front of a camera at the origin,
+// with a cursor in its middle at the finest level.
+struct CellBench {
+    static constexpr int kSamples = 33;
+    EngineSystem* engine = nullptr;
+    RenderContext* context = nullptr;
+    TerrainScene* scene = nullptr;
+    SceneNode* camera = nullptr;
+    std::vector<uint8_t> heights, normals;
+    std::vector<TerrainVertexCacheEntry> cache;
+    TerrainByteCell heightCell{}, normalCell{};
+    TerrainHeightData data{};
+    TerrainPage page{};
+    TerrainCellCursor cursor{};
+
+    CellBench() {
+        EngineSystemCreate(&engine);
+        RenderContextCreate(engine, &context);
+        TerrainSceneCreate(engine, &scene);
+        scene->pageSize = 1000.0f;
+        scene->samples = kSamples;
+        scene->levels = 5;
+        scene->heightUnit = 10.0f;
+        TerrainLodTablesPrepare(context, scene);
+        context->lodTables->distanceFactor = 0.0001f;
+        NodeCreate(kNodeCamera, &camera);
+        CameraSetProjection(camera, 60.0f, 4.0f / 3.0f, 1.0f, 6000.0f);
+        CameraSetViewport(camera, 0, 0, enginebench::kWidth, enginebench::kHeight);
+        const double at[3] = {500.0, -200.0, 300.0};
+        NodeSetPosition(camera, at);
+        const float forward[3] = {0.0f, 0.9f, -0.43f}, up[3] = {0.0f, 0.0f, 1.0f};
+        NodeSetDirection(camera, forward, up);
+        NodeUpdateTransform(camera);
+        RenderContextSetCamera(context, camera);
+        for (int i = 0; i < kSamples * kSamples; ++i) heights.push_back(uint8_t(20 + (i * 7) % 13));
+        normals.assign(heights.size(), 0);
+        cache.assign(heights.size(), {});
+        heightCell.bytes = heights.data();
+        normalCell.bytes = normals.data();
+        data = {kSamples, &heightCell, &normalCell, cache.data()};
+        page.heightData = &data;
+        page.flags = kPageClipped;
+        page.stamp = 1;
+        cursor.page = &page;
+        cursor.level = 0;
+        cursor.directionX = cursor.directionY = 1;
+        cursor.alongX = 1;
+        cursor.index[0] = cursor.index[1] = 16;
+        float cell = 1000.0f / (kSamples - 1);
+        cursor.step[0] = cursor.step[1] = cell;
+        cursor.indexStep[0] = cursor.indexStep[1] = 1;
+        cursor.cacheStride[0] = 1;
+        cursor.cacheStride[1] = kSamples;
+        cursor.position[0] = 16 * cell - 500.0f;
+        cursor.position[1] = 16 * cell + 200.0f;
+        cursor.entry = &cache[16 + 16 * kSamples];
+        const Matrix44& m = context->viewProjection;
+        for (int r = 0; r < 4; ++r)
+            cursor.accumulator[r] = m.m[12 + r] + cursor.position[0] * m.m[r] + cursor.position[1] * m.m[4 + r];
+    }
+    ~CellBench() {
+        NodeDestroy(camera);
+        TerrainSceneDestroy(scene);
+        RenderContextDestroy(context);
+        EngineSystemDestroy(engine);
+    }
+    // A new frame's stamp: nothing in the cache is present, and the pool
+    // starts again.
+    void NewFrame() {
+        page.stamp += 1;
+        RenderContextResetVertexPool(context);
+    }
+};
+
+constexpr int kPerFrame = 1000;
+
+void BM_TerrainWalkVertex(benchmark::State& state) {
+    CellBench b;
+    int n = 0;
+    for (auto _ : state) {
+        if (++n == kPerFrame) b.NewFrame(), n = 0;
+        benchmark::DoNotOptimize(TerrainWalkVertex(b.context, b.scene, &b.cursor));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TerrainWalkVertex);
+
+void BM_TerrainGridVertex(benchmark::State& state) {
+    CellBench b;
+    int n = 0;
+    float x = b.cursor.position[0] + b.cursor.step[0], y = b.cursor.position[1];
+    TerrainVertexCacheEntry* entry = b.cursor.entry + 1;
+    for (auto _ : state) {
+        if (++n == kPerFrame) b.NewFrame(), n = 0;
+        benchmark::DoNotOptimize(TerrainGridVertex(b.context, b.scene, &b.cursor, x, y, 17, 16, entry));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TerrainGridVertex);
+
+// A plain cell whose previous row was drawn: the current sample is new,
+// the three others are taken from the cache.
+void BM_TerrainBuildCellFan(benchmark::State& state) {
+    CellBench b;
+    TerrainCellFan fan{};
+    TerrainBuildCellFan(b.context, b.scene, &b.cursor, &fan);
+    int n = 0;
+    for (auto _ : state) {
+        if (++n == kPerFrame) {
+            b.NewFrame(), n = 0;
+            TerrainBuildCellFan(b.context, b.scene, &b.cursor, &fan);
+        }
+        TerrainWalkVertex(b.context, b.scene, &b.cursor);
+        benchmark::DoNotOptimize(TerrainBuildCellFan(b.context, b.scene, &b.cursor, &fan));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TerrainBuildCellFan);
+
+}  // namespace
+
+BENCHMARK_MAIN();
