@@ -18,17 +18,11 @@ EngineStatus Direct3DDeviceFrameHook(RenderContext*) { return kStatusOk; }
 EngineStatus Direct3DDeviceSetView(RenderContext*, const Matrix44*) { return kStatusOk; }
 EngineStatus Direct3DDeviceSetProjection(RenderContext*, const Matrix44*) { return kStatusOk; }
 
-EngineStatus Direct3DPoint(RenderContext*, TerrainScene*, const Material*, ClipVertex**) { return kNoDrawing; }
-EngineStatus Direct3DLine(RenderContext*, TerrainScene*, const Material*, ClipVertex**) { return kNoDrawing; }
-EngineStatus Direct3DTriangle(RenderContext*, TerrainScene*, const Material*, ClipVertex**) { return kNoDrawing; }
 EngineStatus Direct3DTerrainCell(RenderContext*, TerrainScene*, TerrainCellCursor*) { return kNoDrawing; }
 EngineStatus Direct3DTerrainTriangle(RenderContext*, TerrainScene*, TerrainCellCursor*, ClipVertex**) {
     return kNoDrawing;
 }
 
-EngineStatus SoftwarePoint(RenderContext*, TerrainScene*, const Material*, ClipVertex**) { return kNoDrawing; }
-EngineStatus SoftwareLine(RenderContext*, TerrainScene*, const Material*, ClipVertex**) { return kNoDrawing; }
-EngineStatus SoftwareTriangle(RenderContext*, TerrainScene*, const Material*, ClipVertex**) { return kNoDrawing; }
 EngineStatus SoftwareTerrainCell(RenderContext*, TerrainScene*, TerrainCellCursor*) { return kNoDrawing; }
 EngineStatus SoftwareTerrainTriangle(RenderContext*, TerrainScene*, TerrainCellCursor*, ClipVertex**) {
     return kNoDrawing;
