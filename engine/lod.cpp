@@ -8,6 +8,8 @@
 #include "engine/alloc.h"
 #include "engine/display.h"
 #include "engine/rcontext.h"
+#include "engine/terrfile.h"
+#include "engine/tpage.h"
 #include "engine/tscene.h"
 #include "engine/twalk.h"
 
@@ -326,4 +328,50 @@ EngineStatus RenderContextFreeHazeTable(RenderContext* context) {
     context->haze.brightness = nullptr;
     context->haze.present = 0;
     return kStatusOk;
+}
+
+namespace {
+
+// The blend of h0 toward the integer mean of two neighbours.
+float Blend(const TerrainScene* scene, int32_t h0, int32_t a1, int32_t a2, float weight) {
+    return (weight * float((a1 + a2) >> 1) + (1.0f - weight) * float(h0)) * TerrainSceneHeightUnit(scene);
+}
+
+}  // namespace
+
+float TerrainSampleHeight(const RenderContext* context, const TerrainScene* scene, const TerrainCellCursor* cursor,
+                          float x, float y, int32_t column, int32_t row) {
+    const TerrainHeightData* data = cursor->page->heightData;
+    const uint8_t* sample = data->heights->bytes + row * scene->samples + column;
+    int32_t h0 = *sample;
+    if (cursor->level >= scene->levels) return float(h0) * TerrainSceneHeightUnit(scene);
+    int32_t level = 0;
+    float weight = 0.0f;
+    TerrainMeshLevelAt(context, scene, x, y, &level, &weight);
+    if (level > cursor->level) weight = 1.0f;
+    if (weight <= 0.0f) return float(h0) * TerrainSceneHeightUnit(scene);
+    int32_t mask = (2 << cursor->level) - 1;
+    bool columnAligned = (column & mask) == 0, rowAligned = (row & mask) == 0;
+    // The strides step through the height bytes as through the cache.
+    int32_t sx = cursor->cacheStride[0], sy = cursor->cacheStride[1];
+    if (columnAligned && rowAligned) return float(h0) * TerrainSceneHeightUnit(scene);
+    int32_t a = 0;
+    if (!columnAligned && !rowAligned) a = sx - sy;
+    else if (columnAligned) a = -sy;
+    else a = sx;
+    return Blend(scene, h0, sample[a], sample[-a], weight);
+}
+
+float TerrainSampleHeightAtLevel(const TerrainScene* scene, const uint8_t* sample, int32_t column, int32_t row,
+                                 int32_t level, float weight) {
+    int32_t h0 = *sample;
+    if (level >= scene->levels || weight <= 0.0f) return float(h0) * TerrainSceneHeightUnit(scene);
+    int32_t mask = (2 << level) - 1, c = 1 << level, rowStep = scene->samples * c;
+    bool columnAligned = (column & mask) == 0, rowAligned = (row & mask) == 0;
+    if (columnAligned && rowAligned) return float(h0) * TerrainSceneHeightUnit(scene);
+    int32_t a = 0;
+    if (!columnAligned && !rowAligned) a = c + rowStep;
+    else if (columnAligned) a = rowStep;
+    else a = c;
+    return Blend(scene, h0, sample[a], sample[-a], weight);
 }

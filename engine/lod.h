@@ -70,3 +70,14 @@ int32_t TerrainRowLevelIntervals(const RenderContext* context, const TerrainScen
 EngineStatus RenderContextBuildHazeTable(RenderContext* context, int32_t reserved, int32_t present, int32_t size,
                                          float scale, float ratio);
 EngineStatus RenderContextFreeHazeTable(RenderContext* context);
+
+struct TerrainCellCursor;
+// The height of a sample of the cursor's page as the mesh shows it at the
+// cursor's level: a sample that disappears one level coarser is blended
+// toward the mean of its two coarser neighbours by the point's weight.
+float TerrainSampleHeight(const RenderContext* context, const TerrainScene* scene, const TerrainCellCursor* cursor,
+                          float x, float y, int32_t column, int32_t row);
+// The same for a given level and weight; sample points at the sample's
+// height byte.
+float TerrainSampleHeightAtLevel(const TerrainScene* scene, const uint8_t* sample, int32_t column, int32_t row,
+                                 int32_t level, float weight);

@@ -36,6 +36,8 @@ inline constexpr uint32_t kNodeAnglesCurrent = 0x800;
 inline constexpr uint32_t kNodeBoxCurrent = 0x2000;
 inline constexpr uint32_t kNodeGroundClip = 0x20000;
 inline constexpr uint32_t kNodePivotOffset = 0x40000;
+// The terrain walk computed the node's sort corner this frame.
+inline constexpr uint32_t kNodeSortCornerSet = 0x80000;
 
 // Option bits (set by the program).
 inline constexpr uint32_t kNodeNoCollision = 0x1;

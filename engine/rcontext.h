@@ -229,6 +229,9 @@ struct RenderContext {
     // The stamp of the terrain page copy being drawn: its wrap counts and
     // the sequence counter.
     uint32_t terrainStamp;
+    // The terrain walk's ground lines (a, b, c: inside when a x + b y <= c)
+    // from the left, lower, right, upper and far planes over the height range.
+    float groundLines[5][3];
 };
 
 // Lifecycle.

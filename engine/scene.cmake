@@ -7,7 +7,10 @@ target_sources(vexengine PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/lod.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/node.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sceneseam.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tcell.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tcursor.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tpage.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tpframe.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/trender.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tscene.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tscene.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/twalk.cpp)

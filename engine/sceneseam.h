@@ -1,8 +1,8 @@
 // What the scene's frame calls in parts of the engine that come later: the
 // per-frame placement and depth sort of the nodes, the layer scene, the
 // occluders and the terrain walk. Until they arrive the placeholders change
-// nothing and draw nothing: no node is placed or drawn, no layer is drawn
-// and the terrain walk draws no cell.
+// nothing and draw nothing: no node is placed, sorted or drawn and no layer
+// is drawn.
 #pragma once
 
 #include "engine/status.h"
@@ -20,5 +20,10 @@ EngineStatus TerrainSceneRenderLayerAfter(RenderContext* context, TerrainScene* 
 // Sorts the nodes far to near and draws them, for a scene without terrain.
 EngineStatus TerrainSceneDrawNodesOnly(RenderContext* context, TerrainScene* scene);
 // Walks the terrain rows far to near, drawing cells and the nodes behind
-// each row.
+// each row (engine/twalk.cpp).
 EngineStatus TerrainDraw(RenderContext* context, TerrainScene* scene);
+struct TerrainRow;
+// Fills the scene's depth buckets for one walk, farthest at the cursor.
+EngineStatus TerrainSceneSortNodes(RenderContext* context, TerrainScene* scene, TerrainRow* row);
+// Draws one node with its model.
+EngineStatus NodeRender(RenderContext* context, TerrainScene* scene, SceneNode* node);
