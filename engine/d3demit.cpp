@@ -8,4 +8,4 @@ EngineStatus Direct3DEmitTriangle(RenderContext*, ClipVertex*, ClipVertex*, Clip
 }
 EngineStatus Direct3DEmitPoint(RenderContext*, ClipVertex*) { return kStatusNoDirect3DDevice; }
 EngineStatus Direct3DEmitLine(RenderContext*, ClipVertex*, ClipVertex*) { return kStatusNoDirect3DDevice; }
-EngineStatus Direct3DEmitFan(RenderContext*, const ClipFan*, int) { return kStatusNoDirect3DDevice; }
+EngineStatus Direct3DEmitFan(RenderContext*, const TerrainCellFan*, int) { return kStatusNoDirect3DDevice; }

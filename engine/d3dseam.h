@@ -14,7 +14,7 @@ struct Direct3DDevice;
 struct RenderContext;
 struct Material;
 struct ClipVertex;
-struct ClipFan;
+struct TerrainCellFan;
 
 void Direct3DDeviceSetTextureLimits(Direct3DDevice* device, int maxWidth, int maxHeight);
 
@@ -26,4 +26,5 @@ EngineStatus Direct3DBindTexture(RenderContext* context, const Material* materia
 EngineStatus Direct3DEmitTriangle(RenderContext* context, ClipVertex* v0, ClipVertex* v1, ClipVertex* v2);
 EngineStatus Direct3DEmitPoint(RenderContext* context, ClipVertex* v);
 EngineStatus Direct3DEmitLine(RenderContext* context, ClipVertex* v0, ClipVertex* v1);
-EngineStatus Direct3DEmitFan(RenderContext* context, const ClipFan* fan, int reverse);
+// A terrain cell's fan (v0, vk, vk+1), walked backwards when reverse is set.
+EngineStatus Direct3DEmitFan(RenderContext* context, const TerrainCellFan* fan, int reverse);

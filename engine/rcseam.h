@@ -1,12 +1,10 @@
 // What the render context calls in parts of the engine and rasterizer that
-// come with later issues: the Direct3D device, the terrain cell and terrain
-// triangle slots (which walk the terrain cursor), and the level-of-detail
+// come with later issues: the Direct3D device and the level-of-detail
 // selector. Until they arrive the placeholders answer neutrally: no
 // Direct3D device can be made (so the context stays a software context and
-// the device calls are never reached with a device) and a terrain slot
-// answers 2 and draws nothing. The point, line and triangle slots are the
-// front ends of swprim.h and d3dprim.h; the clippers the slot sets name are
-// the engine's own (clipper.h).
+// the device calls are never reached with a device). The drawing slots are
+// the front ends of swprim.h and d3dprim.h; the clippers the slot sets name
+// are the engine's own (clipper.h).
 #pragma once
 
 #include "engine/clipper.h"

@@ -1,13 +1,16 @@
 // Object and terrain triangles on the software path: clip vertices become
 // raster vertices (once per frame and texture), and every triangle reaches
 // its affine filler split small enough to look perspective-correct.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/display.h"
 #include "engine/material.h"
 #include "engine/swprim.h"
 #include "engine/system.h"
+#include "engine/tpage.h"
 #include "engine/tscene.h"
+#include "engine/twalk.h"
 
 namespace {
 
@@ -297,7 +300,10 @@ EngineStatus PrepareTriangle8(RenderContext* context, TerrainScene* scene, const
 }
 
 int64_t RasterDistanceSquared(const RasterVertex* a, const RasterVertex* b) {
-    int64_t dx = int64_t{b->x} - a->x, dy = int64_t{b->y} - a->y;
+    // Limited so that the sum stays in 64 bits for any two positions.
+    constexpr int64_t kLimit = INT32_MAX;
+    int64_t dx = std::clamp(int64_t{b->x} - a->x, -kLimit, kLimit);
+    int64_t dy = std::clamp(int64_t{b->y} - a->y, -kLimit, kLimit);
     return dx * dx + dy * dy;
 }
 
@@ -343,4 +349,64 @@ EngineStatus SoftwareTriangle(RenderContext* context, TerrainScene* scene, const
     RasterSubdivideTriangle(&a, &b, &c, context, &args, length, length, length);
     ++context->objectTriangles;
     return kStatusOk;
+}
+
+bool TerrainTriangleFacesViewer(ClipVertex* const* t) {
+    float ax = t[0]->screenX, ay = t[0]->screenY;
+    return (t[1]->screenX - ax) * (t[2]->screenY - ay) - (t[1]->screenY - ay) * (t[2]->screenX - ax) > 0.0f;
+}
+
+bool TerrainFanFacesViewer(const TerrainCellFan* fan, bool mirrored) {
+    int32_t n = fan->count;
+    for (int32_t k = 1; k + 1 < n; ++k) {
+        ClipVertex* triangle[3] = {fan->vertices[0], fan->vertices[mirrored ? n - k : k],
+                                   fan->vertices[mirrored ? n - k - 1 : k + 1]};
+        if (TerrainTriangleFacesViewer(triangle)) return true;
+    }
+    return false;
+}
+
+EngineStatus SoftwareTerrainCell(RenderContext* context, TerrainScene* scene, TerrainCellCursor* cursor) {
+    context->cellStatistics += 2;
+    if (!cursor->page || (cursor->page->flags & kPageCulled)) return kStatusOk;
+    TerrainCellFan fan;
+    if (EngineStatus status = TerrainBuildCellFan(context, scene, cursor, &fan)) return status;
+    if (fan.flags & kFanCulled) return kStatusOk;
+    if (fan.flags & kOutViewPlanes) return TerrainDrawCellFan(context, scene, cursor, &fan);
+    if (EngineStatus status = TerrainSelectPageTexture(context, scene, cursor)) return status;
+    const auto* texture = static_cast<const TextureImage*>(cursor->texture);
+    if (!texture || (texture->format & kImageHidden) || !context->device) return kStatusOk;
+    for (int32_t i = 0; i < fan.count; ++i)
+        if (!OnScreen(context, fan.vertices[i])) return kStatusOk;
+    int32_t indices[kFanMax];
+    indices[0] = TerrainVertexToRaster(context, scene, fan.vertices[0], fan.flags);
+    if (indices[0] < 0) return kStatusNoMemory;
+    bool mirrored = cursor->windingReversed;
+    if (!TerrainFanFacesViewer(&fan, mirrored)) {
+        fan.flags |= kFanCulled;
+        return kStatusOk;
+    }
+    for (int32_t k = 1; k < fan.count; ++k) {
+        indices[k] = TerrainVertexToRaster(context, scene, fan.vertices[mirrored ? fan.count - k : k], fan.flags);
+        if (indices[k] < 0) return kStatusNoMemory;
+    }
+    return RasterDrawFan(context, scene, fan.flags, indices, fan.count);
+}
+
+EngineStatus SoftwareTerrainTriangle(RenderContext* context, TerrainScene* scene, TerrainCellCursor* cursor,
+                                     ClipVertex** list) {
+    uint32_t f0 = list[0]->flags, f1 = list[1]->flags, f2 = list[2]->flags;
+    if (Rejected(f0, f1, f2) || !TerrainTriangleFacesViewer(list)) return kStatusOk;
+    if (EngineStatus status = TerrainSelectPageTexture(context, scene, cursor)) return status;
+    const auto* texture = static_cast<const TextureImage*>(cursor->texture);
+    if (!texture || (texture->format & kImageHidden) || !context->device) return kStatusOk;
+    if (!TriangleOnScreen(context, list)) return kStatusOk;
+    uint32_t flags = f0 | f1 | f2;
+    int32_t indices[3];
+    for (int i = 0; i < 3; ++i) {
+        indices[i] = TerrainVertexToRaster(context, scene, list[i], flags);
+        if (indices[i] < 0) return kStatusNoMemory;
+    }
+    // One triangle: the fan counts it.
+    return RasterDrawFan(context, scene, flags, indices, 3);
 }

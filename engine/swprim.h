@@ -10,6 +10,7 @@
 
 struct Material;
 struct TextureImage;
+struct TerrainCellFan;
 
 // The software slot set.
 EngineStatus SoftwarePoint(RenderContext* context, TerrainScene* scene, const Material* material, ClipVertex** list);
@@ -19,6 +20,13 @@ EngineStatus SoftwareTriangle(RenderContext* context, TerrainScene* scene, const
 EngineStatus SoftwareTerrainCell(RenderContext* context, TerrainScene* scene, TerrainCellCursor* cursor);
 EngineStatus SoftwareTerrainTriangle(RenderContext* context, TerrainScene* scene, TerrainCellCursor* cursor,
                                      ClipVertex** list);
+// Facing on the screen positions: a terrain triangle faces the viewer when
+// it runs clockwise (y downwards); a cell's fan when one of its triangles
+// (centre, a, b) does, its pairs walked from the end for a cell whose
+// triangles go out in mirror order.
+bool TerrainTriangleFacesViewer(ClipVertex* const* triangle);
+bool TerrainFanFacesViewer(const TerrainCellFan* fan, bool mirrored);
+
 // The RGB forms; the device is 16 bits deep.
 EngineStatus SoftwarePoint16(RenderContext* context, const Material* material, ClipVertex* vertex);
 EngineStatus SoftwareLine16(RenderContext* context, const Material* material, ClipVertex** list);

@@ -9,6 +9,7 @@
 #include "engine/d3dseam.h"
 #include "engine/rcontext.h"
 #include "engine/system.h"
+#include "engine/twalk.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ EngineStatus Direct3DEmitLine(RenderContext*, ClipVertex* v0, ClipVertex* v1) {
     g_calls.push_back({"line", nullptr, 0, {v0, v1}});
     return kStatusOk;
 }
-EngineStatus Direct3DEmitFan(RenderContext*, const ClipFan* fan, int reverse) {
+EngineStatus Direct3DEmitFan(RenderContext*, const TerrainCellFan* fan, int reverse) {
     g_calls.push_back({reverse ? "fan reversed" : "fan", nullptr, 0, {fan->vertices, fan->vertices + fan->count}});
     return kStatusOk;
 }
