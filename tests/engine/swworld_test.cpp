@@ -1,0 +1,82 @@
+// The data-set world drawn by the software terrain slots and the real
+// fillers at 8 and 16 bits, against the frames kept in tests/engine/golden/
+// (VEX_UPDATE_GOLDEN=1 writes them anew).
+#include <cstdlib>
+#include <string>
+
+#include "engine/swprim.h"
+#include "platform/bmp.h"
+#include "tests/engine/walkfixture.h"
+
+namespace enginetest {
+namespace {
+
+struct Depth {
+    int pixelClass;
+    const char* golden;
+};
+
+class WorldFrame : public WalkWorld, public ::testing::WithParamInterface<Depth> {
+protected:
+    void SetUp() override {
+        WalkWorld::SetUp();
+        if (HasFatalFailure()) return;
+        if (GetParam().pixelClass != kPixelTrueColour) {
+            device_ = std::make_unique<MemoryDevice>(engine_, GetParam().pixelClass, kWidth, kHeight);
+            ASSERT_EQ(RenderContextAttachDevice(context_, &device_->device), kStatusOk);
+            ASSERT_EQ(RenderContextUseSoftwarePrimitives(context_, 1), kStatusOk);
+        }
+        context_->slots.terrainCell = SoftwareTerrainCell;
+        context_->slots.terrainTriangle = SoftwareTerrainTriangle;
+        std::vector<uint8_t> rgb;
+        for (int i = 0; i < scene_->paletteCount; ++i)
+            rgb.insert(rgb.end(), {scene_->palette[4 * i], scene_->palette[4 * i + 1], scene_->palette[4 * i + 2]});
+        device_->SetPalette(rgb);
+        ASSERT_EQ(RenderContextBuildLightTable(context_, scene_), kStatusOk);
+    }
+
+    std::vector<uint8_t> Bmp() const {
+        platform::Picture p;
+        p.width = kWidth;
+        p.height = kHeight;
+        bool sixteen = GetParam().pixelClass == kPixelTrueColour;
+        p.bits = sixteen ? 16 : 8;
+        p.pitch = kWidth * p.bits / 8;
+        p.pixels = device_->pixels.data();
+        if (sixteen) {
+            p.masks[0] = 0xF800, p.masks[1] = 0x07E0, p.masks[2] = 0x001F;
+        } else {
+            p.hasPalette = true;
+            for (int i = 0; i < 256 && i < scene_->paletteCount; ++i)
+                p.palette[i] = {scene_->palette[4 * i], scene_->palette[4 * i + 1], scene_->palette[4 * i + 2], 0};
+        }
+        return platform::EncodeBmp(p);
+    }
+};
+
+TEST_P(WorldFrame, MatchesTheKeptFrame) {
+    std::fill(device_->pixels.begin(), device_->pixels.end(), 0);
+    context_->renderOptions |= kOptionPerspective;
+    Place(6500.0, 6500.0, 400.0, 30.0f, -45.0f);
+    ASSERT_EQ(Frame(), kStatusOk);
+    EXPECT_GT(context_->terrainTriangles, 100u);
+    // Most of the frame is ground.
+    size_t drawn = 0;
+    for (uint8_t b : device_->pixels) drawn += b != 0;
+    EXPECT_GT(drawn, device_->pixels.size() / 2);
+
+    std::vector<uint8_t> frame = Bmp();
+    std::string path = vextest::SourceDir() + "/tests/engine/golden/" + GetParam().golden;
+    if (const char* update = std::getenv("VEX_UPDATE_GOLDEN"); update && *update == '1')
+        vextest::WriteFile(path, std::string(frame.begin(), frame.end()));
+    EXPECT_TRUE(vextest::ReadFile(path) == std::string(frame.begin(), frame.end())) << "differs from " << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, WorldFrame,
+                         ::testing::Values(Depth{kPixelIndexed, "world8.bmp"}, Depth{kPixelTrueColour, "world16.bmp"}),
+                         [](const ::testing::TestParamInfo<Depth>& info) {
+                             return std::string(info.param.pixelClass == kPixelIndexed ? "Eight" : "Sixteen");
+                         });
+
+}  // namespace
+}  // namespace enginetest
