@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/material.h"
 #include "engine/swprim.h"
 #include "platform/bmp.h"
 #include "tests/engine/walkfixture.h"
@@ -77,6 +78,63 @@ INSTANTIATE_TEST_SUITE_P(Depths, WorldFrame,
                          [](const ::testing::TestParamInfo<Depth>& info) {
                              return std::string(info.param.pixelClass == kPixelIndexed ? "Eight" : "Sixteen");
                          });
+
+}  // namespace
+}  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+struct CellCounts {
+    int cells = 0;
+};
+CellCounts* g_counts = nullptr;
+
+EngineStatus CountingCell(RenderContext* context, TerrainScene* scene, TerrainCellCursor* cursor) {
+    ++g_counts->cells;
+    return SoftwareTerrainCell(context, scene, cursor);
+}
+
+class WorldCells : public WalkWorld {
+protected:
+    void SetUp() override {
+        WalkWorld::SetUp();
+        if (HasFatalFailure()) return;
+        context_->slots.terrainCell = CountingCell;
+        context_->slots.terrainTriangle = SoftwareTerrainTriangle;
+        g_counts = &counts_;
+    }
+    void TearDown() override {
+        g_counts = nullptr;
+        WalkWorld::TearDown();
+    }
+    CellCounts counts_;
+};
+
+TEST_F(WorldCells, FansSeenFromBelowConvertOnlyTheirCentresAndDrawNothing) {
+    std::fill(device_->pixels.begin(), device_->pixels.end(), 0);
+    Place(6500.0, 6500.0, -400.0, 30.0f, 45.0f);
+    ASSERT_EQ(Frame(), kStatusOk);
+    ASSERT_GT(counts_.cells, 0);
+    EXPECT_LE(context_->rasterCount, counts_.cells);
+    EXPECT_EQ(context_->terrainTriangles, 0u);
+    EXPECT_EQ(context_->cellStatistics, uint32_t(2 * counts_.cells));
+    for (uint8_t b : device_->pixels) ASSERT_EQ(b, 0);
+    // From above, the cells draw.
+    counts_.cells = 0;
+    Place(6500.0, 6500.0, 400.0, 30.0f, -45.0f);
+    ASSERT_EQ(Frame(), kStatusOk);
+    EXPECT_GT(context_->terrainTriangles, uint32_t(counts_.cells));
+}
+
+TEST_F(WorldCells, EveryFrameSelectsObjectFillersAfresh) {
+    static const Material stale{};
+    context_->fillerState.material = &stale;
+    context_->fillerState.mode = 3;
+    Place(6500.0, 6500.0, 400.0, 30.0f, -45.0f);
+    ASSERT_EQ(Frame(), kStatusOk);
+    EXPECT_EQ(context_->fillerState.material, nullptr);
+}
 
 }  // namespace
 }  // namespace enginetest
