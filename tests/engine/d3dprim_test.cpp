@@ -10,6 +10,7 @@
 #include "engine/rcontext.h"
 #include "engine/system.h"
 #include "engine/twalk.h"
+#include "tests/engine/walkfixture.h"
 
 namespace {
 
@@ -122,3 +123,53 @@ TEST_F(Direct3DSlots, BehindTheEyeIsDroppedAndAFailedBindEmitsNothing) {
 }
 
 }  // namespace
+
+// The data-set world through the Direct3D terrain slots.
+namespace enginetest {
+namespace {
+
+class Direct3DWorld : public WalkWorld {
+protected:
+    void SetUp() override {
+        WalkWorld::SetUp();
+        if (HasFatalFailure()) return;
+        context_->slots.terrainCell = Direct3DTerrainCell;
+        context_->slots.terrainTriangle = Direct3DTerrainTriangle;
+        g_calls.clear();
+    }
+    size_t Count(const char* what) const {
+        size_t n = 0;
+        for (const Call& c : g_calls) n += c.what.rfind(what, 0) == 0;
+        return n;
+    }
+};
+
+TEST_F(Direct3DWorld, FansSeenFromBelowAreCulledBeforeAnyClipping) {
+    Place(6500.0, 6500.0, -400.0, 30.0f, 45.0f);
+    ASSERT_EQ(Frame(), kStatusOk);
+    EXPECT_GT(context_->cellStatistics, 0u);
+    EXPECT_EQ(Count("fan"), 0u);
+    EXPECT_EQ(Count("triangle"), 0u);
+    EXPECT_EQ(context_->terrainTriangles, 0u);
+}
+
+TEST_F(Direct3DWorld, FansAndClippedTrianglesGoOutCountedAndCounterClockwise) {
+    Place(6500.0, 6500.0, 400.0, 30.0f, -45.0f);
+    ASSERT_EQ(Frame(), kStatusOk);
+    ASSERT_GT(Count("fan"), 0u);
+    ASSERT_GT(Count("triangle"), 0u);
+    uint32_t triangles = 0;
+    for (const Call& c : g_calls) {
+        if (c.what.rfind("fan", 0) == 0) triangles += uint32_t(c.vertices.size() - 2);
+        if (c.what != "triangle") continue;
+        ++triangles;
+        const ClipVertex *a = c.vertices[0], *b = c.vertices[1], *d = c.vertices[2];
+        double area = (double(b->screenX) - a->screenX) * (double(d->screenY) - a->screenY) -
+                      (double(b->screenY) - a->screenY) * (double(d->screenX) - a->screenX);
+        EXPECT_LT(area, 0.0);
+    }
+    EXPECT_EQ(context_->terrainTriangles, triangles);
+}
+
+}  // namespace
+}  // namespace enginetest
