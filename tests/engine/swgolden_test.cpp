@@ -1,16 +1,15 @@
 // Object triangles through SoftwareTriangle and the real fillers at 8 and
 // 16 bits: a receding textured floor (split for perspective), lit, fogged,
 // translucent, flat and shaded-flat triangles, against the frames kept in
-// tests/engine/golden/ (VEX_UPDATE_GOLDEN=1 writes them anew).
+// tests/engine/golden/.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "engine/swprim.h"
 #include "platform/bmp.h"
+#include "tests/engine/goldenframe.h"
 #include "tests/engine/frontfixture.h"
-#include "tests/support/testsupport.h"
 
 namespace enginetest {
 namespace {
@@ -113,11 +112,7 @@ TEST_P(ObjectFrame, MatchesTheKeptFrame) {
 
     EXPECT_EQ(context_->objectTriangles, 7u);
     EXPECT_TRUE(d.memory.GuardsIntact());
-    std::vector<uint8_t> frame = Bmp(d);
-    std::string path = vextest::SourceDir() + "/tests/engine/golden/" + GetParam().golden;
-    if (const char* update = std::getenv("VEX_UPDATE_GOLDEN"); update && *update == '1')
-        vextest::WriteFile(path, std::string(frame.begin(), frame.end()));
-    EXPECT_TRUE(vextest::ReadFile(path) == std::string(frame.begin(), frame.end())) << "differs from " << path;
+    ExpectKeptFrame(GetParam().golden, Bmp(d));
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ObjectFrame,

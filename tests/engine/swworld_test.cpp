@@ -1,12 +1,12 @@
 // The data-set world drawn by the software terrain slots and the real
 // fillers at 8 and 16 bits, against the frames kept in tests/engine/golden/
 // (VEX_UPDATE_GOLDEN=1 writes them anew).
-#include <cstdlib>
 #include <string>
 
 #include "engine/material.h"
 #include "engine/swprim.h"
 #include "platform/bmp.h"
+#include "tests/engine/goldenframe.h"
 #include "tests/engine/walkfixture.h"
 
 namespace enginetest {
@@ -66,11 +66,7 @@ TEST_P(WorldFrame, MatchesTheKeptFrame) {
     for (uint8_t b : device_->pixels) drawn += b != 0;
     EXPECT_GT(drawn, device_->pixels.size() / 2);
 
-    std::vector<uint8_t> frame = Bmp();
-    std::string path = vextest::SourceDir() + "/tests/engine/golden/" + GetParam().golden;
-    if (const char* update = std::getenv("VEX_UPDATE_GOLDEN"); update && *update == '1')
-        vextest::WriteFile(path, std::string(frame.begin(), frame.end()));
-    EXPECT_TRUE(vextest::ReadFile(path) == std::string(frame.begin(), frame.end())) << "differs from " << path;
+    ExpectKeptFrame(GetParam().golden, Bmp());
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, WorldFrame,
