@@ -50,6 +50,12 @@ bool Rejected(uint32_t f0, uint32_t f1, uint32_t f2) {
 
 RasterVertex& Raster(RenderContext* context, int32_t index) { return context->rasterVertices[index]; }
 
+// Converted this frame: a mark left from before the array was emptied
+// names no raster vertex.
+bool Converted(const RenderContext* context, const ClipVertex* v) {
+    return v->convertedMark && v->rasterIndex < context->rasterCount;
+}
+
 void SetObjectUV(RasterVertex& r, const TextureImage* texture, const ClipVertex* v) {
     if (!texture) {
         r.u = r.v = 0.5f;
@@ -77,7 +83,7 @@ int32_t NewRaster(RenderContext* context, ClipVertex* v, const TextureImage* tex
 int32_t ObjectVertexToRaster(RenderContext* context, const Material* material, ClipVertex* v, uint32_t flags,
                              bool sixteen) {
     const TextureImage* texture = material->image.get();
-    if (v->convertedMark) {
+    if (Converted(context, v)) {
         if (!texture || texture == v->rasterTexture) return v->rasterIndex;
         v->rasterTexture = texture;
         SetObjectUV(Raster(context, v->rasterIndex), texture, v);
@@ -266,8 +272,9 @@ int32_t ObjectVertexToRaster8(RenderContext* context, const Material* material, 
 
 int32_t TerrainVertexToRaster(RenderContext* context, TerrainScene* scene, ClipVertex* v, uint32_t flags) {
     const TextureImage* texture = context->currentTexture;
-    if (v->convertedMark && (!texture || texture == v->rasterTexture)) return v->rasterIndex;
-    int32_t index = v->convertedMark ? int32_t(v->rasterIndex) : NewRaster(context, v, texture);
+    bool converted = Converted(context, v);
+    if (converted && (!texture || texture == v->rasterTexture)) return v->rasterIndex;
+    int32_t index = converted ? int32_t(v->rasterIndex) : NewRaster(context, v, texture);
     if (index < 0) return -1;
     v->rasterTexture = texture;
     RasterVertex& r = Raster(context, index);

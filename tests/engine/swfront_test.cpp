@@ -5,6 +5,7 @@
 
 #include "engine/swprim.h"
 #include "engine/tscene.h"
+#include "engine/twalk.h"
 #include "raster/fillers.h"
 #include "tests/engine/frontfixture.h"
 #include "tests/engine/rcfixture.h"
@@ -406,6 +407,27 @@ TEST_F(Front, TerrainVertexConversionAndFans) {
     ASSERT_EQ(RasterDrawFan(context_, &scene, 0, indices, 5), kStatusOk);
     EXPECT_TRUE(g_recorded.empty());
     context_->currentTexture = nullptr;
+}
+
+}  // namespace
+}  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+TEST(TerrainFacing, ClockwiseTrianglesAndFansFaceTheViewer) {
+    ClipVertex a = ScreenVertex(0, 0), b = ScreenVertex(10, 0), c = ScreenVertex(0, 10), d = ScreenVertex(10, 10);
+    ClipVertex* clockwise[3] = {&a, &b, &c};
+    ClipVertex* counter[3] = {&a, &c, &b};
+    EXPECT_TRUE(TerrainTriangleFacesViewer(clockwise));
+    EXPECT_FALSE(TerrainTriangleFacesViewer(counter));
+    // Centre d, then c, a, b: (d, c, a) and (d, a, b) both run clockwise.
+    TerrainCellFan fan{};
+    fan.count = 4;
+    fan.vertices[0] = &d, fan.vertices[1] = &c, fan.vertices[2] = &a, fan.vertices[3] = &b;
+    EXPECT_TRUE(TerrainFanFacesViewer(&fan, false));
+    // Mirror order walks (d, b, a) and (d, a, c): both counter-clockwise.
+    EXPECT_FALSE(TerrainFanFacesViewer(&fan, true));
 }
 
 }  // namespace
