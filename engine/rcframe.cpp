@@ -85,6 +85,10 @@ EngineStatus RenderContextStartScene(RenderContext* context, TerrainScene* scene
     context->cellCounter = 0;
     context->matrixDepth = 0;
     context->rasterCount = 0;
+    // A material freed since the last scene may come back at the same
+    // address with other texels: select afresh.
+    context->fillerState.material = nullptr;
+    context->fillerState.mode = 0;
     Matrix44Identity(&context->matrixStack[0]);
     EngineStatus status = RenderContextSetCamera(context, camera);
     if (status != kStatusOk) return status;

@@ -112,7 +112,7 @@ EngineStatus RenderContextCreate(EngineSystem* engine, RenderContext** out) {
     context->lodSelector = SelectLodByDistance;
     context->lightRange = kLightRangeAtCreation;
     context->lodFactor = 1.0f;
-    std::memset(context->fillerState, 0, sizeof context->fillerState);
+    std::memset(&context->fillerState, 0, sizeof context->fillerState);
     context->renderOptions = kOptionsAtCreation;
     RenderContextResetVertexPool(context);
 

@@ -112,6 +112,15 @@ struct FillerArgs {
     const void* extra;
 };
 
+// What the object filler was last selected for, and the 16 x 16 block of
+// one palette index that the untextured translucent and fogged members read
+// as their texture (a stale u, v still lands inside it).
+struct FillerState {
+    const Material* material;
+    uint32_t mode;
+    uint8_t singleTexel[256];
+};
+
 // A fog setting kept aside: the saved fog of an explicit frame, or the
 // alternate fog.
 struct FogSetting {
@@ -191,7 +200,7 @@ struct RenderContext {
     TextureImage* currentTexture;
     int32_t currentTextureWidth;
     uint32_t textureWords[2];
-    uint32_t fillerState[7];
+    FillerState fillerState;
     FillerArgs currentFiller;
     TriangleFiller unlitFiller;
     TriangleFiller litFiller;

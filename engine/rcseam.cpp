@@ -1,12 +1,5 @@
 #include "engine/rcseam.h"
 
-
-namespace {
-
-constexpr EngineStatus kNoDrawing = kStatusUnsupported;
-
-}  // namespace
-
 EngineStatus Direct3DDeviceCreate(RenderContext*, DisplayDevice*) { return kStatusNoDirect3DDevice; }
 void Direct3DDeviceRelease(RenderContext* context) { context->direct3D = nullptr; }
 EngineStatus Direct3DDeviceApplyRenderStates(RenderContext*) { return kStatusOk; }
@@ -17,22 +10,6 @@ EngineStatus Direct3DDeviceEndScene(RenderContext*) { return kStatusOk; }
 EngineStatus Direct3DDeviceFrameHook(RenderContext*) { return kStatusOk; }
 EngineStatus Direct3DDeviceSetView(RenderContext*, const Matrix44*) { return kStatusOk; }
 EngineStatus Direct3DDeviceSetProjection(RenderContext*, const Matrix44*) { return kStatusOk; }
-
-EngineStatus Direct3DPoint(RenderContext*, TerrainScene*, const Material*, ClipVertex**) { return kNoDrawing; }
-EngineStatus Direct3DLine(RenderContext*, TerrainScene*, const Material*, ClipVertex**) { return kNoDrawing; }
-EngineStatus Direct3DTriangle(RenderContext*, TerrainScene*, const Material*, ClipVertex**) { return kNoDrawing; }
-EngineStatus Direct3DTerrainCell(RenderContext*, TerrainScene*, TerrainCellCursor*) { return kNoDrawing; }
-EngineStatus Direct3DTerrainTriangle(RenderContext*, TerrainScene*, TerrainCellCursor*, ClipVertex**) {
-    return kNoDrawing;
-}
-
-EngineStatus SoftwarePoint(RenderContext*, TerrainScene*, const Material*, ClipVertex**) { return kNoDrawing; }
-EngineStatus SoftwareLine(RenderContext*, TerrainScene*, const Material*, ClipVertex**) { return kNoDrawing; }
-EngineStatus SoftwareTriangle(RenderContext*, TerrainScene*, const Material*, ClipVertex**) { return kNoDrawing; }
-EngineStatus SoftwareTerrainCell(RenderContext*, TerrainScene*, TerrainCellCursor*) { return kNoDrawing; }
-EngineStatus SoftwareTerrainTriangle(RenderContext*, TerrainScene*, TerrainCellCursor*, ClipVertex**) {
-    return kNoDrawing;
-}
 
 EngineStatus SelectLodByDistance(RenderContext*, SceneNode*, const double*, int* level) {
     *level = 0;
@@ -48,5 +25,5 @@ void Direct3DReleaseMaterial(Material*) {}
 float TerrainSceneLayerFarScale(const TerrainScene*, double) { return 1.0f; }
 EngineStatus Direct3DDrawGradientFan(RenderContext*, const Material*, const ClipFan*, const EngineColour*,
                                      const EngineColour*) {
-    return kNoDrawing;
+    return kStatusUnsupported;
 }

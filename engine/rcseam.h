@@ -1,14 +1,16 @@
 // What the render context calls in parts of the engine and rasterizer that
-// come with later issues: the Direct3D device, the software primitive front
-// ends and sky fan, and the level-of-detail selector. Until they arrive the
-// placeholders answer neutrally: no Direct3D device can be made (so the
-// context stays a software context and the device calls are never reached
-// with a device) and a drawing slot answers 2 and draws nothing. The
-// clippers the slot sets name are the engine's own (clipper.h).
+// come with later issues: the Direct3D device and the level-of-detail
+// selector. Until they arrive the placeholders answer neutrally: no
+// Direct3D device can be made (so the context stays a software context and
+// the device calls are never reached with a device). The drawing slots are
+// the front ends of swprim.h and d3dprim.h; the clippers the slot sets name
+// are the engine's own (clipper.h).
 #pragma once
 
 #include "engine/clipper.h"
+#include "engine/d3dprim.h"
 #include "engine/rcontext.h"
+#include "engine/swprim.h"
 
 struct CameraData;
 
@@ -26,20 +28,6 @@ EngineStatus Direct3DDeviceEndScene(RenderContext* context);
 EngineStatus Direct3DDeviceFrameHook(RenderContext* context);
 EngineStatus Direct3DDeviceSetView(RenderContext* context, const Matrix44* view);
 EngineStatus Direct3DDeviceSetProjection(RenderContext* context, const Matrix44* projection);
-
-// The Direct3D slot set.
-EngineStatus Direct3DPoint(RenderContext*, TerrainScene*, const Material*, ClipVertex**);
-EngineStatus Direct3DLine(RenderContext*, TerrainScene*, const Material*, ClipVertex**);
-EngineStatus Direct3DTriangle(RenderContext*, TerrainScene*, const Material*, ClipVertex**);
-EngineStatus Direct3DTerrainCell(RenderContext*, TerrainScene*, TerrainCellCursor*);
-EngineStatus Direct3DTerrainTriangle(RenderContext*, TerrainScene*, TerrainCellCursor*, ClipVertex**);
-
-// The software slot set (the rasterizer's front ends).
-EngineStatus SoftwarePoint(RenderContext*, TerrainScene*, const Material*, ClipVertex**);
-EngineStatus SoftwareLine(RenderContext*, TerrainScene*, const Material*, ClipVertex**);
-EngineStatus SoftwareTriangle(RenderContext*, TerrainScene*, const Material*, ClipVertex**);
-EngineStatus SoftwareTerrainCell(RenderContext*, TerrainScene*, TerrainCellCursor*);
-EngineStatus SoftwareTerrainTriangle(RenderContext*, TerrainScene*, TerrainCellCursor*, ClipVertex**);
 
 // The level-of-detail selector installed at creation.
 EngineStatus SelectLodByDistance(RenderContext* context, SceneNode* node, const double* cameraPosition, int* level);

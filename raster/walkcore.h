@@ -1,6 +1,6 @@
 // What both walks share: loading and sorting the vertices, the row range,
 // the target checks and the exact value of an interpolated attribute at a
-// pixel. Internal to raster/.
+// pixel. Internal to raster/ and the software front ends.
 #pragma once
 
 #include <algorithm>
@@ -69,24 +69,33 @@ inline bool InRange(const RasterVertex& v) {
     return v.x >= -kCoordLimit && v.x <= kCoordLimit && v.y >= -kCoordLimit && v.y <= kCoordLimit;
 }
 
+// The order (top, middle, bottom) of three vertices by y, and whether that
+// permutation is odd (the clockwise test flips).
+inline bool SortOrderByY(int64_t y0, int64_t y1, int64_t y2, int* order) {
+    auto set = [order](int t, int m, int b, bool odd) {
+        order[0] = t, order[1] = m, order[2] = b;
+        return odd;
+    };
+    if (y0 < y1) {
+        if (y2 >= y1) return set(0, 1, 2, false);
+        if (y0 < y2) return set(0, 2, 1, true);
+        return set(2, 0, 1, false);
+    }
+    if (y0 < y2) return set(1, 0, 2, true);
+    if (y2 < y1) return set(2, 1, 0, true);
+    return set(1, 2, 0, false);
+}
+
 // False when a vertex is missing or beyond the coordinate limit.
 template <unsigned kSlotMask>
 inline bool SortByY(const RasterVertex* p0, const RasterVertex* p1, const RasterVertex* p2, Triangle& out) {
     if (!p0 || !p1 || !p2 || !InRange(*p0) || !InRange(*p1) || !InRange(*p2)) return false;
-    const RasterVertex *t, *m, *b;
-    int32_t y0 = p0->y, y1 = p1->y, y2 = p2->y;
-    if (y0 < y1) {
-        if (y2 >= y1) t = p0, m = p1, b = p2, out.odd = false;
-        else if (y0 < y2) t = p0, m = p2, b = p1, out.odd = true;
-        else t = p2, m = p0, b = p1, out.odd = false;
-    } else {
-        if (y0 < y2) t = p1, m = p0, b = p2, out.odd = true;
-        else if (y2 < y1) t = p2, m = p1, b = p0, out.odd = true;
-        else t = p1, m = p2, b = p0, out.odd = false;
-    }
-    out.t = LoadCorner<kSlotMask>(*t);
-    out.m = LoadCorner<kSlotMask>(*m);
-    out.b = LoadCorner<kSlotMask>(*b);
+    const RasterVertex* p[3] = {p0, p1, p2};
+    int order[3];
+    out.odd = SortOrderByY(p0->y, p1->y, p2->y, order);
+    out.t = LoadCorner<kSlotMask>(*p[order[0]]);
+    out.m = LoadCorner<kSlotMask>(*p[order[1]]);
+    out.b = LoadCorner<kSlotMask>(*p[order[2]]);
     return true;
 }
 

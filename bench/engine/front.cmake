@@ -1,0 +1,1 @@
+vex_benchmark(engine_front_bench SOURCES front_bench.cpp LIBS vexengine)
