@@ -1,22 +1,10 @@
 #include "engine/rcseam.h"
 
-
 namespace {
 
 constexpr EngineStatus kNoDrawing = kStatusUnsupported;
 
 }  // namespace
-
-EngineStatus Direct3DDeviceCreate(RenderContext*, DisplayDevice*) { return kStatusNoDirect3DDevice; }
-void Direct3DDeviceRelease(RenderContext* context) { context->direct3D = nullptr; }
-EngineStatus Direct3DDeviceApplyRenderStates(RenderContext*) { return kStatusOk; }
-EngineStatus Direct3DDeviceSetFogStates(RenderContext*) { return kStatusOk; }
-EngineStatus Direct3DDeviceSetFogColour(RenderContext*) { return kStatusOk; }
-EngineStatus Direct3DDeviceBeginScene(RenderContext*) { return kStatusOk; }
-EngineStatus Direct3DDeviceEndScene(RenderContext*) { return kStatusOk; }
-EngineStatus Direct3DDeviceFrameHook(RenderContext*) { return kStatusOk; }
-EngineStatus Direct3DDeviceSetView(RenderContext*, const Matrix44*) { return kStatusOk; }
-EngineStatus Direct3DDeviceSetProjection(RenderContext*, const Matrix44*) { return kStatusOk; }
 
 EngineStatus Direct3DPoint(RenderContext*, TerrainScene*, const Material*, ClipVertex**) { return kNoDrawing; }
 EngineStatus Direct3DLine(RenderContext*, TerrainScene*, const Material*, ClipVertex**) { return kNoDrawing; }
@@ -39,14 +27,5 @@ EngineStatus SelectLodByDistance(RenderContext*, SceneNode*, const double*, int*
     return kStatusOk;
 }
 
-bool Direct3DDeviceHasTextureFormat(const Direct3DDevice*) { return false; }
-EngineStatus TextureImageMakeSurface8(EngineSystem*, TextureImage*) { return kStatusOk; }
-EngineStatus TextureImageMakeSurface16(EngineSystem*, TextureImage*) { return kStatusOk; }
-EngineStatus Direct3DCreateMaterial(EngineSystem*, Material*) { return kStatusOk; }
-void Direct3DReleaseMaterial(Material*) {}
 
 float TerrainSceneLayerFarScale(const TerrainScene*, double) { return 1.0f; }
-EngineStatus Direct3DDrawGradientFan(RenderContext*, const Material*, const ClipFan*, const EngineColour*,
-                                     const EngineColour*) {
-    return kNoDrawing;
-}
