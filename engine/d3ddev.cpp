@@ -253,7 +253,7 @@ HRESULT CreateVideoSurface(Direct3DDevice* d, const TextureImage* image, DeviceT
         if (image->format & kImageNonLocal) video.ddsCaps.dwCaps |= DDSCAPS_NONLOCALVIDMEM;
         if (image->format & kImageLocal) video.ddsCaps.dwCaps |= DDSCAPS_LOCALVIDMEM;
     }
-    if (image->format & kImageKeyed) {
+    if (Direct3DImageKeyed(image)) {
         video.dwFlags |= DDSD_CKSRCBLT;
         video.ddckCKSrcBlt = {0, 0};
     }
@@ -268,7 +268,7 @@ bool Upload(Direct3DDevice* d, TextureImage* image, DeviceTexture* t, EngineStat
         t->videoSurface = nullptr;
         return false;
     }
-    if (image->format & kImageKeyed) {
+    if (Direct3DImageKeyed(image)) {
         DDCOLORKEY key{0, 0};
         t->videoSurface->SetColorKey(DDCKEY_SRCBLT, &key);
     }
@@ -347,6 +347,11 @@ void Direct3DDeviceSetTextureLimits(Direct3DDevice* device, int maxWidth, int ma
 }
 
 bool Direct3DHas4444Format() { return g_has4444; }
+
+bool Direct3DImageKeyed(const TextureImage* image) {
+    uint32_t kind = image->format & kImageKindMask;
+    return (image->format & kImageKeyed) || kind == 5 || kind == 10 || (kind == kImageIndexAlpha && !g_has4444);
+}
 
 bool Direct3DDeviceHasTextureFormat(const Direct3DDevice* device) {
     return device && !(device->flags & kDirect3DNoTextureFormat);
@@ -546,7 +551,7 @@ EngineStatus Direct3DBindTexture(RenderContext* context, const Material* materia
     const DeviceTexture* t = TextureOf(image);
     bool textured = t && t->videoSurface;
     d->device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, textured ? t->handle : 0);
-    d->device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, textured && (image->format & kImageKeyed) ? 1 : 0);
+    d->device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, textured && Direct3DImageKeyed(image) ? 1 : 0);
     float alpha = state ? state->alpha : 1.0f;
     options = alpha >= 1.0f ? options & ~kOptionModulateAlpha : options | kOptionModulateAlpha;
     options = material->flags & kMaterialAdditive ? options | kOptionAdditive : options & ~kOptionAdditive;

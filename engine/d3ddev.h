@@ -92,6 +92,9 @@ EngineStatus Direct3DFindPalettisedFormat(EngineSystem* engine);
 
 // The device enumerated a 4-4-4-4 texture format.
 bool Direct3DHas4444Format();
+// The image's index 0 is transparent on the device: flagged keyed, of a
+// keyed kind, or index and alpha without a 4-4-4-4 format.
+bool Direct3DImageKeyed(const TextureImage* image);
 
 // Texture residency.
 EngineStatus Direct3DMakeResident(RenderContext* context, TextureImage* image);

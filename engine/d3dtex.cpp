@@ -109,7 +109,7 @@ EngineStatus Finish(TextureImage* image, DeviceTexture* t) {
         DeviceTextureRelease(image);
         return kStatusSurfaceFailed;
     }
-    if (image->format & kImageKeyed) {
+    if (Direct3DImageKeyed(image)) {
         DDCOLORKEY key{0, 0};
         t->surface->SetColorKey(DDCKEY_SRCBLT, &key);
     }
@@ -182,7 +182,7 @@ EngineStatus TextureImageMakeSurface16(EngineSystem* engine, TextureImage* image
     DDPIXELFORMAT format = four ? platform::TextureFormat4444() : d->textureFormat->ddpfPixelFormat;
     format.dwRGBBitCount = 16;
     bool indexed = IsIndexed(kind);
-    bool keyed = (image->format & kImageKeyed) || kind == 5 || kind == 10 || (kind == kImageIndexAlpha && !four);
+    bool keyed = Direct3DImageKeyed(image);
     // Palettised images read their colours from the expanded palette, whose
     // entry 0 is made black first.
     uint8_t fallback[kEntries * 4] = {};

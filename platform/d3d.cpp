@@ -8,6 +8,7 @@
 #include <map>
 #include <string_view>
 
+#include "outside/corekit/corekit.h"
 #include "platform/d3dface.h"
 #include "platform/d3dgl.h"
 
@@ -470,6 +471,10 @@ public:
         platform::SurfaceMemory m;
         platform::SurfaceMemoryOf(surface, m);
         if (hal && !(m.caps & DDSCAPS_3DDEVICE)) return DDERR_INVALIDCAPS;
+        if (!c.drawing) {
+            debug("ERROR: Direct3D: no OpenGL drawing: EGL switched off");
+            return DDERR_NODIRECTDRAWHW;
+        }
         if (!platform::d3dgl::Ready()) return DDERR_NODIRECTDRAWHW;
         *device = new Device(hal, surface);
         return DD_OK;

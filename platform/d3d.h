@@ -276,6 +276,7 @@ enum class Direct3DDeviceType { kHal, kRgb, kMmx, kRamp };
 
 struct Direct3DConfig {
     bool offered = true;  // DirectDraw answers IID_IDirect3D2 on a 3-D driver
+    bool drawing = true;  // false: as a machine without EGL, CreateDevice fails
     // The device types CreateDevice makes; the ramp device is always refused.
     bool hal = true, rgb = true, mmx = true;
     D3DDEVICEDESC halCaps{};  // the hardware description (perspective, blends, alpha shading)
