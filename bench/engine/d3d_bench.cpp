@@ -101,7 +101,7 @@ Scene& S() {
 }
 
 std::vector<ClipVertex> Vertices(int count) {
-    std::vector<ClipVertex> v(size_t(count));
+    std::vector<ClipVertex> v(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         ClipVertex& c = v[size_t(i)];
         std::memset(&c, 0, sizeof c);
@@ -180,7 +180,7 @@ void BM_BatchFlushOfAFullBatch(benchmark::State& state) {
     if (DisplayDeviceLock(S().Display(), &pixels) == kStatusOk) DisplayDeviceUnlock(S().Display());
     state.SetItemsProcessed(state.iterations() * 341);
 }
-BENCHMARK(BM_BatchFlushOfAFullBatch);
+BENCHMARK(BM_BatchFlushOfAFullBatch)->UseRealTime();
 
 // Full-frame textured quads, then the read-back that a DirectDraw access
 // forces (which also waits for the drawing).
@@ -213,7 +213,29 @@ void BM_TexturedFillAndReadBack(benchmark::State& state) {
     state.counters["Mpixel/s"] =
         benchmark::Counter(double(quads) * kWidth * kHeight * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TexturedFillAndReadBack)->Arg(0)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+// The drawing runs on the driver's threads: wall-clock time.
+BENCHMARK(BM_TexturedFillAndReadBack)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The read-back of a whole frame after a draw of a few pixels.
+void BM_ReadBackOfAFrame(benchmark::State& state) {
+    if (!S().Ready()) return state.SkipWithError("no Direct3D device");
+    RenderContext* c = S().Context();
+    std::vector<ClipVertex> v = Vertices(3);
+    v[0].screenX = 10, v[0].screenY = 10;
+    v[1].screenX = 14, v[1].screenY = 10;
+    v[2].screenX = 14, v[2].screenY = 14;
+    uint8_t* pixels = nullptr;
+    for (auto _ : state) {
+        Direct3DBeginScene(c);
+        Direct3DBindTexture(c, S().MaterialAt(0), c->renderOptions);
+        Direct3DEmitTriangle(c, &v[0], &v[2], &v[1]);
+        Direct3DEndScene(c);
+        DisplayDeviceLock(S().Display(), &pixels);
+        benchmark::DoNotOptimize(pixels);
+        DisplayDeviceUnlock(S().Display());
+    }
+}
+BENCHMARK(BM_ReadBackOfAFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BindResidentTexture(benchmark::State& state) {
     if (!S().Ready()) return state.SkipWithError("no Direct3D device");
