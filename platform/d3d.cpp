@@ -26,7 +26,6 @@ struct State {
     platform::Direct3DConfig config = platform::DefaultDirect3DConfig();
     std::vector<platform::RenderStateChange> log;
     unsigned triangles = 0;
-    int alive = 0;
     DWORD cull = D3DCULL_CCW;
     DWORD nextHandle = 1;
 };
@@ -43,30 +42,20 @@ bool Sized(const T* record) {
     return record && record->dwSize == sizeof(T);
 }
 
+struct Direct3DTally {
+    static int alive;
+};
+int Direct3DTally::alive = 0;
+
+// Objects answer their own interface and IUnknown.
 template <class Interface>
-class Counted : public Interface {
-public:
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
+class Counted : public platform::CountedObject<Interface, Direct3DTally> {
 protected:
-    Counted() { ++S().alive; }
-    virtual ~Counted() { --S().alive; }
     HRESULT Answer(REFIID riid, const GUID& own, void** object) {
+        bool ours = riid == IID_IUnknown || riid == own;
         if (!object) return DDERR_INVALIDPARAMS;
-        *object = nullptr;
-        if (!(riid == IID_IUnknown || riid == own)) return E_NOINTERFACE;
-        *object = static_cast<Interface*>(this);
-        AddRef();
-        return DD_OK;
+        return platform::CountedObject<Interface, Direct3DTally>::Answer(object, ours ? static_cast<Interface*>(this) : nullptr);
     }
-
-private:
-    ULONG refs_ = 1;
 };
 
 class Device;
@@ -566,7 +555,7 @@ const std::vector<RenderStateChange>& RenderStateLog() { return S().log; }
 void ClearRenderStateLog() { S().log.clear(); }
 int Direct3DCalls(const char* method) { return DirectDrawCalls(method); }
 unsigned Direct3DTrianglesDrawn() { return S().triangles; }
-int Direct3DObjectsAlive() { return S().alive; }
+int Direct3DObjectsAlive() { return Direct3DTally::alive; }
 void SetDefaultCullMode(DWORD mode) { S().cull = mode; }
 bool Direct3DDrawingAvailable() { return d3dgl::Ready(); }
 

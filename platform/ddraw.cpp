@@ -47,7 +47,6 @@ struct Config {
     void* hookUser = nullptr;
     std::string dumpFolder;
     unsigned presents = 0;
-    int alive = 0;
 };
 
 Config& C() {
@@ -140,33 +139,13 @@ void WritePixel(BYTE* p, int bytes, DWORD v) {
     for (int i = 0; i < bytes; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
 
-// What every object shares: its reference count, its place in the count of
-// objects alive, and the answer to QueryInterface.
-template <class Interface>
-class Counted : public Interface {
-public:
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-protected:
-    Counted() { ++C().alive; }
-    virtual ~Counted() { --C().alive; }
-    // The face riid asked for (null: none of ours), with a reference.
-    HRESULT Answer(void** object, void* face) {
-        if (!object) return DDERR_INVALIDPARAMS;
-        *object = face;
-        if (!face) return E_NOINTERFACE;
-        AddRef();
-        return DD_OK;
-    }
-
-private:
-    ULONG refs_ = 1;
+struct DirectDrawTally {
+    static int alive;
 };
+int DirectDrawTally::alive = 0;
+
+template <class Interface>
+using Counted = platform::CountedObject<Interface, DirectDrawTally>;
 
 class DirectDraw;
 
@@ -1014,7 +993,7 @@ int DirectDrawCalls(const char* method) {
     return it == C().calls.end() ? 0 : it->second;
 }
 
-int DirectDrawObjectsAlive() { return C().alive; }
+int DirectDrawObjectsAlive() { return DirectDrawTally::alive; }
 
 void LoseSurface(IDirectDrawSurface* surface) {
     if (surface) static_cast<Surface*>(surface)->Lose();
@@ -1070,10 +1049,8 @@ unsigned PresentCount() { return C().presents; }
 void ResetDirectDraw() {
     Config& c = C();
     DWORD used = c.used;
-    int alive = c.alive;
     c = Config{};
     c.used = used;  // surfaces still alive keep their memory
-    c.alive = alive;
 }
 
 }  // namespace platform
