@@ -96,6 +96,10 @@ bool Direct3DHas4444Format();
 // keyed kind, or index and alpha without a 4-4-4-4 format.
 bool Direct3DImageKeyed(const TextureImage* image);
 
+// An 8-bit texture surface of the image with the 256 colours for its
+// palette (TextureImageMakeSurface8 takes the image's or the display's).
+EngineStatus TextureImageMakeSurface8From(EngineSystem* engine, TextureImage* image, const PALETTEENTRY* colours);
+
 // Texture residency.
 EngineStatus Direct3DMakeResident(RenderContext* context, TextureImage* image);
 void Direct3DEvictTexture(Direct3DDevice* device, DeviceTexture* texture);

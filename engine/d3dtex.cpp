@@ -152,6 +152,16 @@ bool IsIndexed(uint32_t kind) { return kind == 2 || kind == 3 || kind == 4 || ki
 }  // namespace
 
 EngineStatus TextureImageMakeSurface8(EngineSystem* engine, TextureImage* image) {
+    PALETTEENTRY colours[kEntries];
+    if (const uint8_t* expanded = image ? ExpandedPalette(image) : nullptr) {
+        for (int i = 0; i < kEntries; ++i) colours[i] = {expanded[4 * i], expanded[4 * i + 1], expanded[4 * i + 2], 0};
+    } else {
+        DisplayColours(engine, colours);
+    }
+    return TextureImageMakeSurface8From(engine, image, colours);
+}
+
+EngineStatus TextureImageMakeSurface8From(EngineSystem* engine, TextureImage* image, const PALETTEENTRY* colours) {
     if (!image || !image->pixels || (image->format & kImageHidden) || image->pixels->deviceTexture) return kStatusOk;
     DeviceTexture* t = nullptr;
     EngineStatus status = MakeSurface(engine, image, platform::TextureFormatIndexed8(), 1, &t,
@@ -159,12 +169,6 @@ EngineStatus TextureImageMakeSurface8(EngineSystem* engine, TextureImage* image)
                                           for (int x = 0; x < s.width; ++x) out[x] = in[x * s.factor];
                                       });
     if (status != kStatusOk) return status == kStatusNoMemory ? status : kStatusSurfaceFailed;
-    PALETTEENTRY colours[kEntries];
-    if (const uint8_t* expanded = ExpandedPalette(image)) {
-        for (int i = 0; i < kEntries; ++i) colours[i] = {expanded[4 * i], expanded[4 * i + 1], expanded[4 * i + 2], 0};
-    } else {
-        DisplayColours(engine, colours);
-    }
     if (Direct3DTextureCreatePalette(engine, t, colours) != kStatusOk) {
         image->pixels->deviceTexture = t;
         DeviceTextureRelease(image);

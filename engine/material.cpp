@@ -150,7 +150,8 @@ EngineStatus PreparePalettised(EngineSystem* engine, const DisplayState* display
     bool direct3D = UsableDirect3D(engine);
     if (kind == kImageRgba) {
         EngineStatus status = IndexThroughSharedPalette(engine, image);
-        if (status == kStatusOk && direct3D) status = TextureImageMakeSurface8(engine, image);
+        // The indices are the shared palette's: so are the surface's colours.
+        if (status == kStatusOk && direct3D) status = TextureImageMakeSurface8From(engine, image, engine->texturePalette);
         return status;
     }
     if (IsIndexedKind(kind)) {

@@ -577,4 +577,35 @@ INSTANTIATE_TEST_SUITE_P(
                        {1, 0xFF, 2, 0x80, 0, 0xFF, 1, 0x10}, {0xFF00, 0x800F, 0xF000, 0x1F00}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TextureTest, TrueColourTexelsOnAPalettisedDisplayTakeTheSharedPalette) {
+    // The primary display's conversion is palettised, the device still
+    // has its format: the image's indices and colours are the root's.
+    engine->primaryDisplay->conversionKind = 0;
+    auto* image = EngineNewRecord<TextureImage>();
+    image->format = kImageRgba;
+    image->width = image->height = 16;
+    image->rowSize = 64;
+    image->pixels = EngineNewRecord<TexturePixels>();
+    image->pixels->data = static_cast<uint8_t*>(EngineMallocZeroed(16 * 16, 4));
+    for (int i = 0; i < 16 * 16; ++i) image->pixels->data[4 * i] = uint8_t(i % 2 ? 200 : 10);
+    images.push_back(image);
+    ASSERT_EQ(TextureImagePrepare(engine, image), kStatusOk);
+    ASSERT_NE(image->pixels->deviceTexture, nullptr);
+    platform::SurfaceMemory m = Memory(image->pixels->deviceTexture->surface);
+    ASSERT_NE(m.palette, nullptr);
+    EXPECT_EQ(m.palette[m.bits[1]].peRed, 200);
+    EXPECT_EQ(m.palette[m.bits[0]].peRed, 10);
+    EXPECT_EQ(engine->texturePaletteCount, 2);
+}
+
+TEST_F(TextureTest, FreeTextureMemoryAndThePalettisedFormat) {
+    EXPECT_EQ(Direct3DFreeTextureMemory(d), int64_t(platform::VideoMemoryFree()));
+    EXPECT_EQ(Direct3DFreeTextureMemory(nullptr), -1);
+    EXPECT_EQ(Direct3DFindPalettisedFormat(engine), kStatusOk);
+    platform::Direct3DConfig c = platform::DefaultDirect3DConfig();
+    c.textureFormats = {platform::TextureFormat565()};
+    platform::SetDirect3DConfig(c);
+    EXPECT_EQ(Direct3DFindPalettisedFormat(engine), kStatusSurfaceFailed);
+}
+
 }  // namespace
