@@ -1,6 +1,5 @@
 # The engine root and the small services every other part uses.
 target_sources(vexengine PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/d3dseam.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ddtext.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/hash.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/matrix.cpp

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/alloc.h"
+#include "engine/d3ddev.h"
 #include "engine/dispint.h"
 #include "engine/material.h"
 #include "engine/system.h"
@@ -150,9 +151,16 @@ void DrawGlyphs(DisplayDevice* device, int32_t x, int32_t y, Pixel value, const 
 
 }  // namespace
 
+namespace {
+
+Direct3DDevice* Direct3DOf(const DisplayDevice* device) {
+    return device->renderContext ? device->renderContext->direct3D : nullptr;
+}
+
+}  // namespace
+
 EngineStatus DisplayDeviceClear(DisplayDevice* device, uint32_t colour) {
-    // A render context's Direct3D device would clear through its viewport;
-    // none exists yet, so every device clears through DirectDraw.
+    if (Direct3DDevice* d = Direct3DOf(device)) return Direct3DClear(d, device->target.width, device->target.height, colour);
     if (EndLock(device) != kStatusOk) return kStatusLockFailed;
     DisplayState* s = device->state;
     if (!s->back) return kStatusLockFailed;
@@ -169,6 +177,7 @@ EngineStatus DisplayDeviceClear(DisplayDevice* device, uint32_t colour) {
 
 EngineStatus DisplayDeviceClearRect(DisplayDevice* device, int32_t x, int32_t y, int32_t width, int32_t height,
                                     uint32_t colour) {
+    if (Direct3DDevice* d = Direct3DOf(device)) return Direct3DClearRect(d, x, y, width, height, colour);
     RECT r = Clip(device, x, y, width, height);
     if (Empty(r)) return kStatusOk;
     if (EndLock(device) != kStatusOk) return kStatusLockFailed;

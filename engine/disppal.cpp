@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/alloc.h"
+#include "engine/d3ddev.h"
 #include "engine/dispint.h"
 #include "engine/system.h"
 
@@ -196,7 +197,7 @@ EngineStatus DisplayDeviceSetSurface(const DisplaySurfaceBinding* binding) {
     } else {
         device->flags &= ~kDisplayWindowed;
     }
-    // A render context's Direct3D device would be re-targeted here; none
-    // exists yet (see engine/d3dseam.h).
+    if (binding->renderContext && binding->renderContext->direct3D)
+        Direct3DDeviceRetarget(binding->renderContext, surface);
     return kStatusOk;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/alloc.h"
+#include "engine/d3ddev.h"
 #include "engine/display.h"
 #include "engine/hash.h"
 #include "engine/rcseam.h"
@@ -149,7 +150,8 @@ EngineStatus PreparePalettised(EngineSystem* engine, const DisplayState* display
     bool direct3D = UsableDirect3D(engine);
     if (kind == kImageRgba) {
         EngineStatus status = IndexThroughSharedPalette(engine, image);
-        if (status == kStatusOk && direct3D) status = TextureImageMakeSurface8(engine, image);
+        // The indices are the shared palette's: so are the surface's colours.
+        if (status == kStatusOk && direct3D) status = TextureImageMakeSurface8From(engine, image, engine->texturePalette);
         return status;
     }
     if (IsIndexedKind(kind)) {
@@ -247,6 +249,8 @@ EngineStatus TextureImagePrepare(EngineSystem* engine, TextureImage* image) {
 void DeviceTextureRelease(TextureImage* image) {
     if (!image || !image->pixels || !image->pixels->deviceTexture) return;
     DeviceTexture* t = image->pixels->deviceTexture;
+    // A texture in video memory leaves the device's list first.
+    if (t->videoSurface && image->engine && image->engine->direct3D) Direct3DEvictTexture(image->engine->direct3D, t);
     for (IUnknown* object : {static_cast<IUnknown*>(t->videoTexture), t->reserved2, t->texture,
                              static_cast<IUnknown*>(t->videoSurface), t->reserved1, static_cast<IUnknown*>(t->surface),
                              static_cast<IUnknown*>(t->palette)})

@@ -51,6 +51,7 @@ struct DeviceTexture {
     IUnknown* reserved2;
     IUnknown* videoTexture;
     uint32_t handle;
+    TextureImage* image;  // the image it was made for, while resident
 };
 
 struct TexturePixels {

@@ -134,7 +134,7 @@ EngineStatus RenderContextStartScene(RenderContext* context, TerrainScene* scene
         if (status != kStatusOk) return status;
     }
     if (context->direct3D && !(context->flags & kContextInScene)) {
-        status = Direct3DDeviceBeginScene(context);
+        status = Direct3DBeginScene(context);
         if (status != kStatusOk) return status;
     }
     if (context->engine) context->engine->scratchCursor = context->engine->scratch;
@@ -143,7 +143,7 @@ EngineStatus RenderContextStartScene(RenderContext* context, TerrainScene* scene
 }
 
 EngineStatus RenderContextEndScene(RenderContext* context) {
-    EngineStatus status = context->direct3D ? Direct3DDeviceEndScene(context) : kStatusOk;
+    EngineStatus status = context->direct3D ? Direct3DEndScene(context) : kStatusOk;
     context->flags &= ~kContextInScene;
     if (context->flags & kContextExplicitFrame) {
         context->fogColour = context->savedFog.colour;

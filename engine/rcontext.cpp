@@ -169,7 +169,7 @@ EngineStatus RenderContextDestroy(RenderContext* context) {
         g_contexts[context->slot] = nullptr;
         g_slotMask &= uint16_t(~(1u << context->slot));
     }
-    if (context->direct3D) Direct3DDeviceRelease(context);
+    if (context->direct3D) Direct3DDeviceDestroy(context);
     if (context->device && context->device->renderContext == context) context->device->renderContext = nullptr;
     FreeContext(context);
     return kStatusOk;

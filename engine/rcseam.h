@@ -1,10 +1,8 @@
-// What the render context calls in parts of the engine and rasterizer that
-// come with later issues: the Direct3D device and the level-of-detail
-// selector. Until they arrive the placeholders answer neutrally: no
-// Direct3D device can be made (so the context stays a software context and
-// the device calls are never reached with a device). The drawing slots are
-// the front ends of swprim.h and d3dprim.h; the clippers the slot sets name
-// are the engine's own (clipper.h).
+// What the render context calls in other parts of the engine and
+// rasterizer: the Direct3D device (engine/d3ddev.h) and the level-of-detail
+// selector, whose placeholder changes nothing. The drawing slots are the
+// front ends of swprim.h and d3dprim.h; the clippers the slot sets name are
+// the engine's own (clipper.h).
 #pragma once
 
 #include "engine/clipper.h"
@@ -14,17 +12,17 @@
 
 struct CameraData;
 
-// Direct3D device.
+// Direct3D device (engine/d3ddev.h).
 // Makes (or takes the engine root's) device for the context; 4611 when none
 // can be made.
 EngineStatus Direct3DDeviceCreate(RenderContext* context, DisplayDevice* device);
 // Drops the context's use of its device.
-void Direct3DDeviceRelease(RenderContext* context);
+EngineStatus Direct3DDeviceDestroy(RenderContext* context);
 EngineStatus Direct3DDeviceApplyRenderStates(RenderContext* context);
 EngineStatus Direct3DDeviceSetFogStates(RenderContext* context);
 EngineStatus Direct3DDeviceSetFogColour(RenderContext* context);
-EngineStatus Direct3DDeviceBeginScene(RenderContext* context);
-EngineStatus Direct3DDeviceEndScene(RenderContext* context);
+EngineStatus Direct3DBeginScene(RenderContext* context);
+EngineStatus Direct3DEndScene(RenderContext* context);
 EngineStatus Direct3DDeviceFrameHook(RenderContext* context);
 EngineStatus Direct3DDeviceSetView(RenderContext* context, const Matrix44* view);
 EngineStatus Direct3DDeviceSetProjection(RenderContext* context, const Matrix44* projection);

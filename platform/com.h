@@ -47,3 +47,36 @@ protected:
 using LPUNKNOWN = IUnknown*;
 
 extern const GUID IID_IUnknown;
+
+namespace platform {
+
+// What the stand-ins' objects share: a reference count, a place in a count
+// of objects alive (Tally::alive, an int), and the answer to
+// QueryInterface. The last Release deletes the object.
+template <class Interface, class Tally>
+class CountedObject : public Interface {
+public:
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+protected:
+    CountedObject() { ++Tally::alive; }
+    virtual ~CountedObject() { --Tally::alive; }
+    // The face asked for (null: none of ours), with a reference.
+    HRESULT Answer(void** object, void* face) {
+        if (!object) return E_INVALIDARG;
+        *object = face;
+        if (!face) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+
+private:
+    ULONG refs_ = 1;
+};
+
+}  // namespace platform

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "outside/corekit/corekit.h"
+#include "platform/d3dface.h"
 #include "platform/display.h"
 #include "platform/user.h"
 
@@ -46,7 +47,6 @@ struct Config {
     void* hookUser = nullptr;
     std::string dumpFolder;
     unsigned presents = 0;
-    int alive = 0;
 };
 
 Config& C() {
@@ -139,33 +139,13 @@ void WritePixel(BYTE* p, int bytes, DWORD v) {
     for (int i = 0; i < bytes; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
 
-// What every object shares: its reference count, its place in the count of
-// objects alive, and the answer to QueryInterface.
-template <class Interface>
-class Counted : public Interface {
-public:
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-protected:
-    Counted() { ++C().alive; }
-    virtual ~Counted() { --C().alive; }
-    // The face riid asked for (null: none of ours), with a reference.
-    HRESULT Answer(void** object, void* face) {
-        if (!object) return DDERR_INVALIDPARAMS;
-        *object = face;
-        if (!face) return E_NOINTERFACE;
-        AddRef();
-        return DD_OK;
-    }
-
-private:
-    ULONG refs_ = 1;
+struct DirectDrawTally {
+    static int alive;
 };
+int DirectDrawTally::alive = 0;
+
+template <class Interface>
+using Counted = platform::CountedObject<Interface, DirectDrawTally>;
 
 class DirectDraw;
 
@@ -246,6 +226,11 @@ public:
             face = static_cast<IDirectDraw*>(this);
         else if (riid == IID_IDirectDraw2)
             face = static_cast<IDirectDraw2*>(this);
+        else if (riid == IID_IDirect3D2 && (driver_.driverCaps.dwCaps & DDCAPS_3D)) {
+            if (!object) return DDERR_INVALIDPARAMS;
+            *object = platform::d3dface::NewDirect3D(this);
+            return *object ? DD_OK : E_NOINTERFACE;
+        }
         return Answer(object, face);
     }
 
@@ -353,6 +338,7 @@ public:
         bytes_ = static_cast<int>(format.dwRGBBitCount / 8);
     }
     ~Surface() override {
+        if (watched_) platform::d3dface::Gone(this);
         for (Surface* back : chain_) {
             back->front_ = nullptr;
             back->Release();
@@ -391,6 +377,11 @@ public:
             face = static_cast<IDirectDrawSurface*>(this);
         else if (riid == IID_IDirectDrawSurface2)
             face = static_cast<IDirectDrawSurface2*>(this);
+        else if (riid == IID_IDirect3DTexture2 && (caps_ & DDSCAPS_TEXTURE)) {
+            if (!object) return DDERR_INVALIDPARAMS;
+            *object = platform::d3dface::NewTexture(this);
+            return DD_OK;
+        }
         return Answer(object, face);
     }
 
@@ -417,7 +408,9 @@ public:
         if (HRESULT hr = Usable(); hr != DD_OK) return hr;
         RECT clip = Intersect(Whole(), ClipRect());
         if (flags & DDBLT_COLORFILL) {
+            BeforeAccess();
             Fill(Intersect(dest, clip), fx->dwFillColor);
+            Written();
             Presented();
             return DD_OK;
         }
@@ -427,7 +420,10 @@ public:
         RECT from;
         const DDCOLORKEY* key = nullptr;
         if (HRESULT hr = Source(*src, sourceRect, flags & DDBLT_KEYSRC, from, key); hr != DD_OK) return hr;
+        src->BeforeAccess();
+        BeforeAccess();
         Copy(*src, from, dest, Intersect(dest, clip), key);
+        Written();
         Presented();
         return DD_OK;
     }
@@ -447,7 +443,10 @@ public:
             w > width_ - static_cast<LONG>(x) || h > height_ - static_cast<LONG>(y))
             return DDERR_INVALIDRECT;
         RECT dest{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x) + w, static_cast<LONG>(y) + h};
+        src->BeforeAccess();
+        BeforeAccess();
         Copy(*src, from, dest, dest, key);
+        Written();
         Presented();
         return DD_OK;
     }
@@ -459,12 +458,16 @@ public:
         for (Surface* back : chain_)
             if (HRESULT hr = back->Usable(); hr != DD_OK) return hr;
         // The memory moves one place down the chain: the first back is shown.
+        BeforeAccess();
+        for (Surface* back : chain_) back->BeforeAccess();
         Surface* prev = this;
         for (Surface* back : chain_) {
             std::swap(prev->store_, back->store_);
             std::swap(prev->bits_, back->bits_);
             prev = back;
         }
+        Written();
+        for (Surface* back : chain_) back->Written();
         Presented();
         return DD_OK;
     }
@@ -537,7 +540,7 @@ public:
         return lost_ ? DDERR_SURFACELOST : DD_OK;
     }
 
-    HRESULT Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD, HANDLE) override {
+    HRESULT Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) override {
         if (HRESULT hr = Enter("Lock"); hr != DD_OK) return hr;
         if (!Sized(desc)) return DDERR_INVALIDPARAMS;
         if (lost_) return DDERR_SURFACELOST;
@@ -545,9 +548,11 @@ public:
         RECT r = rect ? *rect : Whole();
         if (r.left < 0 || r.top < 0 || r.right > width_ || r.bottom > height_ || r.left > r.right || r.top > r.bottom)
             return DDERR_INVALIDRECT;
+        BeforeAccess();
         Describe(*desc);
         desc->lpSurface = bits_ + static_cast<size_t>(r.top) * pitch_ + static_cast<size_t>(r.left) * bytes_;
         locked_ = true;
+        lockedForWrite_ = !(flags & DDLOCK_READONLY);
         return DD_OK;
     }
 
@@ -556,6 +561,8 @@ public:
         if (front_) return DDERR_IMPLICITLYCREATED;
         RestoreMemory();
         for (Surface* back : chain_) back->RestoreMemory();
+        Written();
+        for (Surface* back : chain_) back->Written();
         return DD_OK;
     }
 
@@ -597,6 +604,7 @@ public:
         if (HRESULT hr = Enter("Unlock"); hr != DD_OK) return hr;
         if (!locked_) return DDERR_NOTLOCKED;
         locked_ = false;
+        if (lockedForWrite_) Written();
         return DD_OK;
     }
 
@@ -626,7 +634,28 @@ public:
         for (Surface* back : chain_) back->lost_ = true;
     }
     int PageLocks() const { return pageLocks_; }
-    platform::Picture Image() const {
+    void Watch() { watched_ = true; }
+    DirectDraw* Owner() const { return owner_; }
+    void Memory(platform::SurfaceMemory& m) const {
+        m.bits = bits_;
+        m.width = width_;
+        m.height = height_;
+        m.pitch = pitch_;
+        m.format = format_;
+        m.caps = caps_;
+        m.keyed = hasSrcKey_;
+        m.key = srcKey_;
+        m.palette = palette_ ? palette_->Entries() : nullptr;
+    }
+    // The Direct3D stand-in keeps the memory up to date with its drawing.
+    void BeforeAccess() {
+        if (watched_) platform::d3dface::BeforeAccess(this);
+    }
+    void Written() {
+        if (watched_) platform::d3dface::Written(this);
+    }
+    platform::Picture Image() {
+        BeforeAccess();
         platform::Picture p;
         p.width = width_;
         p.height = height_;
@@ -812,7 +841,7 @@ private:
     std::vector<BYTE> store_;
     BYTE* bits_ = nullptr;
     DWORD videoBytes_ = 0;
-    bool locked_ = false, lost_ = false;
+    bool locked_ = false, lost_ = false, lockedForWrite_ = false, watched_ = false;
     int pageLocks_ = 0;
     bool hasSrcKey_ = false, hasDestKey_ = false;
     DDCOLORKEY srcKey_{}, destKey_{};
@@ -921,6 +950,8 @@ HRESULT DirectDrawEnumerateA(LPDDENUMCALLBACKA callback, LPVOID context) {
     return DD_OK;
 }
 
+HRESULT platform::d3dface::Enter(const char* method) { return ::Enter(method); }
+
 namespace platform {
 
 DirectDrawDriver DefaultDirectDrawDriver() {
@@ -962,7 +993,7 @@ int DirectDrawCalls(const char* method) {
     return it == C().calls.end() ? 0 : it->second;
 }
 
-int DirectDrawObjectsAlive() { return C().alive; }
+int DirectDrawObjectsAlive() { return DirectDrawTally::alive; }
 
 void LoseSurface(IDirectDrawSurface* surface) {
     if (surface) static_cast<Surface*>(surface)->Lose();
@@ -989,6 +1020,20 @@ Picture ImageOf(IDirectDrawSurface* surface) {
     return surface ? static_cast<Surface*>(surface)->Image() : Picture{};
 }
 
+bool SurfaceMemoryOf(IDirectDrawSurface* surface, SurfaceMemory& out) {
+    if (!surface) return false;
+    static_cast<Surface*>(surface)->Memory(out);
+    return true;
+}
+
+void WatchSurface(IDirectDrawSurface* surface) {
+    if (surface) static_cast<Surface*>(surface)->Watch();
+}
+
+IDirectDraw* OwnerOf(IDirectDrawSurface* surface) {
+    return surface ? static_cast<IDirectDraw*>(static_cast<Surface*>(surface)->Owner()) : nullptr;
+}
+
 void SetPresentHook(PresentHook hook, void* user) {
     C().hook = hook;
     C().hookUser = user;
@@ -1004,10 +1049,8 @@ unsigned PresentCount() { return C().presents; }
 void ResetDirectDraw() {
     Config& c = C();
     DWORD used = c.used;
-    int alive = c.alive;
     c = Config{};
     c.used = used;  // surfaces still alive keep their memory
-    c.alive = alive;
 }
 
 }  // namespace platform

@@ -444,6 +444,27 @@ void DumpPresentsTo(const std::string& folder);
 // Presents so far.
 unsigned PresentCount();
 
+// ---- what the Direct3D stand-in sees of surfaces ------------------------------------------
+
+// A surface's memory and format, its source colour key and its palette's
+// entries (null without one). False for a null surface.
+struct SurfaceMemory {
+    BYTE* bits = nullptr;
+    int width = 0, height = 0, pitch = 0;
+    DDPIXELFORMAT format{};
+    DWORD caps = 0;
+    bool keyed = false;
+    DDCOLORKEY key{};
+    const PALETTEENTRY* palette = nullptr;
+};
+bool SurfaceMemoryOf(IDirectDrawSurface* surface, SurfaceMemory& out);
+// A watched surface tells the Direct3D stand-in before anything reads or
+// writes its memory through DirectDraw (lock, blit, flip, picture), after
+// anything may have written it, and when it goes.
+void WatchSurface(IDirectDrawSurface* surface);
+// The DirectDraw object that made a surface (no reference).
+IDirectDraw* OwnerOf(IDirectDrawSurface* surface);
+
 // Back to the defaults: drivers, budget, padding, failures, counts, hook.
 // Objects still alive stay alive.
 void ResetDirectDraw();

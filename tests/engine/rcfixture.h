@@ -12,6 +12,7 @@
 #include "engine/rcontext.h"
 #include "engine/system.h"
 #include "engine/tscene.h"
+#include "platform/d3d.h"
 #include "platform/ddraw.h"
 #include "platform/user.h"
 #include "raster/enginemem.h"
@@ -45,6 +46,7 @@ struct MemoryDevice {
     MemoryDevice(EngineSystem* engine, int pixelClass, int width, int height)
         : device(*Open(engine, pixelClass, width, height)) {}
     ~MemoryDevice() {
+        platform::ResetDirect3D();
         // A context that outlives its device in a test forgets it first.
         if (opened && opened->renderContext) opened->renderContext->device = nullptr;
         DisplayDeviceClose(opened);
@@ -71,6 +73,11 @@ struct MemoryDevice {
 
 private:
     DisplayDevice* Open(EngineSystem* engine, int pixelClass, int width, int height) {
+        // The software contexts these tests look at: DirectDraw offers no
+        // Direct3D, so no device is ever made.
+        platform::Direct3DConfig noDirect3D = platform::DefaultDirect3DConfig();
+        noDirect3D.offered = false;
+        platform::SetDirect3DConfig(noDirect3D);
         int bits = pixelClass == kPixelIndexed ? 8 : 16;
         int pitch = width * bits / 8;
         pixels.assign(size_t(pitch) * height, 0);
