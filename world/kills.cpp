@@ -118,11 +118,6 @@ void ChatLine(int id, const char* first, const char* second) {
     chat->ReceiveChatMessage("", text);
 }
 
-int HitPoints(const WorldObject& object) {
-    const ObjectProperty* p = object.Property();
-    return p && p->hitPoints > 0 ? p->hitPoints : 1;
-}
-
 }  // namespace
 
 bool ObjectManager::Kill(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor, bool explode) {

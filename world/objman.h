@@ -195,6 +195,8 @@ private:
         int64_t due = 0;  // game time, ms
     };
 
+    // The type's hit points; 1 for a type with none.
+    static int HitPoints(const WorldObject& object);
     // The object the player now is, without the warning of Player.
     WorldObject* CurrentPlayer() const;
     static DestructionRecord Destruction(const WorldObject* victim);
