@@ -304,7 +304,8 @@ void AIWeapon::Steer(float dt) {
     maxTurn_ = curvature_ * Speed() * dt;
     double* errors[2] = {&yawError_, &pitchError_};
     for (double* error : errors) {
-        if (minimumTurn_ && std::fabs(*error) < kMinimumTurnAngle) *error = *error > 0.0 ? kMinimumTurnAngle : -kMinimumTurnAngle;
+        if (minimumTurn_ && std::fabs(*error) < kMinimumTurnAngle)
+            *error = *error > 0.0 ? kMinimumTurnAngle : -kMinimumTurnAngle;
         *error = std::clamp(*error, -double{maxTurn_}, double{maxTurn_});
     }
     const bool burning = motorOn_ && Now() >= ignitionTime_;
@@ -430,7 +431,7 @@ void AIWeapon::Think() {
     }
     if (Subcategory() == Weapon::kMissile && travelled_ > kSelfDestruct * range_) {
         // Reported first: the kill lets go of the launcher and the target.
-        if (guided_) LostReport();
+        if (guided_) EndGuidance();
         woseam::Kill(owner_, nullptr, nullptr, true);
         return;
     }
