@@ -7,8 +7,7 @@ WorldObject* CombatServices::CreateWeapon(uint16_t type, const WOPosition& posit
     return nullptr;
 }
 
-bool CombatServices::PlayerAngleOfAttack(const WorldObject& launcher, float& alpha) {
-    (void)launcher;
+bool CombatServices::PlayerAngleOfAttack(float& alpha) {
     alpha = 0.0f;
     return false;
 }

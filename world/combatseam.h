@@ -28,9 +28,9 @@ public:
     virtual WorldObject* CreateWeapon(uint16_t type, const WOPosition& position, const Mat3x3& orientation,
                                       WorldObject* launcher, WorldObject* target, const Vectort<Fint>& aim,
                                       const WOID& id, uint8_t armed);
-    // ---- the player's flight model (Alpha, radians) when launcher is the
-    //      player's own aircraft and the model exists; false otherwise.
-    virtual bool PlayerAngleOfAttack(const WorldObject& launcher, float& alpha);
+    // ---- the angle of attack (radians) of the local player's flight model
+    //      (FlightModel::Alpha); false while no model exists.
+    virtual bool PlayerAngleOfAttack(float& alpha);
     // ---- the weapon controller's values of a weapon type: the motor's
     //      ignition delay (s) and a bullet's own speed (units per second);
     //      0 until they are read.

@@ -44,12 +44,14 @@ Release ReleaseOf(const CombatObject& launcher, const WeaponLoad& load, int stor
     launcher.Orient()->LocalToWorld(release.point, local);
     const ObjectProperty* p = PropertyOf(type);
     release.subcategory = p ? p->subcategory : 0;
-    // Stores that leave without a burning motor fall off at the angle the
-    // player's aircraft flies at, not along its nose.
+    // Stores that leave without a burning motor fall off along the flight
+    // path, not the nose: only the local player's aircraft has a model that
+    // knows its angle of attack.
     const bool missile = release.subcategory == Weapon::kMissile;
     if ((missile && Combat().IgnitionDelay(type) > 0.0f) || (!missile && release.subcategory != Weapon::kBullet)) {
         float alpha = 0.0f;
-        if (Combat().PlayerAngleOfAttack(launcher, alpha)) release.orientation.PreRotateY(-alpha);
+        if (launcher.IsPlayer() && launcher.IsLocal() && Combat().PlayerAngleOfAttack(alpha))
+            release.orientation.PreRotateY(-alpha);
     }
     return release;
 }
