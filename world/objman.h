@@ -19,6 +19,7 @@
 
 class ATC;
 class ControlObject;
+struct DestructionRecord;
 class Flight;
 class Theatre;
 class TheatreDesc;
@@ -27,13 +28,16 @@ class WOGroup;
 class WorldObject;
 
 // Watches the end-of-frame steps and group deaths as they run (tests and
-// debugging): "collide" per collision pair, "kills", "removal" per group,
-// "revivals", "verify", and "destroyed" with the members the group still
-// had when its death was reported.
+// debugging): "collide" per collision pair, "kills", "kill" per victim
+// processed, "removal" per group, "revivals", "revived" per object back in
+// play, "verify", and "destroyed" with the members the group still had
+// when its death was reported.
 class ObjectManagerRecorder {
 public:
     virtual ~ObjectManagerRecorder() = default;
     virtual void Record(const char* step, const void* subject, int value) = 0;
+    // A loss as it goes to the campaign.
+    virtual void Destruction(const DestructionRecord& record) { (void)record; }
 };
 
 class ObjectManager {
@@ -86,6 +90,9 @@ public:
     void SetLocalPlayer(WorldObject* object);
     void ViewPositionChanged(const WOPosition& position) { (void)position; }
     const WOID& PlayerTargetId() const { return playerTargetId_; }
+    // The group of the player's mission target: the campaign's when the
+    // mission is built.
+    void SetPlayerTargetId(const WOID& id) { playerTargetId_ = id; }
 
     // ---- group lists
     void AddGroup(WOGroup* group);
@@ -184,9 +191,16 @@ private:
         bool board = false;
     };
     struct RevivalRecord {
-        WorldObject* object = nullptr;
+        WORef object;
         int64_t due = 0;  // game time, ms
     };
+
+    // The type's hit points; 1 for a type with none.
+    static int HitPoints(const WorldObject& object);
+    // The object the player now is, without the warning of Player.
+    WorldObject* CurrentPlayer() const;
+    static DestructionRecord Destruction(const WorldObject* victim);
+    void RecordDestruction(const DestructionRecord& record);
 
     // Outcomes of a player's death: 0 refused, 1 killed, 4 respawns.
     int LocalPlayerKilled(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor);
@@ -266,6 +280,10 @@ private:
     const TheatreDesc* theatreOverride_ = nullptr;
     ObjectManagerRecorder* recorder_ = nullptr;
     mutable bool warnedNoPlayer_ = false;
+    // Debug switch WARPDEADOBJECTS, read when the manager is made: shot-down
+    // aircraft are moved aside instead of destroyed and stay in play, dead
+    // (no kill reaches them again); the loss is recorded all the same.
+    bool warpDeadObjects_;
     bool missionBuilt_ = false;
 };
 
