@@ -50,13 +50,12 @@ void TurnToward(Mat3x3& m, const Vectort<float>& direction) {
 }
 
 void Report(WorldObject* launcher, bool hit, WorldObject* weapon, WorldObject* target) {
-    if (!launcher || !launcher->IsAlive()) return;
-    ControlObject* controller = launcher->Controller();
-    if (!controller) return;
+    auto* combatant = dynamic_cast<CombatObject*>(launcher);
+    if (!combatant || !combatant->IsAlive()) return;
     if (hit)
-        controller->WeaponLockedOn(weapon, target);
+        combatant->WeaponLockedOn(weapon, target);
     else
-        controller->WeaponLockLost(weapon, target);
+        combatant->WeaponLockLost(weapon, target);
 }
 
 // Weapon types whose turning the data gives no reference speed for, each

@@ -25,7 +25,6 @@ public:
     static constexpr float kFlareTopSpeed = 50.0f;
     static constexpr float kSlowestGuided = 70.0f;  // a guided missile this slow has no energy left
     static constexpr float kSelfDestruct = 1.5f;    // times the range
-    static constexpr int kDecoyEffectiveness = 35;
 
     enum Guidance : int32_t { kUnguided = 0, kGuidedState = 1, kSeduced = 2 };
 
@@ -40,7 +39,7 @@ public:
     void ReceiveUpdate(const NetMessage& message) override { (void)message; }
 
     // A decoy released against the weapon's target; the weapon may take it
-    // for the target.
+    // for the target (effectiveness in percent).
     void ConsiderDecoy(WorldObject* decoy, int effectiveness);
 
     float Speed() const;

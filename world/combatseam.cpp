@@ -1,5 +1,22 @@
 #include "world/combatseam.h"
 
+#include "control/aiweapon.h"
+#include "shell/propmgr.h"
+#include "shell/weapprop.h"
+#include "world/wobject.h"
+
+namespace {
+
+// The flight values of the weapon type's property record; 0 without one.
+template <class F>
+float FlightValue(uint16_t weaponType, F value) {
+    const PropertyManager* properties = PropertyManager::Instance();
+    const ObjectProperty* p = properties ? properties->Get(weaponType) : nullptr;
+    return p ? static_cast<float>(value(WeaponProperty(*p))) : 0.0f;
+}
+
+}  // namespace
+
 WorldObject* CombatServices::CreateWeapon(uint16_t type, const WOPosition& position, const Mat3x3& orientation,
                                           WorldObject* launcher, WorldObject* target, const Vectort<Fint>& aim,
                                           const WOID& id, uint8_t armed) {
@@ -12,12 +29,17 @@ bool CombatServices::PlayerAngleOfAttack(float& alpha) {
     return false;
 }
 
-float CombatServices::IgnitionDelay(uint16_t weaponType) { return (void)weaponType, 0.0f; }
+float CombatServices::IgnitionDelay(uint16_t weaponType) {
+    return FlightValue(weaponType, [](const WeaponProperty& w) { return w.IgnitionDelay(); });
+}
 
-float CombatServices::BulletSpeed(uint16_t weaponType) { return (void)weaponType, 0.0f; }
+float CombatServices::BulletSpeed(uint16_t weaponType) {
+    return FlightValue(weaponType, [](const WeaponProperty& w) { return w.ReferenceSpeed(); });
+}
 
 void CombatServices::OfferDecoy(WorldObject* weapon, WorldObject* decoy, int effectiveness) {
-    (void)weapon, (void)decoy, (void)effectiveness;
+    if (auto* controller = dynamic_cast<AIWeapon*>(weapon ? weapon->Controller() : nullptr))
+        controller->ConsiderDecoy(decoy, effectiveness);
 }
 
 void CombatServices::SendWeaponLaunch(int storeIndex, const WOID& weapon, const WOID& launcher, const WOID& target,

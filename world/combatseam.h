@@ -32,8 +32,8 @@ public:
     //      (FlightModel::Alpha); false while no model exists.
     virtual bool PlayerAngleOfAttack(float& alpha);
     // ---- the weapon controller's values of a weapon type: the motor's
-    //      ignition delay (s) and a bullet's own speed (units per second);
-    //      0 until they are read.
+    //      ignition delay (s) and a bullet's own speed (units per second)
+    //      from its property record; 0 without one.
     virtual float IgnitionDelay(uint16_t weaponType);
     virtual float BulletSpeed(uint16_t weaponType);
     // ---- the weapon controller's decoy test (effectiveness in percent).

@@ -295,7 +295,7 @@ TEST_F(AIWeaponTest, SeducedMissileReacquiresItsTargetWithinOneToThreeSeconds) {
         AIWeapon* control = Control(missile);
         int offers = 0;
         while (control->GuidanceState() != AIWeapon::kSeduced && offers < 200) {
-            control->ConsiderDecoy(chaff, AIWeapon::kDecoyEffectiveness);
+            control->ConsiderDecoy(chaff, CombatObject::kDecoyEffectiveness);
             ++offers;
         }
         ASSERT_EQ(control->GuidanceState(), AIWeapon::kSeduced);
@@ -326,7 +326,7 @@ TEST_F(AIWeaponTest, DecoyOfEffectivenessThirtyFiveFoolsAboutOneSeekerInThree) {
     constexpr int kMissiles = 300;
     for (int i = 0; i < kMissiles; ++i) {
         Weapon* missile = Launch(kMissile, 300, target, At(0, 0, 1000));
-        Control(missile)->ConsiderDecoy(chaff, AIWeapon::kDecoyEffectiveness);
+        Control(missile)->ConsiderDecoy(chaff, CombatObject::kDecoyEffectiveness);
         fooled += missile->Target() == chaff;
         missile->Kill(nullptr, nullptr);
     }
@@ -341,7 +341,7 @@ TEST_F(AIWeaponTest, SeducedMissileLosesATargetOutsideTheSeekerCone) {
     Weapon* chaff = Launch(kChaff, 0, nullptr, At(4900, 0, 1000));
     AIWeapon* control = Control(missile);
     while (control->GuidanceState() != AIWeapon::kSeduced)
-        control->ConsiderDecoy(chaff, AIWeapon::kDecoyEffectiveness);
+        control->ConsiderDecoy(chaff, CombatObject::kDecoyEffectiveness);
     target->Position() = At(0, 5000, 1000);  // off to the side while the decoy is chased
     Frames(3000 / kFrame + 1);
     EXPECT_EQ(control->GuidanceState(), AIWeapon::kGuidedState);
