@@ -33,10 +33,16 @@ objprop::Database Properties() {
     objprop::Record& tank = add(5, kTank, "Tank", WOFlags::kGroundForce, 1, 50);
     tank.base().explosionFlag = 1;
     tank.base().surfaceEffectFlag = 1;
+    tank.base().extent[0] = 3.5f;
+    tank.base().extent[1] = 1.6f;
+    tank.base().extent[2] = 1.2f;
     tank.SetWreckage({{kWreck, 905}, {kWing, 906}});
     add(10, kMissile, "Missile", WOFlags::kWeapon, 2, 5).SetWreckage({{kFragment, 907}, {kFragment, 908}});
     add(9, kBullet, "Bullet", WOFlags::kWeapon, 4, 1);
     add(1, kSmoke, "Smoke", WOFlags::kEffect, 1, 0);
+    add(10, kLaunched, "Launched", WOFlags::kWeapon, 2, 5);
+    add(1, kMarker, "Marker", WOFlags::kEffect, 4, 0);
+    db.SetSpecial(PropertyManager::kTargetPoint, kMarker);
     objprop::Record& blast = add(1, kBlast, "Blast", WOFlags::kEffect, 2, 0);
     blast.base().explosionFlag = 1;
     blast.base().surfaceEffectFlag = 1;
@@ -52,7 +58,8 @@ wodtable::Table ObjectTypes() {
     wodtable::Table table;
     for (uint16_t type : {kFighter, kTank, kMissile, kBullet})
         table.Add({type, {"Create_KillMember", "Create_TestRenderer", "", "", "Create_TestRecorder", "", ""}});
-    for (uint16_t type : {kSmoke, kBlast, kCrater, kClod, kExplosion, kSplash, kWreck, kWing, kEngine, kFragment})
+    table.Add({kLaunched, {"Create_Weapon", "", "", "", "", "", ""}});
+    for (uint16_t type : {kSmoke, kBlast, kCrater, kClod, kExplosion, kMarker, kSplash, kWreck, kWing, kEngine, kFragment})
         table.Add({type, {"Create_Effect", "", "Create_BallisticControl", "", "", "", ""}});
     return table;
 }

@@ -37,10 +37,12 @@ enum Type : uint16_t {
     kMissile = 3,   // weapon, leaves a fragment in the air or a second one low
     kBullet = 4,    // weapon of subcategory 4
     kSmoke = 5,     // effect
+    kLaunched = 7,  // a weapon of the weapon class
     kBlast = 34,    // the default explosion: an exploding effect
     kCrater = 35,
     kClod = 36,
     kExplosion = 50,  // the explosion effect of every surface kind
+    kMarker = 53,     // the target point
     kSplash = 54,     // the surface effect
     kWreck = 60,
     kWing = 62,
