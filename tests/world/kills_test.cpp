@@ -304,6 +304,7 @@ TEST_F(NetworkKillTest, AKilledPlayerIsAwayForTenSecondsThenRejoinsItsFlight) {
     EXPECT_EQ(player->Group(), flight) << "it keeps its place in the flight";
     EXPECT_FALSE(player->Flags().HasState(WOFlags::kQueuedForDeletion));
     EXPECT_EQ(manager->RevivalCount(), 1);
+    EXPECT_FALSE(player->Renderer()->Shown()) << "out of the world meanwhile";
     EXPECT_TRUE(log.Has("NETGAME:VIPER killed by ACE with NULL weapon?")) << log.All();
     EXPECT_EQ(Ace().Kills(), 1);
     EXPECT_EQ(Viper().Deaths(), 1);
@@ -318,6 +319,7 @@ TEST_F(NetworkKillTest, AKilledPlayerIsAwayForTenSecondsThenRejoinsItsFlight) {
     GameClock::SetGameTime(11000);
     manager->ProcessRevivals();
     EXPECT_TRUE(player->IsAlive());
+    EXPECT_TRUE(player->Renderer()->Shown());
     EXPECT_EQ(manager->RevivalCount(), 0);
     EXPECT_EQ(player->Group(), flight);
     EXPECT_EQ(simulator->State(), Simulator::kRunning) << "a network death keeps the flight running";
