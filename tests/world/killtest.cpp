@@ -3,16 +3,7 @@
 #include "platform/clock.h"
 #include "world/factory.h"
 
-extern "C" WorldObject* Create_KillMember(uint16_t type, int* sizeOut, void* memory, void* controllerMemory,
-                                          void* rendererMemory, WOInit* init) {
-    if (sizeOut) {
-        *sizeOut = sizeof(killtest::Member);
-        return nullptr;
-    }
-    return memory ? new (memory) killtest::Member(type, controllerMemory, rendererMemory, init) : nullptr;
-}
-
-VEX_FACTORY_MARK(kObject, Create_KillMember);
+VEX_OBJECT_FACTORY(Create_KillMember, killtest::Member);
 
 namespace killtest {
 
