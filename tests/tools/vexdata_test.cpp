@@ -120,10 +120,11 @@ TEST_F(VexdataTest, AWeaponWithoutRangeOrReferenceSpeedFailsWithItsRecordLine) {
                                                        "\nrecord 1 50\n  class 8 2 0 0\n");
         std::string out = dir_.file(c.builds ? "good" : "bad");
         EXPECT_EQ(Build(source, out), c.builds ? 0 : 1) << c.fields << Errors();
-        if (!c.builds)
+        if (!c.builds) {
             EXPECT_NE(Errors().find("ERROR: objprop/objects.txt line 3: a weapon needs a range and a reference speed"),
                       std::string::npos)
                 << Errors();
+        }
         fs::remove_all(source);
     }
 }
