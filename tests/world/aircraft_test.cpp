@@ -10,6 +10,7 @@
 #include "render/renderobj.h"
 #include "shell/belowterr.h"
 #include "shell/randtab.h"
+#include "tests/world/flatland.h"
 #include "tests/support/testsupport.h"
 #include "tests/world/combattest.h"
 #include "tests/world/worldtest.h"
@@ -58,13 +59,6 @@ public:
     SlotFlight() : worldtest::TestFlight(WOGroup::kFlight, 1, 0) {}
     ::Formation* Formation() override { return &formation; }
     ::Formation formation;
-};
-
-class ShowTerrain : public TerrainHeights {
-public:
-    Fint MaxHeight() const override { return Fint::FromUnits(42); }
-    Fint PageMaxHeight(const WOPosition&) const override { return Fint::FromUnits(42); }
-    Fint Height(const WOPosition&) const override { return Fint::FromUnits(42); }
 };
 
 class PlacementTest : public wotest::World {
@@ -129,7 +123,7 @@ protected:
     combattest::Services services;
     Renderer renderer;
     SlotFlight flight;
-    ShowTerrain terrain;
+    worldtest::FlatTerrain terrain{42};
     vextest::LogCapture log;
 
 private:
