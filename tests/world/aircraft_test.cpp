@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "campaign/campaign.h"
+#include "campaign/loadout.h"
 #include "platform/arena.h"
 #include "render/renderobj.h"
 #include "shell/belowterr.h"
@@ -169,6 +171,35 @@ TEST_F(PlacementTest, AMemberRecordGivesGroupParkingAndAnUpsideDownFrameAtRest) 
     PlayerAircraft* player = Make<PlayerAircraft>(&Create_PlayerAircraft, kFighter, &init, true);
     EXPECT_NE(dynamic_cast<PlayerWeaponLoad*>(player->GetWeaponLoad()), nullptr);
     EXPECT_EQ(player->Stores(), player->GetWeaponLoad());
+}
+
+TEST_F(PlacementTest, StoresComeFromTheRecordsOwnLoadoutElseFromTheFlightsMission) {
+    Campaign::Create();
+    auto standard = std::make_unique<StandardAircraftLoadouts>(kFighter);
+    standard->SetStore(4, StandardLoadoutEntry(kTank, 500, {}));  // built-in store 0
+    standard->SetComposition(7, StandardLoadout(1, {StandardLoadoutEntry(kFrigate, 4, {})}));
+    standard->SetComposition(0, StandardLoadout(2, {StandardLoadoutEntry(kFrigate, 1, {}),
+                                                    StandardLoadoutEntry(kFighter, 2, {})}));
+    LoadoutStandIn::Add(std::move(standard));
+    StandardLoadout custom(1, {StandardLoadoutEntry(kFighter, 3, {})});
+
+    worldtest::TestFlight strike(WOGroup::kFlight, 1, 1, 7);
+    FlightMemberInit init;
+    init.group = &strike;
+    const WeaponLoad* fromMission = Make<NonPlayerAircraft>(&Create_NonPlayerAircraft, kFighter, &init)->Stores();
+    init.customLoadout = &custom;
+    const WeaponLoad* fromRecord = Make<NonPlayerAircraft>(&Create_NonPlayerAircraft, kFighter, &init)->Stores();
+    init.customLoadout = nullptr;
+    const WeaponLoad* player = Make<PlayerAircraft>(&Create_PlayerAircraft, kFighter, &init, true)->Stores();
+
+    EXPECT_EQ(fromMission->StoreTypeAt(0), kTank);
+    EXPECT_EQ(fromMission->StoreTypeAt(6), kFrigate) << "the strike mission's loadout";
+    EXPECT_EQ(fromMission->Count(6), 4);
+    EXPECT_EQ(fromRecord->StoreTypeAt(6), kFighter) << "the record's own loadout";
+    EXPECT_EQ(fromRecord->Count(6), 3);
+    EXPECT_EQ(player->StoreCount(), 6) << "the player's record named none: the built-in stores only";
+    LoadoutStandIn::Clear();
+    Campaign::Destroy();
 }
 
 TEST_F(PlacementTest, ALevelSlotTurnsWithTheLeadersHeadingOnly) {
