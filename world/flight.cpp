@@ -482,9 +482,9 @@ void Flight::WaypointProgress() {
     }
     const Waypoint* next = CurrentWaypoint();
     if (!next) return;
-    if (std::getenv("FLIGHTS"))
-        debug("Flight: %d of side %d reached waypoint %d, heading for %d\n", GroupNumber(), Side(), PreviousIndex(),
-              CurrentIndex());
+    debug("Flight: flight %d of side %d reached waypoint %d at %.1f s (%s), heading for %d\n", GroupNumber(), Side(),
+          PreviousIndex(), static_cast<double>(Now()), ActivityLevel() > kActivityLow ? "hi-fi" : "lo-fi",
+          CurrentIndex());
     reactionRange_ = static_cast<float>(next->reactionRange) * skillFactor_;
     SetSearchInterval(next->radarUsage);
     nextSearchTime_ = Now();
