@@ -18,6 +18,7 @@
 #include "world/legion.h"
 #include "world/objman.h"
 #include "world/wobject.h"
+#include "world/wod.h"
 #include "world/woinit.h"
 
 Theatre* Flight::s_theatre = nullptr;
@@ -324,16 +325,16 @@ void Flight::SetSensor(std::unique_ptr<FlightSensor> sensor) {
 }
 
 float Flight::LegSpeed() const {
-    const Waypoint* from = const_cast<Flight*>(this)->PreviousWaypoint();
+    const Waypoint* from = PreviousWaypoint();
     float speed = from ? static_cast<float>(from->speed) : kCruiseSpeed;
     if (speed <= 0.0f) {
-        const_cast<Flight*>(this)->WarnZeroSpeed();
+        WarnZeroSpeed();
         speed = kCruiseSpeed;
     }
     return std::max(speed, kMinimumLegSpeed);
 }
 
-void Flight::WarnZeroSpeed() {
+void Flight::WarnZeroSpeed() const {
     if (warnedZeroSpeed_) return;
     warnedZeroSpeed_ = true;
     debug("WARNING: flight %d of side %d has a waypoint speed of 0: flown at cruise speed %.0f\n", GroupNumber(),
@@ -506,10 +507,15 @@ void Flight::WaypointProgress() {
 void Flight::SetTargetView(bool active) {
     if (active == targetViewActive_) return;
     targetViewActive_ = active;
-    if (!active) {
-        ObjectList(targetView_).Clear();
-        targetsPresent_ = false;
+    WOD* database = GroupDatabase();
+    if (active) {
+        // Registered while active, so the database withdraws what it deletes.
+        if (database) database->AddView(&targetView_);
+        return;
     }
+    ObjectList(targetView_).Clear();
+    targetsPresent_ = false;
+    if (database) database->RemoveView(&targetView_);
 }
 
 void Flight::ApplyWaypointState() {

@@ -371,6 +371,35 @@ TEST_F(FlightTest, ALeadsDeathHandsTheSensorAndStateToTheNextMember) {
     EXPECT_EQ(flight->MemberState(0), STATE_ATTACK);
 }
 
+TEST_F(FlightTest, WaypointTypesSetTheStateAndOnlyDefenceSuppressionWatchesTargets) {
+    struct Case {
+        int type, previous, mission;
+        int32_t state;
+        bool view;
+    };
+    const Case cases[] = {
+        {2, 1, Flight::kDefenceSuppression, STATE_WAYPOINTS, true},
+        {2, 1, 1, STATE_WAYPOINTS, false},
+        {3, 1, 1, STATE_ATTACK, false},
+        {1, 7, 1, STATE_RELEASE, false},
+        {1, 5, 1, STATE_PATROL, false},
+        {1, 1, 1, STATE_WAYPOINTS, false},
+    };
+    const int views = wod->ViewCount();
+    for (const Case& c : cases) {
+        AirTaskingOrderElement& e = Element(1, {Point(c.previous, 0, 0, 1000), Point(c.type, 50000, 0, 1000)});
+        e.missionType = c.mission;
+        Flight* flight = Make(e);
+        flight->ApplyWaypointState();
+        EXPECT_EQ(flight->State(), c.state) << c.type << " after " << c.previous;
+        EXPECT_EQ(flight->TargetViewActive(), c.view) << c.type << " after " << c.previous;
+    }
+    // The one active target view is registered until its flight goes.
+    EXPECT_EQ(wod->ViewCount(), views + 1);
+    flights.clear();
+    EXPECT_EQ(wod->ViewCount(), views);
+}
+
 // ---- group creation through the object manager
 
 TEST_F(FlightTest, TheMissionsGroupsAreMadeAndAnAllDeadClusterGoesAtOnce) {
