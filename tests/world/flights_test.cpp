@@ -19,6 +19,7 @@
 #include "world/flight.h"
 #include "world/legion.h"
 #include "world/objman.h"
+#include "world/wobject.h"
 
 namespace {
 
@@ -461,6 +462,51 @@ TEST_F(FlightTest, AnUnrecognisedLegionOwnerWarnsAndMakesMembersWithoutControlle
     EXPECT_EQ(legion.Member(0)->Controller(), nullptr);
     EXPECT_EQ(log.With("WARNING: Unrecognised owner").size(), 1u);
     legion.DestroyMembers();
+}
+
+// A battery of ground forces: a radar (function 4) and two launchers.
+class BatteryTest : public wotest::World {
+protected:
+    static constexpr uint16_t kRadar = 40, kLauncher = 41;
+    void SetUp() override {
+        objprop::Database properties = wotest::Properties();
+        wodtable::Table types = wotest::ObjectTypes();
+        for (auto [type, function] : {std::pair<uint16_t, int>{kRadar, 4}, {kLauncher, 1}}) {
+            objprop::Record& r = properties.Add(5, type);
+            r.SetNames(type == kRadar ? "Radar" : "Launcher");
+            r.SetClass(WOFlags::kGroundForce, 1, function, type == kRadar);
+            r.base().hitPoints = 100;
+            types.Add({type, {"Create_GroundForce", "", "", "", "", "", ""}});
+        }
+        Start(properties, types);
+        SetGroupDatabase(wod.get());
+    }
+    void TearDown() override {
+        SetGroupDatabase(nullptr);
+        Stop();
+    }
+};
+
+TEST_F(BatteryTest, LosingTheLastRadarHoldsDownTheOtherUnits) {
+    vextest::LogCapture log;
+    PlacedGroup group;
+    group.id.Set(WOGroup::kLegion, 2, 1, WOID::kGroupMember);
+    group.position = At(3000, 3000, 0);
+    group.objectTypes = {kRadar, kLauncher, kRadar, kLauncher};
+    Legion legion(group);
+    ASSERT_EQ(legion.Count(), 4);
+    auto suppressed = [&](int i) { return static_cast<CombatObject*>(legion.Member(i))->Suppressed(); };
+    WorldObject* first = legion.Member(0);
+    legion.KillMember(first, nullptr, nullptr);  // another radar is left
+    ASSERT_EQ(legion.Count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(suppressed(i), 0) << i;
+    WorldObject* last = legion.Member(1);
+    ASSERT_EQ(last->Type(), kRadar);
+    legion.KillMember(last, nullptr, nullptr);
+    ASSERT_EQ(legion.Count(), 2);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(suppressed(i), 1) << i;
+    legion.DestroyMembers();
+    wod->DeleteQueued();
 }
 
 using FlightDeathTest = FlightTest;
