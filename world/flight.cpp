@@ -61,6 +61,20 @@ float PageMaxHeight(const WOPosition& position) {
     return 0.0f;
 }
 
+// The lead on the route, the wingmen in formation behind it.
+void FormUp(Flight& flight) {
+    flight.CommandLead(STATE_WAYPOINTS);
+    flight.CommandMembers(STATE_WING_FORMATION, 1);
+}
+
+// A lead rolling faster than speed takes the flight into the take-off, the
+// wingmen commanded to wingmenState.
+void TakeOffAbove(Flight& flight, float speed, int32_t wingmenState) {
+    if (flight.FirstMember()->Speed() <= speed) return;
+    flight.SetState(STATE_TAKEOFF);
+    flight.CommandMembers(wingmenState, 1);
+}
+
 }  // namespace
 
 Flight::Flight() : sensor_(std::make_unique<FlightSensor>()) {
@@ -388,10 +402,7 @@ void Flight::AIFlightLogic() {
             if (!newFormation_) FormationCommands(false);
             break;
         case STATE_RUNWAY:
-            if (lead->Speed() > kTakeoffSpeed) {
-                SetState(STATE_TAKEOFF);
-                CommandMembers(STATE_TAKEOFF, 1);
-            }
+            TakeOffAbove(*this, kTakeoffSpeed, STATE_TAKEOFF);
             break;
         case STATE_TAKEOFF:
         case STATE_RELEASE:
@@ -401,17 +412,13 @@ void Flight::AIFlightLogic() {
             if (completionCount_ != 0) SetState(STATE_DONE);
             break;
         case STATE_PARKED:
-            if (lead->Speed() > kTaxiSpeed) {
-                SetState(STATE_TAKEOFF);
-                CommandMembers(STATE_PARKED, 1);
-            }
+            TakeOffAbove(*this, kTaxiSpeed, STATE_PARKED);
             break;
         default: break;
     }
 }
 
 void Flight::PlayerFlightLogic() {
-    WorldObject* lead = FirstMember();
     switch (state_) {
         case STATE_WAYPOINTS:
         case STATE_PATROL:
@@ -424,10 +431,7 @@ void Flight::PlayerFlightLogic() {
             if (completionCount_ != 0) SetState(STATE_WAYPOINTS);
             break;
         case STATE_RUNWAY:
-            if (lead->Speed() > kTakeoffSpeed) {
-                SetState(STATE_TAKEOFF);
-                CommandMembers(STATE_TAKEOFF, 1);
-            }
+            TakeOffAbove(*this, kTakeoffSpeed, STATE_TAKEOFF);
             break;
         case STATE_TAKEOFF:
             if (completionCount_ != 0) SetState(STATE_WAYPOINTS);
@@ -677,8 +681,7 @@ void Flight::LoFiSettle() {
     switch (state_) {
         case STATE_DOGFIGHT:
         case STATE_RELEASE:
-            CommandLead(STATE_WAYPOINTS);
-            CommandMembers(STATE_WING_FORMATION, 1);
+            FormUp(*this);
             SetState(STATE_WAYPOINTS);
             FormationCommands(false);
             break;
@@ -688,8 +691,7 @@ void Flight::LoFiSettle() {
             LoFiTakeoff();
             [[fallthrough]];
         case STATE_REJOIN:
-            CommandLead(STATE_WAYPOINTS);
-            CommandMembers(STATE_WING_FORMATION, 1);
+            FormUp(*this);
             SetState(STATE_WAYPOINTS);
             PlaceLead();
             LoFiLeg();
@@ -753,8 +755,7 @@ void Flight::SetUpStart() {
             break;
         case kAirborne:
             SetState(STATE_WAYPOINTS);
-            CommandLead(STATE_WAYPOINTS);
-            CommandMembers(STATE_WING_FORMATION, 1);
+            FormUp(*this);
             PlaceLead();
             FormationCommands(true);
             break;
@@ -768,8 +769,7 @@ void Flight::SetUpStart() {
                 }
             }
             SetState(STATE_WAYPOINTS);
-            CommandLead(STATE_WAYPOINTS);
-            CommandMembers(STATE_WING_FORMATION, 1);
+            FormUp(*this);
             FormationCommands(false);
             break;
         default: break;

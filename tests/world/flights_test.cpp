@@ -401,6 +401,28 @@ TEST_F(FlightTest, WaypointTypesSetTheStateAndOnlyDefenceSuppressionWatchesTarge
     EXPECT_EQ(wod->ViewCount(), views);
 }
 
+TEST_F(FlightTest, AtHiFiARollingLeadTakesTheFlightIntoTheTakeOff) {
+    struct Case {
+        int startMode;
+        float speed;
+        int32_t state, wingman;
+    };
+    const Case cases[] = {
+        {Flight::kOnRunway, 40.0f, STATE_RUNWAY, STATE_WAIT},
+        {Flight::kOnRunway, 41.0f, STATE_TAKEOFF, STATE_TAKEOFF},
+        {Flight::kParked, 10.0f, STATE_PARKED, STATE_WAIT},
+        {Flight::kParked, 11.0f, STATE_TAKEOFF, STATE_PARKED},
+    };
+    for (const Case& c : cases) {
+        Flight* flight = Make(Element(2, {Point(0, 0, 0, 1000), Point(1, 50000, 0, 1000)}, c.startMode));
+        flight->SetActivityLevel(WOGroup::kActivityHigh);
+        flight->FirstMember()->Orient()->SetAuxA(c.speed);
+        flight->HiFiUpdate(0.0f, 0.0f);
+        EXPECT_EQ(flight->State(), c.state) << c.startMode << " at " << c.speed;
+        EXPECT_EQ(flight->MemberState(1), c.wingman) << c.startMode << " at " << c.speed;
+    }
+}
+
 // ---- group creation through the object manager
 
 TEST_F(FlightTest, TheMissionsGroupsAreMadeAndAnAllDeadClusterGoesAtOnce) {
