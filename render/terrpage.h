@@ -4,6 +4,7 @@
 #pragma once
 
 #include "outside/corekit/corekit.h"
+#include "shell/belowterr.h"
 
 class TerrainPageManager {
 public:
@@ -23,6 +24,12 @@ public:
     void ProcessLoadQueue(int milliseconds);
     // Highest terrain of the theatre in whole units: 0 without a theatre.
     int TheatreMaxHeight() const { return 0; }
+    // The line between the points clears every crossed page's highest
+    // terrain by the margin (the installed terrain heights; flat ground at 0
+    // without a theatre).
+    bool LineAboveTerrain(const WOPosition& from, const WOPosition& to, Fint margin) const {
+        return ::LineAboveTerrain(from, to, margin);
+    }
 
     // The timing sections the manager registers.
     enum Section { kRemove, kAddNew, kPredHi, kRemoveHi, kAddNewHi, kPredict, kFree, kSections };
