@@ -62,6 +62,9 @@ public:
     // Message 19: the sender collided with the other object. Nothing is sent
     // without a session.
     void SendCollision(WorldObject* sender, WorldObject* other) { (void)sender, (void)other; }
+    // The game ended for the side's flight. Nothing is sent without a
+    // session.
+    void SendGameEnd(int side) { (void)side; }
     // A copy of the last error, which is cleared.
     NetError LastError();
 
