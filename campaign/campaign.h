@@ -51,15 +51,26 @@ private:
     void* slots_[kSlots] = {};
 };
 
-// The campaign's clock. First form: the daylight level only.
+// The campaign's clock. First form: the daylight level and the current
+// cycle, which stays empty (0 to 0 s) until the campaign steps through time.
 class CampaignClock {
 public:
     // 2 dawn, 1 daylight, 3 dusk, 4 night.
     int Daylight() const { return daylight_; }
     int SetDaylight(int level) { return daylight_ = level; }
 
+    int Cycle() const { return cycle_; }
+    int32_t CycleStart() const { return cycleStart_; }  // s
+    int32_t CycleEnd() const { return cycleEnd_; }      // s
+    // Whole seconds; never negative.
+    int32_t CycleLength() const { return cycleEnd_ > cycleStart_ ? cycleEnd_ - cycleStart_ : 0; }
+    void SetCycle(int cycle, int32_t start, int32_t end) { cycle_ = cycle, cycleStart_ = start, cycleEnd_ = end; }
+
 private:
     int daylight_ = 1;
+    int cycle_ = 0;
+    int32_t cycleStart_ = 0;
+    int32_t cycleEnd_ = 0;
 };
 
 class Campaign {
