@@ -51,26 +51,25 @@ private:
     void* slots_[kSlots] = {};
 };
 
-// The campaign's clock. First form: the daylight level and the current
-// cycle, which stays empty (0 to 0 s) until the campaign steps through time.
+// The campaign's clock. First form: the daylight level and a cycle that
+// stands still (no campaign time passes before the planner steps it).
 class CampaignClock {
 public:
+    uint32_t Cycle() const { return cycle_; }
+    uint32_t CycleStart() const { return cycleStart_; }  // seconds
+    uint32_t CycleEnd() const { return cycleEnd_; }
+    // Cycle end minus cycle start.
+    uint32_t CycleSeconds() const { return cycleEnd_ - cycleStart_; }
+
     // 2 dawn, 1 daylight, 3 dusk, 4 night.
     int Daylight() const { return daylight_; }
     int SetDaylight(int level) { return daylight_ = level; }
 
-    int Cycle() const { return cycle_; }
-    int32_t CycleStart() const { return cycleStart_; }  // s
-    int32_t CycleEnd() const { return cycleEnd_; }      // s
-    // Whole seconds; never negative.
-    int32_t CycleLength() const { return cycleEnd_ > cycleStart_ ? cycleEnd_ - cycleStart_ : 0; }
-    void SetCycle(int cycle, int32_t start, int32_t end) { cycle_ = cycle, cycleStart_ = start, cycleEnd_ = end; }
-
 private:
     int daylight_ = 1;
-    int cycle_ = 0;
-    int32_t cycleStart_ = 0;
-    int32_t cycleEnd_ = 0;
+    uint32_t cycle_ = 0;
+    uint32_t cycleStart_ = 0;
+    uint32_t cycleEnd_ = 0;
 };
 
 class Campaign {
@@ -133,6 +132,12 @@ public:
     const char* MissionName(int missionType) const;
     Squadron* PlayerSquadron(int side) const;
     Briefing* PlayerBriefing() { return &briefing_; }
+    // The campaign's tables. First form: no type has an entry, so every
+    // value and rating is 0, and the player side flies the aircraft type
+    // its mission names (0: none of its own).
+    int TypeValue(int objectType) const { return (void)objectType, 0; }
+    int ObjectRating(int objectType, int n) const { return (void)objectType, (void)n, 0; }
+    int PlayerSideObjectType1() const { return 0; }
 
     // The description of a theatre; null while no descriptions are loaded
     // (callers skip a theatre without one).

@@ -18,7 +18,9 @@ float Now() { return GameClock::GameSeconds(); }
 // The length of the campaign clock's current cycle, whole seconds.
 int CycleSeconds() {
     Campaign* campaign = Campaign::Instance();
-    return campaign ? campaign->Clock()->CycleLength() : 0;
+    if (!campaign) return 0;
+    const CampaignClock* clock = campaign->Clock();
+    return clock->CycleEnd() > clock->CycleStart() ? static_cast<int>(clock->CycleSeconds() & 0x7FFFFFFF) : 0;
 }
 
 }  // namespace
