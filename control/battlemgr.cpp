@@ -139,14 +139,14 @@ void BattleMgr::FlightDone(Flight* flight) {
     if (player && player->Group() == flight) {
         if (g_NetConnection && g_NetConnection->State() != NetConnection::kNotConnected)
             g_NetConnection->SendGameEnd(flight->Side());
-        if (g_Simulator) g_Simulator->SetState(Simulator::kEndedAtOnce);
+        if (s_simulator) s_simulator->SetState(Simulator::kEndedAtOnce);
     }
     const Campaign* campaign = Campaign::Instance();
-    if (flight->Mission() == kTransportMission && g_Simulator && g_Simulator->State() == Simulator::kRunning &&
+    if (flight->Mission() == kTransportMission && s_simulator && s_simulator->State() == Simulator::kRunning &&
         campaign && campaign->GenerationType() == Campaign::kCaptureTheFlag) {
         if (g_NetConnection) g_NetConnection->SendGameEnd(flight->Side());
         const int playerSide = player ? player->Side() : campaign->PlayerSide();
-        g_Simulator->SetState(playerSide == flight->Side() ? Simulator::kFlagGameWon : Simulator::kFlagGameLost);
+        s_simulator->SetState(playerSide == flight->Side() ? Simulator::kFlagGameWon : Simulator::kFlagGameLost);
     }
     if (g_ObjectManager) g_ObjectManager->QueueGroupRemoval(flight);
 }

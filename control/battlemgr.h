@@ -13,6 +13,7 @@
 #include "world/wodview.h"
 
 class Flight;
+class Simulator;
 class WOD;
 class WOGroup;
 
@@ -32,6 +33,9 @@ public:
     static BattleMgr* Create(int side);
     static void Destroy(int side);
     static BattleMgr* Get(int side);
+    // The simulator whose flight states the ends of flights set (the main
+    // window's); none: the states are left alone.
+    static void UseSimulator(Simulator* simulator) { s_simulator = simulator; }
 
     ~BattleMgr();
     BattleMgr(const BattleMgr&) = delete;
@@ -79,4 +83,6 @@ private:
     GroupView platforms_;
     BlockList<Flight*, 100> undetected_;
     WOD* database_;
+
+    static inline Simulator* s_simulator = nullptr;
 };
