@@ -421,3 +421,18 @@ void FreeTestMission() {
     g_testMission.reset();
     g_testMissionRead = false;
 }
+
+WOID TestMissionPlayerId(const Theatre* mission) {
+    if (!mission) return WOID::Null();
+    for (int side = 0; side < Theatre::kSides; ++side)
+        for (int i = 0; i < mission->FlightCount(side); ++i) {
+            const AirTaskingOrderElement* element = mission->FlightAt(side, i);
+            for (int m = 0; m < element->aircraftCount; ++m)
+                if (element->lineouts[m] && element->lineouts[m]->owner == AircraftLineout::kLocalPlayer) {
+                    WOID id = element->id;
+                    id.Set(id.GroupType(), id.Side(), id.GroupNumber(), m);
+                    return id;
+                }
+        }
+    return WOID::Null();
+}

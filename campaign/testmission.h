@@ -18,5 +18,8 @@ std::unique_ptr<Theatre> ReadMissionSource(std::string_view text, const char* na
 // The test mission of the data set, read once on first use; null when the
 // data set has none or it cannot be read.
 Theatre* TestMission();
+// The id of the aircraft the local player flies in the mission (the first
+// lineout of owner 0); null when it has none.
+WOID TestMissionPlayerId(const Theatre* mission);
 // Forgets the test mission (the next TestMission reads it again).
 void FreeTestMission();

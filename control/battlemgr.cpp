@@ -26,7 +26,7 @@ constexpr uint8_t kPassiveSensors = 128;
 constexpr uint8_t kAliveAnyRadarAnyFunction = 0x7D;
 
 bool LineOfSight(const WOPosition& from, const WOPosition& to) {
-    return g_TerrainPageManager ? g_TerrainPageManager->LineAboveTerrain(from, to, Fint())
+    return g_TerrainPageManager ? g_TerrainPageManager->LineAboveTerrain(from, to, 0.0f)
                                 : LineAboveTerrain(from, to, Fint());
 }
 

@@ -5,6 +5,7 @@
 
 #include "outside/corekit/corekit.h"
 #include "shell/belowterr.h"
+#include "shell/wopos.h"
 
 class TerrainPageManager {
 public:
@@ -24,11 +25,11 @@ public:
     void ProcessLoadQueue(int milliseconds);
     // Highest terrain of the theatre in whole units: 0 without a theatre.
     int TheatreMaxHeight() const { return 0; }
-    // The line between the points clears every crossed page's highest
-    // terrain by the margin (the installed terrain heights; flat ground at 0
-    // without a theatre).
-    bool LineAboveTerrain(const WOPosition& from, const WOPosition& to, Fint margin) const {
-        return ::LineAboveTerrain(from, to, margin);
+    // False as soon as the straight line between the positions falls below
+    // a crossed page's highest terrain plus the margin (whole units): the
+    // installed terrain heights, flat ground at 0 without a theatre.
+    bool LineAboveTerrain(const WOPosition& from, const WOPosition& to, float margin) const {
+        return ::LineAboveTerrain(from, to, Fint(margin));
     }
 
     // The timing sections the manager registers.

@@ -482,9 +482,9 @@ void Flight::WaypointProgress() {
     }
     const Waypoint* next = CurrentWaypoint();
     if (!next) return;
-    if (std::getenv("FLIGHTS"))
-        debug("Flight: %d of side %d reached waypoint %d, heading for %d\n", GroupNumber(), Side(), PreviousIndex(),
-              CurrentIndex());
+    debug("Flight: flight %d of side %d reached waypoint %d at %.1f s (%s), heading for %d\n", GroupNumber(), Side(),
+          PreviousIndex(), static_cast<double>(Now()), ActivityLevel() > kActivityLow ? "hi-fi" : "lo-fi",
+          CurrentIndex());
     reactionRange_ = static_cast<float>(next->reactionRange) * skillFactor_;
     SetSearchInterval(next->radarUsage);
     nextSearchTime_ = Now();
@@ -819,8 +819,9 @@ void Flight::LineUpOnRunway() {
     const Vectort<float> unit = length > 0.0f ? Vectort<float>{along.x / length, along.y / length, 0.0f}
                                               : base->RunwayDirection(park);
     const ObjectProperty* property = PropertyManager::Instance() ? PropertyManager::Instance()->Get(AircraftType()) : nullptr;
-    const float typeLength = property ? property->FullExtent(1).Float() : 20.0f;
-    const float span = property ? property->FullExtent(0).Float() : 15.0f;
+    // Types without extents line up as a small fighter would.
+    const float typeLength = property && property->FullExtent(1).Raw() > 0 ? property->FullExtent(1).Float() : 20.0f;
+    const float span = property && property->FullExtent(0).Raw() > 0 ? property->FullExtent(0).Float() : 15.0f;
     const int count = Count();
     for (int i = 0; i < count; ++i) {
         // The last member lines up first on the threshold; the lead ahead.

@@ -58,6 +58,12 @@ WorldObject* CreateMember(WOGroup* group, int index, WOInit* init) {
         return nullptr;
     }
     uint16_t type = init->type;
+    const WODTypeEntry* entry = WOD::TypeEntry(type);
+    if (!entry || !entry->object) {
+        debug("ERROR: %s has a member of type %d, which has no object class: not made\n",
+              group->Name() ? group->Name() : "a group", type);
+        return nullptr;
+    }
     WorldObject* object = database->Create(type, init->controllerIndex, 1, init);
     if (!object) return nullptr;
     group->AddMember(object);

@@ -271,6 +271,8 @@ void ObjectManager::ActivateFlight(Flight* flight) {
     activeGroups_.Append(flight);
     flight->PreStartInitialize();
     flight->SetActivityLevel(flight->HumanHeld() ? WOGroup::kActivityHigh : ActivityLevelAt(flight->Position()));
+    debug("Flight: flight %d of side %d started at %u ms (start time %d), activity %d\n", flight->GroupNumber(),
+          flight->Side(), GameClock::GameTime(), flight->StartTime(), flight->ActivityLevel());
 }
 
 void ObjectManager::StartFlight(Flight* flight) {
