@@ -7,6 +7,7 @@
 #include "net/neterror.h"
 
 class NetConnectionOwner;
+class WOGroup;
 class NetMessage;
 class WOID;
 class WorldObject;
@@ -62,6 +63,9 @@ public:
     // Message 19: the sender collided with the other object. Nothing is sent
     // without a session.
     void SendCollision(WorldObject* sender, WorldObject* other) { (void)sender, (void)other; }
+    // Message 16: a flight's configuration item was added or removed.
+    // Nothing is sent without a session.
+    void SendFlightConfig(WOGroup* flight, int item, bool added) { (void)flight, (void)item, (void)added; }
     // The game ended for the side's flight. Nothing is sent without a
     // session.
     void SendGameEnd(int side) { (void)side; }

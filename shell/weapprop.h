@@ -27,6 +27,12 @@ public:
     static constexpr int kBlastRadius = 972;
     // byte: what the seeker follows (10 heat, 0 radar), which decoys fool.
     static constexpr int kSeekerKind = 976;
+    // What the numbers of a low-fidelity attack read: the shifts of the
+    // damage against soft and hard targets (bytes 977, 978) and the
+    // guidance byte (979: bit 2 alone or none, unguided).
+    static constexpr int kSoftShift = 977;
+    static constexpr int kHardShift = 978;
+    static constexpr int kGuidance = 979;
 
     explicit WeaponProperty(const ObjectProperty& record) : record_(record) {}
 
@@ -38,6 +44,8 @@ public:
     uint8_t Penetration(bool hardTarget) const { return Read<uint8_t>(hardTarget ? kHardPenetration : kSoftPenetration); }
     float BlastRadius() const { return Read<float>(kBlastRadius); }
     uint8_t SeekerKind() const { return Read<uint8_t>(kSeekerKind); }
+    uint8_t DamageShift(bool hardTarget) const { return Read<uint8_t>(hardTarget ? kHardShift : kSoftShift); }
+    uint8_t Guidance() const { return Read<uint8_t>(kGuidance); }
     // The primary (pass 0) or secondary (pass 1) target masks in use.
     int Masks(int pass, EngageMask (&out)[kMasks]) const {
         int n = 0;

@@ -14,6 +14,7 @@
 #include "platform/random.h"
 #include "shell/gameclock.h"
 #include "shell/weapprop.h"
+#include "tests/world/armed.h"
 #include "tests/world/worldtest.h"
 #include "tests/world/wotest.h"
 #include "world/flight.h"
@@ -26,39 +27,7 @@ using worldtest::At;
 
 enum : uint16_t { kMissileSite = 70, kGunSite = 71, kBattleUnit = 72, kMissile = 73, kShell = 74, kDudShell = 75 };
 
-// A store list for the next site made.
-struct Stores {
-    std::vector<uint16_t> types;
-    std::vector<int> counts;
-};
-Stores g_nextStores;
-
-class TestLoad : public WeaponLoad {
-public:
-    explicit TestLoad(Stores stores) : stores_(std::move(stores)) { Fill(); }
-    const uint16_t* StoreType(int i) const override { return &stores_.types[size_t(i)]; }
-    int StoreCount() const override { return int(stores_.types.size()); }
-    int InitialCount(int i) const override { return stores_.counts[size_t(i)]; }
-    const StationRecord* Station(int, int) const override { return nullptr; }
-
-private:
-    Stores stores_;
-};
-
-// A ground unit with a group and the stores it was given.
-class Site : public wotest::TestObject {
-public:
-    Site(uint16_t type, void* controller, void* renderer, const WOInit* init)
-        : wotest::TestObject(type, controller, renderer, init), load_(g_nextStores) {}
-    WeaponLoad* GetWeaponLoad() override { return &load_; }
-    void SetGroup(WOGroup* group) override { group_ = group; }
-    WOGroup* Group() override { return group_; }
-    const WOGroup* Group() const override { return group_; }
-
-private:
-    TestLoad load_;
-    WOGroup* group_ = nullptr;
-};
+using Site = armed::Object;
 
 // Every launch and explosion, in order.
 class Actions : public aiseam::Actions {
@@ -123,9 +92,9 @@ objprop::Database Properties() {
 
 wodtable::Table Types() {
     wodtable::Table table = wotest::ObjectTypes();
-    table.Add({kMissileSite, {"Create_TestSite", "", "", "", "Create_AIGroundToAir", "", ""}});
-    table.Add({kGunSite, {"Create_TestSite", "", "", "", "Create_AIGroundToAir", "", ""}});
-    table.Add({kBattleUnit, {"Create_TestSite", "", "", "", "Create_AIGroundToGround", "", ""}});
+    table.Add({kMissileSite, {"Create_ArmedObject", "", "", "", "Create_AIGroundToAir", "", ""}});
+    table.Add({kGunSite, {"Create_ArmedObject", "", "", "", "Create_AIGroundToAir", "", ""}});
+    table.Add({kBattleUnit, {"Create_ArmedObject", "", "", "", "Create_AIGroundToGround", "", ""}});
     return table;
 }
 
@@ -149,7 +118,7 @@ protected:
     // A site of skill at the origin, in a legion of its own at high
     // activity.
     Site* MakeSite(uint16_t type, std::vector<uint16_t> stores, int skill, WOGroup* legion = nullptr) {
-        g_nextStores = {stores, std::vector<int>(stores.size(), 4)};
+        armed::nextStores = {stores, std::vector<int>(stores.size(), 4)};
         WOInit init;
         init.SetType(type);
         init.id.Set(2, 1, 0, 0);
@@ -338,7 +307,7 @@ TEST_F(GroundUnitTest, AUnitAtANodeOfAnotherKindNeverFiresNorDies) {
     init.SetType(kBattleUnit);
     init.id.Set(2, 1, 3, 0);
     init.controllerIndex = 2;
-    g_nextStores = {};
+    armed::nextStores = {};
     Site* unit = static_cast<Site*>(wod->Create(init.type, init.controllerIndex, 0, &init));
     legion->AddMember(unit);
     legion->SetActivityLevel(WOGroup::kActivityHigh);
@@ -356,7 +325,7 @@ TEST_F(GroundUnitTest, AUnitAtANodeOfAnotherKindNeverFiresNorDies) {
 
 TEST_F(GroundUnitTest, AUnitWithoutANodeShellsItsOwnPositionUntilItsStrikeTime) {
     WOGroup* legion = groups->Group(WOGroup::kLegion, WOFlags::kGroundForce, {}, 4, 1);
-    g_nextStores = {};
+    armed::nextStores = {};
     WOInit init;
     init.SetType(kBattleUnit);
     init.id.Set(2, 1, 4, 0);
@@ -390,8 +359,3 @@ TEST_F(GroundUnitTest, AUnitWithoutANodeShellsItsOwnPositionUntilItsStrikeTime) 
 
 }  // namespace
 
-extern "C" WorldObject* Create_TestSite(uint16_t type, int* sizeOut, void* memory, void* controllerMemory,
-                                        void* rendererMemory, WOInit* init) {
-    return wodetail::Make<Site>(type, sizeOut, memory, controllerMemory, rendererMemory, init);
-}
-VEX_FACTORY_MARK(kObject, Create_TestSite);
