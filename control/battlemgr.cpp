@@ -106,6 +106,9 @@ void BattleMgr::EarlyWarningPass() {
         for (WOGroup* group : flights) undetected_.Append(static_cast<Flight*>(group));
         return;
     }
+    // The lead the sensor was given may have died since: the flight's
+    // current lead carries it.
+    if (earlyWarning_->FirstMember()) earlyWarningSensor_.Bind(earlyWarning_->FirstMember());
     earlyWarningSensor_.BeginScanList(flights);
     int level = 0;
     while (WOGroup* group = earlyWarningSensor_.NextFromList(level)) {
