@@ -1,9 +1,6 @@
-// The calls the AI controllers make into the weapon launches of combat
-// objects and the run-time creation of explosions, which are being built
-// beside them. Until they arrive the calls go to the installed actions
-// (tests record them); with none installed nothing is launched or made.
-// When they land, these give way to CombatObject::LaunchWeapon and
-// ObjectManager::CreateExplosion.
+// The weapon launches and explosions of the AI controllers, in one place:
+// CombatObject::LaunchWeapon and ObjectManager::CreateExplosion, unless
+// actions are installed (tests record them there).
 #pragma once
 
 #include <cstdint>
@@ -24,7 +21,7 @@ public:
     virtual void CreateExplosion(const WOPosition& position, uint16_t type, bool send) = 0;
 };
 
-// Null: none.
+// Null: the real calls.
 void SetActions(Actions* actions);
 
 WorldObject* LaunchWeapon(WorldObject* launcher, int store, WorldObject* target, const WOID& weaponId, int armed,

@@ -428,6 +428,25 @@ void ObjectManager::ProcessRevivals() { Note("revivals"); }
 
 void ObjectManager::ExplodeAndNotify(WorldObject* object, bool explode) { (void)object, (void)explode; }
 
+bool ObjectManager::KillAllowed(WorldObject* victim, WorldObject* aggressor) const {
+    (void)victim, (void)aggressor;
+    return true;
+}
+bool ObjectManager::ProcessKill(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor) {
+    (void)victim, (void)weapon, (void)aggressor;
+    return false;
+}
+void ObjectManager::ProcessBoardKill(WorldObject* victim, int side) { (void)victim, (void)side; }
+void ObjectManager::DestroyWeapon(WorldObject* weapon, int byte) { (void)weapon, (void)byte; }
+int ObjectManager::LocalPlayerKilled(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor) {
+    (void)victim, (void)weapon, (void)aggressor;
+    return 1;
+}
+int ObjectManager::NetworkPlayerKilled(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor) {
+    (void)victim, (void)weapon, (void)aggressor;
+    return 4;
+}
+
 // ---- look-ups
 
 WOGroup* ObjectManager::FindGroup(const WOID& id) const {

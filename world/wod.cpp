@@ -17,8 +17,10 @@
 #include "shell/resource.h"
 #include "shell/restype.h"
 #include "shell/woref.h"
+#include "world/aircraft.h"
 #include "world/effect.h"
 #include "world/factory.h"
+#include "world/ground.h"
 #include "world/passive.h"
 #include "world/ship.h"
 #include "world/weapon.h"
@@ -34,8 +36,9 @@ namespace {
 [[gnu::used]] const ControllerFactory kLinkedControllers[] = {&Create_Static,           &Create_BallisticControl,
                                                               &Create_AIGroundForce,    &Create_AIGroundToGround,
                                                               &Create_AIGroundToAir,    &Create_AIGroundSensor};
-[[gnu::used]] const ObjectFactory kLinkedObjects[] = {&Create_Effect,       &Create_PassiveObject,  &Create_AirfieldObject,
-                                                      &Create_Weapon,       &Create_Ship,           &Create_EjectionObject};
+[[gnu::used]] const ObjectFactory kLinkedObjects[] = {
+    &Create_Effect,         &Create_PassiveObject, &Create_AirfieldObject,    &Create_Weapon,        &Create_Ship,
+    &Create_EjectionObject, &Create_GroundForce,   &Create_NonPlayerAircraft, &Create_PlayerAircraft};
 
 int g_useCount = 0;
 int g_objectCount = 0;  // in a database: made, not yet deleted
