@@ -10,8 +10,8 @@
 #include "outside/fieldbook/fieldbook.h"
 #include "shell/vectort.h"
 #include "shell/woid.h"
+#include "outside/tessel/tessel.h"
 
-class GenerationRequest;
 class AircraftLoadouts;
 class Squadron;
 class TheatreDesc;
@@ -142,7 +142,12 @@ public:
     int GenerateTheatre() { return 0; }
     int GenerateMission() { return 0; }
     int RegenerateMissions() { return 0; }
+    // Keeps a copy of the request as the current one (null: none); the
+    // planner that generates from it comes later (false).
     bool GenerateConfigurableMission(GenerationRequest* request);
+    // The request the current mission was generated from; null before one.
+    const class GenerationRequest* GenerationRequest() const { return hasRequest_ ? &request_ : nullptr; }
+    void SetGenerationRequest(const class GenerationRequest* request);
     int StepCampaign() { return 0; }
     int Load(Fieldbook* file);
     int Save(Fieldbook* file);
@@ -205,4 +210,6 @@ private:
     bool server_ = false;
     int theatre_ = -1;
     Briefing briefing_;
+    class GenerationRequest request_;
+    bool hasRequest_ = false;
 };

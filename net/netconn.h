@@ -7,6 +7,7 @@
 #include "net/neterror.h"
 
 class NetConnectionOwner;
+class WOGroup;
 class NetMessage;
 class WOID;
 class WOPosition;
@@ -79,6 +80,12 @@ public:
     void SendExplode(WorldObject* object) { (void)object; }
     // Message 15: the object's damage state and damage.
     void SendObjectState(WorldObject* object) { (void)object; }
+    // Message 16: a flight's configuration item was added or removed.
+    // Nothing is sent without a session.
+    void SendFlightConfig(WOGroup* flight, int item, bool added) { (void)flight, (void)item, (void)added; }
+    // The game ended for the side's flight. Nothing is sent without a
+    // session.
+    void SendGameEnd(int side) { (void)side; }
     // A copy of the last error, which is cleared.
     NetError LastError();
 

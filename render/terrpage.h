@@ -4,6 +4,7 @@
 #pragma once
 
 #include "outside/corekit/corekit.h"
+#include "shell/belowterr.h"
 #include "shell/wopos.h"
 
 class WOPosition;
@@ -30,11 +31,10 @@ public:
     // theatre.
     bool IsPageLoaded(const WOPosition& position) const { return (void)position, false; }
     // False as soon as the straight line between the positions falls below
-    // a crossed page's highest terrain plus the margin. No page is loaded
-    // without a theatre, so every line clears the terrain.
+    // a crossed page's highest terrain plus the margin (whole units): the
+    // installed terrain heights, flat ground at 0 without a theatre.
     bool LineAboveTerrain(const WOPosition& from, const WOPosition& to, float margin) const {
-        (void)from, (void)to, (void)margin;
-        return true;
+        return ::LineAboveTerrain(from, to, Fint(margin));
     }
 
     // The timing sections the manager registers.

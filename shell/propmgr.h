@@ -67,7 +67,8 @@ struct ObjectProperty {
     int32_t missionCount;       // 64 (chosen): instances in the current mission
     uint8_t thirdIsFull;        // 68: the third extent in the file is a full extent
     uint8_t valueShift;         // 69 (chosen): the value's shift
-    uint8_t pad70[2];
+    uint8_t threat;             // 70 (chosen): a threat to aircraft (air defence)
+    uint8_t pad71;
     float viewScale;            // 72: computed by SetViewScale
     int32_t wreckValue;         // 76
     int32_t modelId;            // 80 (chosen): model for the own side

@@ -27,6 +27,12 @@ public:
     static constexpr int kBlastRadius = 972;
     // byte: what the seeker follows (10 heat, 0 radar), which decoys fool.
     static constexpr int kSeekerKind = 976;
+    // What the numbers of a low-fidelity attack read: the shifts of the
+    // damage against soft and hard targets (bytes 977, 978) and the
+    // guidance byte (979: bit 2 alone or none, unguided).
+    static constexpr int kSoftShift = 977;
+    static constexpr int kHardShift = 978;
+    static constexpr int kGuidance = 979;
 
     // What the weapon controller flies by, in a block of 28 bytes where the
     // record's kind leaves room: at 884 in kinds 9, 11 and 12 (base part at
@@ -70,6 +76,8 @@ public:
     float SeekerHalfAngle() const { return Flight<float>(kSeekerHalfAngle) * 0.017453293f; }
     bool ProfileFlight() const { return Flight<uint8_t>(kProfileFlight) != 0; }
     bool MinimumTurn() const { return Flight<uint8_t>(kMinimumTurn) != 0; }
+    uint8_t DamageShift(bool hardTarget) const { return Read<uint8_t>(hardTarget ? kHardShift : kSoftShift); }
+    uint8_t Guidance() const { return Read<uint8_t>(kGuidance); }
     // The primary (pass 0) or secondary (pass 1) target masks in use.
     int Masks(int pass, EngageMask (&out)[kMasks]) const {
         int n = 0;

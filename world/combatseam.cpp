@@ -1,8 +1,10 @@
 #include "world/combatseam.h"
 
+#include "control/aigforce.h"
 #include "control/aiweapon.h"
 #include "shell/propmgr.h"
 #include "shell/weapprop.h"
+#include "world/creation.h"
 #include "world/wobject.h"
 
 namespace {
@@ -20,8 +22,7 @@ float FlightValue(uint16_t weaponType, F value) {
 WorldObject* CombatServices::CreateWeapon(uint16_t type, const WOPosition& position, const Mat3x3& orientation,
                                           WorldObject* launcher, WorldObject* target, const Vectort<Fint>& aim,
                                           const WOID& id, uint8_t armed) {
-    (void)type, (void)position, (void)orientation, (void)launcher, (void)target, (void)aim, (void)id, (void)armed;
-    return nullptr;
+    return ::CreateWeapon(type, position, orientation, launcher, target, aim, id, armed);
 }
 
 bool CombatServices::PlayerAngleOfAttack(float& alpha) {
@@ -60,7 +61,10 @@ void CombatServices::NotifyCarrierControl(CATC* control, int a, int b) { (void)c
 
 void CombatServices::SetManeuverState(WorldObject* aircraft, int state) { (void)aircraft, (void)state; }
 
-void CombatServices::SuppressController(WorldObject* groundForce) { (void)groundForce; }
+void CombatServices::SuppressController(WorldObject* groundForce) {
+    if (auto* controller = dynamic_cast<AIGroundForce*>(groundForce ? groundForce->Controller() : nullptr))
+        controller->Suppress();
+}
 
 void CombatServices::CountCompletion(WOGroup* flight) { (void)flight; }
 

@@ -62,6 +62,11 @@ public:
     static void SendText(float channel, WorldObject* speaker, WorldObject** receivers, const char* text, int count) {
         (void)channel, (void)speaker, (void)receivers, (void)text, (void)count;
     }
+    // Speaks a message after delay seconds (negative: the director's own
+    // pause) on a speech channel; no traffic is directed yet.
+    static void Say(float delay, int channel, WorldObject* speaker, int messageId) {
+        (void)delay, (void)channel, (void)speaker, (void)messageId;
+    }
     // Plays every message of a voice; the second number is not used.
     static void SendCanned(int voice, int unused) { (void)voice, (void)unused; }
 
