@@ -351,6 +351,21 @@ TEST_F(AIWeaponTest, SeducedMissileLosesATargetOutsideTheSeekerCone) {
     EXPECT_EQ(WatchOf(target)->Count("approaching 1"), 0);
 }
 
+TEST_F(AIWeaponTest, SeducedMissileWhoseTargetDiedLosesIt) {
+    target->Position() = At(5000, 0, 1000);
+    Weapon* missile = Launch(kMissile, 300, target, At(0, 0, 1000));
+    Weapon* chaff = Launch(kChaff, 0, nullptr, At(4900, 0, 1000));
+    AIWeapon* control = Control(missile);
+    while (control->GuidanceState() != AIWeapon::kSeduced)
+        control->ConsiderDecoy(chaff, CombatObject::kDecoyEffectiveness);
+    target->Flags().SetStatusBits(WOFlags::kDead);  // dead, still in the database
+    Frames(3000 / kFrame + 1);
+    EXPECT_FALSE(control->Guided());
+    EXPECT_EQ(missile->Target(), nullptr);
+    EXPECT_EQ(WatchOf(target)->Count("approaching 1"), 0);
+    EXPECT_EQ(Heard().Count("lost"), 1);
+}
+
 TEST_F(AIWeaponTest, UnguidedWeaponsIgnoreDecoys) {
     Weapon* rocket = Launch(kRocket, 300, target, At(0, 0, 1000));
     Weapon* chaff = Launch(kChaff, 0, nullptr, At(100, 0, 1000));
