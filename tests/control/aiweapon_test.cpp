@@ -182,6 +182,24 @@ protected:
         return weapon;
     }
     static AIWeapon* Control(Weapon* weapon) { return static_cast<AIWeapon*>(weapon->Controller()); }
+
+    // A missile from the origin after the target 5000 ahead, offered chaff
+    // just short of the target until the chaff seduces it.
+    struct Chase {
+        Weapon* missile;
+        Weapon* chaff;
+        AIWeapon* control;
+    };
+    Chase Seduced() {
+        target->Position() = At(5000, 0, 1000);
+        Chase chase{Launch(kMissile, 300, target, At(0, 0, 1000)), Launch(kChaff, 0, nullptr, At(4900, 10, 1000)),
+                    nullptr};
+        chase.control = Control(chase.missile);
+        for (int offers = 0; chase.control->GuidanceState() != AIWeapon::kSeduced && offers < 200; ++offers)
+            chase.control->ConsiderDecoy(chase.chaff, CombatObject::kDecoyEffectiveness);
+        EXPECT_EQ(chase.control->GuidanceState(), AIWeapon::kSeduced);
+        return chase;
+    }
     static Watch* WatchOf(WorldObject* object) { return static_cast<Watch*>(object->Controller()); }
     Watch& Heard() { return *WatchOf(launcher); }
 
@@ -287,18 +305,9 @@ TEST_F(AIWeaponTest, TurnsAreLimitedByTheLoadFactor) {
 
 TEST_F(AIWeaponTest, SeducedMissileReacquiresItsTargetWithinOneToThreeSeconds) {
     for (int round = 0; round < 8; ++round) {
-        target->Position() = At(5000, 0, 1000);
         Watch& heard = *WatchOf(target);
         heard.calls.clear();
-        Weapon* missile = Launch(kMissile, 300, target, At(0, 0, 1000));
-        Weapon* chaff = Launch(kChaff, 0, nullptr, At(4900, 10, 1000));
-        AIWeapon* control = Control(missile);
-        int offers = 0;
-        while (control->GuidanceState() != AIWeapon::kSeduced && offers < 200) {
-            control->ConsiderDecoy(chaff, CombatObject::kDecoyEffectiveness);
-            ++offers;
-        }
-        ASSERT_EQ(control->GuidanceState(), AIWeapon::kSeduced);
+        const auto [missile, chaff, control] = Seduced();
         EXPECT_EQ(missile->Target(), chaff);
         EXPECT_EQ(control->SavedTarget(), target);
         const float seduced = GameClock::GameSeconds();
@@ -336,12 +345,7 @@ TEST_F(AIWeaponTest, DecoyOfEffectivenessThirtyFiveFoolsAboutOneSeekerInThree) {
 }
 
 TEST_F(AIWeaponTest, SeducedMissileLosesATargetOutsideTheSeekerCone) {
-    target->Position() = At(5000, 0, 1000);
-    Weapon* missile = Launch(kMissile, 300, target, At(0, 0, 1000));
-    Weapon* chaff = Launch(kChaff, 0, nullptr, At(4900, 0, 1000));
-    AIWeapon* control = Control(missile);
-    while (control->GuidanceState() != AIWeapon::kSeduced)
-        control->ConsiderDecoy(chaff, CombatObject::kDecoyEffectiveness);
+    const auto [missile, chaff, control] = Seduced();
     target->Position() = At(0, 5000, 1000);  // off to the side while the decoy is chased
     Frames(3000 / kFrame + 1);
     EXPECT_EQ(control->GuidanceState(), AIWeapon::kGuidedState);
@@ -352,12 +356,7 @@ TEST_F(AIWeaponTest, SeducedMissileLosesATargetOutsideTheSeekerCone) {
 }
 
 TEST_F(AIWeaponTest, SeducedMissileWhoseTargetDiedLosesIt) {
-    target->Position() = At(5000, 0, 1000);
-    Weapon* missile = Launch(kMissile, 300, target, At(0, 0, 1000));
-    Weapon* chaff = Launch(kChaff, 0, nullptr, At(4900, 0, 1000));
-    AIWeapon* control = Control(missile);
-    while (control->GuidanceState() != AIWeapon::kSeduced)
-        control->ConsiderDecoy(chaff, CombatObject::kDecoyEffectiveness);
+    const auto [missile, chaff, control] = Seduced();
     target->Flags().SetStatusBits(WOFlags::kDead);  // dead, still in the database
     Frames(3000 / kFrame + 1);
     EXPECT_FALSE(control->Guided());
@@ -381,7 +380,9 @@ TEST_F(AIWeaponTest, ChaffHangsStillForSixSeconds) {
     while (chaff->IsAlive() && frames < 1000) {
         Frame();
         ++frames;
-        if (chaff->IsAlive()) EXPECT_EQ(chaff->Position(), released);
+        if (chaff->IsAlive()) {
+            EXPECT_EQ(chaff->Position(), released);
+        }
     }
     EXPECT_FALSE(chaff->IsAlive());
     EXPECT_NEAR(frames * kFrameSeconds, AIWeapon::kDecoyLife, kFrameSeconds + 1e-3);
@@ -559,11 +560,7 @@ TEST_F(AIWeaponTest, ObjectThatIsNoWeaponGetsAnInertController) {
 }
 
 TEST_F(AIWeaponTest, DetachLetsGoOfBothTargets) {
-    target->Position() = At(5000, 0, 1000);
-    Weapon* missile = Launch(kMissile, 300, target, At(0, 0, 1000));
-    Weapon* chaff = Launch(kChaff, 0, nullptr, At(4900, 0, 1000));
-    AIWeapon* control = Control(missile);
-    while (control->GuidanceState() != AIWeapon::kSeduced) control->ConsiderDecoy(chaff, 100);
+    const auto [missile, chaff, control] = Seduced();
     const int held = WORef::LiveCount();
     control->Detach();
     EXPECT_EQ(missile->Target(), nullptr);
