@@ -1,26 +1,23 @@
 // Weapons through the database and their controller: a four-round gun burst
-// with 200 objects in the gun's range, and a frame of 500 missiles and 2,000
-// bullets in flight (Move and Think of each); beside each the plain loop
-// that does the least the same work can cost.
+// with 200 objects in the gun's range whose rounds are made, run into what
+// lies on their path and are deleted (launch_bench has the launch's swept
+// tests alone beside the plain baseline), and a frame of 500 missiles and
+// 2,000 bullets in flight (Move and Think of each) beside the plain loop that
+// does the least the same work can cost.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <cmath>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "bench/world/benchdata.h"
 #include "campaign/theatdesc.h"
 #include "control/aiweapon.h"
-#include "outside/settings/settings.h"
 #include "platform/clock.h"
 #include "shell/gameclock.h"
-#include "shell/resource.h"
 #include "shell/weapprop.h"
 #include "tests/world/combattest.h"
 #include "tests/world/thing.h"
-#include "tools/objprop/propwriter.h"
-#include "tools/wodtable/wodwriter.h"
 #include "world/creation.h"
 #include "world/factory.h"
 #include "world/flight.h"
@@ -98,46 +95,46 @@ Mat3x3 Level() {
     return m;
 }
 
-// A data folder with the two archives, the database and an object manager
-// whose grid covers the world.
+objprop::Database Properties() {
+    objprop::Database properties;
+    for (uint16_t type : {kTarget, kGunner}) {
+        objprop::Record& r = properties.Add(3, type);
+        r.SetClass(WOFlags::kAircraft, 1, 0, false);
+        r.base().hitPoints = 65535;
+        r.base().extent[0] = r.base().extent[1] = r.base().extent[2] = 8;
+    }
+    auto weapon = [&](int kind, uint16_t type, int subcategory, int function, int32_t range, int32_t speed) {
+        objprop::Record& r = properties.Add(kind, type);
+        r.SetClass(WOFlags::kWeapon, subcategory, function, false);
+        r.base().hitPoints = 1;
+        const int at = WeaponProperty::FlightBlock(kind);
+        r.Set(at + WeaponProperty::kRange, range);
+        r.Set(at + WeaponProperty::kReferenceSpeed, speed);
+        r.Set(at + WeaponProperty::kLoadFactor, 30.0f);
+        r.Set(at + WeaponProperty::kThrustRate, 50.0f);
+        r.Set(at + WeaponProperty::kSeekerHalfAngle, 30.0f);
+        r.Set(WeaponProperty::kMaximumRange, static_cast<float>(range));
+    };
+    weapon(10, kMissile, Weapon::kMissile, 1, 20000, 600);
+    weapon(9, kBullet, Weapon::kBullet, 0, static_cast<int32_t>(kGunRange), 900);
+    return properties;
+}
+
+wodtable::Table ObjectTypes() {
+    wodtable::Table types;
+    types.Add({kTarget, {"Create_BenchTarget", "", "", "", "", "", ""}});
+    types.Add({kGunner, {"Create_BenchGunner", "", "", "", "", "", ""}});
+    for (uint16_t type : {kMissile, kBullet})
+        types.Add({type, {"Create_Weapon", "", "", "", "Create_AIWeapon", "", ""}});
+    return types;
+}
+
+// The data folder, the database and an object manager whose grid covers
+// the world, on the manual clock.
 struct World {
-    World() {
-        char pattern[] = "/tmp/vexbench.XXXXXX";
-        folder = mkdtemp(pattern);
-        objprop::Database properties;
-        for (uint16_t type : {kTarget, kGunner}) {
-            objprop::Record& r = properties.Add(3, type);
-            r.SetClass(WOFlags::kAircraft, 1, 0, false);
-            r.base().hitPoints = 65535;
-            r.base().extent[0] = r.base().extent[1] = r.base().extent[2] = 8;
-        }
-        auto weapon = [&](int kind, uint16_t type, int subcategory, int function, int32_t range, int32_t speed) {
-            objprop::Record& r = properties.Add(kind, type);
-            r.SetClass(WOFlags::kWeapon, subcategory, function, false);
-            r.base().hitPoints = 1;
-            const int at = WeaponProperty::FlightBlock(kind);
-            r.Set(at + WeaponProperty::kRange, range);
-            r.Set(at + WeaponProperty::kReferenceSpeed, speed);
-            r.Set(at + WeaponProperty::kLoadFactor, 30.0f);
-            r.Set(at + WeaponProperty::kThrustRate, 50.0f);
-            r.Set(at + WeaponProperty::kSeekerHalfAngle, 30.0f);
-            r.Set(WeaponProperty::kMaximumRange, static_cast<float>(range));
-        };
-        weapon(10, kMissile, Weapon::kMissile, 1, 20000, 600);
-        weapon(9, kBullet, Weapon::kBullet, 0, static_cast<int32_t>(kGunRange), 900);
-        wodtable::Table types;
-        types.Add({kTarget, {"Create_BenchTarget", "", "", "", "", "", ""}});
-        types.Add({kGunner, {"Create_BenchGunner", "", "", "", "", "", ""}});
-        for (uint16_t type : {kMissile, kBullet})
-            types.Add({type, {"Create_Weapon", "", "", "", "Create_AIWeapon", "", ""}});
-        std::string error;
-        if (!properties.Write(folder + "/objprop.nob", &error) || !types.Write(folder + "/wodtable.nob", &error))
-            std::abort();
-        setenv("VEXDATA", folder.c_str(), 1);
-        SettingsInit((folder + "/settings.ini").c_str());
+    World() : data(Properties(), ObjectTypes()) {
         platform::UseManualClock();
         GameClock::Init();
-        ResInit(GameClock::RealTime, false, 0x4000, 200000);
         wod = std::make_unique<WOD>();
         g_WOD = wod.get();
         manager = std::make_unique<ObjectManager>(wod.get());
@@ -155,10 +152,8 @@ struct World {
         g_ObjectManager = nullptr;
         wod.reset();
         g_WOD = nullptr;
-        ResTerm();
-        SettingsTerm();
         GameClock::Term();
-        std::filesystem::remove_all(folder);
+        platform::UseRealClock();
     }
 
     WorldObject* Make(uint16_t type, const WOPosition& at) {
@@ -197,7 +192,7 @@ struct World {
         creation.made.clear();
     }
 
-    std::string folder;
+    benchdata::Data data;
     TheatreDesc theatre{1, 16383, 16383};
     std::unique_ptr<WOD> wod;
     std::unique_ptr<ObjectManager> manager;
@@ -218,8 +213,9 @@ struct GunRange : World {
         gunner->Orient()->SetAuxA(200.0f);
         Sequence r;
         for (int i = 0; i < kInRange; ++i) {
-            const WOPosition at = i < kOnPath ? centre + At(100.0f + i * 150.0f, 0, 0)
-                                              : centre + At(r.Next(2200) - 1100, r.Next(2200) - 1100, r.Next(2200) - 1100);
+            const WOPosition at = i < kOnPath
+                                      ? centre + At(100.0f + i * 150.0f, 0, 0)
+                                      : centre + At(r.Next(2200) - 1100, r.Next(2200) - 1100, r.Next(2200) - 1100);
             flight.AddMember(Make(kTarget, at));
         }
         GroupList flights, none;
@@ -229,7 +225,7 @@ struct GunRange : World {
     Gunner* gunner;
 };
 
-void BM_GunBurst(benchmark::State& state) {
+void BM_GunBurstOfRounds(benchmark::State& state) {
     GunRange world;
     WOID id;
     id.Set(1, 2, 999, 0);
@@ -244,25 +240,7 @@ void BM_GunBurst(benchmark::State& state) {
     // Rounds that struck something on their path: every one should.
     state.counters["struck"] = benchmark::Counter(static_cast<double>(struck), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_GunBurst)->Unit(benchmark::kMicrosecond);
-
-// The same swept hit tests, each object once per round, without the grid,
-// the creation of the rounds or the collisions.
-void BM_GunBurstSweepBaseline(benchmark::State& state) {
-    GunRange world;
-    const Vectort<float> path{1100.0f, 0.0f, 0.0f};
-    const float flight = kGunRange / path.x;
-    int hits = 0;
-    for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round)
-            for (size_t i = 1; i < world.objects.size(); ++i)  // all but the gunner
-                hits += SweptCollision(world.gunner->Position(), flight, path, world.objects[i]->Position(), flight,
-                                       Vectort<float>(), 8 * 256) > 0;
-        benchmark::DoNotOptimize(hits);
-    }
-    state.SetItemsProcessed(state.iterations() * kRounds);
-}
-BENCHMARK(BM_GunBurstSweepBaseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GunBurstOfRounds)->Unit(benchmark::kMicrosecond);
 
 constexpr int kMissiles = 500, kBullets = 2000, kTargets = 50, kFramesPerFlight = 250;
 
@@ -277,7 +255,8 @@ struct Skies : World {
         Sequence r;
         for (int i = 0; i < kMissiles; ++i)
             Fly(kMissile, At(r.Next(8000), r.Next(30000), 3000 + r.Next(2000)), 400, targets[i % kTargets]);
-        for (int i = 0; i < kBullets; ++i) Fly(kBullet, At(r.Next(8000), r.Next(30000), 3000 + r.Next(2000)), 200, nullptr);
+        for (int i = 0; i < kBullets; ++i)
+            Fly(kBullet, At(r.Next(8000), r.Next(30000), 3000 + r.Next(2000)), 200, nullptr);
     }
     std::vector<WorldObject*> targets;
 };

@@ -31,7 +31,9 @@ public:
 
     Watch(WorldObject*, WOInit*) {}
     void WeaponLockedOn(WorldObject* weapon, WorldObject* target) override { calls.push_back({"hit", weapon, target}); }
-    void WeaponLockLost(WorldObject* weapon, WorldObject* target) override { calls.push_back({"lost", weapon, target}); }
+    void WeaponLockLost(WorldObject* weapon, WorldObject* target) override {
+        calls.push_back({"lost", weapon, target});
+    }
     void WeaponApproaching(WorldObject* weapon, int flag) override {
         calls.push_back({"approaching " + std::to_string(flag), weapon, nullptr});
     }
@@ -60,10 +62,10 @@ constexpr DWORD kFrame = 20;
 constexpr float kFrameSeconds = kFrame / 1000.0f;
 
 enum : uint16_t {
-    kWatched = 7,      // an aircraft whose controller is a Watch
-    kMissile = 60,     // radar-guided, 30 degree seeker, range 1000
-    kExempt = 61,      // as the missile, spared the energy check
-    kRocket = 62,      // unguided missile
+    kWatched = 7,   // an aircraft whose controller is a Watch
+    kMissile = 60,  // radar-guided, 30 degree seeker, range 1000
+    kExempt = 61,   // as the missile, spared the energy check
+    kRocket = 62,   // unguided missile
     kBullet = 63,
     kChaff = 64,
     kFlare = 65,
@@ -125,8 +127,8 @@ objprop::Database Properties() {
 wodtable::Table ObjectTypes() {
     wodtable::Table table = wotest::ObjectTypes();
     table.Add({kWatched, {"Create_TestObject", "", "", "", "Create_Watch", "", ""}});
-    for (uint16_t type : {kMissile, kExempt, kRocket, kBullet, kChaff, kFlare, kGuidedBomb, kFreeBomb, kSeaSkimmer,
-                          kNoSpeed})
+    for (uint16_t type :
+         {kMissile, kExempt, kRocket, kBullet, kChaff, kFlare, kGuidedBomb, kFreeBomb, kSeaSkimmer, kNoSpeed})
         table.Add({type, {"Create_Weapon", "", "", "", "Create_AIWeapon", "", ""}});
     return table;
 }
@@ -233,15 +235,14 @@ TEST_P(LaunchSpeedTest, SlowLaunchesStartAtEighty) {
     EXPECT_NEAR(weapon->Speed(), GetParam().expected, 1e-3) << "the speed is the orientation's aux A";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Weapons, LaunchSpeedTest,
-    testing::Values(LaunchCase{kMissile, 0, 80}, LaunchCase{kMissile, 69.9f, 80}, LaunchCase{kMissile, 70, 70},
-                    LaunchCase{kMissile, 250, 250},
-                    // a bullet leaves at the launcher's speed plus its muzzle speed
-                    LaunchCase{kBullet, 50, 980}, LaunchCase{kBullet, 200, 1100},
-                    // bombs and flares get the 3 units per second release kick
-                    LaunchCase{kFreeBomb, 50, std::sqrt(80.0f * 80 + 9)}, LaunchCase{kFlare, 300, 50},
-                    LaunchCase{kChaff, 300, 0}));
+INSTANTIATE_TEST_SUITE_P(Weapons, LaunchSpeedTest,
+                         testing::Values(LaunchCase{kMissile, 0, 80}, LaunchCase{kMissile, 69.9f, 80},
+                                         LaunchCase{kMissile, 70, 70}, LaunchCase{kMissile, 250, 250},
+                                         // a bullet leaves at the launcher's speed plus its muzzle speed
+                                         LaunchCase{kBullet, 50, 980}, LaunchCase{kBullet, 200, 1100},
+                                         // bombs and flares get the 3 units per second release kick
+                                         LaunchCase{kFreeBomb, 50, std::sqrt(80.0f * 80 + 9)},
+                                         LaunchCase{kFlare, 300, 50}, LaunchCase{kChaff, 300, 0}));
 
 TEST_F(AIWeaponTest, KindsSetUpTheirGuidance) {
     target->Position() = At(5000, 0, 1000);
