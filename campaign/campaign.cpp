@@ -56,7 +56,15 @@ int Campaign::EndSequence() { return 0; }
 
 int Campaign::SetNumberOfPlayersSide(int, int count) { return count; }
 
-bool Campaign::GenerateConfigurableMission(GenerationRequest*) { return false; }
+bool Campaign::GenerateConfigurableMission(class GenerationRequest* request) {
+    SetGenerationRequest(request);
+    return false;
+}
+
+void Campaign::SetGenerationRequest(const class GenerationRequest* request) {
+    hasRequest_ = request != nullptr;
+    request_ = request ? *request : ::GenerationRequest();
+}
 
 int Campaign::Load(Fieldbook*) { return 0; }
 

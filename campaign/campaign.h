@@ -8,8 +8,10 @@
 
 #include "campaign/brief.h"
 #include "outside/fieldbook/fieldbook.h"
+#include "shell/vectort.h"
+#include "shell/woid.h"
+#include "outside/tessel/tessel.h"
 
-class GenerationRequest;
 class AircraftLoadouts;
 class Squadron;
 class TheatreDesc;
@@ -51,15 +53,49 @@ private:
     void* slots_[kSlots] = {};
 };
 
-// The campaign's clock. First form: the daylight level only.
+// The campaign's clock. First form: the daylight level and a cycle that
+// stands still (no campaign time passes before the planner steps it).
 class CampaignClock {
 public:
+    uint32_t Cycle() const { return cycle_; }
+    uint32_t CycleStart() const { return cycleStart_; }  // seconds
+    uint32_t CycleEnd() const { return cycleEnd_; }
+    // Cycle end minus cycle start.
+    uint32_t CycleSeconds() const { return cycleEnd_ - cycleStart_; }
+
     // 2 dawn, 1 daylight, 3 dusk, 4 night.
     int Daylight() const { return daylight_; }
     int SetDaylight(int level) { return daylight_ = level; }
 
 private:
     int daylight_ = 1;
+    uint32_t cycle_ = 0;
+    uint32_t cycleStart_ = 0;
+    uint32_t cycleEnd_ = 0;
+};
+
+// A loss of a flight, as the kill manager hands it to the campaign.
+struct DestructionRecord {
+    // How the victim went.
+    enum Kind : uint8_t {
+        kCrash = 1,           // no weapon, no aggressor (terrain, fire)
+        kPlayerInState8 = 2,  // the player's aircraft while the flight is in state 8
+        kCollision = 3,       // an aggressor without a weapon
+        kSelf = 4,            // the victim was its own aggressor
+        kWeapon = 5,
+        kBoard = 6,           // credited to a side
+    };
+
+    WOID victim;
+    WOID aggressor;  // null without one
+    int16_t victimDamage = 0;
+    int16_t victimType = 0;
+    int16_t weaponType = -1;     // -1: none
+    int16_t aggressorType = -1;  // -1: none
+    int8_t killerSide = 7;
+    Vectort<Fint> position;
+    uint8_t always255 = 255;
+    uint8_t kind = kCrash;
 };
 
 class Campaign {
@@ -106,7 +142,12 @@ public:
     int GenerateTheatre() { return 0; }
     int GenerateMission() { return 0; }
     int RegenerateMissions() { return 0; }
+    // Keeps a copy of the request as the current one (null: none); the
+    // planner that generates from it comes later (false).
     bool GenerateConfigurableMission(GenerationRequest* request);
+    // The request the current mission was generated from; null before one.
+    const class GenerationRequest* GenerationRequest() const { return hasRequest_ ? &request_ : nullptr; }
+    void SetGenerationRequest(const class GenerationRequest* request);
     int StepCampaign() { return 0; }
     int Load(Fieldbook* file);
     int Save(Fieldbook* file);
@@ -117,6 +158,12 @@ public:
     const char* MissionName(int missionType) const;
     Squadron* PlayerSquadron(int side) const;
     Briefing* PlayerBriefing() { return &briefing_; }
+    // The campaign's tables. First form: no type has an entry, so every
+    // value and rating is 0, and the player side flies the aircraft type
+    // its mission names (0: none of its own).
+    int TypeValue(int objectType) const { return (void)objectType, 0; }
+    int ObjectRating(int objectType, int n) const { return (void)objectType, (void)n, 0; }
+    int PlayerSideObjectType1() const { return 0; }
 
     // The description of a theatre; null while no descriptions are loaded
     // (callers skip a theatre without one).
@@ -137,6 +184,10 @@ public:
     // Radians from the world's y axis to the map's north; the plain grid has
     // none.
     double GridRotation() const { return 0.0; }
+    // The flight's losses; the records they go into come with the planner.
+    void RecordDestruction(const DestructionRecord& record) { (void)record; }
+    // The group the player's mission is to destroy; none without a mission.
+    WOID PlayerTargetId() const { return WOID::Null(); }
     void GetLatLongFromXY(const WOPosition& position, float* latitude, float* longitude) const;
     void GetUTMFromXY(const WOPosition& position, char* column, char* row, int* easting, int* northing) const;
     void ComputeWorldLocation(float latitude, float longitude, WOPosition* position) const;
@@ -159,4 +210,6 @@ private:
     bool server_ = false;
     int theatre_ = -1;
     Briefing briefing_;
+    class GenerationRequest request_;
+    bool hasRequest_ = false;
 };

@@ -4,6 +4,10 @@
 #pragma once
 
 #include "outside/corekit/corekit.h"
+#include "shell/belowterr.h"
+#include "shell/wopos.h"
+
+class WOPosition;
 
 class TerrainPageManager {
 public:
@@ -23,6 +27,15 @@ public:
     void ProcessLoadQueue(int milliseconds);
     // Highest terrain of the theatre in whole units: 0 without a theatre.
     int TheatreMaxHeight() const { return 0; }
+    // The height page under the position is resident: never without a
+    // theatre.
+    bool IsPageLoaded(const WOPosition& position) const { return (void)position, false; }
+    // False as soon as the straight line between the positions falls below
+    // a crossed page's highest terrain plus the margin (whole units): the
+    // installed terrain heights, flat ground at 0 without a theatre.
+    bool LineAboveTerrain(const WOPosition& from, const WOPosition& to, float margin) const {
+        return ::LineAboveTerrain(from, to, Fint(margin));
+    }
 
     // The timing sections the manager registers.
     enum Section { kRemove, kAddNew, kPredHi, kRemoveHi, kAddNewHi, kPredict, kFree, kSections };

@@ -28,3 +28,29 @@ bool BelowTerrain(const WOPosition& position, Fint& height) {
     height = terrain->Height(position);
     return position.z < height;
 }
+
+bool AtOrBelowTerrain(const WOPosition& position, Fint& height) {
+    if (BelowTerrain(position, height)) return true;
+    if (position.z > height) return false;
+    // Level with the last height asked: only the exact height can tell.
+    height = terrain->Height(position);
+    return position.z <= height;
+}
+
+Fint PageMaxHeight(const WOPosition& position) { return terrain->PageMaxHeight(position); }
+bool LineAboveTerrain(const WOPosition& from, const WOPosition& to, Fint margin) {
+    constexpr int kMaxSamples = 4096;
+    const float length = from.Distance(to);
+    int steps = static_cast<int>(length / kLineStep) + 1;
+    if (steps > kMaxSamples) steps = kMaxSamples;
+    const Vectort<float> a = from.ToFloat();
+    const Vectort<float> d = to.ToFloat() - a;
+    for (int i = 0; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        const WOPosition point = WOPosition::FromRaw(static_cast<int32_t>((a.x + d.x * t) * Fint::kOne),
+                                                     static_cast<int32_t>((a.y + d.y * t) * Fint::kOne),
+                                                     static_cast<int32_t>((a.z + d.z * t) * Fint::kOne));
+        if (point.z < terrain->PageMaxHeight(point) + margin) return false;
+    }
+    return true;
+}

@@ -24,3 +24,15 @@ Fint TerrainHeight(const WOPosition& position);
 // True when the point is strictly below the terrain; height receives the
 // last height the answer needed.
 bool BelowTerrain(const WOPosition& position, Fint& height);
+
+// True when the point is at or below the terrain; height receives the
+// terrain height then.
+bool AtOrBelowTerrain(const WOPosition& position, Fint& height);
+
+// The highest terrain of the page under the point.
+Fint PageMaxHeight(const WOPosition& position);
+// True while the straight line between the two points stays above the
+// maximum height of every page it crosses plus the margin (sampled at most
+// kLineStep whole units apart); false as soon as it dips below one.
+constexpr float kLineStep = 1000.0f;
+bool LineAboveTerrain(const WOPosition& from, const WOPosition& to, Fint margin);

@@ -221,6 +221,7 @@ bool MainWindow::Init(HINSTANCE instance) {
     Step("MainWindow: world-object database");
     if (!g_Simulator) g_Simulator = Make<Simulator>();
     Step("MainWindow: simulator");
+    BattleMgr::UseSimulator(g_Simulator);
     BattleMgr::Create(1);
     BattleMgr::Create(2);
     Step("MainWindow: battle managers");
@@ -264,6 +265,7 @@ void MainWindow::Term() {
     delete g_UINetManager;
     g_UINetManager = nullptr;
     Step("MainWindow: network manager deleted");
+    BattleMgr::UseSimulator(nullptr);
     delete g_Simulator;
     g_Simulator = nullptr;
     Step("MainWindow: simulator deleted");

@@ -67,7 +67,8 @@ struct ObjectProperty {
     int32_t missionCount;       // 64 (chosen): instances in the current mission
     uint8_t thirdIsFull;        // 68: the third extent in the file is a full extent
     uint8_t valueShift;         // 69 (chosen): the value's shift
-    uint8_t pad70[2];
+    uint8_t threat;             // 70 (chosen): a threat to aircraft (air defence)
+    uint8_t pad71;
     float viewScale;            // 72: computed by SetViewScale
     int32_t wreckValue;         // 76
     int32_t modelId;            // 80 (chosen): model for the own side
@@ -243,6 +244,9 @@ public:
     // (the manager stays null) when the archive or the resource is missing
     // or malformed.
     static bool Load();
+    // The same for resource 3001 once loaded (data of size bytes, which the
+    // manager owns from here on and frees on failure).
+    static bool Install(void* data, size_t size);
     static void Release();
     static PropertyManager* Instance() { return s_instance; }
 

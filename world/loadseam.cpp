@@ -1,5 +1,9 @@
 #include "world/loadseam.h"
 
-// The campaign's generation request comes with the campaign-generation
-// library; until then no request allows custom loadouts.
-bool CustomLoadoutsAllowed() { return false; }
+#include "campaign/campaign.h"
+
+bool CustomLoadoutsAllowed() {
+    const Campaign* campaign = Campaign::Instance();
+    const GenerationRequest* request = campaign ? campaign->GenerationRequest() : nullptr;
+    return request && request->AllowCustomLoadouts();
+}

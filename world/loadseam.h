@@ -1,5 +1,4 @@
-// What a weapon load asks of the campaign's generation request (tessel),
-// which is not built yet.
+// What a weapon load asks of the campaign's generation request (tessel).
 #pragma once
 
 // GenerationRequest::AllowCustomLoadouts of the campaign's request. Without

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "campaign/campaign.h"
+#include "campaign/theatre.h"
 #include "control/controlo.h"
 #include "net/netconn.h"
 #include "outside/corekit/corekit.h"
 #include "shell/gameclock.h"
 #include "shell/propmgr.h"
 #include "world/flight.h"
+#include "world/legion.h"
 #include "world/missionseam.h"
 #include "world/wobject.h"
 #include "world/wod.h"
@@ -58,7 +60,8 @@ bool RemoveOrdered(List& list, const WOGroup* group) {
 
 }  // namespace
 
-ObjectManager::ObjectManager(WOD* database) : database_(database ? database : g_WOD) {
+ObjectManager::ObjectManager(WOD* database)
+    : database_(database ? database : g_WOD), warpDeadObjects_(std::getenv("WARPDEADOBJECTS") != nullptr) {
     SetMask(looseObjects_, WOFlags::kWeapon | WOFlags::kEffect, 0xFF);
     SetMask(missiles_, WOFlags::kWeapon, 2);
     SetMask(players_, WOFlags::kAircraft, 1);
@@ -135,19 +138,32 @@ const TheatreDesc* ObjectManager::CurrentTheatreDesc() const {
 void ObjectManager::CreateMissionObjects(WOD* database, Theatre* theatre) {
     if (database) database_ = database;
     missionBuilt_ = true;
-    playerTargetId_ = missionseam::PlayerTargetId();
+    const Campaign* campaign = Campaign::Instance();
+    playerTargetId_ = campaign ? campaign->PlayerTargetId() : WOID::Null();
 
     for (int side = 0; side < kSides; ++side)
         for (int i = 0; i < missionseam::BattleGroupCount(theatre, side); ++i)
             if (WOGroup* group = missionseam::MakeBattleGroup(theatre, side, i)) FileMissionGroup(group);
-    for (int side = 0; side < kSides; ++side) {
-        for (int i = 0; i < missionseam::FlightCount(theatre, side); ++i)
-            if (Flight* flight = missionseam::MakeFlight(theatre, side, i)) FileMissionGroup(flight);
-        for (int i = 0; i < missionseam::PlacedGroupCount(theatre, side); ++i)
-            if (WOGroup* legion = missionseam::MakeLegion(theatre, side, i)) FileMissionGroup(legion);
+    Flight::SetTheatre(theatre);
+    SetGroupDatabase(database_);
+    for (int side = 0; side < kSides && theatre; ++side) {
+        for (int i = 0; i < theatre->FlightCount(side); ++i)
+            if (const AirTaskingOrderElement* element = theatre->FlightAt(side, i)) {
+                Flight* flight = new Flight(*element);
+                debug("Flight: created flight %d of side %d, %d aircraft, start %d ms\n", flight->GroupNumber(),
+                      flight->Side(), flight->Count(), flight->StartTime());
+                FileMissionGroup(flight);
+            }
+        for (int i = 0; i < theatre->PlacedGroupCount(side); ++i)
+            if (const PlacedGroup* group = theatre->PlacedGroupAt(side, i)) FileMissionGroup(new Legion(*group));
     }
-    for (int i = 0; i < missionseam::StaticGroupCount(theatre); ++i)
-        if (WOGroup* cluster = missionseam::MakeCluster(theatre, i)) FileMissionGroup(cluster);
+    for (int i = 0; theatre && i < theatre->StaticGroupCount(); ++i)
+        if (const StaticGroup* group = theatre->StaticGroupAt(i)) {
+            Cluster* cluster = new Cluster(*group);
+            FileMissionGroup(cluster);
+            // Nothing of it stands: it goes at once.
+            if (cluster->Count() == 0) QueueGroupRemoval(cluster);
+        }
     SortWaitingFlights();
 
     GroupList flights;
@@ -176,6 +192,9 @@ void ObjectManager::CreateMissionObjects(WOD* database, Theatre* theatre) {
 }
 
 void ObjectManager::DestroyMissionObjects() {
+    killQueue_.Clear();
+    revivals_.Clear();
+    Flight::SetTheatre(nullptr);
     playerAircraft_.Clear();
     ejectionObject_.Clear();
     deathViewObject_.Clear();
@@ -256,6 +275,8 @@ void ObjectManager::ActivateFlight(Flight* flight) {
     activeGroups_.Append(flight);
     flight->PreStartInitialize();
     flight->SetActivityLevel(flight->HumanHeld() ? WOGroup::kActivityHigh : ActivityLevelAt(flight->Position()));
+    debug("Flight: flight %d of side %d started at %u ms (start time %d), activity %d\n", flight->GroupNumber(),
+          flight->Side(), GameClock::GameTime(), flight->StartTime(), flight->ActivityLevel());
 }
 
 void ObjectManager::StartFlight(Flight* flight) {
@@ -279,7 +300,7 @@ Flight* ObjectManager::TakeWaitingFlight(int mission, int side, const ATC* contr
         Flight* flight = AsFlight(reserveFlights_[i]);
         if (flight->StartTime() > Now()) return nullptr;
         if (flight->Mission() != mission || flight->Side() != side) continue;
-        if (control && !missionseam::Serves(control, flight)) continue;
+        if (control && flight->HomeATC() != control) continue;
         reserveFlights_.RemoveAtSwap(i);
         ActivateFlight(flight);
         return flight;
@@ -392,25 +413,6 @@ void ObjectManager::GroupDestroyed(WOGroup* group) {
     grid_.RemoveGroup(group);
 }
 
-// ---- kills and revivals: the kill manager's. Until it exists nothing is
-// queued, so there is nothing to process, and a kill request is refused.
-
-bool ObjectManager::Kill(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor, bool explode) {
-    (void)victim, (void)weapon, (void)aggressor, (void)explode;
-    return false;
-}
-
-bool ObjectManager::KillBySide(WorldObject* victim, int side) {
-    (void)victim, (void)side;
-    return false;
-}
-
-void ObjectManager::ProcessKills() { Note("kills"); }
-
-void ObjectManager::ProcessRevivals() { Note("revivals"); }
-
-void ObjectManager::ExplodeAndNotify(WorldObject* object, bool explode) { (void)object, (void)explode; }
-
 // ---- look-ups
 
 WOGroup* ObjectManager::FindGroup(const WOID& id) const {
@@ -441,12 +443,16 @@ WorldObject* ObjectManager::FindObject(const WOID& id) const {
     return nullptr;
 }
 
+WorldObject* ObjectManager::CurrentPlayer() const {
+    for (const WORef* ref : {&deathViewObject_, &ejectionObject_, &playerAircraft_})
+        if (WorldObject* object = ref->Get()) return object;
+    return nullptr;
+}
+
 WorldObject* ObjectManager::Player() const {
-    for (const WORef* ref : {&deathViewObject_, &ejectionObject_, &playerAircraft_}) {
-        if (WorldObject* object = ref->Get()) {
-            warnedNoPlayer_ = false;
-            return object;
-        }
+    if (WorldObject* object = CurrentPlayer()) {
+        warnedNoPlayer_ = false;
+        return object;
     }
     // Callers ask every frame: once per stretch without a player is enough.
     if (!warnedNoPlayer_) debug("WARNING: using NULL Player pointer!!!\n");

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "outside/tessel/tessel.h"
 #include "platform/wintypes.h"
 
 // ---- library lifetime ---------------------------------------------------------
@@ -32,7 +33,6 @@ void SettingsSetKillClassifier(SettingsKillClassifier classifier);
 // it by name (weakly), as the program binds the library's other exports.
 extern "C" const char* SettingsModuleString(HINSTANCE module, UINT id);
 
-class GenerationRequest;  // campaign generation (tessel)
 class SquadronSettings;
 
 // ---- system ---------------------------------------------------------------------
@@ -291,14 +291,17 @@ public:
     int Theater() const { return theater_; }
     int TimeOfDay() const { return timeOfDay_; }
     bool SetTimeOfDay(int value);
-    // The campaign's generation request; built by the campaign, none here.
-    GenerationRequest* GR() const { return nullptr; }
+    // The generation request the mission is made from: no custom loadouts
+    // and no regeneration unless its maker sets them.
+    GenerationRequest* GR() { return &request_; }
+    const GenerationRequest* GR() const { return &request_; }
 
 private:
     friend struct SettingsIo;
     int type_ = 1;
     int theater_ = 1;
     int timeOfDay_ = 0;
+    GenerationRequest request_;
 };
 
 // ---- pilots, squadrons, air wings -----------------------------------------------------

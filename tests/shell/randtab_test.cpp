@@ -102,4 +102,28 @@ TEST(BelowTerrain, FlatGroundWithoutTerrain) {
     EXPECT_TRUE(BelowTerrain(WOPosition(10.0f, 10.0f, -1.0f), height));
 }
 
+// A ridge 500 units high between x = 4000 and x = 4500, flat 0 elsewhere.
+class Ridge : public TerrainHeights {
+public:
+    Fint MaxHeight() const override { return Fint(500.0); }
+    Fint PageMaxHeight(const WOPosition& at) const override {
+        return at.x >= Fint(4000.0) && at.x <= Fint(4500.0) ? Fint(500.0) : Fint();
+    }
+    Fint Height(const WOPosition& at) const override { return PageMaxHeight(at); }
+};
+
+TEST(LineAboveTerrain, ARidgeBetweenThePointsBlocksTheLine) {
+    Ridge ridge;
+    SetTerrainHeights(&ridge);
+    const WOPosition site(0.0f, 0.0f, 10.0f);
+    EXPECT_FALSE(LineAboveTerrain(site, WOPosition(9000.0f, 0.0f, 300.0f), Fint()));
+    EXPECT_TRUE(LineAboveTerrain(site, WOPosition(9000.0f, 0.0f, 2000.0f), Fint()));
+    EXPECT_FALSE(LineAboveTerrain(site, WOPosition(9000.0f, 0.0f, 2000.0f), Fint(600.0)));  // the margin counts
+    EXPECT_TRUE(LineAboveTerrain(site, WOPosition(3000.0f, 0.0f, 100.0f), Fint()));  // short of the ridge
+    EXPECT_TRUE(LineAboveTerrain(site, WOPosition(0.0f, 8000.0f, 100.0f), Fint()));  // along it
+    SetTerrainHeights(nullptr);
+    EXPECT_TRUE(LineAboveTerrain(site, WOPosition(9000.0f, 0.0f, 300.0f), Fint()));
+    EXPECT_FALSE(LineAboveTerrain(WOPosition(0.0f, 0.0f, -5.0f), site, Fint()));  // starts underground
+}
+
 }  // namespace

@@ -297,7 +297,8 @@ TEST_F(SettingsTest, ConfigurableMissionReadsItsFileOrKeepsDefaults) {
     ASSERT_EQ(mission, ConfigurableMissionSettings::Instance());
     EXPECT_EQ(mission->Type(), 2);
     EXPECT_EQ(mission->TimeOfDay(), 1);
-    EXPECT_EQ(mission->GR(), nullptr);
+    ASSERT_NE(mission->GR(), nullptr);
+    EXPECT_FALSE(mission->GR()->MissionIsRegeneratable(8));
     ConfigurableMissionSettings::DestroyInstance();
     EXPECT_EQ(ConfigurableMissionSettings::Instance(), nullptr);
     ASSERT_NE(ConfigurableMissionSettings::CreateInstance("missing.ini"), nullptr);

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "campaign/campaign.h"
+#include "campaign/theatdesc.h"
+#include "platform/random.h"
+#include "shell/gameclock.h"
+#include "shell/weapprop.h"
+#include "tests/support/testsupport.h"
+#include "tests/world/armed.h"
+#include "tests/world/worldtest.h"
+#include "tests/world/wotest.h"
+#include "world/engage.h"
+#include "world/flight.h"
+#include "world/objman.h"
+
+namespace {
+
+using worldtest::At;
+using worldtest::TestFlight;
+
+enum : uint16_t {
+    kFighter = 80,    // aircraft
+    kTank = 81,       // ground force, worth 100
+    kShip = 82,       // naval, 1000 hit points
+    kMissile = 83,    // engages aircraft
+    kBomb = 84,       // engages ground units and ships, guided
+    kSamSite = 85,    // a ground threat, function 1
+    kRadar = 86,      // function 4, no threat byte
+    kTruck = 87,      // function 2, a threat
+};
+
+objprop::Database Properties() {
+    objprop::Database db = wotest::Properties();
+    auto object = [&](int kind, uint16_t type, int category, int subcategory, int function, uint16_t value) {
+        objprop::Record& r = db.Add(kind, type);
+        r.SetNames("Thing");
+        r.SetClass(category, subcategory, function, false);
+        r.base().hitPoints = 1000;
+        r.base().value = value;
+        return &r;
+    };
+    object(3, kFighter, WOFlags::kAircraft, 1, 1, 50);
+    object(5, kTank, WOFlags::kGroundForce, 1, 1, 100);
+    object(6, kShip, WOFlags::kNaval, 1, 1, 500);
+    object(5, kSamSite, WOFlags::kGroundForce, 1, 1, 100)->base().threat = 1;
+    object(5, kRadar, WOFlags::kGroundForce, 1, 4, 100);
+    object(5, kTruck, WOFlags::kGroundForce, 1, 2, 100)->base().threat = 1;
+    auto weapon = [&](int kind, uint16_t type, uint8_t targets, uint16_t damage, float range) {
+        objprop::Record* r = object(kind, type, WOFlags::kWeapon, kind == 10 ? 2 : 1, 1, 0);
+        r->Set(WeaponProperty::kMaximumRange, range);
+        r->Set(WeaponProperty::kPrimaryMasks, EngageMask{targets, 0xFF, 7, 0});
+        r->Set(WeaponProperty::kDamage, damage);
+        return r;
+    };
+    weapon(10, kMissile, WOFlags::kAircraft, 40, 20000.0f);
+    weapon(11, kBomb, WOFlags::kGroundForce | WOFlags::kNaval, 100, 100000.0f)->Set(WeaponProperty::kGuidance, uint8_t{1});
+    return db;
+}
+
+wodtable::Table Types() {
+    wodtable::Table table = wotest::ObjectTypes();
+    for (uint16_t type : {kFighter, kTank, kShip, kSamSite, kRadar, kTruck})
+        table.Add({type, {"Create_ArmedObject", "", "", "", "", "", ""}});
+    return table;
+}
+
+// Detects the groups the test lists.
+class GroupSensor : public FlightSensor {
+public:
+    void Detect(int selector, BlockList<WOGroup*>& out) override {
+        for (WOGroup* g : selector == kEnemyGroups ? enemies : listed) out.Append(g);
+    }
+    std::vector<WOGroup*> enemies, listed;
+};
+
+class EngageTest : public wotest::World {
+protected:
+    void SetUp() override {
+        Start(Properties(), Types());
+        GameClock::ResetGame();
+        platform::SeedRandom(11);
+        g_ObjectManager = &manager;
+        manager.UseTheatreDesc(&theatre);
+    }
+    void TearDown() override {
+        g_ObjectManager = nullptr;
+        groups.reset();
+        Stop();
+    }
+    // An object of the type at the position, with the stores.
+    armed::Object* Object(uint16_t type, const WOPosition& at, armed::Stores stores = {}) {
+        armed::nextStores = std::move(stores);
+        WOInit init;
+        init.SetType(type);
+        init.id.Set(1, 1, type, 0);
+        init.controllerIndex = -1;
+        auto* object = static_cast<armed::Object*>(wod->Create(init.type, -1, 0, &init));
+        object->Position() = at;
+        return object;
+    }
+    // A flight of fighters carrying the stores from index 6 on (the
+    // aircraft's built-in stores stand before them, empty).
+    TestFlight* Fighters(int count, uint16_t store, int rounds, int number = 0, int side = 1) {
+        TestFlight* flight = groups->Flight({}, number, 0, side);
+        for (int i = 0; i < count; ++i) {
+            std::vector<uint16_t> types(6, store);
+            std::vector<int> counts(6, 0);
+            types.push_back(store);
+            counts.push_back(rounds);
+            flight->AddMember(Object(kFighter, At(1000 * i, 0, 3000), {types, counts}));
+        }
+        flight->InitCoefficients();
+        return flight;
+    }
+    template <class G = worldtest::TestGroup>
+    G* Group(int kind, uint16_t type, int count, int side = 2) {
+        G* group = groups->Group<G>(kind, WOFlags::kGroundForce, {}, 1, side);
+        for (int i = 0; i < count; ++i) group->AddMember(Object(type, At(5000 + 10 * i, 0, 0)));
+        return group;
+    }
+    static int Rounds(const WOGroup* flight) {
+        int total = 0;
+        for (int i = 0; i < flight->Count(); ++i) total += flight->Member(i)->GetWeaponLoad()->CountAt(6);
+        return total;
+    }
+
+    TheatreDesc theatre{1, 16383, 16383};
+    ObjectManager manager{nullptr};
+    std::unique_ptr<worldtest::World> groups = std::make_unique<worldtest::World>();
+};
+
+TEST_F(EngageTest, AnAllDeadGroupGivesNoKills) {
+    TestFlight* bombers = Fighters(2, kBomb, 4);
+    bombers->SetMissionType(1);
+    worldtest::TestGroup* tanks = Group(WOGroup::kLegion, kTank, 4);
+    const int alive = bombers->BombGroup(tanks);
+    EXPECT_GT(alive, 0);
+    EXPECT_LE(alive, 4);
+    for (int i = 0; i < tanks->Count(); ++i) tanks->Member(i)->Flags().SetStatusBits(WOFlags::kDead);
+    const int before = Rounds(bombers);
+    EXPECT_EQ(bombers->BombGroup(tanks), 0);
+    EXPECT_EQ(Rounds(bombers), before);  // nothing released at the dead
+}
+
+TEST_F(EngageTest, WithoutUsableWeaponsNothingIsSettled) {
+    TestFlight* fighters = Fighters(2, kMissile, 4);  // missiles engage aircraft only
+    worldtest::TestGroup* tanks = Group(WOGroup::kLegion, kTank, 4);
+    EXPECT_EQ(fighters->BombGroup(tanks), 0);
+    EXPECT_EQ(Rounds(fighters), 8);
+}
+
+TEST_F(EngageTest, AShipAtFullDamageIsNotBombedAgain) {
+    vextest::ScopedEnv watch("BOARDWATCH", "1");
+    vextest::LogCapture log;
+    TestFlight* bombers = Fighters(2, kBomb, 4);
+    bombers->SetMissionType(15);
+    worldtest::TestGroup* fleet = groups->Group(WOGroup::kBattleGroup, WOFlags::kNaval, {}, 1, 2);
+    armed::Object* ship = Object(kShip, At(5000, 0, 0));
+    fleet->AddMember(ship);
+    fleet->SetActivityLevel(WOGroup::kActivityLow);
+    bombers->BombShip(ship);
+    EXPECT_GT(ship->Damage(), 0);
+    EXPECT_LT(ship->Damage(), 1000);
+    EXPECT_EQ(Rounds(bombers), 0);  // all released on a run that leaves it afloat
+    EXPECT_EQ(log.With("Bombing Ship").size(), 1u);
+
+    TestFlight* second = Fighters(2, kBomb, 4, 1);
+    second->SetMissionType(15);
+    ship->SetDamage(1000);
+    second->BombShip(ship);
+    EXPECT_EQ(ship->Damage(), 1000);
+    EXPECT_EQ(Rounds(second), 8);
+    EXPECT_EQ(log.With("Bombing Ship").size(), 1u);  // no second run
+
+    // A group at a higher activity fights for itself.
+    ship->SetDamage(0);
+    fleet->SetActivityLevel(WOGroup::kActivityHigh);
+    second->BombShip(ship);
+    EXPECT_EQ(ship->Damage(), 0);
+}
+
+TEST_F(EngageTest, AnEnemyWithLargestSumAtLeastHalfIsAlwaysEngaged) {
+    AircraftCoefficients visible;
+    for (float& v : visible.clean) v = 0.5f;
+    AircraftCoefficients hidden;
+    for (float& v : hidden.clean) v = 0.05f;
+    SetAircraftCoefficients(kFighter, &visible);
+    TestFlight* ours = Fighters(2, kMissile, 400, 0, 1);
+    TestFlight* theirs = Fighters(2, kMissile, 1, 1, 2);
+    for (int i = 0; i < 100; ++i) {
+        const int before = Rounds(ours);
+        ours->AirToAir(theirs);
+        EXPECT_LT(Rounds(ours), before) << "exchange " << i;
+    }
+    SetAircraftCoefficients(kFighter, &hidden);
+    theirs->InitCoefficients();
+    int engaged = 0;
+    for (int i = 0; i < 100; ++i) {
+        const int before = Rounds(ours);
+        ours->AirToAir(theirs);
+        engaged += Rounds(ours) < before;
+    }
+    EXPECT_LT(engaged, 30);  // about one exchange in eight
+    SetAircraftCoefficients(kFighter, nullptr);
+}
+
+TEST_F(EngageTest, MoreThanNineGroundCandidatesGiveAtMostFiftyFunctionFourFirst) {
+    TestFlight* flight = Fighters(1, kBomb, 4);
+    auto sensor = std::make_unique<GroupSensor>();
+    GroupSensor* sensors = sensor.get();
+    flight->SetSensor(std::move(sensor));
+    // Candidates with the reach to threaten the flight.
+    auto armedGroup = [&](uint16_t type, int count) {
+        worldtest::TestGroup* g = groups->Group(WOGroup::kLegion, WOFlags::kGroundForce, {}, 1, 2);
+        for (int i = 0; i < count; ++i) g->AddMember(Object(type, At(5000 + 10 * i, 0, 0), {{kBomb}, {1}}));
+        sensors->enemies.push_back(g);
+        return g;
+    };
+    armedGroup(kTruck, 20);
+    armedGroup(kSamSite, 30);
+    armedGroup(kRadar, 20);
+    flight->TargetScan();
+    const FilteredView& view = flight->TargetView();
+    ASSERT_EQ(view.Count(), 50);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(view.At(i)->Type(), kRadar) << i;
+    for (int i = 20; i < 50; ++i) EXPECT_EQ(view.At(i)->Type(), kSamSite) << i;
+    EXPECT_TRUE(flight->TargetsPresent());
+    EXPECT_EQ(flight->NextTarget(), view.At(0));
+    EXPECT_EQ(flight->NextTarget(), view.At(1));
+    EXPECT_EQ(flight->Sensor().kind, 61);
+    EXPECT_EQ(flight->Sensor().sideFilter, 1);
+}
+
+TEST_F(EngageTest, NineCandidatesOrFewerKeepTheirOrder) {
+    TestFlight* flight = Fighters(1, kBomb, 4);
+    auto sensor = std::make_unique<GroupSensor>();
+    GroupSensor* sensors = sensor.get();
+    flight->SetSensor(std::move(sensor));
+    worldtest::TestGroup* g = groups->Group(WOGroup::kLegion, WOFlags::kGroundForce, {}, 1, 2);
+    const uint16_t order[] = {kTruck, kSamSite, kRadar, kTank};  // a tank is no threat
+    for (uint16_t type : order) g->AddMember(Object(type, At(5000, 0, 0), {{kBomb}, {1}}));
+    // A far one: its reach falls short.
+    g->AddMember(Object(kSamSite, At(500000, 0, 0), {{kBomb}, {1}}));
+    sensors->enemies.push_back(g);
+    flight->TargetScan();
+    const FilteredView& view = flight->TargetView();
+    ASSERT_EQ(view.Count(), 3);
+    EXPECT_EQ(view.At(0)->Type(), kTruck);
+    EXPECT_EQ(view.At(1)->Type(), kSamSite);
+    EXPECT_EQ(view.At(2)->Type(), kRadar);
+}
+
+TEST_F(EngageTest, UnratedTypesLoseNothingToAirDefences) {
+    Campaign::Create();
+    TestFlight* flight = Fighters(2, kBomb, 4);
+    Waypoint from, to;
+    from.legThreats[1] = from.legThreats[2] = from.legThreats[3] = 255;
+    flight->Route().Append(from);
+    flight->Route().Append(to);
+    flight->StartRoute();
+    flight->AdvanceWaypoint();
+    ASSERT_NE(flight->PreviousWaypoint(), nullptr);
+    const int before = Flight::s_airDefenceDeaths;
+    flight->AirDefenceLosses();
+    EXPECT_EQ(Flight::s_airDefenceDeaths, before);
+    Campaign::Destroy();
+}
+
+TEST_F(EngageTest, ConfigurationItemsCountOncePerItemWhileAnyMemberCarriesThem) {
+    AircraftCoefficients type;
+    for (int i = 0; i < 6; ++i) type.base[i] = 0.1f * float(i + 1), type.clean[i] = 0.2f;
+    type.items[3][2] = 0.5f;
+    SetAircraftCoefficients(kFighter, &type);
+    TestFlight* flight = Fighters(2, kBomb, 4);
+    EXPECT_FLOAT_EQ(flight->LargestConfigSum(), 0.2f);
+    EXPECT_FLOAT_EQ(flight->LargestBaseCoefficient(), 0.6f);
+    flight->AddConfigItem(3, false);
+    EXPECT_FLOAT_EQ(flight->LargestConfigSum(), 0.7f);
+    flight->AddConfigItem(3, false);
+    flight->AddConfigItem(3, false);  // two members: a third is refused
+    EXPECT_FLOAT_EQ(flight->LargestConfigSum(), 0.7f);
+    flight->RemoveConfigItem(3, false);
+    EXPECT_FLOAT_EQ(flight->LargestConfigSum(), 0.7f);  // one member still carries it
+    flight->RemoveConfigItem(3, false);
+    EXPECT_FLOAT_EQ(flight->LargestConfigSum(), 0.2f);
+    flight->RemoveConfigItem(3, false);
+    EXPECT_FLOAT_EQ(flight->LargestConfigSum(), 0.2f);
+    flight->AddConfigItem(12, false);  // no such item
+    flight->ScaleBaseCoefficient(2.0f);
+    EXPECT_FLOAT_EQ(flight->LargestBaseCoefficient(), 1.2f);
+    SetAircraftCoefficients(kFighter, nullptr);
+}
+
+}  // namespace
