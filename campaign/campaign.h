@@ -8,6 +8,8 @@
 
 #include "campaign/brief.h"
 #include "outside/fieldbook/fieldbook.h"
+#include "shell/vectort.h"
+#include "shell/woid.h"
 
 class GenerationRequest;
 class AircraftLoadouts;
@@ -60,6 +62,30 @@ public:
 
 private:
     int daylight_ = 1;
+};
+
+// A loss of a flight, as the kill manager hands it to the campaign.
+struct DestructionRecord {
+    // How the victim went.
+    enum Kind : uint8_t {
+        kCrash = 1,           // no weapon, no aggressor (terrain, fire)
+        kPlayerInState8 = 2,  // the player's aircraft while the flight is in state 8
+        kCollision = 3,       // an aggressor without a weapon
+        kSelf = 4,            // the victim was its own aggressor
+        kWeapon = 5,
+        kBoard = 6,           // credited to a side
+    };
+
+    WOID victim;
+    WOID aggressor;  // null without one
+    int16_t victimDamage = 0;
+    int16_t victimType = 0;
+    int16_t weaponType = -1;     // -1: none
+    int16_t aggressorType = -1;  // -1: none
+    int8_t killerSide = 7;
+    Vectort<Fint> position;
+    uint8_t always255 = 255;
+    uint8_t kind = kCrash;
 };
 
 class Campaign {
@@ -137,6 +163,10 @@ public:
     // Radians from the world's y axis to the map's north; the plain grid has
     // none.
     double GridRotation() const { return 0.0; }
+    // The flight's losses; the records they go into come with the planner.
+    void RecordDestruction(const DestructionRecord& record) { (void)record; }
+    // The group the player's mission is to destroy; none without a mission.
+    WOID PlayerTargetId() const { return WOID::Null(); }
     void GetLatLongFromXY(const WOPosition& position, float* latitude, float* longitude) const;
     void GetUTMFromXY(const WOPosition& position, char* column, char* row, int* easting, int* northing) const;
     void ComputeWorldLocation(float latitude, float longitude, WOPosition* position) const;

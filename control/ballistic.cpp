@@ -18,15 +18,11 @@ Vectort<float> Cross(const Vectort<float>& a, const Vectort<float>& b) {
 }
 
 // The point is moved up onto the terrain when it is at or below it.
-bool AtOrBelowTerrain(WOPosition& point) {
+bool OntoTerrain(WOPosition& point) {
     Fint ground;
-    bool below = BelowTerrain(point, ground);
-    if (!below && point.z <= ground) {
-        ground = TerrainHeight(point);
-        below = point.z <= ground;
-    }
-    if (below) point.z = ground;
-    return below;
+    if (!AtOrBelowTerrain(point, ground)) return false;
+    point.z = ground;
+    return true;
 }
 
 }  // namespace
@@ -42,7 +38,7 @@ void BallisticControl::Move() {
         WOPosition point = owner_->Position() + (velocity_ * dt).ToFint();
         if (intactWreck_) FaceAlongPath();
         velocity_.z -= kGravity * dt;
-        if (AtOrBelowTerrain(point)) {
+        if (OntoTerrain(point)) {
             owner_->Position() = point;
             Land();
         } else {

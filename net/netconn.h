@@ -9,6 +9,7 @@
 class NetConnectionOwner;
 class NetMessage;
 class WOID;
+class WOPosition;
 class WorldObject;
 // The session transport's records (service 52 bytes, session 128, player
 // 88).
@@ -62,6 +63,22 @@ public:
     // Message 19: the sender collided with the other object. Nothing is sent
     // without a session.
     void SendCollision(WorldObject* sender, WorldObject* other) { (void)sender, (void)other; }
+    // The kill manager's and the creation manager's messages; nothing is
+    // sent without a session. Message 7: an effect (variant 0) or an
+    // explosion (1) of type at position.
+    void SendEffect(int type, const WOPosition& position, int variant) { (void)type, (void)position, (void)variant; }
+    // Message 8: victim was killed by aggressor with weapon (either may be
+    // null).
+    void SendKill(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor) {
+        (void)victim, (void)weapon, (void)aggressor;
+    }
+    // Message 8, one byte: the object was destroyed at board level, side
+    // (the byte) credited.
+    void SendDamageState(WorldObject* object, int byte) { (void)object, (void)byte; }
+    // Message 9: the object explodes.
+    void SendExplode(WorldObject* object) { (void)object; }
+    // Message 15: the object's damage state and damage.
+    void SendObjectState(WorldObject* object) { (void)object; }
     // A copy of the last error, which is cleared.
     NetError LastError();
 
@@ -88,3 +105,6 @@ private:
 
 // The program's connection, made by the main window.
 extern NetConnection* g_NetConnection;
+
+// A network game runs: the program's connection is a client or the host.
+inline bool InNetworkGame() { return g_NetConnection && g_NetConnection->State() != NetConnection::kNotConnected; }

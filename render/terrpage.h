@@ -5,6 +5,8 @@
 
 #include "outside/corekit/corekit.h"
 
+class WOPosition;
+
 class TerrainPageManager {
 public:
     TerrainPageManager();
@@ -23,6 +25,9 @@ public:
     void ProcessLoadQueue(int milliseconds);
     // Highest terrain of the theatre in whole units: 0 without a theatre.
     int TheatreMaxHeight() const { return 0; }
+    // The height page under the position is resident: never without a
+    // theatre.
+    bool IsPageLoaded(const WOPosition& position) const { return (void)position, false; }
 
     // The timing sections the manager registers.
     enum Section { kRemove, kAddNew, kPredHi, kRemoveHi, kAddNewHi, kPredict, kFree, kSections };

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class WorldObject;
+
 // The view commands of the player's keys.
 #define VEX_VIEW_COMMANDS(X)                                                                                    \
     X(ViewRot) X(ZoomIn) X(ZoomOut) X(MoveView) X(SnapView) X(VirtualCockpitToggle) X(FullScreenView)           \
@@ -26,6 +28,9 @@ public:
 
     void Update() {}
     void EjectionView(int stage) { (void)stage; }
+    // An object exploded in full, leaving wreck (null for none). First
+    // form: no camera follows the player, so no death view opens.
+    void ExplosionNotice(WorldObject* object, WorldObject* wreck) { (void)object, (void)wreck; }
 
     // One int argument each; the shell exports one function per name that
     // forwards to the command. First form: no camera to move, each answers 0.

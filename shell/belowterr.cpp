@@ -28,3 +28,13 @@ bool BelowTerrain(const WOPosition& position, Fint& height) {
     height = terrain->Height(position);
     return position.z < height;
 }
+
+bool AtOrBelowTerrain(const WOPosition& position, Fint& height) {
+    if (BelowTerrain(position, height)) return true;
+    if (position.z > height) return false;
+    // Level with the last height asked: only the exact height can tell.
+    height = terrain->Height(position);
+    return position.z <= height;
+}
+
+Fint PageMaxHeight(const WOPosition& position) { return terrain->PageMaxHeight(position); }

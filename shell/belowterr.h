@@ -24,3 +24,10 @@ Fint TerrainHeight(const WOPosition& position);
 // True when the point is strictly below the terrain; height receives the
 // last height the answer needed.
 bool BelowTerrain(const WOPosition& position, Fint& height);
+
+// True when the point is at or below the terrain; height receives the
+// terrain height then.
+bool AtOrBelowTerrain(const WOPosition& position, Fint& height);
+
+// The highest terrain of the page under the point.
+Fint PageMaxHeight(const WOPosition& position);

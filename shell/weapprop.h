@@ -28,6 +28,29 @@ public:
     // byte: what the seeker follows (10 heat, 0 radar), which decoys fool.
     static constexpr int kSeekerKind = 976;
 
+    // What the weapon controller flies by, in a block of 28 bytes where the
+    // record's kind leaves room: at 884 in kinds 9, 11 and 12 (base part at
+    // 0), at 904 in kind 8 and at 980 in kind 10; other kinds have none.
+    // Field offsets within the block:
+    static constexpr int kRange = 0;            // int32, whole units
+    static constexpr int kReferenceSpeed = 4;   // int32, whole units per second
+    static constexpr int kLoadFactor = 8;       // float, g at the reference speed
+    static constexpr int kThrustRate = 12;      // float, the motor's acceleration gained per second
+    static constexpr int kIgnitionDelay = 16;   // float, seconds after release
+    static constexpr int kSeekerHalfAngle = 20; // float, degrees in the file
+    static constexpr int kProfileFlight = 24;   // byte: flies the terrain-hugging profile
+    static constexpr int kMinimumTurn = 25;     // byte: every steering step turns at least 3 degrees
+    static constexpr int kFlightBlockSize = 28;
+    // The record offset of the block for a record of the kind; -1 for none.
+    static constexpr int FlightBlock(int kind) {
+        switch (kind) {
+            case 9: case 11: case 12: return 884;
+            case 8: return 904;
+            case 10: return 980;
+            default: return -1;
+        }
+    }
+
     explicit WeaponProperty(const ObjectProperty& record) : record_(record) {}
 
     uint16_t PodContent() const { return Read<uint16_t>(kPodContent); }
@@ -38,6 +61,15 @@ public:
     uint8_t Penetration(bool hardTarget) const { return Read<uint8_t>(hardTarget ? kHardPenetration : kSoftPenetration); }
     float BlastRadius() const { return Read<float>(kBlastRadius); }
     uint8_t SeekerKind() const { return Read<uint8_t>(kSeekerKind); }
+    int32_t Range() const { return Flight<int32_t>(kRange); }
+    int32_t ReferenceSpeed() const { return Flight<int32_t>(kReferenceSpeed); }
+    float LoadFactor() const { return Flight<float>(kLoadFactor); }
+    float ThrustRate() const { return Flight<float>(kThrustRate); }
+    float IgnitionDelay() const { return Flight<float>(kIgnitionDelay); }
+    // Radians.
+    float SeekerHalfAngle() const { return Flight<float>(kSeekerHalfAngle) * 0.017453293f; }
+    bool ProfileFlight() const { return Flight<uint8_t>(kProfileFlight) != 0; }
+    bool MinimumTurn() const { return Flight<uint8_t>(kMinimumTurn) != 0; }
     // The primary (pass 0) or secondary (pass 1) target masks in use.
     int Masks(int pass, EngageMask (&out)[kMasks]) const {
         int n = 0;
@@ -55,6 +87,11 @@ public:
     }
 
 private:
+    template <class T>
+    T Flight(int field) const {
+        const int block = FlightBlock(static_cast<int>(record_.kind));
+        return block < 0 ? T{} : Read<T>(block + field);
+    }
     template <class T>
     T Read(int offset) const {
         T value{};

@@ -1,5 +1,7 @@
 #include "world/formation.h"
 
+#include <cmath>
+
 #include "shell/propmgr.h"
 #include "world/formtype.h"
 
@@ -26,6 +28,12 @@ Vectort<Fint> ScaleSlotOffset(const Vectort<Fint>& offset, int answer) {
         scaled[c] = Fint::FromRaw(static_cast<int32_t>(static_cast<float>(product) / 256.0f));
     }
     return scaled;
+}
+
+Vectort<Fint> TurnLevel(const Vectort<Fint>& offset, double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double x = offset.x.Double(), y = offset.y.Double();
+    return {Fint(x * c - y * s), Fint(x * s + y * c), offset.z};
 }
 
 const Vectort<Fint>& FormationSlotPosition(const FormationType& record, int n, int memberType) {

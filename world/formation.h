@@ -20,6 +20,9 @@ const Vectort<Fint>& FormationSlotPosition(const FormationType& record, int n, i
 // validity answer) and brought back: (s x component, in 32 bits) / 256,
 // truncated. An answer of 1 leaves the offset as it is.
 Vectort<Fint> ScaleSlotOffset(const Vectort<Fint>& offset, int answer);
+// A slot offset turned about the vertical by angle (radians, whole units
+// rounded back to fixed point); z is kept.
+Vectort<Fint> TurnLevel(const Vectort<Fint>& offset, double angle);
 
 class Formation {
 public:

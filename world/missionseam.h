@@ -1,8 +1,8 @@
 // The calls the object manager makes into parts of the program that are
-// still being built: the campaign's mission (the theatre's groups) and the
-// groups made from it, and the air traffic control's home test. Each
-// answers as that part does when it has nothing to give; when a part
-// arrives, its function here gives way to the real call named beside it.
+// still being built: the theatre's groups and the groups made from them,
+// and the air traffic control's home test. Each answers as that part does
+// when it has nothing to give; when a part arrives, its function here gives
+// way to the real call named beside it.
 #pragma once
 
 #include "shell/woid.h"
@@ -13,9 +13,6 @@ class Theatre;
 class WOGroup;
 
 namespace missionseam {
-
-// ---- the campaign (Campaign::PlayerTargetId)
-inline WOID PlayerTargetId() { return WOID::Null(); }
 
 // ---- the theatre's groups of a side and the groups made from them
 //      (Theatre::BattleGroupAt and BattleGroup, the flight list and Flight,

@@ -58,7 +58,8 @@ bool RemoveOrdered(List& list, const WOGroup* group) {
 
 }  // namespace
 
-ObjectManager::ObjectManager(WOD* database) : database_(database ? database : g_WOD) {
+ObjectManager::ObjectManager(WOD* database)
+    : database_(database ? database : g_WOD), warpDeadObjects_(std::getenv("WARPDEADOBJECTS") != nullptr) {
     SetMask(looseObjects_, WOFlags::kWeapon | WOFlags::kEffect, 0xFF);
     SetMask(missiles_, WOFlags::kWeapon, 2);
     SetMask(players_, WOFlags::kAircraft, 1);
@@ -135,7 +136,8 @@ const TheatreDesc* ObjectManager::CurrentTheatreDesc() const {
 void ObjectManager::CreateMissionObjects(WOD* database, Theatre* theatre) {
     if (database) database_ = database;
     missionBuilt_ = true;
-    playerTargetId_ = missionseam::PlayerTargetId();
+    const Campaign* campaign = Campaign::Instance();
+    playerTargetId_ = campaign ? campaign->PlayerTargetId() : WOID::Null();
 
     for (int side = 0; side < kSides; ++side)
         for (int i = 0; i < missionseam::BattleGroupCount(theatre, side); ++i)
@@ -176,6 +178,8 @@ void ObjectManager::CreateMissionObjects(WOD* database, Theatre* theatre) {
 }
 
 void ObjectManager::DestroyMissionObjects() {
+    killQueue_.Clear();
+    revivals_.Clear();
     playerAircraft_.Clear();
     ejectionObject_.Clear();
     deathViewObject_.Clear();
@@ -392,25 +396,6 @@ void ObjectManager::GroupDestroyed(WOGroup* group) {
     grid_.RemoveGroup(group);
 }
 
-// ---- kills and revivals: the kill manager's. Until it exists nothing is
-// queued, so there is nothing to process, and a kill request is refused.
-
-bool ObjectManager::Kill(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor, bool explode) {
-    (void)victim, (void)weapon, (void)aggressor, (void)explode;
-    return false;
-}
-
-bool ObjectManager::KillBySide(WorldObject* victim, int side) {
-    (void)victim, (void)side;
-    return false;
-}
-
-void ObjectManager::ProcessKills() { Note("kills"); }
-
-void ObjectManager::ProcessRevivals() { Note("revivals"); }
-
-void ObjectManager::ExplodeAndNotify(WorldObject* object, bool explode) { (void)object, (void)explode; }
-
 // ---- look-ups
 
 WOGroup* ObjectManager::FindGroup(const WOID& id) const {
@@ -441,12 +426,16 @@ WorldObject* ObjectManager::FindObject(const WOID& id) const {
     return nullptr;
 }
 
+WorldObject* ObjectManager::CurrentPlayer() const {
+    for (const WORef* ref : {&deathViewObject_, &ejectionObject_, &playerAircraft_})
+        if (WorldObject* object = ref->Get()) return object;
+    return nullptr;
+}
+
 WorldObject* ObjectManager::Player() const {
-    for (const WORef* ref : {&deathViewObject_, &ejectionObject_, &playerAircraft_}) {
-        if (WorldObject* object = ref->Get()) {
-            warnedNoPlayer_ = false;
-            return object;
-        }
+    if (WorldObject* object = CurrentPlayer()) {
+        warnedNoPlayer_ = false;
+        return object;
     }
     // Callers ask every frame: once per stretch without a player is enough.
     if (!warnedNoPlayer_) debug("WARNING: using NULL Player pointer!!!\n");

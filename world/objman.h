@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "shell/blocklist.h"
+#include "shell/matrix.h"
 #include "shell/woid.h"
 #include "shell/woref.h"
 #include "shell/wopos.h"
@@ -18,6 +19,7 @@
 
 class ATC;
 class ControlObject;
+struct DestructionRecord;
 class Flight;
 class Theatre;
 class TheatreDesc;
@@ -26,13 +28,16 @@ class WOGroup;
 class WorldObject;
 
 // Watches the end-of-frame steps and group deaths as they run (tests and
-// debugging): "collide" per collision pair, "kills", "removal" per group,
-// "revivals", "verify", and "destroyed" with the members the group still
-// had when its death was reported.
+// debugging): "collide" per collision pair, "kills", "kill" per victim
+// processed, "removal" per group, "revivals", "revived" per object back in
+// play, "verify", and "destroyed" with the members the group still had
+// when its death was reported.
 class ObjectManagerRecorder {
 public:
     virtual ~ObjectManagerRecorder() = default;
     virtual void Record(const char* step, const void* subject, int value) = 0;
+    // A loss as it goes to the campaign.
+    virtual void Destruction(const DestructionRecord& record) { (void)record; }
 };
 
 class ObjectManager {
@@ -85,6 +90,9 @@ public:
     void SetLocalPlayer(WorldObject* object);
     void ViewPositionChanged(const WOPosition& position) { (void)position; }
     const WOID& PlayerTargetId() const { return playerTargetId_; }
+    // The group of the player's mission target: the campaign's when the
+    // mission is built.
+    void SetPlayerTargetId(const WOID& id) { playerTargetId_ = id; }
 
     // ---- group lists
     void AddGroup(WOGroup* group);
@@ -98,12 +106,52 @@ public:
     int32_t NextFlightStartTime() const;
     void AddCollisionPair(WorldObject* first, WorldObject* second, int32_t hits);
 
-    // ---- kills and revivals: processed by the kill manager
+    // ---- kills and revivals
+    // A kill by an object (weapon and aggressor may be null). False when
+    // the victim is not alive or the kill is not allowed.
     bool Kill(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor, bool explode);
+    // A kill credited to side (the opposing side of the victim's).
     bool KillBySide(WorldObject* victim, int side);
+    // The player's mission target only falls to aircraft of the player's
+    // flight or of flights on the same tasking.
+    bool KillAllowed(WorldObject* victim, WorldObject* aggressor) const;
+    // The queued kills, last in first out.
     void ProcessKills();
+    bool ProcessKill(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor);
+    void ProcessBoardKill(WorldObject* victim, int side);
+    // A weapon's own death, reported to the other machines with byte.
+    void DestroyWeapon(WorldObject* weapon, int byte);
+    // Respawned players whose time has come rejoin their flights.
     void ProcessRevivals();
+    int RevivalCount() const { return revivals_.Count(); }
+    int QueuedKillCount() const { return killQueue_.Count(); }
     void ExplodeAndNotify(WorldObject* object, bool explode);
+
+    // ---- explosions, wrecks and debris
+    static constexpr uint16_t kDefaultExplosion = 34;  // what type 0xFFFF makes
+    // Surface kinds of a position: 1 in the air, 2 over a resident terrain
+    // page, 0 otherwise.
+    static int SurfaceKind(const WOPosition& position);
+    // Explosion effects and wreckage of type at position; type 0xFFFF is
+    // the default explosion. With send the other machines make it too.
+    void CreateExplosion(const WOPosition& position, uint16_t type, bool send);
+    // The explosion of a destroyed object; with notify the other machines
+    // are told.
+    void Explode(WorldObject* object, bool notify);
+    void ExplosionEffects(uint16_t type, const WOPosition& position);
+    // The main wreck (returned; null when none) and, unless mainOnly, the
+    // debris of a destroyed object of type. overkill is the damage over the
+    // hit points in percent, or the shortfall when negative.
+    WorldObject* CreateWreckage(uint16_t type, const Mat3x3& orientation, const WOPosition& position, bool mainOnly,
+                                int overkill);
+    // The camera of the death view, hidden, watching victim.
+    WorldObject* CreateDeathViewObject(const WOPosition& position, const Mat3x3& orientation, WorldObject* victim);
+    // The marker of a designated ground point; the previous one is deleted
+    // at the end of the frame.
+    WorldObject* CreateTargetPoint(const WOPosition& position, const Mat3x3& orientation, WorldObject* owner);
+    WorldObject* DeathViewObject() const { return deathViewObject_.Get(); }
+    WorldObject* TargetPoint() const { return targetPoint_.Get(); }
+    void SetEjectionObject(WorldObject* object) { ejectionObject_.Set(object); }
 
     // ---- the activity map
     void BuildActivityMap();
@@ -135,6 +183,29 @@ public:
     void FileMissionGroup(WOGroup* group);
 
 private:
+    struct KillRecord {
+        WorldObject* victim = nullptr;
+        WorldObject* weapon = nullptr;
+        WorldObject* aggressor = nullptr;
+        int side = 0;
+        bool board = false;
+    };
+    struct RevivalRecord {
+        WORef object;
+        int64_t due = 0;  // game time, ms
+    };
+
+    // The type's hit points; 1 for a type with none.
+    static int HitPoints(const WorldObject& object);
+    // The object the player now is, without the warning of Player.
+    WorldObject* CurrentPlayer() const;
+    static DestructionRecord Destruction(const WorldObject* victim);
+    void RecordDestruction(const DestructionRecord& record);
+
+    // Outcomes of a player's death: 0 refused, 1 killed, 4 respawns.
+    int LocalPlayerKilled(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor);
+    int NetworkPlayerKilled(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor);
+
     struct CollisionPair {
         WorldObject* first = nullptr;
         WorldObject* second = nullptr;
@@ -203,10 +274,16 @@ private:
     WORef deathViewObject_;
     WORef targetPoint_;
     BlockList<CollisionPair, 50> collisionPairs_;
+    BlockList<KillRecord, 20> killQueue_;
+    BlockList<RevivalRecord, 10> revivals_;
 
     const TheatreDesc* theatreOverride_ = nullptr;
     ObjectManagerRecorder* recorder_ = nullptr;
     mutable bool warnedNoPlayer_ = false;
+    // Debug switch WARPDEADOBJECTS, read when the manager is made: shot-down
+    // aircraft are moved aside instead of destroyed and stay in play, dead
+    // (no kill reaches them again); the loss is recorded all the same.
+    bool warpDeadObjects_;
     bool missionBuilt_ = false;
 };
 

@@ -18,8 +18,18 @@ struct RadioMenuItem {
 
 class RadioDirector {
 public:
-    static void BuildCallsigns() {}
-    static void FreeCallsigns() {}
+    static constexpr int kCallsigns = 10;
+
+    // The callsign table. First form: with no flights there is nobody to
+    // name, so building only empties it.
+    static void BuildCallsigns() { FreeCallsigns(); }
+    static void FreeCallsigns();
+    // The first free entry takes the object's id and the text, upper case
+    // (a human player's cut at its last '*'); nothing for a null object or
+    // a full table.
+    static void AddCallsign(const WorldObject* object, const char* text);
+    // The object's callsign; null for none and for a null object.
+    static const char* CallsignOf(const WorldObject* object);
     static void Create() {}
     static void Destroy() {}
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "world/aircraft.h"
+#include "world/combatseam.h"
 #include "world/woinit.h"
 #include "world/factory.h"
 
@@ -19,6 +21,17 @@ Ship::Ship(uint16_t type, ControlObject* controller, RenderObject* renderer, con
     matrix.PreRotateX(3.14159265358979323846);
     orient_.SetMatrix(matrix);
     orient_.SetAuxA(0.0f);
+    load_.LoadFor(type, Side());
+}
+
+void Ship::SetPose(const WOPosition& position, const Vectort<float>& lookVector, float speed, bool withPitch) {
+    SetPoseOf(*this, position, lookVector, speed, withPitch);
+}
+
+void Ship::TurnOver() { TurnOverOf(*this); }
+
+void Ship::NotifyCarrierControl(int a, int b) {
+    if (carrierControl_) Combat().NotifyCarrierControl(carrierControl_, a, b);
 }
 
 void Ship::DeckPosition(WOPosition& out, const Vectort<float>& offset) const {

@@ -20,6 +20,13 @@ int BlastFalloff(int damage, float distance, float radius) {
     return 0;
 }
 
+const WOFlags& StrikeMask() {
+    static const WOFlags mask = WOFlags::FromBytes(
+        0xFF, WOFlags::kAlive | (3 << 2) | (7 << 4),
+        WOFlags::kAircraft | WOFlags::kGroundForce | WOFlags::kPassive | WOFlags::kNaval, 0xFF);
+    return mask;
+}
+
 Weapon::Weapon(uint16_t type, ControlObject* controller, RenderObject* renderer, const WOInit* init)
     : WorldObject(type, controller, renderer, init), orient_(&Position()) {
     if (!init) return;
@@ -63,10 +70,7 @@ void Weapon::HitGround(const WOPosition& point, WorldObject* launchTarget, bool*
     const int subcategory = Flags().SubCategory();
     const ObjectProperty* own = Property();
     if ((subcategory != kBomb && subcategory != kMissile) || !own || !DamageComputedHere()) return;
-    static const WOFlags kMask = WOFlags::FromBytes(0xFF, WOFlags::kAlive | (3 << 2) | (7 << 4),
-                                                    WOFlags::kAircraft | WOFlags::kGroundForce | WOFlags::kPassive |
-                                                        WOFlags::kNaval,
-                                                    0xFF);
+    const WOFlags& kMask = StrikeMask();
     const float blast = WeaponProperty(*own).BlastRadius();
     bool hit = false;
     WorldObject* struck = nullptr;

@@ -15,6 +15,10 @@ int ArmourShifted(int damage, int armour, int penetration);
 // within twice it, nothing beyond; a radius of 0 or less is a direct hit.
 int BlastFalloff(int damage, float distance, float radius);
 
+// What a warhead or a gun round can strike: living aircraft, ground forces,
+// passive objects and ships.
+const WOFlags& StrikeMask();
+
 class Weapon : public WorldObject {
 public:
     static constexpr uint8_t kBomb = 1;  // subcategories

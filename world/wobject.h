@@ -160,8 +160,30 @@ class CombatObject : public WorldObject {
 public:
     using WorldObject::WorldObject;
 
+    // Decoys a store releases offer themselves to weapons of this seeker
+    // kind, with this effectiveness (percent).
+    static constexpr int kHeatSeeker = 10;
+    static constexpr int kRadarSeeker = 0;
+    static constexpr int kDecoyEffectiveness = 35;
+
     bool IsCombatant() const override { return true; }
     virtual void WeaponApproaching(WorldObject* weapon, int flag);
+
+    // Launches a round of store storeIndex at target (may be null) from
+    // hardpoint (-1: the store's last loaded one). armed 0 drops the store
+    // with its motor never burning. The new weapon, or null when none was
+    // made (then nothing is sent).
+    WorldObject* LaunchWeapon(int storeIndex, WorldObject* target, const WOID& weaponId, uint8_t armed,
+                              int hardpoint);
+    // The first store of that weapon type; null when the load has none.
+    WorldObject* LaunchStoreOfType(uint16_t type, WorldObject* target, const WOID& weaponId, uint8_t armed);
+    // A chaff or flare of store storeIndex, offered to every missile after
+    // this object. An empty store releases nothing, except for a group a
+    // human flies in. Returns the decoy.
+    WorldObject* ReleaseDecoy(int storeIndex, const WOID& decoyId);
+    // The weapon controller's news of a weapon of ours, for our controller.
+    void WeaponLockedOn(WorldObject* weapon, WorldObject* target);
+    void WeaponLockLost(WorldObject* weapon, WorldObject* target);
 
     uint8_t Suppressed() const { return suppressed_; }
     void SetSuppressed(uint8_t suppressed) { suppressed_ = suppressed; }

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "control/aiweapon.h"
 #include "control/ballistic.h"
 #include "control/static.h"
 #include "outside/corekit/corekit.h"
@@ -13,8 +14,10 @@
 #include "shell/resource.h"
 #include "shell/restype.h"
 #include "shell/woref.h"
+#include "world/aircraft.h"
 #include "world/effect.h"
 #include "world/factory.h"
+#include "world/ground.h"
 #include "world/passive.h"
 #include "world/ship.h"
 #include "world/weapon.h"
@@ -27,9 +30,11 @@ namespace {
 // The factories the program's own libraries export, named here so that every
 // program with a database keeps them for the table to find by name. Each
 // library's factories join the list as they arrive.
-[[gnu::used]] const ControllerFactory kLinkedControllers[] = {&Create_Static, &Create_BallisticControl};
-[[gnu::used]] const ObjectFactory kLinkedObjects[] = {&Create_Effect,       &Create_PassiveObject,  &Create_AirfieldObject,
-                                                      &Create_Weapon,       &Create_Ship,           &Create_EjectionObject};
+[[gnu::used]] const ControllerFactory kLinkedControllers[] = {&Create_Static, &Create_BallisticControl,
+                                                              &Create_AIWeapon};
+[[gnu::used]] const ObjectFactory kLinkedObjects[] = {
+    &Create_Effect,         &Create_PassiveObject, &Create_AirfieldObject,    &Create_Weapon,        &Create_Ship,
+    &Create_EjectionObject, &Create_GroundForce,   &Create_NonPlayerAircraft, &Create_PlayerAircraft};
 
 int g_useCount = 0;
 int g_objectCount = 0;  // in a database: made, not yet deleted

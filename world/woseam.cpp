@@ -16,14 +16,23 @@ void ResetActivityMap() {
 }
 
 void Kill(WorldObject* victim, WorldObject* weapon, WorldObject* killer, bool explode) {
-    (void)explode;
-    if (victim) victim->Kill(killer, weapon);
+    if (g_ObjectManager)
+        g_ObjectManager->Kill(victim, weapon, killer, explode);
+    else if (victim)
+        victim->Kill(killer, weapon);
 }
 
 void NotifyDamageState(WorldObject* object, WorldObject* weapon, WorldObject* killer) {
-    (void)object;
     (void)weapon;
     (void)killer;
+    if (g_ObjectManager) g_ObjectManager->ExplodeAndNotify(object, false);
+}
+
+void ScatterPosition(WorldObject* object) { (void)object; }
+
+void JoinMember(WOGroup* group, WorldObject* object) {
+    (void)group;
+    (void)object;
 }
 
 void AddConfigItem(WOGroup* group, int item, bool send) {

@@ -21,19 +21,26 @@ WorldObject* FindObject(const WOID& id);
 void SetLocalPlayer(WorldObject* object);
 void ResetActivityMap();
 
-// ---- kill processing (ObjectManager::Kill, ExplodeAndNotify)
-// Until kill processing exists a kill is the victim's own: it dies and
-// leaves the world (WorldObject::Kill).
+// ---- kill processing (ObjectManager::Kill, ExplodeAndNotify): the
+//      program's manager; without one a kill is the victim's own (it dies
+//      and leaves the world, WorldObject::Kill) and nothing is sent.
 void Kill(WorldObject* victim, WorldObject* weapon, WorldObject* killer, bool explode);
-// Sends the object's new damage state to the other machines: nothing to
-// send to outside a network game.
+// Sends the object's new damage state to the other machines.
 void NotifyDamageState(WorldObject* object, WorldObject* weapon, WorldObject* killer);
+
+// ---- aircraft (AirObject::ScatterPosition): moves a shot-down aircraft
+//      away instead of destroying it (the debug switch WARPDEADOBJECTS).
+//      Until the aircraft classes exist nothing moves.
+void ScatterPosition(WorldObject* object);
 
 // ---- flights (Flight::AddConfigItem, RemoveConfigItem, SetState)
 // Without flights there is no count to keep.
 void AddConfigItem(WOGroup* group, int item, bool send);
 void RemoveConfigItem(WOGroup* group, int item, bool send);
 void SetFlightState(WOGroup* group, int state);
+// (Flight::JoinMember) A respawned player rejoins its flight. Without
+// flights it is placed nowhere: it never left the group's member list.
+void JoinMember(WOGroup* group, WorldObject* object);
 
 // ---- weapon loads (WeaponLoad::Rearm)
 void Rearm(WeaponLoad* load);

@@ -1,6 +1,7 @@
 #include "outside/lobbykit/lobbykit.h"
 
 #include <cstdio>
+#include <strings.h>
 
 namespace {
 bool g_open = false;
@@ -20,6 +21,8 @@ void LobbykitTerm() { g_open = false; }
 
 bool LobbykitIsOpen() { return g_open; }
 
+void NetPlayer::SetNickName(const char* name) { nickName_ = Cut(name, kNickNameLength); }
+
 NetGame::NetGame() { g_game = this; }
 
 NetGame::~NetGame() {
@@ -38,6 +41,14 @@ NetPlayer* NetGame::JoinPlayer(int slot) {
     joined_[slot] = true;
     players_[slot] = NetPlayer();
     return &players_[slot];
+}
+
+NetPlayer* NetGame::Find(const char* nickName) const {
+    if (!nickName || !*nickName) return nullptr;
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (joined_[slot] && strcasecmp(players_[slot].NickName(), nickName) == 0)
+            return const_cast<NetPlayer*>(&players_[slot]);
+    return nullptr;
 }
 
 int NetGame::CurrentNumberOfPlayers() const {

@@ -16,10 +16,25 @@ bool LobbykitIsOpen();
 
 class NetPlayer {
 public:
+    static constexpr int kNickNameLength = 32;  // with the NUL
+
     int Position() const { return position_; }
     void SetPosition(int position) { position_ = position; }
+    // The callsign the player goes by in the game; cut to what it holds.
+    const char* NickName() const { return nickName_.c_str(); }
+    void SetNickName(const char* name);
     int Kills() const { return kills_; }
     void SetKills(int kills) { kills_ = kills; }
+    void IncKills() { ++kills_; }
+    int Deaths() const { return deaths_; }
+    void IncDeaths() { ++deaths_; }
+    // Hits scored, by weapon kind.
+    int Bombs() const { return bombs_; }
+    void IncBombs() { ++bombs_; }
+    int Bullets() const { return bullets_; }
+    void IncBullets() { ++bullets_; }
+    int Missiles() const { return missiles_; }
+    void IncMissiles() { ++missiles_; }
     int Score() const { return score_; }
     void SetScore(int score) { score_ = score; }
     bool Victory() const { return victory_; }
@@ -27,7 +42,12 @@ public:
 
 private:
     int position_ = 0;
+    std::string nickName_;
     int kills_ = 0;
+    int deaths_ = 0;
+    int bombs_ = 0;
+    int bullets_ = 0;
+    int missiles_ = 0;
     int score_ = 0;
     bool victory_ = false;
 };
@@ -51,6 +71,9 @@ public:
     NetPlayer* GetNetPlayer(int slot) const;
     // A player takes a slot (as a session join does); null outside 0-11.
     NetPlayer* JoinPlayer(int slot);
+    // The joined player of that nickname, compared without case; null for
+    // none (and for a null or empty name).
+    NetPlayer* Find(const char* nickName) const;
     // This machine's player; null before it has joined.
     NetPlayer* Me() const { return GetNetPlayer(me_); }
     void SetMe(int slot) { me_ = slot; }

@@ -109,10 +109,13 @@ TEST_F(ObjectManagerTest, EndFrameResolvesCollisionsThenKillsRemovalsRevivalsAnd
     manager.QueueGroupRemoval(b);
     recorder.steps.clear();
     manager.EndFrame();
-    EXPECT_EQ(recorder.steps, (std::vector<std::string>{"collide", "kills", "removal", "removal", "revivals", "verify"}));
+    // The collision destroys both members (their type has no hit points),
+    // at once while the pairs are resolved; each flight's death follows.
+    EXPECT_EQ(recorder.steps, (std::vector<std::string>{"collide", "kill", "destroyed", "kill", "destroyed", "kills",
+                                                        "removal", "removal", "revivals", "verify"}));
     // Removals run last in, first out.
-    EXPECT_EQ(recorder.subjects[2], b);
-    EXPECT_EQ(recorder.subjects[3], a);
+    EXPECT_EQ(recorder.subjects[6], b);
+    EXPECT_EQ(recorder.subjects[7], a);
     EXPECT_EQ(manager.ActiveFlights().Count(), 0);
     // A removed group is never deleted: it stays findable until the mission
     // goes.

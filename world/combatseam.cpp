@@ -1,0 +1,76 @@
+#include "world/combatseam.h"
+
+#include "control/aiweapon.h"
+#include "shell/propmgr.h"
+#include "shell/weapprop.h"
+#include "world/wobject.h"
+
+namespace {
+
+// The flight values of the weapon type's property record; 0 without one.
+template <class F>
+float FlightValue(uint16_t weaponType, F value) {
+    const PropertyManager* properties = PropertyManager::Instance();
+    const ObjectProperty* p = properties ? properties->Get(weaponType) : nullptr;
+    return p ? static_cast<float>(value(WeaponProperty(*p))) : 0.0f;
+}
+
+}  // namespace
+
+WorldObject* CombatServices::CreateWeapon(uint16_t type, const WOPosition& position, const Mat3x3& orientation,
+                                          WorldObject* launcher, WorldObject* target, const Vectort<Fint>& aim,
+                                          const WOID& id, uint8_t armed) {
+    (void)type, (void)position, (void)orientation, (void)launcher, (void)target, (void)aim, (void)id, (void)armed;
+    return nullptr;
+}
+
+bool CombatServices::PlayerAngleOfAttack(float& alpha) {
+    alpha = 0.0f;
+    return false;
+}
+
+float CombatServices::IgnitionDelay(uint16_t weaponType) {
+    return FlightValue(weaponType, [](const WeaponProperty& w) { return w.IgnitionDelay(); });
+}
+
+float CombatServices::BulletSpeed(uint16_t weaponType) {
+    return FlightValue(weaponType, [](const WeaponProperty& w) { return w.ReferenceSpeed(); });
+}
+
+void CombatServices::OfferDecoy(WorldObject* weapon, WorldObject* decoy, int effectiveness) {
+    if (auto* controller = dynamic_cast<AIWeapon*>(weapon ? weapon->Controller() : nullptr))
+        controller->ConsiderDecoy(decoy, effectiveness);
+}
+
+void CombatServices::SendWeaponLaunch(int storeIndex, const WOID& weapon, const WOID& launcher, const WOID& target,
+                                      uint8_t armed) {
+    (void)storeIndex, (void)weapon, (void)launcher, (void)target, (void)armed;
+}
+
+void CombatServices::CountLaunch(const WorldObject& launcher, int weaponSubcategory) {
+    (void)launcher, (void)weaponSubcategory;
+}
+
+bool CombatServices::ParkingPlace(ParkID park, int side, WOPosition& position, Vectort<float>& direction) {
+    (void)park, (void)side, (void)position, (void)direction;
+    return false;
+}
+
+void CombatServices::NotifyCarrierControl(CATC* control, int a, int b) { (void)control, (void)a, (void)b; }
+
+void CombatServices::SetManeuverState(WorldObject* aircraft, int state) { (void)aircraft, (void)state; }
+
+void CombatServices::SuppressController(WorldObject* groundForce) { (void)groundForce; }
+
+void CombatServices::CountCompletion(WOGroup* flight) { (void)flight; }
+
+namespace {
+
+CombatServices g_neutral;
+CombatServices* g_services = &g_neutral;
+
+}  // namespace
+
+CombatServices& Combat() { return *g_services; }
+
+void SetCombatServices(CombatServices* services) { g_services = services ? services : &g_neutral; }
