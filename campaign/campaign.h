@@ -53,15 +53,25 @@ private:
     void* slots_[kSlots] = {};
 };
 
-// The campaign's clock. First form: the daylight level only.
+// The campaign's clock. First form: the daylight level and a cycle that
+// stands still (no campaign time passes before the planner steps it).
 class CampaignClock {
 public:
+    uint32_t Cycle() const { return cycle_; }
+    uint32_t CycleStart() const { return cycleStart_; }  // seconds
+    uint32_t CycleEnd() const { return cycleEnd_; }
+    // Cycle end minus cycle start.
+    uint32_t CycleSeconds() const { return cycleEnd_ - cycleStart_; }
+
     // 2 dawn, 1 daylight, 3 dusk, 4 night.
     int Daylight() const { return daylight_; }
     int SetDaylight(int level) { return daylight_ = level; }
 
 private:
     int daylight_ = 1;
+    uint32_t cycle_ = 0;
+    uint32_t cycleStart_ = 0;
+    uint32_t cycleEnd_ = 0;
 };
 
 // A loss of a flight, as the kill manager hands it to the campaign.
@@ -143,6 +153,12 @@ public:
     const char* MissionName(int missionType) const;
     Squadron* PlayerSquadron(int side) const;
     Briefing* PlayerBriefing() { return &briefing_; }
+    // The campaign's tables. First form: no type has an entry, so every
+    // value and rating is 0, and the player side flies the aircraft type
+    // its mission names (0: none of its own).
+    int TypeValue(int objectType) const { return (void)objectType, 0; }
+    int ObjectRating(int objectType, int n) const { return (void)objectType, (void)n, 0; }
+    int PlayerSideObjectType1() const { return 0; }
 
     // The description of a theatre; null while no descriptions are loaded
     // (callers skip a theatre without one).

@@ -25,6 +25,10 @@ public:
     void GroupDestroyed(WOGroup* group) {
         if (g_ObjectManager) g_ObjectManager->GroupDestroyed(group);
     }
+    // A flight of this side was made; one reached its end. First form:
+    // the battle manager keeps no flights yet.
+    void RegisterFlight(Flight* flight) { (void)flight; }
+    void FlightDone(Flight* flight) { (void)flight; }
     // Takes the side's waiting transport flight; true when one was taken.
     // None waits before the object manager has flights.
     bool LaunchTransport() { return false; }

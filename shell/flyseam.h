@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "campaign/campaign.h"
+#include "campaign/testmission.h"
 #include "platform/wintypes.h"
 #include "shell/woid.h"
 
 class TheatreDesc;
-class Theatre;
 
 namespace flyseam {
 
@@ -45,12 +46,17 @@ inline void CampaignGenerateMission() {}
 inline void BriefingSelectPlayerMission(int mission, int player) { (void)mission, (void)player; }
 inline void BriefingTakeoff() {}
 inline void UIAssignPilotsToAircraft(bool assign, int mission) { (void)assign, (void)mission; }
-// The world-object id of the player's aircraft (Campaign::PlayerId).
-inline WOID CampaignPlayerId() { return WOID::Null(); }
-// The campaign's mission: the theatre's groups the object manager builds.
-inline Theatre* CampaignMission() { return nullptr; }
+// The world-object id of the player's aircraft (Campaign::PlayerId): while
+// the campaign makes no missions, the player's seat in the test mission.
+inline WOID CampaignPlayerId() { return TestMissionPlayerId(TestMission()); }
+// The campaign's mission: the theatre's groups the object manager builds;
+// the test mission of the data set until the campaign makes its own.
+inline Theatre* CampaignMission() { return TestMission(); }
 // Campaign clock: cycle end minus cycle start, in seconds.
-inline uint32_t CampaignCycleSeconds() { return 0; }
+inline uint32_t CampaignCycleSeconds() {
+    Campaign* campaign = Campaign::Instance();
+    return campaign ? campaign->Clock()->CycleSeconds() : 0;
+}
 inline void CampaignRecordPlayerFlightHours(uint32_t seconds) { (void)seconds; }
 inline void CampaignEvaluateMission(uint32_t gameTime, bool flownToEnd, int forcedResult) {
     (void)gameTime, (void)flownToEnd, (void)forcedResult;

@@ -38,6 +38,8 @@
 #include "shell/winmain.h"
 #include "shell/woid.h"
 #include "world/objman.h"
+#include "world/wobject.h"
+#include "world/wogroup.h"
 #include "world/wod.h"
 
 FlyWindow* g_FlyWindow = nullptr;
@@ -744,8 +746,21 @@ void FlyWindow::SetDisplaySize(int width, int height) {
 
 // Without a player aircraft the music is group 2; the player's category and
 // the action of its group's waypoint choose once the world objects exist.
+int FlyWindow::MusicGroup(WorldObject* player) {
+    if (!player) return 2;
+    const int category = player->Flags().CategoryBits();
+    if (category != 0 && category != WOFlags::kAircraft) return 2;
+    WOGroup* group = player->Group();
+    const Waypoint* current = nullptr;
+    if (group && (group->Kind() == WOGroup::kFlight || group->Kind() == WOGroup::kBattleGroup))
+        current = static_cast<ForceGroup*>(group)->CurrentWaypoint();
+    if (!current) return 1;
+    if (current->type <= 2) return 0;
+    return current->type == 3 || current->type == 10 ? 2 : 1;
+}
+
 void FlyWindow::MusicCallback(void*) {
-    const int group = g_ObjectManager && g_ObjectManager->Player() ? 1 : 2;
+    const int group = MusicGroup(g_ObjectManager ? g_ObjectManager->Player() : nullptr);
     if (MidiPlayer* music = MidiPlayer::Instance()) music->SelectMood(group);
 }
 

@@ -14,6 +14,7 @@ class PrimaryBuffer;
 class Palette;
 class Sound;
 class TheatreDesc;
+class WorldObject;
 struct Font;
 struct PlayerAtEnd;
 
@@ -61,6 +62,10 @@ public:
     void SetDisplaySize(int width, int height);
     // The MIDI player's song-end call: picks the next music group.
     static void MusicCallback(void* flyWindow);
+    // The music group for the player object: 2 without one or when it is
+    // neither an aircraft nor uncategorised, else by its group's current
+    // waypoint type (0-2: 0, 3 and 10: 2, any other or none: 1).
+    static int MusicGroup(WorldObject* player);
     // The end of the flight, once: winds the simulation down, settles the
     // pilot's fate and the network game's result and tells the main window
     // where to go. The second form takes what is known of the player's

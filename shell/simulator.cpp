@@ -19,6 +19,7 @@
 #include "shell/gameclock.h"
 #include "shell/mouseman.h"
 #include "shell/resqueue.h"
+#include "world/flight.h"
 #include "world/objman.h"
 #include "world/radio.h"
 #include "world/wod.h"
@@ -367,8 +368,13 @@ public:
     void SynchronizeGroups() override { Objects([](ObjectManager& m) { m.SynchronizeGroups(); }); }
     void EndSimulationGroups() override { Objects([](ObjectManager& m) { m.EndSimulationGroups(); }); }
     int32_t NextFlightStartTime() override { return g_ObjectManager ? g_ObjectManager->NextFlightStartTime() : -1; }
-    // The start time of the player's flight comes with the flights.
-    bool PlayerStartTime(uint32_t*) override { return false; }
+    // The start time of the player's flight; false without one.
+    bool PlayerStartTime(uint32_t* time) override {
+        const WOGroup* flight = g_ObjectManager ? g_ObjectManager->PlayerFlight() : nullptr;
+        if (!flight || flight->Kind() != WOGroup::kFlight) return false;
+        *time = static_cast<uint32_t>(std::max<int32_t>(0, static_cast<const Flight*>(flight)->StartTime()));
+        return true;
+    }
     bool HasPlayerAircraft() override { return g_ObjectManager && g_ObjectManager->PlayerAircraft(); }
 
     void ProcessBattle(int side) override {

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "campaign/campaign.h"
+#include "campaign/theatre.h"
 #include "control/controlo.h"
 #include "net/netconn.h"
 #include "outside/corekit/corekit.h"
 #include "shell/gameclock.h"
 #include "shell/propmgr.h"
 #include "world/flight.h"
+#include "world/legion.h"
 #include "world/missionseam.h"
 #include "world/wobject.h"
 #include "world/wod.h"
@@ -142,14 +144,26 @@ void ObjectManager::CreateMissionObjects(WOD* database, Theatre* theatre) {
     for (int side = 0; side < kSides; ++side)
         for (int i = 0; i < missionseam::BattleGroupCount(theatre, side); ++i)
             if (WOGroup* group = missionseam::MakeBattleGroup(theatre, side, i)) FileMissionGroup(group);
-    for (int side = 0; side < kSides; ++side) {
-        for (int i = 0; i < missionseam::FlightCount(theatre, side); ++i)
-            if (Flight* flight = missionseam::MakeFlight(theatre, side, i)) FileMissionGroup(flight);
-        for (int i = 0; i < missionseam::PlacedGroupCount(theatre, side); ++i)
-            if (WOGroup* legion = missionseam::MakeLegion(theatre, side, i)) FileMissionGroup(legion);
+    Flight::SetTheatre(theatre);
+    SetGroupDatabase(database_);
+    for (int side = 0; side < kSides && theatre; ++side) {
+        for (int i = 0; i < theatre->FlightCount(side); ++i)
+            if (const AirTaskingOrderElement* element = theatre->FlightAt(side, i)) {
+                Flight* flight = new Flight(*element);
+                debug("Flight: created flight %d of side %d, %d aircraft, start %d ms\n", flight->GroupNumber(),
+                      flight->Side(), flight->Count(), flight->StartTime());
+                FileMissionGroup(flight);
+            }
+        for (int i = 0; i < theatre->PlacedGroupCount(side); ++i)
+            if (const PlacedGroup* group = theatre->PlacedGroupAt(side, i)) FileMissionGroup(new Legion(*group));
     }
-    for (int i = 0; i < missionseam::StaticGroupCount(theatre); ++i)
-        if (WOGroup* cluster = missionseam::MakeCluster(theatre, i)) FileMissionGroup(cluster);
+    for (int i = 0; theatre && i < theatre->StaticGroupCount(); ++i)
+        if (const StaticGroup* group = theatre->StaticGroupAt(i)) {
+            Cluster* cluster = new Cluster(*group);
+            FileMissionGroup(cluster);
+            // Nothing of it stands: it goes at once.
+            if (cluster->Count() == 0) QueueGroupRemoval(cluster);
+        }
     SortWaitingFlights();
 
     GroupList flights;
@@ -180,6 +194,7 @@ void ObjectManager::CreateMissionObjects(WOD* database, Theatre* theatre) {
 void ObjectManager::DestroyMissionObjects() {
     killQueue_.Clear();
     revivals_.Clear();
+    Flight::SetTheatre(nullptr);
     playerAircraft_.Clear();
     ejectionObject_.Clear();
     deathViewObject_.Clear();
@@ -260,6 +275,8 @@ void ObjectManager::ActivateFlight(Flight* flight) {
     activeGroups_.Append(flight);
     flight->PreStartInitialize();
     flight->SetActivityLevel(flight->HumanHeld() ? WOGroup::kActivityHigh : ActivityLevelAt(flight->Position()));
+    debug("Flight: flight %d of side %d started at %u ms (start time %d), activity %d\n", flight->GroupNumber(),
+          flight->Side(), GameClock::GameTime(), flight->StartTime(), flight->ActivityLevel());
 }
 
 void ObjectManager::StartFlight(Flight* flight) {
@@ -283,7 +300,7 @@ Flight* ObjectManager::TakeWaitingFlight(int mission, int side, const ATC* contr
         Flight* flight = AsFlight(reserveFlights_[i]);
         if (flight->StartTime() > Now()) return nullptr;
         if (flight->Mission() != mission || flight->Side() != side) continue;
-        if (control && !missionseam::Serves(control, flight)) continue;
+        if (control && flight->HomeATC() != control) continue;
         reserveFlights_.RemoveAtSwap(i);
         ActivateFlight(flight);
         return flight;

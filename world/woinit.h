@@ -45,6 +45,7 @@ public:
     WOID id;
     int32_t controllerIndex = 0;  // 0-4, or -1 for none
     WOPosition position;
+    uint8_t skill = 0;  // 0-5: how well the controller fights
 };
 
 // Weapons and decoys (the creation manager's record).

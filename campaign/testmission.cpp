@@ -1,0 +1,438 @@
+#include "campaign/testmission.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "outside/corekit/corekit.h"
+#include "outside/settings/settings.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// One line cut into words; a word in double quotes may hold blanks.
+bool Split(std::string_view line, std::vector<std::string>& words, std::string& error) {
+    words.clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#') break;
+        if (line[i] == '"') {
+            const size_t end = line.find('"', i + 1);
+            if (end == std::string_view::npos) {
+                error = "unterminated text";
+                return false;
+            }
+            words.emplace_back(line.substr(i + 1, end - i - 1));
+            i = end + 1;
+            continue;
+        }
+        size_t end = i;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r' && line[end] != '#')
+            ++end;
+        words.emplace_back(line.substr(i, end - i));
+        i = end;
+    }
+    return true;
+}
+
+class Parser {
+public:
+    Parser() : theatre_(std::make_unique<Theatre>()) {}
+
+    bool Line(std::string_view line);
+    bool Finish();
+    std::unique_ptr<Theatre> Take() { return std::move(theatre_); }
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Fail(const std::string& reason) {
+        error_ = reason;
+        return false;
+    }
+    // The next word as a number within [low, high].
+    bool Number(size_t index, long low, long high, long& out);
+    bool Word(size_t index, std::string& out);
+    // key value pairs from index on, each looked up by the caller.
+    bool Options(size_t index, const std::vector<std::string>& keys, std::vector<long>& values,
+                 std::vector<bool>& seen);
+    bool Squadron();
+    bool Base();
+    bool FlightLine();
+    bool Pilot();
+    bool WaypointLine();
+    bool LegionLine();
+    bool ClusterLine();
+    bool ObjectLine();
+    bool NodeLine();
+    WOID GroupId(int kind, long side, long number) {
+        WOID id;
+        id.Set(kind, static_cast<int>(side), static_cast<int>(number), WOID::kGroupMember);
+        return id;
+    }
+    ::Squadron* FindSquadron(long number) const {
+        for (const auto& s : theatre_->squadrons)
+            if (s->number == number) return s.get();
+        return nullptr;
+    }
+    bool FinishFlight();
+
+    std::unique_ptr<Theatre> theatre_;
+    std::vector<std::string> words_;
+    std::string error_;
+    AirTaskingOrderElement* flight_ = nullptr;
+    int pilots_ = 0;
+    StaticGroup* cluster_ = nullptr;
+};
+
+bool Parser::Number(size_t index, long low, long high, long& out) {
+    if (index >= words_.size()) return Fail("missing value after \"" + words_[index - 1] + "\"");
+    const std::string& word = words_[index];
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(word.c_str(), &end, 0);
+    if (word.empty() || *end != '\0' || errno != 0) return Fail("\"" + word + "\" is not a number");
+    if (value < low || value > high)
+        return Fail("\"" + word + "\" is outside " + std::to_string(low) + " to " + std::to_string(high));
+    out = value;
+    return true;
+}
+
+bool Parser::Word(size_t index, std::string& out) {
+    if (index >= words_.size()) return Fail("missing name");
+    out = words_[index];
+    return true;
+}
+
+bool Parser::Options(size_t index, const std::vector<std::string>& keys, std::vector<long>& values,
+                     std::vector<bool>& seen) {
+    seen.assign(keys.size(), false);
+    while (index < words_.size()) {
+        size_t k = 0;
+        while (k < keys.size() && keys[k] != words_[index]) ++k;
+        if (k == keys.size()) return Fail("unknown word \"" + words_[index] + "\"");
+        if (!Number(index + 1, -8388607, 8388607, values[k])) return false;
+        seen[k] = true;
+        index += 2;
+    }
+    return true;
+}
+
+// squadron <number> <aircraft type> <air base id>
+bool Parser::Squadron() {
+    long number, type, base;
+    if (!Number(1, 0, 32767, number) || !Number(2, 0, 32767, type) || !Number(3, -1, 63, base)) return false;
+    if (words_.size() > 4) return Fail("too many values");
+    if (FindSquadron(number)) return Fail("squadron " + std::to_string(number) + " twice");
+    auto squadron = std::make_unique<::Squadron>();
+    squadron->number = static_cast<int32_t>(number);
+    squadron->aircraftType = static_cast<int16_t>(type);
+    squadron->airBaseId = static_cast<int32_t>(base);
+    theatre_->squadrons.push_back(std::move(squadron));
+    return true;
+}
+
+// base <air base id> <side> <basing> <x> <y> <z> "name"
+bool Parser::Base() {
+    long id, side, basing, x, y, z;
+    std::string name;
+    if (!Number(1, 0, 63, id) || !Number(2, 0, 7, side) || !Number(3, 0, 4, basing) ||
+        !Number(4, -8388607, 8388607, x) || !Number(5, -8388607, 8388607, y) || !Number(6, -8388607, 8388607, z) ||
+        !Word(7, name))
+        return false;
+    if (words_.size() > 8) return Fail("too many values");
+    auto base = std::make_unique<CATC>();
+    base->airBaseId = static_cast<int>(id);
+    base->side = static_cast<int>(side);
+    base->basing = static_cast<int>(basing);
+    base->position = {Fint::FromUnits(x), Fint::FromUnits(y), Fint::FromUnits(z)};
+    base->name = name;
+    theatre_->airBases.push_back(std::move(base));
+    return true;
+}
+
+// flight <side> <number> <aircraft count> <mission> <start mode> <start time s>
+//        [squadron n] [flags n] [value n] [target <kind*65536 + side*4096 + number>]
+bool Parser::FlightLine() {
+    if (!FinishFlight()) return false;
+    long side, number, count, mission, mode, time;
+    if (!Number(1, 0, 7, side) || !Number(2, 0, 32767, number) ||
+        !Number(3, 1, AirTaskingOrderElement::kMaxAircraft, count) || !Number(4, 0, 255, mission) ||
+        !Number(5, 0, 3, mode) || !Number(6, 0, 2000000, time))
+        return false;
+    std::vector<long> values(5, 0);
+    std::vector<bool> seen;
+    if (!Options(7, {"squadron", "flags", "value", "type", "second"}, values, seen)) return false;
+    for (const auto& element : theatre_->flights[side])
+        if (element->id.GroupNumber() == number) return Fail("flight " + std::to_string(number) + " twice");
+    auto element = std::make_unique<AirTaskingOrderElement>();
+    element->id = GroupId(1, side, number);
+    element->aircraftCount = static_cast<uint8_t>(count);
+    element->missionType = static_cast<int32_t>(mission);
+    element->startMode = static_cast<uint8_t>(mode);
+    element->startTime = static_cast<int32_t>(time * 1000);
+    if (seen[0]) {
+        element->squadron = FindSquadron(values[0]);
+        if (!element->squadron) return Fail("no squadron " + std::to_string(values[0]));
+        element->aircraftType = element->squadron->aircraftType;
+    }
+    if (seen[1]) {
+        if (values[1] < 0 || values[1] > 255) return Fail("flags outside 0 to 255");
+        element->flags = static_cast<uint8_t>(values[1]);
+    }
+    element->value = static_cast<int32_t>(values[2]);
+    if (seen[3]) element->aircraftType = static_cast<int16_t>(values[3]);
+    element->secondTime = static_cast<int32_t>(values[4] * 1000);
+    if (!element->squadron && !seen[3]) return Fail("a flight needs a squadron or a type");
+    flight_ = element.get();
+    pilots_ = 0;
+    theatre_->flights[side].push_back(std::move(element));
+    return true;
+}
+
+bool Parser::FinishFlight() {
+    if (flight_ && pilots_ != flight_->aircraftCount)
+        return Fail("the flight before has " + std::to_string(pilots_) + " pilot lines for " +
+                    std::to_string(flight_->aircraftCount) + " aircraft");
+    if (flight_ && flight_->waypoints.Count() == 0) return Fail("the flight before has no waypoints");
+    flight_ = nullptr;
+    return true;
+}
+
+// pilot <owner> [park <value>]
+bool Parser::Pilot() {
+    if (!flight_) return Fail("pilot outside a flight");
+    if (pilots_ >= flight_->aircraftCount) return Fail("more pilots than aircraft");
+    long owner;
+    if (!Number(1, 0, 255, owner)) return false;
+    std::vector<long> values(1, -1);
+    std::vector<bool> seen;
+    if (!Options(2, {"park"}, values, seen)) return false;
+    auto lineout = std::make_unique<AircraftLineout>();
+    lineout->owner = static_cast<int>(owner);
+    lineout->parkId = ParkID::FromValue(static_cast<int32_t>(values[0]));
+    flight_->lineouts[pilots_++] = lineout.get();
+    theatre_->lineouts.push_back(std::move(lineout));
+    return true;
+}
+
+// waypoint <type> <x> <y> <z> <speed> [radar n] [reaction n] [formation n]
+//          [wait n] [opposition <flight number of the other side>] [threat n]
+bool Parser::WaypointLine() {
+    if (!flight_) return Fail("waypoint outside a flight");
+    long type, x, y, z, speed;
+    if (!Number(1, 0, Waypoint::kTypes - 1, type) || !Number(2, -8388607, 8388607, x) ||
+        !Number(3, -8388607, 8388607, y) || !Number(4, -8388607, 8388607, z) || !Number(5, 0, 65535, speed))
+        return false;
+    std::vector<long> values(6, 0);
+    std::vector<bool> seen;
+    if (!Options(6, {"radar", "reaction", "formation", "wait", "opposition", "threat"}, values, seen)) return false;
+    Waypoint waypoint;
+    waypoint.type = static_cast<uint8_t>(type);
+    waypoint.position = {Fint::FromUnits(x), Fint::FromUnits(y), Fint::FromUnits(z)};
+    waypoint.speed = static_cast<uint16_t>(speed);
+    if (seen[0]) {
+        if (values[0] < 0 || values[0] > 3) return Fail("radar usage outside 0 to 3");
+        waypoint.radarUsage = static_cast<uint8_t>(values[0]);
+    }
+    if (seen[1]) waypoint.reactionRange = static_cast<int32_t>(values[1]);
+    if (seen[2]) {
+        if (values[2] < 0 || values[2] > 255) return Fail("formation outside 0 to 255");
+        waypoint.formation = static_cast<uint8_t>(values[2]);
+    }
+    waypoint.timeAtWaypoint = static_cast<int32_t>(values[3]);
+    if (seen[4]) {
+        const int side = flight_->id.Side();
+        waypoint.opposition = GroupId(1, side == 1 ? 2 : 1, values[4]);
+    }
+    if (seen[5]) {
+        if (values[5] < 0 || values[5] > 255) return Fail("threat outside 0 to 255");
+        waypoint.legThreats[1] = static_cast<uint8_t>(values[5]);
+    }
+    flight_->waypoints.Append(waypoint);
+    return true;
+}
+
+// legion <side> <number> <owner> <x> <y> <z> <heading degrees> "name"
+//        [mission n] [radar n] [formation n] [value n], then "types t t ..."
+bool Parser::LegionLine() {
+    long side, number, owner, x, y, z, heading;
+    std::string name;
+    if (!Number(1, 0, 7, side) || !Number(2, 0, 32767, number) || !Number(3, 0, 255, owner) ||
+        !Number(4, -8388607, 8388607, x) || !Number(5, -8388607, 8388607, y) || !Number(6, -8388607, 8388607, z) ||
+        !Number(7, -360, 360, heading) || !Word(8, name))
+        return false;
+    size_t types = 9;
+    while (types < words_.size() && words_[types] != "types") ++types;
+    if (types + 1 >= words_.size()) return Fail("a legion needs \"types\" and at least one type");
+    std::vector<std::string> all = words_;
+    words_.resize(types);
+    std::vector<long> values(4, 0);
+    std::vector<bool> seen;
+    const bool options = Options(9, {"mission", "radar", "formation", "value"}, values, seen);
+    words_ = all;
+    if (!options) return false;
+    auto group = std::make_unique<PlacedGroup>();
+    group->name = name;
+    group->id = GroupId(2, side, number);
+    group->owner = static_cast<int>(owner);
+    group->position = {Fint::FromUnits(x), Fint::FromUnits(y), Fint::FromUnits(z)};
+    group->heading = static_cast<float>(heading) * kPi / 180.0f;
+    group->mission = static_cast<int32_t>(values[0]);
+    group->radarUsage = static_cast<int32_t>(values[1]);
+    group->formationType = seen[2] ? static_cast<uint8_t>(values[2] & 0xFF) : 255;
+    group->value = static_cast<int32_t>(values[3]);
+    for (size_t i = types + 1; i < words_.size(); ++i) {
+        long type;
+        if (!Number(i, 0, 65534, type)) return false;
+        group->objectTypes.push_back(static_cast<uint16_t>(type));
+    }
+    theatre_->placedGroups[side].push_back(std::move(group));
+    return true;
+}
+
+// cluster <side> <number> "name" [value n]
+bool Parser::ClusterLine() {
+    if (!FinishFlight()) return false;
+    long side, number;
+    std::string name;
+    if (!Number(1, 0, 7, side) || !Number(2, 0, 32767, number) || !Word(3, name)) return false;
+    std::vector<long> values(1, 0);
+    std::vector<bool> seen;
+    if (!Options(4, {"value"}, values, seen)) return false;
+    auto group = std::make_unique<StaticGroup>();
+    group->name = name;
+    group->id = GroupId(3, side, number);
+    group->value = static_cast<int32_t>(values[0]);
+    cluster_ = group.get();
+    theatre_->staticGroups.push_back(std::move(group));
+    return true;
+}
+
+// object <type> <x> <y> <z> <heading degrees> [damage n]
+bool Parser::ObjectLine() {
+    if (!cluster_) return Fail("object outside a cluster");
+    long type, x, y, z, heading;
+    if (!Number(1, 0, 65534, type) || !Number(2, -8388607, 8388607, x) || !Number(3, -8388607, 8388607, y) ||
+        !Number(4, -8388607, 8388607, z) || !Number(5, -360, 360, heading))
+        return false;
+    std::vector<long> values(1, 0);
+    std::vector<bool> seen;
+    if (!Options(6, {"damage"}, values, seen)) return false;
+    if (values[0] < 0 || values[0] > 65535) return Fail("damage outside 0 to 65535");
+    StaticGroup::Object object;
+    object.type = static_cast<uint16_t>(type);
+    object.position = {Fint::FromUnits(x), Fint::FromUnits(y), Fint::FromUnits(z)};
+    object.heading = static_cast<float>(heading) * kPi / 180.0f;
+    object.damage = static_cast<uint16_t>(values[0]);
+    cluster_->objects.push_back(object);
+    return true;
+}
+
+// node <kind>, then "group <side> <legion number>" pairs on the line
+bool Parser::NodeLine() {
+    long kind;
+    if (!Number(1, 0, 255, kind)) return false;
+    auto node = std::make_unique<Node>();
+    node->kind = static_cast<int>(kind);
+    for (size_t i = 2; i < words_.size(); i += 3) {
+        long side, number;
+        if (words_[i] != "group") return Fail("unknown word \"" + words_[i] + "\"");
+        if (!Number(i + 1, 0, 7, side) || !Number(i + 2, 0, 32767, number)) return false;
+        node->groups[side].push_back(GroupId(2, side, number));
+    }
+    theatre_->nodes.push_back(std::move(node));
+    return true;
+}
+
+bool Parser::Line(std::string_view line) {
+    if (!Split(line, words_, error_)) return false;
+    if (words_.empty()) return true;
+    const std::string& key = words_[0];
+    if (key == "squadron") return Squadron();
+    if (key == "base") return Base();
+    if (key == "flight") return FlightLine();
+    if (key == "pilot") return Pilot();
+    if (key == "waypoint") return WaypointLine();
+    if (key == "legion") return FinishFlight() && LegionLine();
+    if (key == "cluster") return ClusterLine();
+    if (key == "object") return ObjectLine();
+    if (key == "node") return FinishFlight() && NodeLine();
+    return Fail("unknown line \"" + key + "\"");
+}
+
+bool Parser::Finish() { return FinishFlight(); }
+
+std::unique_ptr<Theatre> g_testMission;
+bool g_testMissionRead = false;
+
+}  // namespace
+
+std::unique_ptr<Theatre> ReadMissionSource(std::string_view text, const char* name) {
+    Parser parser;
+    int number = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        ++number;
+        if (text.substr(start, end - start).find('\0') != std::string_view::npos) {
+            debug("ERROR: %s line %d: a zero byte in the text\n", name, number);
+            return nullptr;
+        }
+        if (!parser.Line(text.substr(start, end - start))) {
+            debug("ERROR: %s line %d: %s\n", name, number, parser.Error().c_str());
+            return nullptr;
+        }
+        start = end + 1;
+    }
+    if (!parser.Finish()) {
+        debug("ERROR: %s line %d: %s\n", name, number, parser.Error().c_str());
+        return nullptr;
+    }
+    return parser.Take();
+}
+
+Theatre* TestMission() {
+    if (!g_testMissionRead) {
+        g_testMissionRead = true;
+        const char* path = FileSettings::Find(kTestMissionFile, false);
+        std::ifstream in(path ? path : "", std::ios::binary);
+        if (!path || !in) {
+            debug("WARNING: no test mission (%s) in the data set\n", kTestMissionFile);
+            return nullptr;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        g_testMission = ReadMissionSource(text.str(), kTestMissionFile);
+        if (g_testMission) debug("STATUS: test mission %s read\n", kTestMissionFile);
+    }
+    return g_testMission.get();
+}
+
+void FreeTestMission() {
+    g_testMission.reset();
+    g_testMissionRead = false;
+}
+
+WOID TestMissionPlayerId(const Theatre* mission) {
+    if (!mission) return WOID::Null();
+    for (int side = 0; side < Theatre::kSides; ++side)
+        for (int i = 0; i < mission->FlightCount(side); ++i) {
+            const AirTaskingOrderElement* element = mission->FlightAt(side, i);
+            for (int m = 0; m < element->aircraftCount; ++m)
+                if (element->lineouts[m] && element->lineouts[m]->owner == AircraftLineout::kLocalPlayer) {
+                    WOID id = element->id;
+                    id.Set(id.GroupType(), id.Side(), id.GroupNumber(), m);
+                    return id;
+                }
+        }
+    return WOID::Null();
+}

@@ -1,0 +1,447 @@
+// Flights made from tasking elements: members by owner code, start modes,
+// waypoint arrival and the patrol shuttle, the low-fidelity steps, contact
+// searches; legions and clusters from their records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "campaign/campaign.h"
+#include "campaign/theatdesc.h"
+#include "campaign/theatre.h"
+#include "outside/settings/settings.h"
+#include "shell/gameclock.h"
+#include "tests/support/testsupport.h"
+#include "tests/world/worldtest.h"
+#include "tests/world/wotest.h"
+#include "world/flight.h"
+#include "world/legion.h"
+#include "world/objman.h"
+
+namespace {
+
+using worldtest::At;
+
+const TheatreDesc kTheatre(1, 16383, 16383);
+
+// Detects the groups it is given and counts its passes.
+class TestSensor : public FlightSensor {
+public:
+    float MaximumRange() const override { return 100000.0f; }
+    void Detect(int selector, BlockList<WOGroup*>& out) override {
+        ++passes;
+        if (selector == kEnemyGroups)
+            for (WOGroup* group : groups) out.Append(group);
+    }
+    std::vector<WOGroup*> groups;
+    int passes = 0;
+};
+
+Waypoint Point(int type, int x, int y, int z, int speed = 200, int radar = 3) {
+    Waypoint w;
+    w.type = static_cast<uint8_t>(type);
+    w.position = At(x, y, z);
+    w.speed = static_cast<uint16_t>(speed);
+    w.radarUsage = static_cast<uint8_t>(radar);
+    return w;
+}
+
+class FlightTest : public wotest::World {
+protected:
+    void SetUp() override {
+        wotest::World::SetUp();
+        GameClock::ResetGame();
+        Campaign::Create();
+        manager = std::make_unique<ObjectManager>(wod.get());
+        manager->UseTheatreDesc(&kTheatre);
+        g_ObjectManager = manager.get();
+        SetGroupDatabase(wod.get());
+        squadron.aircraftType = wotest::kAircraft;
+        squadron.airBaseId = 5;
+        base.airBaseId = 5;
+        base.position = At(10000, 10000, 0);
+        Flight::SetTheatre(&theatre);
+        theatre.airBases.push_back(std::unique_ptr<CATC>(&base));
+    }
+    void TearDown() override {
+        theatre.airBases.front().release();
+        theatre.airBases.clear();
+        Flight::SetTheatre(nullptr);
+        flights.clear();
+        manager.reset();
+        g_ObjectManager = nullptr;
+        SetGroupDatabase(nullptr);
+        Campaign::Destroy();
+        GameClock::ResetGame();
+        wotest::World::TearDown();
+    }
+    // An element of count AI aircraft on the route, side 1, number 1.
+    AirTaskingOrderElement& Element(int count, std::vector<Waypoint> route, int startMode = Flight::kAirborne) {
+        element.id.Set(WOGroup::kFlight, 1, 1, WOID::kGroupMember);
+        element.aircraftCount = static_cast<uint8_t>(count);
+        element.aircraftType = wotest::kAircraft;
+        element.squadron = &squadron;
+        element.startMode = static_cast<uint8_t>(startMode);
+        element.missionType = 7;
+        for (int i = 0; i < count; ++i) {
+            lineouts[i].owner = AircraftLineout::kLocalAI;
+            element.lineouts[i] = &lineouts[i];
+        }
+        element.waypoints.Clear();
+        for (const Waypoint& w : route) element.waypoints.Append(w);
+        return element;
+    }
+    Flight* Make(const AirTaskingOrderElement& e) {
+        flights.push_back(std::make_unique<Flight>(e));
+        return flights.back().get();
+    }
+    static void Time(float seconds) { GameClock::SetGameTime(static_cast<uint32_t>(seconds * 1000.0f)); }
+
+    vextest::LogCapture log;
+    std::unique_ptr<ObjectManager> manager;
+    Theatre theatre;
+    CATC base;
+    Squadron squadron;
+    AirTaskingOrderElement element;
+    AircraftLineout lineouts[4];
+    std::vector<std::unique_ptr<Flight>> flights;
+};
+
+struct ArrivalCase {
+    int dx, dy, dz;
+    bool reached;
+};
+
+TEST_F(FlightTest, AWaypointIsReachedWithinAThousandUnitsHorizontallyWhateverTheHeight) {
+    const ArrivalCase cases[] = {
+        {1000, 0, 0, true}, {1000, 0, 20000, true}, {600, 800, -3000, true}, {1001, 0, 0, false}, {0, 1002, 0, false},
+    };
+    for (const ArrivalCase& c : cases) {
+        Flight* flight = Make(Element(1, {Point(1, 0, 0, 1000), Point(1, 5000, 0, 1000), Point(1, 9000, 0, 1000)}));
+        ASSERT_EQ(flight->CurrentIndex(), 1);
+        flight->FirstMember()->Position() = At(5000 + c.dx, c.dy, 1000 + c.dz);
+        flight->WaypointProgress();
+        EXPECT_EQ(flight->CurrentIndex(), c.reached ? 2 : 1) << c.dx << "," << c.dy << "," << c.dz;
+    }
+}
+
+TEST_F(FlightTest, ATypeSixWaypointShuttlesBetweenItAndTheOneBefore) {
+    Flight* flight = Make(Element(1, {Point(0, 0, 0, 1000), Point(1, 5000, 0, 1000), Point(4, 10000, 0, 1000),
+                                      Point(6, 10000, 5000, 1000), Point(1, 0, 9000, 1000)}));
+    std::vector<int> visited;
+    for (int i = 0; i < 8; ++i) {
+        const Waypoint* current = flight->CurrentWaypoint();
+        flight->FirstMember()->Position() = current->position;
+        flight->WaypointProgress();
+        visited.push_back(flight->CurrentIndex());
+    }
+    EXPECT_EQ(visited, (std::vector<int>{2, 3, 2, 3, 2, 3, 2, 3}));
+    EXPECT_EQ(flight->State(), STATE_PATROL);
+}
+
+TEST_F(FlightTest, ALoFiStepOverSeveralLegsHandlesEachArrival) {
+    Flight* flight = Make(Element(2, {Point(0, 0, 0, 1000), Point(1, 3000, 0, 1000), Point(1, 6000, 0, 1000),
+                                      Point(1, 9000, 0, 1000), Point(1, 12000, 0, 1000), Point(1, 50000, 0, 1000)}));
+    flight->SetActivityLevel(WOGroup::kActivityLow);
+    ASSERT_EQ(flight->State(), STATE_WAYPOINTS);
+    // 3000 units a leg at 200 per second: 15 s a leg; 50 s pass three
+    // waypoints and leave the flight 1000 units into the fourth leg.
+    flight->LoFiUpdate(50.0f, false);
+    EXPECT_EQ(flight->CurrentIndex(), 4);
+    int arrivals = 0;
+    for (const std::string& line : log.lines()) arrivals += line.find("reached waypoint") != std::string::npos;
+    EXPECT_EQ(arrivals, 3) << log.All();
+    for (int i = 0; i < flight->Count(); ++i) EXPECT_NEAR(flight->Member(i)->Position().x.Float(), 10000.0f, 1.0f);
+    EXPECT_NEAR(flight->LoFiTime(), 10.0f, 0.01f);
+}
+
+TEST_F(FlightTest, CoincidentWaypointsOnAShuttleEndTheStepAfterAFewArrivals) {
+    Flight* flight = Make(Element(1, {Point(0, 0, 0, 1000), Point(4, 0, 0, 1000), Point(6, 0, 0, 1000)}));
+    flight->SetActivityLevel(WOGroup::kActivityLow);
+    flight->LoFiUpdate(100000.0f, false);
+    int arrivals = 0;
+    for (const std::string& line : log.lines()) arrivals += line.find("reached waypoint") != std::string::npos;
+    EXPECT_GE(arrivals, 1);
+    EXPECT_LE(arrivals, flight->Route().Count() + 1);
+}
+
+TEST_F(FlightTest, AWaypointSpeedOfZeroIsFlownAtCruiseSpeedWithOneWarningPerFlight) {
+    Flight* flight = Make(Element(1, {Point(0, 0, 0, 1000, 0), Point(1, 3000, 0, 1000, 0), Point(1, 6000, 0, 1000, 0),
+                                      Point(1, 9000, 0, 1000, 0)}));
+    flight->SetActivityLevel(WOGroup::kActivityLow);
+    flight->LoFiUpdate(45.0f, false);
+    EXPECT_GT(flight->CurrentIndex(), 1);
+    EXPECT_NEAR(std::hypot(flight->LoFiVelocity().x.Float(), flight->LoFiVelocity().y.Float()), 150.0f, 0.5f);
+    EXPECT_EQ(log.With("WARNING: flight 1 of side 1 has a waypoint speed of 0").size(), 1u) << log.All();
+}
+
+TEST_F(FlightTest, RadarUsageSetsTheContactSearchInterval) {
+    const float intervals[] = {32000.0f, 60.0f, 30.0f, 10.0f};
+    for (int radar = 0; radar < 4; ++radar) {
+        Flight* flight =
+            Make(Element(1, {Point(0, 0, 0, 1000), Point(1, 5000, 0, 1000), Point(1, 9000, 0, 1000, 200, radar)}));
+        flight->FirstMember()->Position() = At(5000, 0, 1000);
+        flight->WaypointProgress();
+        EXPECT_EQ(flight->SearchInterval(), intervals[radar]) << radar;
+    }
+}
+
+TEST_F(FlightTest, RadarUsageZeroSearchesOnlyEvery32000Seconds) {
+    Flight* flight = Make(Element(1, {Point(0, 0, 0, 1000), Point(1, 5000, 0, 1000), Point(1, 9000, 0, 1000, 200, 0)}));
+    auto owned = std::make_unique<TestSensor>();
+    TestSensor* sensor = owned.get();
+    flight->SetSensor(std::move(owned));
+    Time(1.0f);
+    flight->FirstMember()->Position() = At(5000, 0, 1000);
+    flight->WaypointProgress();
+    Time(2.0f);
+    flight->ContactSearch();
+    EXPECT_EQ(sensor->passes, 1);
+    for (float t : {100.0f, 1000.0f, 31000.0f}) {
+        Time(t);
+        flight->ContactSearch();
+    }
+    EXPECT_EQ(sensor->passes, 1);
+    Time(32003.0f);
+    flight->ContactSearch();
+    EXPECT_EQ(sensor->passes, 2);
+}
+
+TEST_F(FlightTest, SkillFactorZeroNeverTakesContactAndAnySkillTakesTheNearest) {
+    worldtest::World others;
+    worldtest::TestFlight* far = others.Flight({At(9000, 0, 3000)}, 7, 0, 2);
+    worldtest::TestFlight* near = others.Flight({At(4000, 0, 3000)}, 8, 0, 2);
+    for (int level : {0, 1, 5}) {
+        Flight* flight = Make(Element(1, {Point(0, 0, 0, 1000), Point(1, 50000, 0, 1000)}));
+        auto owned = std::make_unique<TestSensor>();
+        owned->groups = {far, near};
+        flight->SetSensor(std::move(owned));
+        flight->SetSkillFactor(level);
+        Time(static_cast<float>(level + 1));
+        flight->FirstMember()->Position() = At(0, 0, 3000);
+        flight->ContactSearch();
+        EXPECT_EQ(flight->HasOppositionContact(), level != 0) << level;
+        EXPECT_EQ(flight->Opposition(), level != 0 ? near : nullptr) << level;
+    }
+}
+
+TEST_F(FlightTest, ContactsNearTheGroundAndOutsideTheReactionRangeAreIgnored) {
+    worldtest::World others;
+    worldtest::TestFlight* low = others.Flight({At(1000, 0, 100)}, 7, 0, 2);
+    worldtest::TestFlight* away = others.Flight({At(40000, 0, 3000)}, 8, 0, 2);
+    Flight* flight = Make(Element(1, {Point(0, 0, 0, 1000), Point(1, 50000, 0, 1000)}));
+    auto owned = std::make_unique<TestSensor>();
+    owned->groups = {low, away};
+    flight->SetSensor(std::move(owned));
+    Time(1.0f);
+    flight->FirstMember()->Position() = At(0, 0, 3000);
+    flight->ContactSearch();
+    EXPECT_FALSE(flight->HasOppositionContact());
+}
+
+// Owner codes: controller kind, player and local bits, the player flight.
+struct OwnerCase {
+    std::vector<int> owners;
+    std::vector<bool> player, local, controller;
+    bool playerFlight;
+    bool warns;
+};
+
+TEST_F(FlightTest, OwnerCodesGiveControllersMemberFlagsAndThePlayerFlight) {
+    const OwnerCase cases[] = {
+        {{1, 1}, {false, false}, {true, true}, {true, true}, false, false},
+        {{0, 1}, {true, false}, {true, true}, {false, true}, true, false},
+        {{2}, {false}, {false}, {false}, false, false},
+        // Another human player: a player flight with no member simulated here.
+        {{3, 3}, {true, true}, {false, false}, {false, false}, true, false},
+        // Unrecognised: the record's flags stay as they were (simulated here).
+        {{9}, {false}, {true}, {false}, false, true},
+    };
+    for (const OwnerCase& c : cases) {
+        const int count = static_cast<int>(c.owners.size());
+        AirTaskingOrderElement& e = Element(count, {Point(0, 0, 0, 1000), Point(1, 50000, 0, 1000)});
+        for (int i = 0; i < count; ++i) lineouts[i].owner = c.owners[i];
+        const size_t warnings = log.With("WARNING: Unrecognised owner").size();
+        Flight* flight = Make(e);
+        ASSERT_EQ(flight->Count(), count);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(flight->Member(i)->IsPlayer(), c.player[i]) << c.owners[i];
+            EXPECT_EQ(flight->Member(i)->IsLocal(), c.local[i]) << c.owners[i];
+            // Only the AI slot names a controller in the test world.
+            EXPECT_EQ(flight->Member(i)->Controller() != nullptr, c.controller[i]) << c.owners[i];
+            EXPECT_EQ(flight->Member(i)->Id().Member(), i);
+        }
+        EXPECT_EQ(flight->HumanHeld(), c.playerFlight) << c.owners[0];
+        EXPECT_EQ(log.With("WARNING: Unrecognised owner").size() > warnings, c.warns);
+    }
+}
+
+TEST_F(FlightTest, SkillLevelsOutsideZeroToFiveAreClampedWithAWarning) {
+    MissionSettings* settings = PlayerMissionSettings();
+    ASSERT_NE(settings, nullptr);
+    const int saved[] = {settings->AircraftSkillLevel(1), settings->AircraftSkillLevel(2)};
+    settings->SetAircraftSkillLevel(1, 9);
+    settings->SetAircraftSkillLevel(2, 9);
+    Flight* flight = Make(Element(1, {Point(0, 0, 0, 1000), Point(1, 50000, 0, 1000)}));
+    settings->SetAircraftSkillLevel(1, saved[0]);
+    settings->SetAircraftSkillLevel(2, saved[1]);
+    EXPECT_EQ(flight->SkillFactor(), 1.0f);
+    EXPECT_EQ(log.With("WARNING: skill level 9 of flight 1").size(), 1u) << log.All();
+}
+
+TEST_F(FlightTest, StartModesPlaceTheMembers) {
+    base.position = At(10000, 10000, 0);
+    const std::vector<Waypoint> route = {Point(0, 20000, 10000, 2000), Point(1, 20000, 30000, 2000)};
+
+    Flight* parked = Make(Element(2, route, Flight::kParked));
+    EXPECT_EQ(parked->State(), STATE_PARKED);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(parked->Member(i)->Position(), base.position);
+        EXPECT_TRUE(parked->Member(i)->Flags().HasState(WOFlags::kOnGround));
+    }
+    EXPECT_EQ(parked->MemberState(0), STATE_PARKED);
+    EXPECT_EQ(parked->MemberState(1), STATE_WAIT);
+
+    Flight* runway = Make(Element(2, route, Flight::kOnRunway));
+    EXPECT_EQ(runway->State(), STATE_RUNWAY);
+    EXPECT_EQ(runway->MemberState(0), STATE_TAKEOFF);
+    // Lined up one behind the other, side by side half a span apart.
+    EXPECT_EQ(runway->Member(1)->Position().y, base.position.y);
+    EXPECT_NEAR(runway->Member(0)->Position().y.Float() - base.position.y.Float(), 30.0f, 0.01f);
+    EXPECT_NEAR(runway->Member(0)->Position().x.Float() - runway->Member(1)->Position().x.Float(), 15.0f, 0.01f);
+    EXPECT_EQ(runway->Member(0)->Speed(), 0.0f);
+
+    Flight* airborne = Make(Element(2, route, Flight::kAirborne));
+    EXPECT_EQ(airborne->State(), STATE_WAYPOINTS);
+    EXPECT_EQ(airborne->FirstMember()->Position(), route[0].position);
+    EXPECT_EQ(airborne->FirstMember()->Speed(), 200.0f);
+    EXPECT_EQ(airborne->MemberState(1), STATE_WING_FORMATION);
+
+    Flight* approach = Make(Element(2, route, Flight::kOnApproach));
+    EXPECT_EQ(approach->State(), STATE_WAYPOINTS);
+    EXPECT_EQ(approach->FirstMember()->Position(), base.RunwayInitialPoint(ParkID::Null()));
+    EXPECT_EQ(approach->FirstMember()->Speed(), 113.0f);
+    EXPECT_EQ(approach->ReferencePosition(), base.position);
+}
+
+TEST_F(FlightTest, TheHomeBaseIsTheOneTheSquadronFliesFrom) {
+    Flight* flight = Make(Element(1, {Point(0, 0, 0, 1000), Point(1, 50000, 0, 1000)}));
+    EXPECT_EQ(flight->HomeBase(), &base);
+    squadron.airBaseId = 6;
+    EXPECT_EQ(flight->HomeBase(), nullptr);
+    EXPECT_EQ(flight->HomeATC(), nullptr);
+}
+
+TEST_F(FlightTest, CheckOppositionTakesOnlyAnotherSidesFlightWithMembers) {
+    worldtest::World others;
+    worldtest::TestFlight* enemy = others.Flight({At(0, 0, 3000)}, 7, 0, 2);
+    worldtest::TestFlight* friendly = others.Flight({At(0, 0, 3000)}, 8, 0, 1);
+    worldtest::TestGroup* legion = others.Group(WOGroup::kLegion, WOFlags::kGroundForce, {At(0, 0, 0)}, 9, 2);
+    Flight* flight = Make(Element(1, {Point(0, 0, 0, 1000), Point(1, 50000, 0, 1000)}));
+    flight->CheckOpposition(friendly);
+    flight->CheckOpposition(legion);
+    flight->CheckOpposition(nullptr);
+    EXPECT_FALSE(flight->HasOppositionContact());
+    flight->CheckOpposition(enemy);
+    EXPECT_EQ(flight->Opposition(), enemy);
+    EXPECT_TRUE(flight->HasOppositionContact());
+}
+
+TEST_F(FlightTest, SetStartTimeShiftsEveryWaypointTime) {
+    Waypoint a = Point(0, 0, 0, 1000), b = Point(1, 50000, 0, 1000);
+    a.timeAtWaypoint = 100;
+    b.timeAtWaypoint = 900;
+    Flight* flight = Make(Element(1, {a, b}));
+    flight->SetStartTime(5000);
+    EXPECT_EQ(flight->StartTime(), 5000);
+    EXPECT_EQ(flight->Route()[0].timeAtWaypoint, 5100);
+    EXPECT_EQ(flight->Route()[1].timeAtWaypoint, 5900);
+}
+
+TEST_F(FlightTest, ALeadsDeathHandsTheSensorAndStateToTheNextMember) {
+    Flight* flight = Make(Element(3, {Point(0, 0, 0, 1000), Point(1, 50000, 0, 1000)}));
+    WorldObject* lead = flight->FirstMember();
+    WorldObject* next = flight->Member(1);
+    flight->CommandLead(STATE_ATTACK);
+    ASSERT_TRUE(flight->KillMember(lead, nullptr, nullptr));
+    EXPECT_EQ(flight->FirstMember(), next);
+    EXPECT_EQ(flight->Sensor().boundTo, next);
+    EXPECT_EQ(flight->MemberState(0), STATE_ATTACK);
+}
+
+// ---- group creation through the object manager
+
+TEST_F(FlightTest, TheMissionsGroupsAreMadeAndAnAllDeadClusterGoesAtOnce) {
+    Theatre mission;
+    auto e = std::make_unique<AirTaskingOrderElement>(Element(2, {Point(0, 0, 0, 1000), Point(1, 5000, 0, 1000)}));
+    mission.flights[1].push_back(std::move(e));
+    auto legion = std::make_unique<PlacedGroup>();
+    legion->name = "Battery";
+    legion->id.Set(WOGroup::kLegion, 2, 4, WOID::kGroupMember);
+    legion->position = At(3000, 3000, 0);
+    legion->objectTypes = {wotest::kWreck, wotest::kWreck};
+    mission.placedGroups[2].push_back(std::move(legion));
+    for (int number : {1, 2}) {
+        auto cluster = std::make_unique<StaticGroup>();
+        cluster->name = "Hangars";
+        cluster->id.Set(WOGroup::kCluster, 2, number, WOID::kGroupMember);
+        StaticGroup::Object dead;
+        dead.type = wotest::kPassive;  // leaves nothing behind
+        dead.position = At(3500, 3500, 0);
+        dead.damage = 100;
+        cluster->objects = {dead, dead};
+        if (number == 2) {
+            StaticGroup::Object standing = dead;
+            standing.damage = 10;
+            cluster->objects.push_back(standing);
+        }
+        mission.staticGroups.push_back(std::move(cluster));
+    }
+    worldtest::Recorder steps;
+    manager->SetRecorder(&steps);
+    manager->CreateMissionObjects(wod.get(), &mission);
+    EXPECT_TRUE(log.Has("Flight: created flight 1 of side 1, 2 aircraft")) << log.All();
+    WOID legionId;
+    legionId.Set(WOGroup::kLegion, 2, 4, WOID::kGroupMember);
+    ASSERT_NE(manager->FindGroup(legionId), nullptr);
+    EXPECT_EQ(manager->FindGroup(legionId)->Count(), 2);
+    ASSERT_EQ(manager->Clusters().Count(), 2);
+    WOGroup* empty = manager->Clusters()[0]->Count() == 0 ? manager->Clusters()[0] : manager->Clusters()[1];
+    WOGroup* standing = empty == manager->Clusters()[0] ? manager->Clusters()[1] : manager->Clusters()[0];
+    EXPECT_EQ(empty->GroupNumber(), 1);
+    ASSERT_EQ(standing->Count(), 1);
+    EXPECT_EQ(standing->Member(0)->Damage(), 10);
+    manager->EndFrame();
+    std::vector<const void*> removed;
+    for (size_t i = 0; i < steps.steps.size(); ++i)
+        if (steps.steps[i] == "removal") removed.push_back(steps.subjects[i]);
+    EXPECT_EQ(removed, std::vector<const void*>{empty});
+    manager->SetRecorder(nullptr);
+    manager->DestroyMissionObjects();
+}
+
+TEST_F(FlightTest, AnUnrecognisedLegionOwnerWarnsAndMakesMembersWithoutController) {
+    PlacedGroup group;
+    group.id.Set(WOGroup::kLegion, 2, 1, WOID::kGroupMember);
+    group.owner = 7;
+    group.objectTypes = {wotest::kWreck};
+    Legion legion(group);
+    ASSERT_EQ(legion.Count(), 1);
+    EXPECT_EQ(legion.Member(0)->Controller(), nullptr);
+    EXPECT_EQ(log.With("WARNING: Unrecognised owner").size(), 1u);
+    legion.DestroyMembers();
+}
+
+using FlightDeathTest = FlightTest;
+
+TEST_F(FlightDeathTest, APlayerOwnedLegionIsAFatalDataError) {
+    PlacedGroup group;
+    group.id.Set(WOGroup::kLegion, 2, 1, WOID::kGroupMember);
+    group.owner = AircraftLineout::kLocalPlayer;
+    group.objectTypes = {wotest::kWreck};
+    EXPECT_DEATH(Legion{group}, "Player owned legion!!!");
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include "world/legion.h"
+
+#include "campaign/campaign.h"
+#include "campaign/theatre.h"
+#include "control/controlo.h"
+#include "outside/corekit/corekit.h"
+#include "outside/settings/settings.h"
+#include "shell/propmgr.h"
+#include "world/formation.h"
+#include "world/formtype.h"
+#include "world/objman.h"
+#include "world/wobject.h"
+#include "world/wod.h"
+
+namespace {
+
+WOD* s_database = nullptr;
+
+const ObjectProperty* PropertyOf(int type) {
+    PropertyManager* properties = PropertyManager::Instance();
+    return properties ? properties->Get(type) : nullptr;
+}
+
+int GroundSkill(int side) {
+    const Campaign* campaign = Campaign::Instance();
+    const int playerSide = campaign ? campaign->PlayerSide() : 1;
+    const MissionSettings* settings = PlayerMissionSettings();
+    const int skill = settings ? settings->GroundForcesSkillLevel(side == playerSide ? 2 : 1) : 0;
+    return skill < 0 ? 0 : skill > 5 ? 5 : skill;
+}
+
+WOID MemberId(const WOID& group, int index) {
+    WOID id;
+    id.Set(group.GroupType(), group.Side(), group.GroupNumber(), index);
+    return id;
+}
+
+// A ground member of the air-defence function: the radar that the sites
+// without a sensor of their own depend on.
+bool IsDefenceSupport(const WorldObject* object) {
+    const WOFlags& flags = object->Flags();
+    return flags.Within(WOFlags::kGroundForce, 1) && (flags.Function() == 0 || flags.Function() == 4);
+}
+
+}  // namespace
+
+WOD* GroupDatabase() { return s_database ? s_database : g_WOD; }
+void SetGroupDatabase(WOD* database) { s_database = database; }
+
+WorldObject* CreateMember(WOGroup* group, int index, WOInit* init) {
+    (void)index;
+    WOD* database = GroupDatabase();
+    if (!database || !init || init->type == WOInit::kNoType) return nullptr;
+    const ObjectProperty* property = PropertyOf(init->type);
+    if (init->flags.StatusBits() == WOFlags::kDead && !(property && property->remainsAfterDeath)) {
+        // Nothing of it is left; its wreck effect comes with the run-time
+        // creation of effects.
+        return nullptr;
+    }
+    uint16_t type = init->type;
+    const WODTypeEntry* entry = WOD::TypeEntry(type);
+    if (!entry || !entry->object) {
+        debug("ERROR: %s has a member of type %d, which has no object class: not made\n",
+              group->Name() ? group->Name() : "a group", type);
+        return nullptr;
+    }
+    WorldObject* object = database->Create(type, init->controllerIndex, 1, init);
+    if (!object) return nullptr;
+    group->AddMember(object);
+    return object;
+}
+
+// ---- legions
+
+Legion::Legion(const PlacedGroup& group) {
+    SetName(group.name.c_str());
+    SetId(group.id);
+    value_ = group.value;
+    formationType_ = group.formationType;
+    mission_ = group.mission;
+    radarUsage_ = group.radarUsage;
+    int controller = -1;
+    switch (group.owner) {
+        case AircraftLineout::kLocalAI: controller = kControlAI; break;
+        case AircraftLineout::kRemote: controller = kControlPredictor; break;
+        case AircraftLineout::kLocalPlayer:
+        case AircraftLineout::kRemotePlayer: debugFatal("Player owned legion!!!\n");
+        default: debug("WARNING: Unrecognised owner\n"); break;
+    }
+    PlacedInit init;
+    for (int i = 0; i < group.ObjectCount(); ++i) {
+        init.Reset();
+        init.SetType(group.objectTypes[i]);
+        init.id = MemberId(Id(), i);
+        init.flags.SetStatusBits(WOFlags::kAlive);
+        init.flags.SetState(WOFlags::kLocal, group.owner == AircraftLineout::kLocalAI);
+        init.SetGroup(this);
+        init.position = group.position;
+        init.heading = group.heading;
+        init.skill = static_cast<uint8_t>(GroundSkill(Side()));
+        init.controllerIndex = controller;
+        CreateMember(this, i, &init);
+    }
+    // The members stand at their formation places around the lead.
+    WorldObject* lead = FirstMember();
+    if (!lead) return;
+    Mat3x3 matrix;
+    lead->GetOrientation(matrix);
+    const struct FormationType* formation = g_FormationTypeList.Type(formationType_);
+    for (int j = 1; j < Count() && formation; ++j) {
+        const Vectort<Fint> offset = matrix.TransformFint(FormationSlotPosition(*formation, j, Member(j)->Type()));
+        Member(j)->Position() = WOPosition(lead->Position().x + offset.x, lead->Position().y + offset.y,
+                                           lead->Position().z + offset.z);
+    }
+}
+
+void Legion::Update() {
+    if (ActivityLevel() > kActivityLow) WOGroup::Update();
+}
+
+bool Legion::KillMember(WorldObject* member, WorldObject* killer, WorldObject* weapon) {
+    if (member && IsDefenceSupport(member)) {
+        bool another = false;
+        for (int i = 0; i < Count() && !another; ++i)
+            another = Member(i) != member && IsDefenceSupport(Member(i));
+        if (!another) {
+            // The sites without a sensor of their own lose their radar; the
+            // sites learn it from their controllers, which come with the
+            // ground units.
+            for (int i = 0; i < Count(); ++i)
+                if (WorldObject* site = Member(i); site != member && site->Flags().Within(WOFlags::kGroundForce, 0xFF))
+                    if (ControlObject* controller = site->Controller()) controller->RadarSignal(nullptr);
+        }
+    }
+    return WOGroup::KillMember(member, killer, weapon);
+}
+
+void Legion::SetActivityLevel(uint8_t level) {
+    if (level == kActivityHigh && ActivityLevel() != kActivityHigh) Synchronize();
+    WOGroup::SetActivityLevel(level);
+}
+
+class Formation* Legion::Formation() { return nullptr; }
+
+// ---- clusters
+
+Cluster::Cluster(const StaticGroup& group) {
+    SetId(group.id);
+    value_ = group.value;
+    SetName(group.name.c_str());
+    for (int i = 0; i < group.ObjectCount(); ++i) {
+        const StaticGroup::Object& object = group.objects[i];
+        PlacedInit* init = &plain_;
+        if (object.hasParts) {
+            withParts_.Reset();
+            for (const WOPosition& part : object.parts) withParts_.parts.Append(part);
+            init = &withParts_;
+        } else {
+            plain_.Reset();
+        }
+        init->SetType(object.type);
+        init->id = MemberId(Id(), i);
+        init->flags.SetStatusBits(WOFlags::kAlive);
+        const ObjectProperty* property = PropertyOf(object.type);
+        if (property && property->hitPoints > 0 && object.damage >= property->hitPoints)
+            init->flags.SetStatusBits(WOFlags::kDead);
+        init->SetGroup(this);
+        init->position = object.position;
+        init->heading = object.heading;
+        if (WorldObject* member = CreateMember(this, i, init)) member->SetDamage(object.damage);
+    }
+    if (g_ObjectManager && !g_ObjectManager->PlayerTargetId().IsNull() && g_ObjectManager->PlayerTargetId() == Id()) {
+        debug("STATUS: Created player's target - %s (static:%d)\n", Name() ? Name() : "", GroupNumber());
+        debug("STATUS: %d members\n", Count());
+        for (int i = 0; i < Count(); ++i) {
+            const ObjectProperty* property = PropertyOf(Member(i)->Type());
+            debug("STATUS[%d]: %s, current damage %d, capacity %d\n", i, property ? property->shortName : "",
+                  Member(i)->Damage(), property ? property->hitPoints : 0);
+        }
+    }
+}
+
+class Formation* Cluster::Formation() { debugFatal("Clusters don't have formations!"); }
