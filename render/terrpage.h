@@ -26,11 +26,9 @@ public:
     void ProcessLoadQueue(int milliseconds);
     // Highest terrain of the theatre in whole units: 0 without a theatre.
     int TheatreMaxHeight() const { return 0; }
-<<<<<<< HEAD
     // The height page under the position is resident: never without a
     // theatre.
     bool IsPageLoaded(const WOPosition& position) const { return (void)position, false; }
-=======
     // False as soon as the straight line between the positions falls below
     // a crossed page's highest terrain plus the margin. No page is loaded
     // without a theatre, so every line clears the terrain.
@@ -38,7 +36,6 @@ public:
         (void)from, (void)to, (void)margin;
         return true;
     }
->>>>>>> x16a
 
     // The timing sections the manager registers.
     enum Section { kRemove, kAddNew, kPredHi, kRemoveHi, kAddNewHi, kPredict, kFree, kSections };
