@@ -57,6 +57,21 @@ public:
         }
     }
 
+    // What a seeker sees by, in a block of 12 bytes after the flight block:
+    // at 912 in kinds 9, 11 and 12, at 980 in kind 8 and at 1008 in kind 10.
+    static constexpr int kRadarSeekerRange = 0;     // int32, whole units
+    static constexpr int kInfraredSeekerRange = 4;  // int32, whole units: infrared and visual
+    static constexpr int kSeekerFieldOfView = 8;    // float, degrees in the file
+    static constexpr int kSeekerBlockSize = 12;
+    static constexpr int SeekerBlock(int kind) {
+        switch (kind) {
+            case 9: case 11: case 12: return 912;
+            case 8: return 980;
+            case 10: return 1008;
+            default: return -1;
+        }
+    }
+
     explicit WeaponProperty(const ObjectProperty& record) : record_(record) {}
 
     uint16_t PodContent() const { return Read<uint16_t>(kPodContent); }
@@ -78,6 +93,10 @@ public:
     bool MinimumTurn() const { return Flight<uint8_t>(kMinimumTurn) != 0; }
     uint8_t DamageShift(bool hardTarget) const { return Read<uint8_t>(hardTarget ? kHardShift : kSoftShift); }
     uint8_t Guidance() const { return Read<uint8_t>(kGuidance); }
+    int32_t RadarSeekerRange() const { return Seeker<int32_t>(kRadarSeekerRange); }
+    int32_t InfraredSeekerRange() const { return Seeker<int32_t>(kInfraredSeekerRange); }
+    // Radians.
+    float SeekerFieldOfView() const { return Seeker<float>(kSeekerFieldOfView) * 0.017453293f; }
     // The primary (pass 0) or secondary (pass 1) target masks in use.
     int Masks(int pass, EngageMask (&out)[kMasks]) const {
         int n = 0;
@@ -95,6 +114,11 @@ public:
     }
 
 private:
+    template <class T>
+    T Seeker(int field) const {
+        const int block = SeekerBlock(static_cast<int>(record_.kind));
+        return block < 0 ? T{} : Read<T>(block + field);
+    }
     template <class T>
     T Flight(int field) const {
         const int block = FlightBlock(static_cast<int>(record_.kind));

@@ -66,6 +66,7 @@ public:
         if (onDetach) onDetach();
     }
     void ReceiveUpdate(const NetMessage&) override { Log("ReceiveUpdate"); }
+    void DetectedBy(WorldObject*, int level) override { Log("DetectedBy " + std::to_string(level)); }
     bool Destroyed(WorldObject*, WorldObject*) override {
         Log("Destroyed");
         return true;
