@@ -59,6 +59,12 @@ public:
 private:
     Xvfb() {
         if (!OnPath("Xvfb")) return;
+        // A server that never takes a connection (the machine is shared) is
+        // ended and another started.
+        for (int attempt = 0; attempt < 3 && pid_ <= 0; ++attempt) Launch();
+    }
+
+    void Launch() {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid_ = fork();
@@ -73,17 +79,21 @@ private:
         char number[32] = {};
         ssize_t got = pid_ > 0 ? read(fds[0], number, sizeof number - 1) : -1;
         close(fds[0]);
-        if (got <= 0) {
-            if (pid_ > 0) waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-            return;
-        }
         std::string display = ":" + std::string(number, strcspn(number, "\n"));
-        setenv("DISPLAY", display.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("VEXHEADLESS");
-        // The software renderer: no GL driver loaded into the test.
-        setenv("SDL_RENDER_DRIVER", "software", 1);
+        if (got > 0) {
+            setenv("DISPLAY", display.c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("VEXHEADLESS");
+            // The software renderer: no GL driver loaded into the test.
+            setenv("SDL_RENDER_DRIVER", "software", 1);
+            if (xscreen::WaitReady(3)) return;
+            std::fprintf(stderr, "Xvfb on %s takes no connection; another one\n", display.c_str());
+        }
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
     }
     pid_t pid_ = -1;
 };

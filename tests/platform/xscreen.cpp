@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 namespace xscreen {
 
@@ -12,6 +13,17 @@ Display* X() {
     return x;
 }
 }  // namespace
+
+bool WaitReady(int seconds) {
+    for (int i = 0; i < seconds * 50; ++i) {
+        if (Display* x = XOpenDisplay(nullptr)) {
+            XCloseDisplay(x);
+            return true;
+        }
+        usleep(20000);
+    }
+    return false;
+}
 
 std::vector<uint32_t> Pixels(unsigned long window, int width, int height) {
     std::vector<uint32_t> out;

@@ -7,6 +7,8 @@
 
 namespace xscreen {
 
+// Waits up to seconds for the server of DISPLAY to take a connection.
+bool WaitReady(int seconds);
 // The window's pixels as 0x00RRGGBB, top row first; empty when it cannot.
 std::vector<uint32_t> Pixels(unsigned long window, int width, int height);
 // What a window manager sends when the user closes the window.
