@@ -30,6 +30,7 @@ public:
 struct Current {
     Backends set = Headless();
     bool real = false;
+    bool audio = false;
     std::thread::id owner;
 };
 
@@ -75,6 +76,7 @@ void Install(Backends backends) {
     Current& c = Now();
     if (!backends.display) backends.display = std::make_unique<NoDisplay>();
     if (!backends.input) backends.input = std::make_unique<NoInput>();
+    c.audio = backends.audio != nullptr;
     if (!backends.audio) backends.audio = std::make_unique<NoAudio>();
     c.real = backends.name != "headless";
     c.set = std::move(backends);
@@ -84,6 +86,7 @@ void Install(Backends backends) {
 void Stop() {
     Install(Headless());
     Now().real = false;
+    Now().audio = false;
 }
 
 const std::string& Name() { return Now().set.name; }
@@ -108,5 +111,7 @@ void WaitInput(int ms) {
 }
 
 void PlayAudio(const int16_t* frames, size_t count) { Now().set.audio->Play(frames, count); }
+
+bool PlaysAudio() { return Now().audio; }
 
 }  // namespace platform::devices

@@ -41,7 +41,7 @@ public:
 struct Backends {
     std::unique_ptr<DisplayBackend> display;
     std::unique_ptr<InputBackend> input;
-    std::unique_ptr<AudioBackend> audio;
+    std::unique_ptr<AudioBackend> audio;  // null: silent
     std::string name;  // "window (SDL2, x11)"
 };
 
@@ -76,5 +76,7 @@ void Pump();
 bool PumpsHere();
 void WaitInput(int ms);
 void PlayAudio(const int16_t* frames, size_t count);
+// True when the audio backend is a real one (the mix is made for it).
+bool PlaysAudio();
 
 }  // namespace platform::devices

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "outside/corekit/corekit.h"
 #include "platform/clock.h"
 #include "platform/inputscript.h"
 #include "platform/user.h"
@@ -240,6 +241,26 @@ private:
     Window* w_;
 };
 
+// The mix is queued; SDL's own thread drains the queue, so playing never
+// waits for the device nor the device for the frame.
+class Speaker final : public devices::AudioBackend {
+public:
+    explicit Speaker(SDL_AudioDeviceID device) : device_(device) {}
+    ~Speaker() override {
+        SDL_CloseAudioDevice(device_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    void Play(const int16_t* frames, size_t count) override {
+        // Past half a second behind (a stalled device) the newest mix is dropped.
+        if (SDL_GetQueuedAudioSize(device_) > kMaxQueued) return;
+        SDL_QueueAudio(device_, frames, static_cast<Uint32>(count * 4));
+    }
+
+private:
+    static constexpr Uint32 kMaxQueued = 22050 * 4 / 2;
+    SDL_AudioDeviceID device_;
+};
+
 int Channel(DWORD value, DWORD mask) {
     if (!mask) return 0;
     int shift = __builtin_ctz(mask);
@@ -307,6 +328,26 @@ unsigned long XWindow() {
     return static_cast<unsigned long>(info.info.x11.window);
 }
 
+std::unique_ptr<devices::AudioBackend> OpenAudio(std::string& why) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        why = SDL_GetError();
+        return nullptr;
+    }
+    SDL_AudioSpec want{};
+    want.freq = 22050;
+    want.format = AUDIO_S16LSB;
+    want.channels = 2;
+    want.samples = 1024;
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (!device) {
+        why = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    SDL_PauseAudioDevice(device, 0);
+    return std::make_unique<Speaker>(device);
+}
+
 bool Open(devices::Backends& out, std::string& why) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -347,6 +388,9 @@ bool Open(devices::Backends& out, std::string& why) {
     out.display = std::make_unique<DisplayPart>(std::move(w));
     out.input = std::make_unique<InputPart>(raw);
     out.name = "window (SDL2, " + driver + ")";
+    std::string silent;
+    out.audio = OpenAudio(silent);
+    if (!out.audio) debug("WARNING: Devices: no sound device (%s); the sound is silent\n", silent.c_str());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/devices.h"
@@ -12,6 +13,10 @@ namespace platform::sdl {
 // The opener for devices::Start: false with the reason when SDL cannot
 // start its video.
 bool Open(devices::Backends& out, std::string& why);
+
+// An SDL audio device playing the mix (22050 Hz, 16-bit stereo); null with
+// the reason when there is none.
+std::unique_ptr<devices::AudioBackend> OpenAudio(std::string& why);
 
 // A front as 0xAARRGGBB pixels, width * height of them (8 bits through its
 // palette, 16 bits by its masks).

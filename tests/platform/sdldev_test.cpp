@@ -86,6 +86,7 @@ private:
             unsetenv("VEXHEADLESS");
             // The software renderer: no GL driver loaded into the test.
             setenv("SDL_RENDER_DRIVER", "software", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
             if (xscreen::WaitReady(3)) return;
             std::fprintf(stderr, "Xvfb on %s takes no connection; another one\n", display.c_str());
         }
