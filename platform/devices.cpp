@@ -32,6 +32,7 @@ struct Current {
     bool real = false;
     bool audio = false;
     std::thread::id owner;
+    Opener opener = nullptr;
 };
 
 Current& Now() {
@@ -71,6 +72,10 @@ void Start(Opener open) {
     Stop();
     debug("STATUS: Devices: headless\n");
 }
+
+void SetOpener(Opener open) { Now().opener = open; }
+
+void Start() { Start(Now().opener); }
 
 void Install(Backends backends) {
     Current& c = Now();

@@ -57,6 +57,9 @@ bool WantReal();
 // gives them (else a WARNING and headless), logged "STATUS: Devices: ...".
 using Opener = bool (*)(Backends& out, std::string& why);
 void Start(Opener open);
+// The program names its opener early and starts once its log is open.
+void SetOpener(Opener open);
+void Start();
 
 // Puts a set in place directly (tests); the thread that calls it pumps.
 void Install(Backends backends);

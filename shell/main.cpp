@@ -13,9 +13,7 @@ int main() {
     CrashReportInstall();
     BuildRandomTables();
 #if VEX_HAVE_SDL
-    platform::devices::Start(platform::sdl::Open);
-#else
-    platform::devices::Start(nullptr);
+    platform::devices::SetOpener(platform::sdl::Open);
 #endif
     char commandLine[] = "";
     return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWNORMAL);
