@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "outside/corekit/corekit.h"
@@ -74,6 +75,111 @@ Key KeyOf(int code) {
         if (k.sdl == code) return k;
     return {SDL_Scancode(code), 0, 0};
 }
+
+// SDL's axes in order: the stick, the throttle, the rudder, then the rest,
+// as the default joystick bindings expect them.
+constexpr input::Axis kAxisOrder[input::kAxes] = {input::Axis::X,       input::Axis::Y,  input::Axis::Z,
+                                                  input::Axis::RZ,      input::Axis::Slider1, input::Axis::RX,
+                                                  input::Axis::RY,      input::Axis::Slider2};
+
+// SDL's -32768 .. 32767 with 0 at rest to the raw range with its centre.
+LONG Raw(Sint16 value) {
+    return value <= 0 ? (LONG(value) + 32768) * 32767 / 32768 : 32767 + LONG(value) * 32768 / 32767;
+}
+
+DWORD HatOf(Uint8 hat) {
+    switch (hat) {
+        case SDL_HAT_UP: return 0;
+        case SDL_HAT_RIGHTUP: return 4500;
+        case SDL_HAT_RIGHT: return 9000;
+        case SDL_HAT_RIGHTDOWN: return 13500;
+        case SDL_HAT_DOWN: return 18000;
+        case SDL_HAT_LEFTDOWN: return 22500;
+        case SDL_HAT_LEFT: return 27000;
+        case SDL_HAT_LEFTUP: return 31500;
+        default: return input::kHatCentered;
+    }
+}
+
+// The SDL joysticks as the input backend's: each gets an index at its first
+// plug-in and keeps it (by its GUID) when unplugged and plugged again.
+class Sticks {
+public:
+    ~Sticks() {
+        for (auto& s : sticks_)
+            if (s.joystick) SDL_JoystickClose(s.joystick);
+    }
+
+    void Added(int deviceIndex) {
+        SDL_Joystick* joystick = SDL_JoystickOpen(deviceIndex);
+        if (!joystick) return;
+        SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+        for (auto& s : sticks_)
+            if (s.joystick && s.id == id) {
+                SDL_JoystickClose(joystick);  // already ours
+                return;
+            }
+        char guid[33];
+        SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(joystick), guid, sizeof guid);
+        for (auto& s : sticks_) {
+            if (s.joystick || s.guid != guid) continue;
+            s.joystick = joystick;
+            s.id = id;
+            input::ReplugJoystick(s.index);
+            return;
+        }
+        input::JoystickSpec spec;
+        const char* name = SDL_JoystickName(joystick);
+        spec.name = name && *name ? name : "Joystick";
+        int axes = std::min(SDL_JoystickNumAxes(joystick), input::kAxes);
+        spec.axes = 0;
+        for (int a = 0; a < axes; ++a) spec.axes |= 1u << static_cast<int>(kAxisOrder[a]);
+        spec.buttons = std::clamp(SDL_JoystickNumButtons(joystick), 0, input::kMaxButtons);
+        spec.hats = std::clamp(SDL_JoystickNumHats(joystick), 0, input::kMaxHats);
+        int index = input::AttachJoystick(spec);
+        if (index < 0) {
+            SDL_JoystickClose(joystick);
+            return;
+        }
+        sticks_.push_back({joystick, id, guid, index, axes});
+    }
+
+    void Removed(SDL_JoystickID id) {
+        for (auto& s : sticks_) {
+            if (!s.joystick || s.id != id) continue;
+            SDL_JoystickClose(s.joystick);
+            s.joystick = nullptr;
+            input::UnplugJoystick(s.index);
+            debug("WARNING: Devices: joystick %d unplugged\n", s.index);
+        }
+    }
+
+    void Axis(DWORD now, SDL_JoystickID id, int axis, Sint16 value) {
+        if (const Stick* s = Find(id); s && axis < s->axes)
+            input::JoyAxis(now, s->index, kAxisOrder[axis], Raw(value));
+    }
+    void Button(DWORD now, SDL_JoystickID id, int button, bool down) {
+        if (const Stick* s = Find(id); s && button < input::kMaxButtons) input::JoyButton(now, s->index, button, down);
+    }
+    void Hat(DWORD now, SDL_JoystickID id, int hat, Uint8 value) {
+        if (const Stick* s = Find(id); s && hat < input::kMaxHats) input::JoyHat(now, s->index, hat, HatOf(value));
+    }
+
+private:
+    struct Stick {
+        SDL_Joystick* joystick;
+        SDL_JoystickID id;
+        std::string guid;
+        int index;
+        int axes;
+    };
+    const Stick* Find(SDL_JoystickID id) const {
+        for (const auto& s : sticks_)
+            if (s.joystick && s.id == id) return &s;
+        return nullptr;
+    }
+    std::vector<Stick> sticks_;
+};
 
 class Window final : public devices::DisplayBackend, public devices::InputBackend {
 public:
@@ -203,11 +309,20 @@ private:
                 break;
             }
             case SDL_MOUSEWHEEL: input::MouseMove(now, 0, 0, e.wheel.y * 120); break;
+            case SDL_JOYDEVICEADDED: sticks_.Added(e.jdevice.which); break;
+            case SDL_JOYDEVICEREMOVED: sticks_.Removed(e.jdevice.which); break;
+            case SDL_JOYAXISMOTION: sticks_.Axis(now, e.jaxis.which, e.jaxis.axis, e.jaxis.value); break;
+            case SDL_JOYBUTTONDOWN:
+            case SDL_JOYBUTTONUP:
+                sticks_.Button(now, e.jbutton.which, e.jbutton.button, e.type == SDL_JOYBUTTONDOWN);
+                break;
+            case SDL_JOYHATMOTION: sticks_.Hat(now, e.jhat.which, e.jhat.hat, e.jhat.value); break;
             default: break;
         }
     }
 
     SDL_Renderer* renderer_;
+    Sticks sticks_;
     SDL_Texture* texture_ = nullptr;
     int texW_ = 0, texH_ = 0;
     std::vector<uint32_t> argb_;
@@ -355,10 +470,13 @@ bool Open(devices::Backends& out, std::string& why) {
     // X first where both exist; the user's SDL_VIDEODRIVER wins.
     const char* display = SDL_getenv("DISPLAY");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, display && *display ? "x11" : "wayland");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = SDL_GetError();
         return false;
     }
+    if (!SDL_WasInit(SDL_INIT_JOYSTICK) && SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+        debug("WARNING: Devices: no joysticks (%s)\n", SDL_GetError());
     std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver != "x11" && driver != "wayland") {
         // SDL's own off-screen drivers show nobody anything.

@@ -2,6 +2,7 @@
 // headless frames and input they must equal.
 #include "platform/sdldev.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -166,6 +167,69 @@ protected:
 
     HWND window_ = nullptr;
 };
+
+// A plugged-in joystick, moved and pressed, read through DirectInput; then
+// unplugged and plugged in again.
+TEST_F(SdlDevices, JoysticksArriveAndComeBackAfterBeingUnplugged) {
+    MakeWindow();
+    int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 4, 8, 1);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    ASSERT_TRUE(PumpUntil([] { return platform::input::JoystickCount() == 1 && platform::input::Joystick(0); }));
+    const platform::input::JoystickSpec* spec = platform::input::Joystick(0);
+    EXPECT_EQ(spec->buttons, 8);
+    EXPECT_EQ(spec->hats, 1);
+    EXPECT_EQ(spec->axes, 0x27u);  // X, Y, Z (the throttle), RZ (the rudder)
+
+    IDirectInputA* di = nullptr;
+    ASSERT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di, nullptr), DI_OK);
+    GUID guid{};
+    di->EnumDevices(
+        DIDEVTYPE_JOYSTICK,
+        [](LPCDIDEVICEINSTANCEA d, LPVOID ref) -> BOOL {
+            *static_cast<GUID*>(ref) = d->guidInstance;
+            return DIENUM_STOP;
+        },
+        &guid, DIEDFL_ATTACHEDONLY);
+    IDirectInputDeviceA* stick = nullptr;
+    ASSERT_EQ(di->CreateDevice(guid, &stick, nullptr), DI_OK);
+    ASSERT_EQ(stick->SetDataFormat(&c_dfDIJoystick), DI_OK);
+    ASSERT_EQ(stick->SetCooperativeLevel(window_, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DI_OK);
+    ASSERT_EQ(stick->Acquire(), DI_OK);
+
+    SDL_Joystick* handle = SDL_JoystickOpen(device);
+    ASSERT_NE(handle, nullptr);
+    SDL_JoystickSetVirtualAxis(handle, 0, 32767);   // stick right
+    SDL_JoystickSetVirtualAxis(handle, 2, -32768);  // throttle at its stop
+    SDL_JoystickSetVirtualButton(handle, 0, SDL_PRESSED);
+    SDL_JoystickSetVirtualHat(handle, 0, SDL_HAT_RIGHT);
+    DIJOYSTATE state{};
+    EXPECT_TRUE(PumpUntil([&] {
+        return stick->GetDeviceState(sizeof state, &state) == DI_OK && state.lX == 65535 && state.lZ == 0 &&
+               state.rgbButtons[0] == 0x80 && state.rgdwPOV[0] == 9000;
+    }));
+    EXPECT_EQ(state.lX, 65535);
+    EXPECT_EQ(state.lY, 32767);
+    EXPECT_EQ(state.lZ, 0);
+    EXPECT_EQ(state.rgbButtons[0], 0x80);
+    EXPECT_EQ(state.rgdwPOV[0], 9000u);
+    SDL_JoystickClose(handle);
+
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0);
+    ASSERT_TRUE(PumpUntil([] { return platform::input::Joystick(0) == nullptr; }));
+    EXPECT_EQ(stick->GetDeviceState(sizeof state, &state), DIERR_INPUTLOST);
+    EXPECT_EQ(stick->GetDeviceState(sizeof state, &state), DIERR_NOTACQUIRED);
+
+    device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 4, 8, 1);
+    ASSERT_GE(device, 0);
+    ASSERT_TRUE(PumpUntil([] { return platform::input::Joystick(0) != nullptr; }));
+    EXPECT_EQ(platform::input::JoystickCount(), 1);  // the same index again
+    EXPECT_EQ(stick->Acquire(), DI_OK);
+    EXPECT_EQ(stick->GetDeviceState(sizeof state, &state), DI_OK);
+    EXPECT_EQ(state.rgbButtons[0], 0);
+    SDL_JoystickDetachVirtual(device);
+    stick->Release();
+    di->Release();
+}
 
 struct FrameCase {
     int bits;
