@@ -803,6 +803,7 @@ private:
         if (!(caps_ & DDSCAPS_PRIMARYSURFACE)) return;
         Config& c = C();
         ++c.presents;
+        if (!c.hook && !platform::devices::IsReal()) return;
         platform::Picture front = Image();
         platform::devices::Present(front);
         if (c.hook) c.hook(front, c.hookUser);
