@@ -1,6 +1,7 @@
 // DirectDraw over memory surfaces. Everything runs on the caller's thread;
 // like the real thing it is meant for the program's main thread.
 #include "platform/ddraw.h"
+#include "platform/devices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -831,7 +832,10 @@ private:
         if (!(caps_ & DDSCAPS_PRIMARYSURFACE)) return;
         Config& c = C();
         ++c.presents;
-        if (c.hook) c.hook(Image(), c.hookUser);
+        if (!c.hook && !platform::devices::IsReal()) return;
+        platform::Picture front = Image();
+        platform::devices::Present(front);
+        if (c.hook) c.hook(front, c.hookUser);
     }
 
     DirectDraw* owner_;

@@ -510,7 +510,9 @@ public:
         if (!offer(DIDEVTYPE_KEYBOARD, GUID_SysKeyboard, GUID_SysKeyboard, "Keyboard")) return DI_OK;
         for (int j = 0; j < in::JoystickCount(); ++j) {
             DWORD type = DIDEVTYPE_JOYSTICK | (DIDEVTYPEJOYSTICK_TRADITIONAL << 8);
-            if (!offer(type, JoystickGuid(j), GUID_Joystick, in::Joystick(j)->name.c_str())) break;
+            const in::JoystickSpec* spec = in::Joystick(j);
+            if (!spec) continue;  // unplugged
+            if (!offer(type, JoystickGuid(j), GUID_Joystick, spec->name.c_str())) break;
         }
         return DI_OK;
     }

@@ -1,4 +1,5 @@
 #include "platform/display.h"
+#include "platform/devices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -78,8 +79,11 @@ void SetDesktopMode(DisplayMode mode) {
 }
 
 void SwitchDesktopMode(DisplayMode mode) {
-    std::lock_guard<std::mutex> guard(lock);
-    State().desktop = mode;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        State().desktop = mode;
+    }
+    devices::ModeChanged(mode.width, mode.height);
 }
 
 DisplayMode RegistryDisplayMode() {

@@ -18,6 +18,7 @@ namespace {
 struct AttachedJoystick {
     JoystickSpec spec;
     JoystickState state;
+    bool plugged = true;
 };
 
 struct Backend {
@@ -101,6 +102,21 @@ int AttachJoystick(const JoystickSpec& spec) {
     }
     b.joysticks.push_back({spec, CentredState()});
     return static_cast<int>(b.joysticks.size()) - 1;
+}
+
+bool UnplugJoystick(int index) {
+    std::vector<AttachedJoystick>& list = State().joysticks;
+    if (index < 0 || index >= static_cast<int>(list.size())) return false;
+    list[index].plugged = false;
+    return true;
+}
+
+bool ReplugJoystick(int index) {
+    std::vector<AttachedJoystick>& list = State().joysticks;
+    if (index < 0 || index >= static_cast<int>(list.size())) return false;
+    list[index].plugged = true;
+    list[index].state = CentredState();
+    return true;
 }
 
 int JoystickCount() {
@@ -190,12 +206,12 @@ bool MouseButtonDown(int button) { return button >= 0 && button < 4 && State().m
 const JoystickSpec* Joystick(int index) {
     ReadEnvironmentScript();
     std::vector<AttachedJoystick>& list = State().joysticks;
-    return index >= 0 && index < static_cast<int>(list.size()) ? &list[index].spec : nullptr;
+    return index >= 0 && index < static_cast<int>(list.size()) && list[index].plugged ? &list[index].spec : nullptr;
 }
 
 const JoystickState* JoystickNow(int index) {
     std::vector<AttachedJoystick>& list = State().joysticks;
-    return index >= 0 && index < static_cast<int>(list.size()) ? &list[index].state : nullptr;
+    return index >= 0 && index < static_cast<int>(list.size()) && list[index].plugged ? &list[index].state : nullptr;
 }
 
 // ---- scripts ---------------------------------------------------------------------

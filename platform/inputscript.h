@@ -42,6 +42,11 @@ void Reset(bool readScript = false);
 // of range or kMaxJoysticks are attached.
 int AttachJoystick(const JoystickSpec& spec);
 int JoystickCount();
+// A joystick unplugged keeps its index (Joystick answers null, DirectInput
+// reads DIERR_INPUTLOST); plugged in again it comes back centred. False for
+// an index never attached.
+bool UnplugJoystick(int index);
+bool ReplugJoystick(int index);
 
 // Events happen at `at` on the clock; they are applied in time order, those
 // at the same time in the order they were queued. Bad arguments are logged

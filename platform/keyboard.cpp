@@ -165,7 +165,7 @@ LONG ChangeDisplaySettingsA(DEVMODEA* devMode, DWORD flags) {
 
 namespace platform {
 
-void KeyInput(int key, bool down) {
+void KeyInput(int key, bool down, int scanCode) {
     if (key <= 0 || key > 255) return;
     bool wasDown = GetKeyState(key) < 0;
     PressKey(key, down);
@@ -174,6 +174,8 @@ void KeyInput(int key, bool down) {
     UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     // Repeat count 1; bit 29 Alt held, bit 30 the previous state, bit 31 a release.
     LPARAM flags = 1 | (alt && system ? (1 << 29) : 0) | (wasDown ? (1 << 30) : 0) | (down ? 0 : (1u << 31));
+    if (scanCode > 0 && scanCode < 256)
+        flags |= (static_cast<LPARAM>(scanCode & 0x7F) << 16) | (scanCode & 0x80 ? (1 << 24) : 0);
     HWND target = GetFocus();
     if (!target) target = GetActiveWindow();
     if (target) PostMessageA(target, message, static_cast<WPARAM>(key), flags);

@@ -5,6 +5,7 @@
 
 #include "outside/corekit/corekit.h"
 #include "platform/clock.h"
+#include "platform/devices.h"
 #include "platform/kernel.h"
 #include "platform/userstate.h"
 
@@ -198,6 +199,7 @@ std::map<UINT, int> defaultCounts;
 }  // namespace
 
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
+    platform::devices::Pump();
     MSG found;
     Lock lock(User().lock);
     Queue& queue = QueueOfLocked(GetCurrentThreadId());
@@ -207,6 +209,23 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT r
 }
 
 BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
+    // With real devices the wait also watches them.
+    while (platform::devices::PumpsHere()) {
+        platform::devices::Pump();
+        {
+            Lock lock(User().lock);
+            if (window && window != HWND_MESSAGE_THREAD && !FindWindowLocked(window)) {
+                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+                return -1;
+            }
+            MSG found;
+            if (PeekLocked(QueueOfLocked(GetCurrentThreadId()), &found, Filter{window, filterMin, filterMax}, true)) {
+                if (msg) *msg = found;
+                return found.message != WM_QUIT;
+            }
+        }
+        platform::devices::WaitInput(5);
+    }
     Lock lock(User().lock);
     if (window && window != HWND_MESSAGE_THREAD && !FindWindowLocked(window)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);

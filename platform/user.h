@@ -605,11 +605,15 @@ void SetAppActive(bool active);
 // True while window or its top-level window is the active window: what a
 // foreground input device asks.
 bool IsWindowActive(HWND window);
+// The program's window, for what the desktop tells it (closing): the active
+// top-level window, else the last active one, else the first shown one.
+HWND ProgramWindow();
 
 // Headless input: updates the keyboard state and posts WM_KEYDOWN /
 // WM_KEYUP (WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is down) to the focus
-// window, when there is one.
-void KeyInput(int virtualKey, bool down);
+// window, when there is one. A scan code (DIK_*) goes into bits 16-23 of
+// lParam, bit 24 for the extended keys (codes from 0x80).
+void KeyInput(int virtualKey, bool down, int scanCode = 0);
 // Moves the cursor and posts a mouse message (WM_MOUSEMOVE,
 // WM_LBUTTONDOWN, ...) with the key flags of the current state to the
 // active window; x and y are that window's coordinates.

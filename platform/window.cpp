@@ -712,6 +712,18 @@ void SetAppActive(bool active) {
     Activate(last);
 }
 
+HWND ProgramWindow() {
+    HWND top;
+    {
+        Guard guard(User().lock);
+        top = User().active ? User().active : User().lastActive;
+    }
+    if (top && IsWindow(top)) return TopLevelOf(top);
+    for (HWND w : WindowsWhere(IsTopLevel, nullptr))
+        if (IsWindowVisible(w)) return w;
+    return nullptr;
+}
+
 bool IsWindowActive(HWND window) {
     HWND top = TopLevelOf(window);
     return top && GetActiveWindow() == top;

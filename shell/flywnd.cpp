@@ -19,6 +19,7 @@
 #include "outside/sound/sound.h"
 #include "outside/video/video.h"
 #include "platform/clock.h"
+#include "platform/devices.h"
 #include "platform/gdi.h"
 #include "platform/random.h"
 #include "render/rendman.h"
@@ -166,7 +167,9 @@ int StateAfterQuit(int state) {
 
 int HeadlessFlightFrames() {
     const char* value = std::getenv("VEXFLIGHTFRAMES");
-    return value ? std::atoi(value) : 100;
+    if (value) return std::atoi(value);
+    // In a window the player ends the flight.
+    return platform::devices::IsReal() ? 0 : 100;
 }
 
 // The question of AskYesNo in no-GDI mode, wrapped into at most five lines.

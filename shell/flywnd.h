@@ -107,8 +107,8 @@ extern bool g_ChatLineOpen;
 extern bool g_FlightPaused;         // given to every idle call
 
 // Headless runs have no pilot to end a flight: VEXFLIGHTFRAMES (default
-// 100; 0 never) ends each flight after that many frames as if the pilot had
-// quit the mission.
+// 100, none in a window; 0 never) ends each flight after that many frames
+// as if the pilot had quit the mission.
 int HeadlessFlightFrames();
 
 // The question of AskYesNo in no-GDI mode as it is drawn: at most five

@@ -13,6 +13,7 @@
 #include "outside/panelhub/panelhub.h"
 #include "outside/settings/settings.h"
 #include "outside/video/video.h"
+#include "platform/devices.h"
 #include "platform/kernel.h"
 #include "platform/module.h"
 #include "platform/registry.h"
@@ -215,6 +216,7 @@ int DebugMemStats(int) {
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     debug_open("VexRuntime.ERR", false, 1);
+    platform::devices::Start();
     // The C library's allocator needs no start.
     Step("Start-up: heap");
     Movie_SysOpen();

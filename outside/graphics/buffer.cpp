@@ -5,6 +5,7 @@
 #include "outside/corekit/corekit.h"
 #include "outside/graphics/blit.h"
 #include "platform/ddraw.h"
+#include "platform/devices.h"
 
 namespace {
 
@@ -163,6 +164,22 @@ void PrimaryBuffer::Blit() {
     const Palette* palette = GetPalette();
     for (int i = 0; i < Palette::kMaxEntries; ++i) f.palette[i] = palette ? palette->GetEntry(i) : PaletteEntry{};
     f.number = ++presents;
+    platform::Picture front;
+    front.width = f.width;
+    front.height = f.height;
+    front.bits = f.bits;
+    front.pitch = Pitch();
+    front.pixels = f.pixels.data();
+    if (f.bits == 8) {
+        front.hasPalette = true;
+        for (int i = 0; i < Palette::kMaxEntries; ++i) front.palette[i] = {f.palette[i].r, f.palette[i].g, f.palette[i].b, 0};
+    } else {
+        bool is565 = f.format == kFormat565;
+        front.masks[0] = is565 ? 0xF800 : 0x7C00;
+        front.masks[1] = is565 ? 0x07E0 : 0x03E0;
+        front.masks[2] = 0x001F;
+    }
+    platform::devices::Present(front);
     if (presentHook) presentHook(f, presentHookUser);
 }
 

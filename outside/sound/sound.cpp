@@ -14,6 +14,7 @@
 #include "outside/corekit/corekit.h"
 #include "outside/sound/headless.h"
 #include "platform/clock.h"
+#include "platform/devices.h"
 
 namespace {
 
@@ -153,6 +154,8 @@ void Skip(Voice& v, uint64_t frames, double rate, Ended& ended, const Sound* sou
 void WriteFrames(Mixer& m, const int32_t* mix, int frames) {
     int16_t out[2 * kChunkFrames];
     for (int i = 0; i < 2 * frames; ++i) out[i] = static_cast<int16_t>(std::clamp(mix[i], -32768, 32767));
+    platform::devices::PlayAudio(out, static_cast<size_t>(frames));
+    if (!m.wav) return;
     std::fwrite(out, 4, static_cast<size_t>(frames), m.wav);
     m.wavFrames += static_cast<uint64_t>(frames);
 }
@@ -200,7 +203,7 @@ void Advance(Mixer& m, Ended& ended) {
     const uint64_t target = m.ms * sound::kMixRate / 1000;
     uint64_t frames = target - m.frames;
     m.frames = target;
-    if (m.wav) {
+    if (m.wav || platform::devices::PlaysAudio()) {
         while (frames > 0) {
             const int n = static_cast<int>(std::min<uint64_t>(frames, kChunkFrames));
             MixChunk(m, n, ended);

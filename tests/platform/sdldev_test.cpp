@@ -1,0 +1,394 @@
+// The SDL devices under an X server of the test's own (Xvfb), beside the
+// headless frames and input they must equal.
+#include "platform/sdldev.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dinput.h"
+#include "platform/inputscript.h"
+#include "platform/user.h"
+#include "tests/platform/xscreen.h"
+#include "tests/support/testsupport.h"
+
+// The desktop libraries under SDL keep a few allocations for the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libX11.so\n"; }
+
+namespace {
+
+namespace devices = platform::devices;
+namespace sdl = platform::sdl;
+
+bool OnPath(const char* program) {
+    const char* path = getenv("PATH");
+    std::string all = path ? path : "/usr/bin";
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos) end = all.size();
+        std::string file = all.substr(start, end - start) + "/" + program;
+        if (access(file.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// An X server for the whole test program, ended with it.
+class Xvfb {
+public:
+    static Xvfb& Get() {
+        static Xvfb server;
+        return server;
+    }
+    bool Running() const { return pid_ > 0; }
+    ~Xvfb() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    Xvfb() {
+        if (!OnPath("Xvfb")) return;
+        // A server that never takes a connection (the machine is shared) is
+        // ended and another started.
+        for (int attempt = 0; attempt < 3 && pid_ <= 0; ++attempt) Launch();
+    }
+
+    void Launch() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char number[32] = {};
+        ssize_t got = pid_ > 0 ? read(fds[0], number, sizeof number - 1) : -1;
+        close(fds[0]);
+        std::string display = ":" + std::string(number, strcspn(number, "\n"));
+        if (got > 0) {
+            setenv("DISPLAY", display.c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("VEXHEADLESS");
+            // The software renderer: no GL driver loaded into the test.
+            setenv("SDL_RENDER_DRIVER", "software", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            if (xscreen::WaitReady(3)) return;
+            std::fprintf(stderr, "Xvfb on %s takes no connection; another one\n", display.c_str());
+        }
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+    pid_t pid_ = -1;
+};
+
+#define NEED_X()                                                                    \
+    do {                                                                            \
+        if (!Xvfb::Get().Running()) GTEST_SKIP() << "Xvfb is not installed; skipped"; \
+    } while (0)
+
+std::vector<std::pair<UINT, std::pair<WPARAM, LPARAM>>> seen;
+
+LRESULT CALLBACK Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR || message == WM_CLOSE)
+        seen.push_back({message, {wParam, lParam}});
+    if (message == WM_DESTROY) PostQuitMessage(7);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class SdlDevices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NEED_X();
+        platform::input::Reset();
+        seen.clear();
+        devices::Backends b;
+        std::string why;
+        ASSERT_TRUE(sdl::Open(b, why)) << why;
+        devices::Install(std::move(b));
+        ASSERT_NE(sdl::XWindow(), 0u);
+    }
+    void TearDown() override {
+        if (window_) DestroyWindow(window_);
+        devices::Stop();
+        platform::input::Reset();
+    }
+
+    void MakeWindow() {
+        WNDCLASSA c{};
+        c.lpfnWndProc = Record;
+        c.lpszClassName = "SdlDevicesTest";
+        RegisterClassA(&c);
+        window_ = CreateWindowExA(0, "SdlDevicesTest", "vexsim", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, nullptr,
+                                  nullptr, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+        SetActiveWindow(window_);
+        SetFocus(window_);
+    }
+
+    // Pumps until done() or two seconds pass.
+    template <typename Done>
+    bool PumpUntil(Done done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < end) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    void Xdotool(const std::string& args) {
+        std::string command = "xdotool " + args + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    HWND window_ = nullptr;
+};
+
+// A plugged-in joystick, moved and pressed, read through DirectInput; then
+// unplugged and plugged in again.
+TEST_F(SdlDevices, JoysticksArriveAndComeBackAfterBeingUnplugged) {
+    MakeWindow();
+    int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 4, 8, 1);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    ASSERT_TRUE(PumpUntil([] { return platform::input::JoystickCount() == 1 && platform::input::Joystick(0); }));
+    const platform::input::JoystickSpec* spec = platform::input::Joystick(0);
+    EXPECT_EQ(spec->buttons, 8);
+    EXPECT_EQ(spec->hats, 1);
+    EXPECT_EQ(spec->axes, 0x27u);  // X, Y, Z (the throttle), RZ (the rudder)
+
+    IDirectInputA* di = nullptr;
+    ASSERT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di, nullptr), DI_OK);
+    GUID guid{};
+    di->EnumDevices(
+        DIDEVTYPE_JOYSTICK,
+        [](LPCDIDEVICEINSTANCEA d, LPVOID ref) -> BOOL {
+            *static_cast<GUID*>(ref) = d->guidInstance;
+            return DIENUM_STOP;
+        },
+        &guid, DIEDFL_ATTACHEDONLY);
+    IDirectInputDeviceA* stick = nullptr;
+    ASSERT_EQ(di->CreateDevice(guid, &stick, nullptr), DI_OK);
+    ASSERT_EQ(stick->SetDataFormat(&c_dfDIJoystick), DI_OK);
+    ASSERT_EQ(stick->SetCooperativeLevel(window_, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DI_OK);
+    ASSERT_EQ(stick->Acquire(), DI_OK);
+
+    SDL_Joystick* handle = SDL_JoystickOpen(device);
+    ASSERT_NE(handle, nullptr);
+    SDL_JoystickSetVirtualAxis(handle, 0, 32767);   // stick right
+    SDL_JoystickSetVirtualAxis(handle, 2, -32768);  // throttle at its stop
+    SDL_JoystickSetVirtualButton(handle, 0, SDL_PRESSED);
+    SDL_JoystickSetVirtualHat(handle, 0, SDL_HAT_RIGHT);
+    DIJOYSTATE state{};
+    EXPECT_TRUE(PumpUntil([&] {
+        return stick->GetDeviceState(sizeof state, &state) == DI_OK && state.lX == 65535 && state.lZ == 0 &&
+               state.rgbButtons[0] == 0x80 && state.rgdwPOV[0] == 9000;
+    }));
+    EXPECT_EQ(state.lX, 65535);
+    EXPECT_EQ(state.lY, 32767);
+    EXPECT_EQ(state.lZ, 0);
+    EXPECT_EQ(state.rgbButtons[0], 0x80);
+    EXPECT_EQ(state.rgdwPOV[0], 9000u);
+    SDL_JoystickClose(handle);
+
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0);
+    ASSERT_TRUE(PumpUntil([] { return platform::input::Joystick(0) == nullptr; }));
+    EXPECT_EQ(stick->GetDeviceState(sizeof state, &state), DIERR_INPUTLOST);
+    EXPECT_EQ(stick->GetDeviceState(sizeof state, &state), DIERR_NOTACQUIRED);
+
+    device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 4, 8, 1);
+    ASSERT_GE(device, 0);
+    ASSERT_TRUE(PumpUntil([] { return platform::input::Joystick(0) != nullptr; }));
+    EXPECT_EQ(platform::input::JoystickCount(), 1);  // the same index again
+    EXPECT_EQ(stick->Acquire(), DI_OK);
+    EXPECT_EQ(stick->GetDeviceState(sizeof state, &state), DI_OK);
+    EXPECT_EQ(state.rgbButtons[0], 0);
+    SDL_JoystickDetachVirtual(device);
+    stick->Release();
+    di->Release();
+}
+
+struct FrameCase {
+    int bits;
+    DWORD masks[3];
+};
+
+class SdlFrames : public SdlDevices, public ::testing::WithParamInterface<FrameCase> {};
+
+// The presented frame read back from X equals the frame in memory at scale 1.
+TEST_P(SdlFrames, PresentedFrameReadsBackFromX) {
+    constexpr int w = 64, h = 48;
+    FrameCase c = GetParam();
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * c.bits / 8);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + (i >> 6) * 11);
+    platform::Picture front;
+    front.width = w;
+    front.height = h;
+    front.bits = c.bits;
+    front.pitch = w * c.bits / 8;
+    front.pixels = pixels.data();
+    for (int i = 0; i < 3; ++i) front.masks[i] = c.masks[i];
+    front.hasPalette = c.bits == 8;
+    for (int i = 0; i < 256; ++i) front.palette[i] = {BYTE(i), BYTE(255 - i), BYTE(i * 7), 0};
+    // What the headless frame shows, from its own description.
+    std::vector<uint32_t> expected;
+    auto expand = [](unsigned v, DWORD mask) {
+        int shift = __builtin_ctz(mask);
+        unsigned top = mask >> shift;
+        return ((v & mask) >> shift) * 255 / top;
+    };
+    for (int i = 0; i < w * h; ++i) {
+        if (c.bits == 8) {
+            const PALETTEENTRY& e = front.palette[pixels[i]];
+            expected.push_back((e.peRed << 16) | (e.peGreen << 8) | e.peBlue);
+        } else {
+            unsigned v = pixels[2 * i] | (pixels[2 * i + 1] << 8);
+            expected.push_back((expand(v, c.masks[0]) << 16) | (expand(v, c.masks[1]) << 8) | expand(v, c.masks[2]));
+        }
+    }
+    std::vector<uint32_t> shown;
+    EXPECT_TRUE(PumpUntil([&] {
+        devices::Present(front);
+        shown = xscreen::Pixels(sdl::XWindow(), w, h);
+        return shown == expected;
+    }));
+    ASSERT_EQ(shown.size(), expected.size());
+    int wrong = 0;
+    for (size_t i = 0; i < shown.size(); ++i) wrong += shown[i] != expected[i];
+    EXPECT_EQ(wrong, 0) << "first pixel " << std::hex << shown[0] << " expected " << expected[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SdlFrames,
+                         ::testing::Values(FrameCase{8, {0, 0, 0}}, FrameCase{16, {0xF800, 0x07E0, 0x001F}},
+                                           FrameCase{16, {0x7C00, 0x03E0, 0x001F}}));
+
+TEST_F(SdlDevices, KeyReachesDirectInputAndTheWindowProcedure) {
+    MakeWindow();
+    IDirectInputA* di = nullptr;
+    ASSERT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di, nullptr), DI_OK);
+    IDirectInputDeviceA* keyboard = nullptr;
+    ASSERT_EQ(di->CreateDevice(GUID_SysKeyboard, &keyboard, nullptr), DI_OK);
+    ASSERT_EQ(keyboard->SetDataFormat(&c_dfDIKeyboard), DI_OK);
+    ASSERT_EQ(keyboard->SetCooperativeLevel(window_, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DI_OK);
+    DIPROPDWORD size = {{sizeof(DIPROPDWORD), sizeof(DIPROPHEADER), 0, DIPH_DEVICE}, 16};
+    ASSERT_EQ(keyboard->SetProperty(DIPROP_BUFFERSIZE, &size.diph), DI_OK);
+    ASSERT_EQ(keyboard->Acquire(), DI_OK);
+
+    std::string id = std::to_string(sdl::XWindow());
+    Xdotool("windowfocus --sync " + id);
+    Xdotool("key --window " + id + " a Left");
+
+    std::vector<DIDEVICEOBJECTDATA> events;
+    auto keyed = [&] {
+        DIDEVICEOBJECTDATA data[16];
+        DWORD n = 16;
+        if (keyboard->GetDeviceData(sizeof data[0], data, &n, 0) == DI_OK) events.insert(events.end(), data, data + n);
+        return events.size() >= 4 && seen.size() >= 5;
+    };
+    EXPECT_TRUE(PumpUntil(keyed));
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events[0].dwOfs, 0x1Eu);  // A
+    EXPECT_EQ(events[0].dwData & 0x80, 0x80u);
+    EXPECT_EQ(events[1].dwOfs, 0x1Eu);
+    EXPECT_EQ(events[1].dwData & 0x80, 0u);
+    EXPECT_EQ(events[2].dwOfs, 0xCBu);  // Left
+    ASSERT_GE(seen.size(), 5u);
+    EXPECT_EQ(seen[0].first, UINT(WM_KEYDOWN));
+    EXPECT_EQ(seen[0].second.first, WPARAM('A'));
+    EXPECT_EQ((seen[0].second.second >> 16) & 0xFF, 0x1E);
+    EXPECT_EQ(seen[1].first, UINT(WM_CHAR));
+    EXPECT_EQ(seen[1].second.first, WPARAM('a'));
+    EXPECT_EQ(seen[2].first, UINT(WM_KEYUP));
+    EXPECT_EQ(seen[3].first, UINT(WM_KEYDOWN));
+    EXPECT_EQ(seen[3].second.first, WPARAM(VK_LEFT));
+    EXPECT_EQ((seen[3].second.second >> 24) & 1, 1);  // extended
+    keyboard->Release();
+    di->Release();
+}
+
+TEST_F(SdlDevices, ClosingTheWindowEndsTheMessageLoopThroughWmClose) {
+    MakeWindow();
+    xscreen::AskToClose(sdl::XWindow());
+    MSG msg;
+    int messages = 0;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0 && ++messages < 100000) DispatchMessageA(&msg);
+    EXPECT_EQ(msg.message, UINT(WM_QUIT));
+    EXPECT_EQ(msg.wParam, WPARAM(7));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().first, UINT(WM_CLOSE));
+    EXPECT_FALSE(IsWindow(window_));
+    window_ = nullptr;
+}
+
+TEST(SdlDevicesChoice, HeadlessWithoutADisplayOrWhenAsked) {
+    NEED_X();
+    std::string display = getenv("DISPLAY");
+    setenv("VEXHEADLESS", "1", 1);
+    devices::Start(sdl::Open);
+    EXPECT_EQ(devices::Name(), "headless");
+    EXPECT_FALSE(devices::IsReal());
+    unsetenv("VEXHEADLESS");
+    unsetenv("DISPLAY");
+    EXPECT_FALSE(devices::WantReal());
+    setenv("DISPLAY", display.c_str(), 1);
+    devices::Start(sdl::Open);
+    EXPECT_EQ(devices::Name(), "window (SDL2, x11)");
+    devices::Stop();
+}
+
+TEST(SdlDevicesChoice, RealDevicesThatFailToOpenGiveAWarningAndHeadless) {
+    vextest::ScopedEnv display("DISPLAY", ":0");
+    vextest::ScopedEnv headless("VEXHEADLESS", nullptr);
+    vextest::LogCapture log;
+    devices::Start([](devices::Backends&, std::string& why) {
+        why = "no answer";
+        return false;
+    });
+    EXPECT_EQ(devices::Name(), "headless");
+    EXPECT_FALSE(devices::IsReal());
+    EXPECT_TRUE(log.Has("WARNING: Devices: no window (no answer); running headless")) << log.All();
+    EXPECT_TRUE(log.Has("STATUS: Devices: headless")) << log.All();
+}
+
+TEST(SdlFit, KeepsTheAspect) {
+    struct Case {
+        int fw, fh, w, h;
+        sdl::Place want;
+    } cases[] = {
+        {640, 480, 640, 480, {0, 0, 640, 480}},    {640, 480, 1280, 960, {0, 0, 1280, 960}},
+        {640, 480, 1000, 480, {180, 0, 640, 480}}, {640, 480, 640, 1000, {0, 260, 640, 480}},
+        {800, 600, 1024, 600, {112, 0, 800, 600}},
+    };
+    for (const Case& c : cases) {
+        sdl::Place p = sdl::Fit(c.fw, c.fh, c.w, c.h);
+        EXPECT_EQ(p.x, c.want.x);
+        EXPECT_EQ(p.y, c.want.y);
+        EXPECT_EQ(p.w, c.want.w);
+        EXPECT_EQ(p.h, c.want.h);
+    }
+}
+
+}  // namespace
