@@ -14,3 +14,5 @@ EngineStatus TerrainSceneSortNodes(RenderContext*, TerrainScene* scene, TerrainR
     return kStatusOk;
 }
 EngineStatus NodeRender(RenderContext*, TerrainScene*, SceneNode*) { return kStatusOk; }
+EngineStatus NodeDrawTriangleList(RenderContext*, TerrainScene*, SceneNode*) { return kStatusOk; }
+EngineStatus GroundQuadDraw(RenderContext*, TerrainScene*, SceneNode*) { return kStatusOk; }

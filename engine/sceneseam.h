@@ -27,3 +27,8 @@ struct TerrainRow;
 EngineStatus TerrainSceneSortNodes(RenderContext* context, TerrainScene* scene, TerrainRow* row);
 // Draws one node with its model.
 EngineStatus NodeRender(RenderContext* context, TerrainScene* scene, SceneNode* node);
+// Draws a node's per-frame triangle list (option 0x400).
+EngineStatus NodeDrawTriangleList(RenderContext* context, TerrainScene* scene, SceneNode* node);
+// Draws a node's ground quad; the model drawing calls it for every node
+// with a quad before the node is culled and drawn.
+EngineStatus GroundQuadDraw(RenderContext* context, TerrainScene* scene, SceneNode* node);
