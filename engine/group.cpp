@@ -73,7 +73,9 @@ void HangPlane(GroupTreeNode** link, const float* normal, float d, bool* failed)
     HangPlane(&(*link)->back, normal, d, failed);
 }
 
-const float (*CornersOf(const SceneNode* n))[3] {
+using Corners = const float (*)[3];
+
+Corners CornersOf(const SceneNode* n) {
     if (!n->typeData) return nullptr;
     if (n->type == kNodeGroup) return static_cast<const GroupTreeNode*>(n->typeData)->corners;
     if (n->type & (kNodeGeometry | kNodeGeometryFree)) return static_cast<const GeometryNodeData*>(n->typeData)->corners;
@@ -85,7 +87,7 @@ void Accumulate(const SceneNode* group, const GroupTreeNode* t, float* box, doub
         Accumulate(group, t->front, box, q);
         const SceneNode* n = t->leaf;
         if (!n) continue;
-        if (const float(*corners)[3] = CornersOf(n)) {
+        if (Corners corners = CornersOf(n)) {
             const float* m = group->matrix.m;
             for (int k = 0; k < 8; ++k) {
                 const float* c = corners[k];
