@@ -77,6 +77,18 @@ int32_t CellOf(const Located& at, int32_t level, int32_t* column, int32_t* row, 
     return size;
 }
 
+// The sample cell of a point: its first sample's offset and the four
+// bilinear weights.
+EngineStatus LocateWeights(TerrainScene* scene, const double* point, Located* at, int32_t* offset, float* w) {
+    if (EngineStatus status = Locate(scene, point, at)) return status;
+    float fx = 0.0f, fy = 0.0f;
+    int32_t c = CellCorner(at->sx, at->side, 1, &fx);
+    int32_t r = CellCorner(at->sy, at->side, 1, &fy);
+    *offset = r * at->side + c;
+    Weights(fx, fy, w);
+    return kStatusOk;
+}
+
 const TerrainScene* SceneOf(const SceneNode* node) { return node->scene; }
 
 }  // namespace
@@ -96,21 +108,17 @@ EngineStatus TerrainSceneLocateCell(TerrainScene* scene, const double* point, co
                                     int32_t* row, float* fx, float* fy, int32_t level) {
     Located at{};
     if (EngineStatus status = Locate(scene, point, &at)) return status;
-    int32_t size = CellOf(at, level, column, row, fx, fy);
-    (void)size;
+    CellOf(at, level, column, row, fx, fy);
     if (height) *height = at.height + *row * at.side + *column;
     return kStatusOk;
 }
 
 EngineStatus TerrainSceneHeightAt(TerrainScene* scene, const double* point, double* height) {
     Located at{};
-    if (EngineStatus status = Locate(scene, point, &at)) return status;
-    float fx = 0.0f, fy = 0.0f;
-    int32_t c = CellCorner(at.sx, at.side, 1, &fx);
-    int32_t r = CellCorner(at.sy, at.side, 1, &fy);
-    const uint8_t* h = at.height + r * at.side + c;
+    int32_t offset = 0;
     float w[4];
-    Weights(fx, fy, w);
+    if (EngineStatus status = LocateWeights(scene, point, &at, &offset, w)) return status;
+    const uint8_t* h = at.height + offset;
     float sum = float(h[0]) * w[0] + float(h[1]) * w[1];
     sum += float(h[at.side + 1]) * w[3];
     sum += float(h[at.side]) * w[2];
@@ -120,16 +128,13 @@ EngineStatus TerrainSceneHeightAt(TerrainScene* scene, const double* point, doub
 
 EngineStatus TerrainSceneNormalAt(TerrainScene* scene, const double* point, float* normal) {
     Located at{};
-    if (EngineStatus status = Locate(scene, point, &at)) return status;
-    float fx = 0.0f, fy = 0.0f;
-    int32_t c = CellCorner(at.sx, at.side, 1, &fx);
-    int32_t r = CellCorner(at.sy, at.side, 1, &fy);
+    int32_t offset = 0;
     float w[4];
-    Weights(fx, fy, w);
+    if (EngineStatus status = LocateWeights(scene, point, &at, &offset, w)) return status;
     normal[0] = normal[1] = 0.0f;
     normal[2] = 1.0f;
     if (!at.normal) return kStatusHitTerrain;
-    const uint8_t* n = at.normal + r * at.side + c;
+    const uint8_t* n = at.normal + offset;
     const uint8_t corners[4] = {n[0], n[1], n[at.side], n[at.side + 1]};
     float v[3] = {0.0f, 0.0f, 0.0f};
     for (int k = 0; k < 4; ++k) {
