@@ -133,7 +133,7 @@ double CameraDistanceSquared(const RenderContext* context, const SceneNode* node
 
 bool Sortable(const SceneNode* node) {
     return (node->type & (kNodeGeometry | kNodeGeometryFree | kNodeGroup)) && !(node->options & kNodeHidden) &&
-           (node->typeData || (node->options & kNodeTriangleList));
+           node->typeData;
 }
 
 void FileNode(RenderContext* context, TerrainScene* scene, const DepthSortAxis& sort, SceneNode* node, bool plain,
