@@ -238,3 +238,34 @@ TEST_F(DepthOrder, CrowdedOverlappingBoxesEndWithEveryNodePaintedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Culling, TheLayerFadeBandAndBelowTheLayerGround) {
+    TerrainScene* parent = nullptr;
+    ASSERT_EQ(TerrainSceneCreate(engine_, &parent), kStatusOk);
+    parent->layerHeight = 100.0f;
+    parent->layerThickness = 50.0f;
+    scene_->parentScene = parent;
+    scene_->flags |= kSceneIsLayer;
+    scene_->currentHighest = 1000.0f;
+    struct Case {
+        double z;
+        uint32_t state;
+        float fade;
+    } cases[] = {{130.0, kNodeInFadeBand, 0.6f}, {90.0, kNodeCulled, 1.0f}, {160.0, 0, 1.0f}, {1101.0, 0, 1.0f}};
+    for (const Case& c : cases) {
+        SceneNode* node = Box(0, 100, c.z, 1.0f);
+        node->fade = 1.0f;
+        // No terrain under the layer: the height stays as it is.
+        ASSERT_EQ(NodeLayerFade(scene_, node), kStatusOk);
+        EXPECT_EQ(node->state & (kNodeInFadeBand | kNodeCulled), c.state) << c.z;
+        EXPECT_FLOAT_EQ(node->fade, c.fade) << c.z;
+        NodeDestroy(node);
+    }
+    scene_->parentScene = nullptr;
+    scene_->flags &= ~kSceneIsLayer;
+    TerrainSceneDestroy(parent);
+}
+
+}  // namespace
