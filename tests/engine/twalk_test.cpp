@@ -541,5 +541,30 @@ TEST_F(WalkNodes, TheSortCornerIsTheBoxCornerTheWalkMeetsLast) {
     EXPECT_FLOAT_EQ(nodes_[0].sortCorner[1], 24.0f);
 }
 
+// Nodes standing on the ground ahead are sorted into the buckets and all
+// released between the rows as the walk passes their sort corners.
+TEST_F(WalkWorld, NodesBetweenRowsAreReleasedAsTheWalkPassesThem) {
+    std::vector<SceneNode*> nodes;
+    for (int i = 0; i < 12; ++i) {
+        SceneNode* node = nullptr;
+        ASSERT_EQ(NodeCreate(kNodeGeometry, &node), kStatusOk);
+        const double at[3] = {kFlatX + 100.0 * (i % 4) - 150.0, kFlatY + 300.0 + 250.0 * (i / 4), 210.0};
+        NodeSetPosition(node, at);
+        auto* data = static_cast<GeometryNodeData*>(node->typeData);
+        for (int k = 0; k < 8; ++k) {
+            for (int a = 0; a < 3; ++a) data->corners[k][a] = float(at[a]) + ((k >> a) & 1 ? 10.0f : -10.0f);
+        }
+        node->reach = node->radius = 17.4f;
+        ASSERT_EQ(TerrainSceneAddNode(scene_, node), kStatusOk);
+        nodes.push_back(node);
+    }
+    Place(kFlatX, kFlatY, 400.0, 90.0f, -20.0f);
+    ASSERT_EQ(Frame(), kStatusOk);
+    int sorted = 0;
+    for (SceneNode* node : nodes) sorted += (node->state & kNodeSortCornerSet) != 0;
+    EXPECT_GT(sorted, 6);
+    for (int32_t b = 0; b < scene_->bucketCount; ++b) EXPECT_EQ(scene_->depthBuckets[b], nullptr) << b;
+}
+
 }  // namespace
 }  // namespace enginetest
