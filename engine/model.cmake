@@ -1,0 +1,3 @@
+# Geometry models: records, builders, flat blocks, relocation and the check.
+target_sources(vexengine PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/model.cpp)
