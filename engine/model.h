@@ -191,3 +191,22 @@ void ModelToPointers(GeometryModel* model);
 // kStatusUnsupported with one ERROR line when any reference, count, index,
 // type or nesting is out of bounds.
 EngineStatus ModelCheckBlock(const void* block, size_t bytes);
+
+// Bounds, reach and planes, recomputed from the positions.
+EngineStatus ModelUpdateBounds(GeometryModel* model);
+void LodUpdateBounds(ModelLod* level);
+// The largest reach of the levels from point; stores each level's.
+float ModelUpdateReach(GeometryModel* model, ModelVec3 point);
+float LodReach(const ModelLod* level, ModelVec3 point);
+void PolygonSetUpdateBounds(PolygonSet* set, const ModelSubObject& current);
+// 1 when the plane was set, 0 for a degenerate triangle (plane kept).
+int32_t PolygonPlane(const ModelVec3* positions, ModelPolygon* polygon);
+
+// Changes in place; arrays shared between sub-objects or levels change once.
+EngineStatus ModelTranslate(GeometryModel* model, ModelVec3 v);
+EngineStatus GeometryScale(GeometryModel* model, float s);
+// kStatusUnsupported, nothing changed, for an axis outside 0-2 or s = 0.
+EngineStatus GeometryScaleAxis(GeometryModel* model, int32_t axis, float s);
+// Drops flagged polygon sets and empty sub-objects; the new head.
+ModelElement* ElementListPrune(ModelElement* list);
+inline constexpr int32_t kPolygonSetDropped = 0x4;

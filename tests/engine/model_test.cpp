@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -349,3 +350,133 @@ TEST(ModelCheckBlock, IndicesCountAgainstTheSubObjectCurrentThere) {
 }
 
 }  // namespace
+
+// ---- bounds, planes, translate, scale, prune -------------------------
+
+namespace ops {
+
+// Every polygon of a level's root polygon sets, with its positions.
+template <class Check>
+void ForEachRootPolygon(GeometryModel* model, Check check) {
+    for (int32_t l = 0; l < model->levelCount; ++l) {
+        ModelLod& level = model->levels.get()[l];
+        for (ModelElement* e = level.elements.get(); e; e = e->next.get()) {
+            if (e->type == kElementSubObjectBegin) break;  // later sets use other positions
+            if (e->type != kElementPolygonSet) continue;
+            auto* set = static_cast<PolygonSet*>(e->data.get());
+            for (int32_t i = 0; i < set->polygonCount; ++i) check(set->polygons.get()[i], level.root.positions.get());
+        }
+    }
+}
+
+void ExpectPlanesThroughVertices(GeometryModel* model) {
+    int checked = 0;
+    ForEachRootPolygon(model, [&](const ModelPolygon& p, const ModelVec3* positions) {
+        EXPECT_NEAR(p.a * p.a + p.b * p.b + p.c * p.c, 1.0f, 1e-4f);
+        for (int32_t corner : p.position) {
+            const ModelVec3& x = positions[corner];
+            EXPECT_NEAR(p.a * x.x + p.b * x.y + p.c * x.z + p.d, 0.0f, 1e-5f);
+        }
+        ++checked;
+    });
+    EXPECT_GT(checked, 0);
+}
+
+TEST(ModelBounds, CubeBoxCentreReachAndOutwardPlanes) {
+    GeometryModel* model = Builder(DataSetModel("cube")).Build();
+    // Forget the writer's values, then recompute.
+    model->reach = 0;
+    ForEachRootPolygon(model, [](const ModelPolygon& p, const ModelVec3*) { const_cast<ModelPolygon&>(p).d = 99; });
+    EXPECT_EQ(ModelUpdateBounds(model), kStatusOk);
+    EXPECT_FLOAT_EQ(model->boxMin.x, -0.5f);
+    EXPECT_FLOAT_EQ(model->boxMax.z, 0.5f);
+    EXPECT_FLOAT_EQ(model->centre.y, 0.0f);
+    EXPECT_NEAR(model->reach, std::sqrt(0.75f), 1e-6f);
+    ExpectPlanesThroughVertices(model);
+    // Outward: the centre lies on the negative side of every face.
+    ForEachRootPolygon(model, [](const ModelPolygon& p, const ModelVec3*) { EXPECT_LT(p.d, 0.0f); });
+    ModelFree(model);
+}
+
+TEST(ModelBounds, LevelReachIsFromTheModelOriginAndEmptyLevelsStayEmpty) {
+    GeometryModel* model = Builder(DataSetModel("cube")).Build();
+    ModelTranslate(model, {10, 0, 0});
+    ModelUpdateBounds(model);
+    EXPECT_NEAR(model->levels.get()[0].reach, std::sqrt(10.5f * 10.5f + 0.5f), 1e-4f);
+    auto* set = static_cast<PolygonSet*>(model->levels.get()[0].elements.get()->data.get());
+    EXPECT_NEAR(set->reach, std::sqrt(0.75f), 1e-5f);
+    EXPECT_EQ(ModelFindOrAddLod(model, 1000), 1);
+    ModelUpdateBounds(model);
+    EXPECT_EQ(model->levels.get()[1].boxMin.x, 1e33f);
+    EXPECT_EQ(model->levels.get()[1].boxMax.x, -1e33f);
+    EXPECT_EQ(model->levels.get()[1].centre.x, 0.0f);
+    ModelFree(model);
+}
+
+TEST(ModelBounds, DegenerateTriangleKeepsItsPlane) {
+    ModelVec3 positions[3] = {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}};
+    ModelPolygon polygon{};
+    polygon.position[0] = 0, polygon.position[1] = 1, polygon.position[2] = 2;
+    polygon.a = 7;
+    EXPECT_EQ(PolygonPlane(positions, &polygon), 0);
+    EXPECT_EQ(polygon.a, 7.0f);
+}
+
+TEST(ModelScale, AxisScaleKeepsOrGrowsReachesAndPlanesStayUnit) {
+    for (float s : {0.5f, 2.0f}) {
+        SCOPED_TRACE(s);
+        GeometryModel* model = Builder(DataSetModel("cube")).Build();
+        float reach = model->reach;
+        float levelReach = model->levels.get()[0].reach;
+        EXPECT_EQ(GeometryScaleAxis(model, 2, s), kStatusOk);
+        EXPECT_FLOAT_EQ(model->reach, s > 1 ? reach * s : reach);
+        EXPECT_FLOAT_EQ(model->levels.get()[0].reach, s > 1 ? levelReach * s : levelReach);
+        EXPECT_FLOAT_EQ(model->levels.get()[0].boxMax.z, 0.5f * s);
+        ExpectPlanesThroughVertices(model);
+        ModelFree(model);
+    }
+}
+
+TEST(ModelScale, BadAxisOrZeroFactorChangesNothing) {
+    GeometryModel* model = Builder(DataSetModel("cube")).Build();
+    GeometryModel* flat = ModelFlatten(model);
+    std::string before = Bytes(flat, size_t(flat->size));
+    EXPECT_EQ(GeometryScaleAxis(flat, 3, 2), kStatusUnsupported);
+    EXPECT_EQ(GeometryScaleAxis(flat, -1, 2), kStatusUnsupported);
+    EXPECT_EQ(GeometryScaleAxis(flat, 0, 0), kStatusUnsupported);
+    EXPECT_EQ(Bytes(flat, size_t(flat->size)), before);
+    ModelFree(flat);
+    ModelFree(model);
+}
+
+TEST(ModelScale, SharedPositionsChangeOnce) {
+    GeometryModel* model = Builder(DataSetModel("ship")).Build();
+    ModelVec3 bow = model->levels.get()[0].root.positions.get()[0];
+    ASSERT_EQ(model->levels.get()[0].root.positions.get(), model->levels.get()[1].root.positions.get());
+    GeometryScale(model, 3);
+    EXPECT_FLOAT_EQ(model->levels.get()[0].root.positions.get()[0].z, bow.z * 3);
+    ModelTranslate(model, {0, 0, 1});
+    EXPECT_FLOAT_EQ(model->levels.get()[0].root.positions.get()[0].z, bow.z * 3 + 1);
+    ExpectPlanesThroughVertices(model);
+    ModelFree(model);
+}
+
+TEST(ModelPrune, DropsEmptySubObjectsAndFlaggedSets) {
+    ModelElement* begin = ModelElementCreate(kElementSubObjectBegin, EngineNewRecord<ModelSubObject>());
+    ModelElement* end = ModelElementCreate(kElementSubObjectEnd, nullptr);
+    ModelElement* list = ElementListAppend(ElementListAppend(nullptr, begin), end);
+    EXPECT_EQ(ElementListPrune(list), nullptr);
+    PolygonSet* dropped = PolygonSetCreate();
+    dropped->reserved = kPolygonSetDropped;
+    ModelElement* set = ModelElementCreate(kElementPolygonSet, dropped);
+    ModelElement* value = ModelElementCreate(kElementValue, EngineNewRecord<ModelValue>());
+    list = ElementListAppend(ElementListAppend(nullptr, set), value);
+    EXPECT_EQ(ElementListPrune(list), value);
+    EXPECT_EQ(value->next.get(), nullptr);
+    for (ModelElement* e : {begin, end, set, value}) {
+        EngineFree(e->data.get());
+        EngineFree(e);
+    }
+}
+
+}  // namespace ops
