@@ -210,3 +210,14 @@ EngineStatus GeometryScaleAxis(GeometryModel* model, int32_t axis, float s);
 // Drops flagged polygon sets and empty sub-objects; the new head.
 ModelElement* ElementListPrune(ModelElement* list);
 inline constexpr int32_t kPolygonSetDropped = 0x4;
+
+// Hardpoint marks.
+// Inserts element into the tree at point's place; the list head.
+ModelElement* OBVGeoAddToTree(ModelElement* list, ModelElement* element, ModelVec3 point);
+// Adds a mark to level 0, copying a flat block piece by piece first; the
+// model to use from then on, or null (the model unchanged) when memory
+// runs out or the model has no level.
+GeometryModel* ModelAddHardpoint(GeometryModel* model, ModelVec3 point, int32_t slot);
+int32_t ModelCountHardpoints(const GeometryModel* model);
+// The slot of the mark within 0.01 of point on every axis, or -1.
+int32_t ModelFindHardpoint(const GeometryModel* model, ModelVec3 point);

@@ -480,3 +480,52 @@ TEST(ModelPrune, DropsEmptySubObjectsAndFlaggedSets) {
 }
 
 }  // namespace ops
+
+// ---- hardpoints -------------------------------------------------------
+
+namespace marks {
+
+TEST(ModelHardpoints, ShipMarksAreCountedAndFoundWithinTheirTolerance) {
+    LowBlock block(geom::WriteBlock(DataSetModel("ship")));
+    ASSERT_EQ(ModelCheckBlock(block.bytes(), block.size()), kStatusOk);
+    ModelToPointers(block.model());
+    EXPECT_EQ(ModelCountHardpoints(block.model()), 2);
+    EXPECT_EQ(ModelFindHardpoint(block.model(), {0.005f, -0.005f, -2.195f}), 1);
+    EXPECT_EQ(ModelFindHardpoint(block.model(), {0.0f, 0.01f, -2.2f}), -1);
+}
+
+TEST(ModelHardpoints, AddingToAFlatBlockEditsACopy) {
+    LowBlock block(geom::WriteBlock(DataSetModel("cube")));
+    ModelToPointers(block.model());
+    std::string before = Bytes(block.bytes(), block.size());
+    GeometryModel* edited = ModelAddHardpoint(block.model(), {0, 0, 2}, 4);
+    ASSERT_NE(edited, nullptr);
+    EXPECT_NE(edited, block.model());
+    EXPECT_EQ(edited->size, 0);
+    EXPECT_EQ(Bytes(block.bytes(), block.size()), before);
+    EXPECT_EQ(ModelFindHardpoint(edited, {0, 0, 2}), 4);
+    EXPECT_EQ(ModelCountHardpoints(edited), 1);
+    ModelFree(edited);
+}
+
+TEST(ModelHardpoints, MarkBecomesTheEmptySideAndPassingAMarkWarns) {
+    GeometryModel* model = ModelCreate();
+    ModelFindOrAddLod(model, 0);
+    auto* split = EngineNewRecord<ModelSplit>();
+    split->a = 1;
+    model->levels.get()[0].elements.set(ModelElementCreate(kElementSplit, split));
+    model = ModelAddHardpoint(model, {-1, 0, 0}, 0);
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(split->negative.get(), nullptr);
+    EXPECT_EQ(split->negative.get()->type, kElementHardpoint);
+    EXPECT_TRUE(split->positive.isNull());
+    LogCapture log;
+    model = ModelAddHardpoint(model, {-2, 0, 0}, 1);
+    EXPECT_EQ(log.lines().size(), 1u) << log.All();
+    EXPECT_EQ(ModelCountHardpoints(model), 2);
+    EXPECT_EQ(ModelFindHardpoint(model, {-2, 0, 0}), 1);
+    EXPECT_EQ(ModelFindHardpoint(model, {1, 0, 0}), -1);
+    ModelFree(model);
+}
+
+}  // namespace marks
