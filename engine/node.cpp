@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/alloc.h"
+#include "engine/group.h"
 #include "engine/rcontext.h"
 #include "engine/tscene.h"
 
@@ -79,13 +80,16 @@ void FollowOptions(SceneNode* node, uint32_t before) {
     }
 }
 
-// A group passes option changes on to its children; groups have no children
-// until group nodes arrive, so there is nothing to pass on yet.
+// A group passes option changes on to every child, grandchildren included.
 template <class Change>
 EngineStatus ChangeOptions(SceneNode* node, Change change) {
     uint32_t before = node->options;
     node->options = change(before);
     FollowOptions(node, before);
+    if (node->type == kNodeGroup && node->typeData) {
+        GroupTreeForEach(static_cast<GroupTreeNode*>(node->typeData), &change,
+                         [](SceneNode* child, void* user) { return ChangeOptions(child, *static_cast<Change*>(user)); });
+    }
     return kStatusOk;
 }
 
@@ -221,7 +225,10 @@ EngineStatus NodeDestroy(SceneNode* node) {
     // address for it.
     if (node->type == kNodeCamera) RenderContextForgetCamera(node);
     if (node->options & kNodeStorageNotOwned) return kStatusOk;
-    if (node->type == kNodeGeometry || node->type == kNodeGeometryFree) {
+    if (node->type == kNodeGroup) {
+        // The children are not the group's: only the tree goes.
+        node->typeData = GroupTreeFree(static_cast<GroupTreeNode*>(node->typeData));
+    } else if (node->type == kNodeGeometry || node->type == kNodeGeometryFree) {
         if (auto* data = static_cast<GeometryNodeData*>(node->typeData)) {
             EngineFree(data->partWork[0]);
             EngineFree(data->partWork[1]);
@@ -434,10 +441,9 @@ EngineStatus NodeUpdateTransform(SceneNode* node) {
 }
 
 EngineStatus NodeUpdateBounds(SceneNode* node) {
-    // Group bounds come from the children, and geometry corners from the bound
-    // model's box: neither a child nor a model can be attached before their
-    // own operations exist, so neither has corners to move yet.
-    (void)node;
+    // Geometry corners come from the bound model's box, which arrives with
+    // the models.
+    if (node->type == kNodeGroup) return GroupUpdateBounds(node);
     return kStatusOk;
 }
 
@@ -577,10 +583,10 @@ EngineStatus NodeRemoveCollisionMaskBit(SceneNode* node, uint32_t k) {
 EngineStatus NodeGetBounds(SceneNode* node, float* box) {
     if (!(node->options & kNodeTriangleList)) {
         if (!IsGeometryKind(node->type)) return kStatusWrongNodeKind;
-        if (!node->typeData) return kStatusNoPartTable;
-        // A group has no tree until group nodes arrive, so only geometry
-        // nodes get here with type data.
-        if (!(node->state & kNodeBoxCurrent)) {
+        if (!node->typeData && node->type != kNodeGroup) return kStatusNoPartTable;
+        if (node->type == kNodeGroup) {
+            if (!(node->state & kNodeBoxCurrent)) GroupUpdateBounds(node);
+        } else if (!(node->state & kNodeBoxCurrent)) {
             const auto* data = static_cast<const GeometryNodeData*>(node->typeData);
             for (int i = 0; i < 3; ++i) node->worldBox[i] = node->worldBox[i + 3] = data->corners[0][i];
             for (const auto& corner : data->corners) {

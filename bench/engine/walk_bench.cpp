@@ -2,6 +2,7 @@
 // counting slots, and its parts per vertex and per cell.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "engine/search.h"
 #include "engine/terrfile.h"
 #include "engine/tpage.h"
+#include "engine/tquery.h"
 #include "engine/tscene.h"
 #include "engine/twalk.h"
 #include "tools/terrain/terrworld.h"
@@ -91,6 +93,8 @@ public:
         std::filesystem::remove_all(folder_);
     }
     EngineStatus Draw() { return TerrainSceneRender(context_, scene_, camera_); }
+    TerrainScene* scene() const { return scene_; }
+    RenderContext* context() const { return context_; }
 
 private:
     enginebench::Frame frame_;
@@ -114,6 +118,29 @@ void BM_TerrainDraw(benchmark::State& state) {
     state.counters["triangles"] = double(gTriangles) / double(frames);
 }
 BENCHMARK(BM_TerrainDraw)->Unit(benchmark::kMillisecond);
+
+// Height queries over the hills, points spread over 4 x 4 pages.
+template <bool Mesh>
+void BM_HeightQuery(benchmark::State& state) {
+    WorldFrame world;
+    world.Draw();  // the level-of-detail tables of the context
+    std::vector<std::array<double, 3>> points;
+    for (int i = 0; i < 1024; ++i) points.push_back({(i * 37 % 4000) + 0.37, 12000.0 + (i * 91 % 4000) + 0.61, 0.0});
+    const double eye[3] = {2000.0, 14000.0, 500.0};
+    size_t i = 0;
+    for (auto _ : state) {
+        double h = 0.0;
+        const double* p = points[i++ & 1023].data();
+        if constexpr (Mesh) {
+            benchmark::DoNotOptimize(TerrainSceneMeshHeightAt(world.context(), world.scene(), eye, p, &h));
+        } else {
+            benchmark::DoNotOptimize(TerrainSceneHeightAt(world.scene(), p, &h));
+        }
+        benchmark::DoNotOptimize(h);
+    }
+}
+BENCHMARK(BM_HeightQuery<false>)->Name("BM_TerrainSceneHeightAt");
+BENCHMARK(BM_HeightQuery<true>)->Name("BM_TerrainSceneMeshHeightAt");
 
 // One 33-sample page of gentle heights in front of a camera at the origin,
 // with a cursor in its middle at the finest level.
