@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/alloc.h"
+#include "engine/node.h"
+#include "engine/nodemodel.h"
 #include "platform/arena.h"
 #include "tests/engine/modelfixture.h"
 #include "tests/support/testsupport.h"
@@ -529,3 +531,68 @@ TEST(ModelHardpoints, MarkBecomesTheEmptySideAndPassingAMarkWarns) {
 }
 
 }  // namespace marks
+
+// ---- models on nodes --------------------------------------------------
+
+namespace nodes {
+
+struct ShipNode {
+    LowBlock block{geom::WriteBlock(DataSetModel("ship"))};
+    SceneNode* node = nullptr;
+    ShipNode() {
+        ModelToPointers(block.model());
+        NodeCreate(kNodeGeometry, &node);
+    }
+    ~ShipNode() { NodeDestroy(node); }
+    GeometryNodeData* data() const { return static_cast<GeometryNodeData*>(node->typeData); }
+};
+
+TEST(NodeModel, BindingGivesReachPartMatricesAndCorners) {
+    ShipNode ship;
+    const GeometryModel& model = *ship.block.model();
+    ASSERT_EQ(NodeSetModel(ship.node, ship.block.model()), kStatusOk);
+    float centre = std::sqrt(model.centre.x * model.centre.x + model.centre.y * model.centre.y +
+                             model.centre.z * model.centre.z);
+    EXPECT_FLOAT_EQ(ship.node->radius, model.reach);
+    EXPECT_FLOAT_EQ(ship.node->reach, model.reach + centre);
+    EXPECT_EQ(ship.data()->partCount, 2u);
+    ship.node->position[0] = 100;
+    NodeUpdateTransform(ship.node);
+    float box[6];
+    ASSERT_EQ(NodeGetBounds(ship.node, box), kStatusOk);
+    EXPECT_FLOAT_EQ(box[0], 100 + model.boxMin.x);
+    EXPECT_FLOAT_EQ(box[5], model.boxMax.z);
+    float c[3];
+    EXPECT_EQ(NodeGetModelCentre(ship.node, c), kStatusOk);
+    EXPECT_FLOAT_EQ(c[0], 100 + model.centre.x);
+}
+
+TEST(NodeModel, HardpointTableSizedFromTheModelAndSlotsChecked) {
+    ShipNode ship;
+    NodeSetModel(ship.node, ship.block.model());
+    ASSERT_EQ(NodeAllocHardpoints(ship.node, -1), kStatusOk);
+    EXPECT_EQ(ship.data()->hardpointCount, 2);
+    SceneNode* child = nullptr;
+    EXPECT_EQ(NodeGetHardpoint(ship.node, &child, 2), kStatusPartIndex);
+    SceneNode* camera = nullptr;
+    NodeCreate(kNodeCamera, &camera);
+    EXPECT_EQ(NodeSetHardpoint(camera, nullptr, 0), kStatusWrongNodeKind);
+    NodeDestroy(camera);
+}
+
+TEST(NodeModel, AxisScaleThroughTheNode) {
+    GeometryModel* model = Builder(DataSetModel("cube")).Build();
+    SceneNode* node = nullptr;
+    NodeCreate(kNodeGeometry, &node);
+    NodeSetModel(node, model);
+    EXPECT_EQ(NodeScaleGeometryAxis(node, 5, 2), kStatusUnsupported);
+    EXPECT_EQ(NodeScaleGeometryAxis(node, 0, 2), kStatusOk);
+    float box[6];
+    NodeGetBounds(node, box);
+    EXPECT_FLOAT_EQ(box[3], 1.0f);
+    EXPECT_FLOAT_EQ(node->radius, model->reach);
+    NodeDestroy(node);
+    ModelFree(model);
+}
+
+}  // namespace nodes
