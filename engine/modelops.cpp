@@ -128,6 +128,32 @@ void PositionsOnce(Handled& handled, ModelSubObject& object, Change change) {
     for (int32_t i = 0; i < object.positionCount; ++i) change(positions[i]);
 }
 
+// The frame of both scales: the model's and levels' reach, box and centre,
+// the root positions, then every element with data through visit.
+template <class Scale, class Visit>
+void ScaleModel(GeometryModel* model, float reachFactor, Scale scale, Visit visit) {
+    Handled handled;
+    model->reach *= reachFactor;
+    scale(model->boxMin);
+    scale(model->boxMax);
+    scale(model->centre);
+    ModelLod* levels = model->levels.get();
+    for (int32_t i = 0; levels && i < model->levelCount; ++i) {
+        ModelLod& level = levels[i];
+        level.reach *= reachFactor;
+        scale(level.boxMin);
+        scale(level.boxMax);
+        scale(level.centre);
+        PositionsOnce(handled, level.root, scale);
+        Walk(level.elements.get(), &level.root, [&](ModelElement* element, ModelSubObject*) {
+            void* data = element->data.get();
+            if (!data) return;
+            if (element->type == kElementSubObjectBegin) PositionsOnce(handled, *static_cast<ModelSubObject*>(data), scale);
+            else visit(element->type, data);
+        });
+    }
+}
+
 }  // namespace
 
 int32_t PolygonPlane(const ModelVec3* positions, ModelPolygon* polygon) {
@@ -292,96 +318,61 @@ EngineStatus ModelTranslate(GeometryModel* model, ModelVec3 v) {
 }
 
 EngineStatus GeometryScale(GeometryModel* model, float s) {
-    Handled handled;
     auto scale = [&](ModelVec3& p) { p = {p.x * s, p.y * s, p.z * s}; };
-    model->reach *= s;
-    scale(model->boxMin);
-    scale(model->boxMax);
-    scale(model->centre);
-    ModelLod* levels = model->levels.get();
-    for (int32_t i = 0; levels && i < model->levelCount; ++i) {
-        ModelLod& level = levels[i];
-        level.reach *= s;
-        scale(level.boxMin);
-        scale(level.boxMax);
-        scale(level.centre);
-        PositionsOnce(handled, level.root, scale);
-        Walk(level.elements.get(), &level.root, [&](ModelElement* element, ModelSubObject*) {
-            void* data = element->data.get();
-            if (!data) return;
-            if (element->type == kElementSplit) {
-                static_cast<ModelSplit*>(data)->d *= s;
-            } else if (element->type == kElementPolygonSet) {
-                auto* set = static_cast<PolygonSet*>(data);
-                set->reach *= s;
-                scale(set->boxMin);
-                scale(set->boxMax);
-                scale(set->centre);
-                for (int32_t k = 0; set->polygons.get() && k < set->polygonCount; ++k) set->polygons.get()[k].d *= s;
-            } else if (element->type == kElementSprite) {
-                auto* sprite = static_cast<ModelSprite*>(data);
-                sprite->radius *= s;
-                sprite->halfHeight *= s;
-                sprite->halfWidth *= s;
-                scale(sprite->boxMin);
-                scale(sprite->boxMax);
-                scale(sprite->centre);
-            } else if (element->type == kElementSubObjectBegin) {
-                PositionsOnce(handled, *static_cast<ModelSubObject*>(data), scale);
-            }
-        });
-    }
+    ScaleModel(model, s, scale, [&](int32_t type, void* data) {
+        if (type == kElementSplit) {
+            static_cast<ModelSplit*>(data)->d *= s;
+        } else if (type == kElementPolygonSet) {
+            auto* set = static_cast<PolygonSet*>(data);
+            set->reach *= s;
+            scale(set->boxMin);
+            scale(set->boxMax);
+            scale(set->centre);
+            for (int32_t k = 0; set->polygons.get() && k < set->polygonCount; ++k) set->polygons.get()[k].d *= s;
+        } else if (type == kElementSprite) {
+            auto* sprite = static_cast<ModelSprite*>(data);
+            sprite->radius *= s;
+            sprite->halfHeight *= s;
+            sprite->halfWidth *= s;
+            scale(sprite->boxMin);
+            scale(sprite->boxMax);
+            scale(sprite->centre);
+        }
+    });
     return kStatusOk;
 }
 
 EngineStatus GeometryScaleAxis(GeometryModel* model, int32_t axis, float s) {
     if (axis < 0 || axis > 2 || s == 0 || !std::isfinite(s)) return kStatusUnsupported;
-    Handled handled;
     const float reachFactor = s > 1 ? s : 1;  // a shrink keeps the larger reach
     auto scale = [&](ModelVec3& p) { At(p, axis) *= s; };
     auto plane = [&](float& a, float& b, float& c, float& d) {
         (axis == 0 ? a : axis == 1 ? b : c) /= s;
         Renormalise(a, b, c, d);
     };
-    model->reach *= reachFactor;
-    scale(model->boxMin);
-    scale(model->boxMax);
-    scale(model->centre);
-    ModelLod* levels = model->levels.get();
-    for (int32_t i = 0; levels && i < model->levelCount; ++i) {
-        ModelLod& level = levels[i];
-        level.reach *= reachFactor;
-        scale(level.boxMin);
-        scale(level.boxMax);
-        scale(level.centre);
-        PositionsOnce(handled, level.root, scale);
-        Walk(level.elements.get(), &level.root, [&](ModelElement* element, ModelSubObject*) {
-            void* data = element->data.get();
-            if (!data) return;
-            if (element->type == kElementSplit) {
-                auto* split = static_cast<ModelSplit*>(data);
-                plane(split->a, split->b, split->c, split->d);
-            } else if (element->type == kElementPolygonSet) {
-                auto* set = static_cast<PolygonSet*>(data);
-                set->reach *= reachFactor;
-                scale(set->boxMin);
-                scale(set->boxMax);
-                scale(set->centre);
-                for (int32_t k = 0; set->polygons.get() && k < set->polygonCount; ++k) {
-                    ModelPolygon& p = set->polygons.get()[k];
-                    plane(p.a, p.b, p.c, p.d);
-                }
-            } else if (element->type == kElementSubObjectBegin) {
-                PositionsOnce(handled, *static_cast<ModelSubObject*>(data), scale);
+    ScaleModel(model, reachFactor, scale, [&](int32_t type, void* data) {
+        if (type == kElementSplit) {
+            auto* split = static_cast<ModelSplit*>(data);
+            plane(split->a, split->b, split->c, split->d);
+        } else if (type == kElementPolygonSet) {
+            auto* set = static_cast<PolygonSet*>(data);
+            set->reach *= reachFactor;
+            scale(set->boxMin);
+            scale(set->boxMax);
+            scale(set->centre);
+            for (int32_t k = 0; set->polygons.get() && k < set->polygonCount; ++k) {
+                ModelPolygon& p = set->polygons.get()[k];
+                plane(p.a, p.b, p.c, p.d);
             }
-        });
-    }
+        }
+    });
     // A negative factor mirrors: the boxes' ends swap.
     if (s < 0) {
         auto order = [&](ModelVec3& lo, ModelVec3& hi) {
             if (At(lo, axis) > At(hi, axis)) std::swap(At(lo, axis), At(hi, axis));
         };
         order(model->boxMin, model->boxMax);
+        ModelLod* levels = model->levels.get();
         for (int32_t i = 0; levels && i < model->levelCount; ++i) order(levels[i].boxMin, levels[i].boxMax);
     }
     return kStatusOk;

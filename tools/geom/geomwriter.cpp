@@ -389,7 +389,7 @@ private:
             Set(at + 60, uint32_t(e.headings));
             Set(at + 64, uint32_t(e.pitches));
             Set(at + 72, e.mirror);
-            if (e.headings * e.pitches) Set(at + 68, Ints(e.images));
+            if (e.headings * e.pitches != 0) Set(at + 68, Ints(e.images));
             break;
         case 3:
             Set(at, uint32_t(e.value));
