@@ -8,6 +8,8 @@
 
 #include "engine/alloc.h"
 #include "engine/group.h"
+#include "engine/model.h"
+#include "engine/nodemodel.h"
 #include "engine/rcontext.h"
 #include "engine/tscene.h"
 
@@ -441,9 +443,8 @@ EngineStatus NodeUpdateTransform(SceneNode* node) {
 }
 
 EngineStatus NodeUpdateBounds(SceneNode* node) {
-    // Geometry corners come from the bound model's box, which arrives with
-    // the models.
     if (node->type == kNodeGroup) return GroupUpdateBounds(node);
+    if ((node->type == kNodeGeometry || node->type == kNodeGeometryFree) && node->typeData) NodeUpdateModelCorners(node);
     return kStatusOk;
 }
 
@@ -511,9 +512,7 @@ EngineStatus NodeGetMaterialList(const SceneNode* node, int32_t* count, Material
 EngineStatus NodeAllocHardpoints(SceneNode* node, int32_t count) {
     GeometryNodeData* data = nullptr;
     if (EngineStatus status = GeometryOf(node, &data)) return status;
-    // Counting a model's own hardpoints needs its hardpoint tree, which comes
-    // with the models.
-    if (count < 0) return kStatusUnsupported;
+    if (count < 0) count = ModelCountHardpoints(data->model);
     auto* table = static_cast<SceneNode**>(EngineMallocZeroed(size_t(count) + 1, sizeof(SceneNode*)));
     if (!table) return kStatusNoMemory;
     EngineFree(data->hardpoints);

@@ -94,6 +94,8 @@ TEST_F(VexdataTest, PlainFilesAreCopiedUnlessAStepClaimsThem) {
     EXPECT_FALSE(fs::exists(out + "/strings/english.txt"));
     EXPECT_FALSE(fs::exists(out + "/settings/vexdefault.ini"));
     EXPECT_TRUE(fs::exists(out + "/vexdefault.ini"));
+    EXPECT_TRUE(fs::exists(out + "/engmodels.nob"));
+    EXPECT_FALSE(fs::exists(out + "/models/cube.txt"));
 }
 
 TEST_F(VexdataTest, AFailedStepLeavesTheSetIncomplete) {

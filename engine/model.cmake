@@ -1,0 +1,6 @@
+# Geometry models: records, builders, flat blocks, relocation and the check.
+target_sources(vexengine PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/hardpt.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/model.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/modelops.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/nodemodel.cpp)
