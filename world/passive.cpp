@@ -18,8 +18,7 @@ PassiveObject::PassiveObject(uint16_t type, ControlObject* controller, RenderObj
 
 int PassiveObject::DamageAgainst(WorldObject* victim, float distance, float radius) {
     (void)victim, (void)distance, (void)radius;
-    const ObjectProperty* p = Property();
-    return p ? p->hitPoints : 0;
+    return HitPoints();
 }
 
 void AirfieldObject::BoundingPoly(BlockList<WOPosition>& list) {

@@ -303,6 +303,16 @@ int WorldObject::Collide(WorldObject* other) {
     return ApplyDamage(toThis, other);
 }
 
+int WorldObject::HitPoints() const {
+    const ObjectProperty* p = Property();
+    return p ? p->hitPoints : 0;
+}
+
+int CombatObject::DamageAgainst(WorldObject* victim, float distance, float radius) {
+    (void)victim, (void)distance, (void)radius;
+    return HitPoints();
+}
+
 void CombatObject::WeaponApproaching(WorldObject* weapon, int flag) {
     if (ControlObject* controller = Controller()) controller->WeaponApproaching(weapon, flag);
 }

@@ -109,6 +109,8 @@ public:
 
     // The type's property record; null when the database has none.
     const ObjectProperty* Property() const;
+    // The type's hit points; 0 without a record.
+    int HitPoints() const;
 
     ControlObject* Controller() const { return controller_; }
     RenderObject* Renderer() const { return renderer_; }
@@ -167,6 +169,8 @@ public:
     static constexpr int kDecoyEffectiveness = 35;
 
     bool IsCombatant() const override { return true; }
+    // What ramming it does: its own hit points.
+    int DamageAgainst(WorldObject* victim, float distance, float radius) override;
     virtual void WeaponApproaching(WorldObject* weapon, int flag);
 
     // Launches a round of store storeIndex at target (may be null) from

@@ -3,19 +3,12 @@
 // beside it the plain baseline of as many blocks from the allocator.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <new>
-#include <string>
 #include <vector>
 
+#include "bench/world/benchdata.h"
 #include "control/static.h"
-#include "outside/settings/settings.h"
-#include "platform/clock.h"
-#include "shell/resource.h"
 #include "tests/world/thing.h"
-#include "tools/objprop/propwriter.h"
-#include "tools/wodtable/wodwriter.h"
 #include "world/wod.h"
 #include "world/wodview.h"
 #include "world/woinit.h"
@@ -28,32 +21,20 @@ constexpr uint16_t kType = 1;
 
 using wotest::Thing;
 
-// A data folder with the two archives the database reads.
-struct Data {
-    Data() {
-        char pattern[] = "/tmp/vexbench.XXXXXX";
-        folder = mkdtemp(pattern);
+// The two archives the database reads.
+benchdata::Data& TheData() {
+    static benchdata::Data data = [] {
         objprop::Database properties;
         properties.Add(3, kType).SetClass(WOFlags::kAircraft, 1, 0, false);
         wodtable::Table types;
         types.Add({kType, {"Create_Thing", "", "", "", "Create_Static", "", ""}});
-        std::string error;
-        if (!properties.Write(folder + "/objprop.nob", &error) || !types.Write(folder + "/wodtable.nob", &error))
-            std::abort();
-        setenv("VEXDATA", folder.c_str(), 1);
-        SettingsInit((folder + "/settings.ini").c_str());
-        ResInit(timeGetTime, false, 0x4000, 200000);
-    }
-    ~Data() {
-        ResTerm();
-        SettingsTerm();
-        std::filesystem::remove_all(folder);
-    }
-    std::string folder;
-};
+        return benchdata::Data(properties, types);
+    }();
+    return data;
+}
 
 void BM_CreateQueueDelete(benchmark::State& state) {
-    static Data data;
+    TheData();
     WOD wod;
     SmallView all;
     all.mask = WOFlags::FromBytes(0, 0x70, WOFlags::kAnyCategory, 0xFF);

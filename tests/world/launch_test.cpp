@@ -29,6 +29,7 @@ enum : uint16_t {
     kFlare = 74,
     kChaff = 75,
     kDelayed = 76,  // a missile whose motor lights after a delay
+    kBlastBomb = 77,  // 800 points, blast radius 60
     kTarget = 80,
 };
 
@@ -50,13 +51,14 @@ objprop::Database Arsenal() {
     launcher(5, kPost, WOFlags::kGroundForce);
     launcher(6, kCruiser, WOFlags::kNaval);
     launcher(3, kJet, WOFlags::kAircraft);
-    auto weapon = [&](uint16_t type, int subcategory, int function, uint8_t seeker) {
+    auto weapon = [&](uint16_t type, int subcategory, int function, uint8_t seeker) -> objprop::Record& {
         objprop::Record& r = db.Add(10, type);
         r.SetNames("store");
         r.SetClass(WOFlags::kWeapon, subcategory, function, false);
         r.Set(WeaponProperty::kDamage, uint16_t{kGunDamage});
         r.Set(WeaponProperty::kMaximumRange, 1000.0f);
         r.Set(WeaponProperty::kSeekerKind, seeker);
+        return r;
     };
     weapon(kHeat, Weapon::kMissile, 0, 10);
     weapon(kRadarGuided, Weapon::kMissile, 0, 0);
@@ -65,6 +67,9 @@ objprop::Database Arsenal() {
     weapon(kFlare, Weapon::kDecoy, 2, 0);
     weapon(kChaff, Weapon::kDecoy, 1, 0);
     weapon(kDelayed, Weapon::kMissile, 0, 10);
+    objprop::Record& blast = weapon(kBlastBomb, Weapon::kBomb, 0, 0);
+    blast.Set(WeaponProperty::kDamage, uint16_t{800});
+    blast.Set(WeaponProperty::kBlastRadius, 60.0f);
     objprop::Record& target = db.Add(3, kTarget);
     target.SetNames("target");
     target.SetClass(WOFlags::kAircraft, 1, 0, false);
@@ -75,7 +80,7 @@ objprop::Database Arsenal() {
 
 wodtable::Table ArsenalTypes() {
     wodtable::Table table = wotest::ObjectTypes();
-    for (uint16_t type : {kHeat, kRadarGuided, kBomb, kGun, kFlare, kChaff, kDelayed})
+    for (uint16_t type : {kHeat, kRadarGuided, kBomb, kGun, kFlare, kChaff, kDelayed, kBlastBomb})
         table.Add({type, {"Create_Weapon", "", "", "", "", "", ""}});
     for (uint16_t type : {kPost, kCruiser, kJet, kTarget}) table.Add({type, {"Create_TestFighter", "", "", "", "", "", ""}});
     return table;
@@ -289,6 +294,33 @@ TEST_F(LaunchTest, AGunBurstStrikesOnlyWhatLiesOnItsPathWithinRange) {
     EXPECT_EQ(beside->Damage(), 0);
     EXPECT_EQ(behind->Damage(), 0);
     EXPECT_EQ(far->Damage(), 0) << "beyond the gun's range";
+    while (flight.Count()) flight.RemoveMember(flight.Member(0));
+}
+
+TEST_F(LaunchTest, ABombsTargetAtTheBlastRadiusTakesHalfAndCountsAsHit) {
+    Fighter* jet = Launcher(kJet, {kBlastBomb}, {1});
+    const float radius = PropertyManager::Instance()->Get(kTarget)->radius;
+    // Surface distances 60 (the radius), 30 (half) and 61 (beyond), each
+    // half a unit farther so the truncation lands on them.
+    Fighter* target = Target(At(5000 + radius + 60.5f, 5000, 0));
+    Fighter* near = Target(At(5000, 5000 + radius + 30.5f, 0));
+    Fighter* beyond = Target(At(5000, 5000 - radius - 61.5f, 0));
+    worldtest::TestFlight flight(WOGroup::kFlight, 2, 0);
+    for (Fighter* t : {target, near, beyond}) flight.AddMember(t);
+    GroupList flights, none;
+    flights.Append(&flight);
+    manager->Grid().Build(&kTheatre, flights, none, none, none);
+
+    jet->Position() = At(5000, 5000, 3000);
+    auto* bomb = static_cast<Weapon*>(jet->LaunchWeapon(0, target, NewId(), 1, -1));
+    ASSERT_NE(bomb, nullptr);
+    bomb->Position() = At(5000, 5000, 0);
+    bool hit = false;
+    bomb->HitGround(WOPosition::Invalid, target, &hit);
+    EXPECT_TRUE(hit);
+    EXPECT_EQ(target->Damage(), 400);
+    EXPECT_EQ(near->Damage(), 800);
+    EXPECT_EQ(beyond->Damage(), 0) << "only what the blast reaches";
     while (flight.Count()) flight.RemoveMember(flight.Member(0));
 }
 

@@ -5,6 +5,7 @@
 
 #include "shell/belowterr.h"
 #include "shell/randtab.h"
+#include "tests/world/flatland.h"
 #include "world/airfield.h"
 #include "world/jitter.h"
 #include "world/passive.h"
@@ -98,18 +99,11 @@ TEST(AirfieldOutlineTest, HalfWidthFromTheExtent) {
     EXPECT_EQ(AirfieldHalfWidth(61 * 256), 34) << "integer halving";
 }
 
-class Plateau : public TerrainHeights {
-public:
-    Fint MaxHeight() const override { return Fint::FromUnits(35); }
-    Fint PageMaxHeight(const WOPosition&) const override { return Fint::FromUnits(35); }
-    Fint Height(const WOPosition&) const override { return Fint::FromUnits(35); }
-};
-
 class PassivePlacementTest : public testing::Test {
 protected:
     void SetUp() override { SetTerrainHeights(&plateau); }
     void TearDown() override { SetTerrainHeights(nullptr); }
-    Plateau plateau;
+    worldtest::FlatTerrain plateau{35};
 };
 
 TEST_F(PassivePlacementTest, OnTheGroundHeightStandsOnTheTerrain) {
