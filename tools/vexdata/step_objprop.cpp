@@ -49,7 +49,8 @@ public:
             return ok_;
         }
         if (key == "record") {
-            if (!Count(3)) return false;
+            if (!Count(3) || !Finish()) return false;
+            recordLine_ = line;
             const int kind = Int(1);
             if (kind < 1 || kind > kPropertyKinds) return Bad("kind must be 1-14");
             record_ = &database_.Add(kind, Uint16(2));
@@ -139,6 +140,34 @@ private:
         return ok_;
     }
 
+public:
+    // An aircraft record the flight model and the autopilot can fly: they
+    // divide by its speeds, its band speeds' steps and its deceleration,
+    // and kill above a multiple of its ceiling.
+    bool Finish() {
+        if (!record_ || !PropertyKindOf(record_->kind()).aircraft || record_->base().category != WOFlags::kAircraft)
+            return true;
+        const AircraftPerformance& p = record_->aircraft();
+        const char* fault = nullptr;
+        if (p.ceiling <= 0)
+            fault = "no ceiling (int 968)";
+        else if (p.minimumSpeed <= 0 || p.topSpeedA <= 0 || p.topSpeedB <= 0 || p.cruiseSpeed <= 0)
+            fault = "no speeds (int 976, 984, 996, 972)";
+        else if (p.deceleration <= 0)
+            fault = "no deceleration (int 964)";
+        else
+            for (int k = 1; k < 4 && !fault; ++k)
+                if (!(p.rates[k].speed > p.rates[k - 1].speed)) fault = "band speeds that do not increase";
+        if (!fault) return true;
+        error = "aircraft record of line " + std::to_string(recordLine_) + " has " + fault;
+        ok_ = false;
+        return false;
+    }
+
+    int line = 0;
+    int recordLine_ = 0;
+
+private:
     objprop::Database& database_;
     objprop::Record* record_ = nullptr;
     const std::vector<std::string>* words_ = nullptr;
@@ -156,11 +185,17 @@ bool BuildObjectProperties(vextools::Context& context) {
     for (int number = 1; std::getline(lines, line); ++number) {
         const std::vector<std::string> words = Words(line);
         if (words.empty()) continue;
+        parser.line = number;
         if (!parser.Line(words)) {
             debug("ERROR: %s line %d: %s", kSource, number, parser.error.c_str());
             context.output.Fail();
             return false;
         }
+    }
+    if (!parser.Finish()) {
+        debug("ERROR: %s line %d: %s", kSource, parser.recordLine_, parser.error.c_str());
+        context.output.Fail();
+        return false;
     }
     std::string error;
     if (!database.Write(context.output.Path("objprop.nob"), &error)) {
