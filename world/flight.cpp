@@ -9,6 +9,7 @@
 #include "campaign/theatre.h"
 #include "control/battlemgr.h"
 #include "control/controlo.h"
+#include "control/fsensor.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 #include "shell/gameclock.h"
@@ -62,7 +63,7 @@ float PageMaxHeight(const WOPosition& position) {
 
 }  // namespace
 
-Flight::Flight() : sensor_(std::make_unique<FlightSensor>()) {
+Flight::Flight() : sensor_(std::make_unique<FlightSensorPass>()) {
     SetId(WOID::FromWord(1));
     newFormation_ = std::getenv("oldFormation") ? 0 : 1;
 }
@@ -320,7 +321,7 @@ void Flight::SetSkillFactor(int level) {
 }
 
 void Flight::SetSensor(std::unique_ptr<FlightSensor> sensor) {
-    sensor_ = sensor ? std::move(sensor) : std::make_unique<FlightSensor>();
+    sensor_ = sensor ? std::move(sensor) : std::make_unique<FlightSensorPass>();
 }
 
 float Flight::LegSpeed() const {
