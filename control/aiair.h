@@ -149,6 +149,7 @@ public:
     void BombingRun();
 
     // ---- what tests and the flight read
+    AirObject* OwnerObject() const { return owner_; }
     AutoPilot& Pilot() { return autopilot_; }
     RbfMdl& Model() { return model_; }
     TargetSystem& Steering() { return steering_; }

@@ -84,9 +84,8 @@ void AutoPilot::Bind(AirObject* owner, TargetSystem* steering, RbfMdl* model, fl
     model_ = model;
     performanceFactor_ = performanceFactor > 0 ? performanceFactor : 1.0f;
     orient_ = owner ? owner->Orient() : nullptr;
-    flight_ = owner ? dynamic_cast<Flight*>(owner->Group()) : nullptr;
     type_ = owner ? owner->Type() : 0;
-    atc_ = flight_ ? flight_->HomeATC() : nullptr;
+    atc_ = OwnerFlight() ? OwnerFlight()->HomeATC() : nullptr;
     climbLimit_ = IsPlainFighter() ? 0.342 : 0.174;
     ceilingLimit_ = Ceiling() - kAltitudeMargin;
     upper_ = Ceiling() - 2000.0f / performanceFactor_;
@@ -139,6 +138,8 @@ float AutoPilot::Deceleration() const {
     const AircraftPerformance* p = PerformanceOf(type_);
     return p ? float(p->deceleration) : 0.0f;
 }
+Flight* AutoPilot::OwnerFlight() const { return owner_ ? dynamic_cast<Flight*>(owner_->Group()) : nullptr; }
+
 float AutoPilot::Speed() const { return orient_ ? orient_->GetAuxA() : 0.0f; }
 float AutoPilot::FrameTime() const { return model_ ? model_->TimeStep() : 0.0f; }
 
@@ -310,9 +311,13 @@ void AutoPilot::RunStep(ManeuverStep& step) {
             if (step.amount < 0) step.amount = GameClock::GameSeconds() - step.amount;
             if (GameClock::GameSeconds() > step.amount) step.amount = 0;
             break;
-        case 10:
-            if (SetSpeed(float(step.amount), float(step.second))) step.amount = 0;
+        case 10: {
+            // A speed outside the envelope ends the step at its edge.
+            const float before = Speed();
+            if (SetSpeed(float(step.amount), float(step.second)) || (FrameTime() > 0 && Speed() == before))
+                step.amount = 0;
             break;
+        }
         case 11:
             orient_->SetAuxA(float(step.amount));
             step.amount = 0;
@@ -637,7 +642,7 @@ bool AutoPilot::BugOut(float now) {
             ++sequence_;
             return false;
         case 1:
-            if (flight_ && flight_->CurrentWaypoint()) steering_->SetPosition(flight_->CurrentWaypoint()->position);
+            if (OwnerFlight() && OwnerFlight()->CurrentWaypoint()) steering_->SetPosition(OwnerFlight()->CurrentWaypoint()->position);
             sequenceTime_ = now + 10.0f;
             ++sequence_;
             return false;
@@ -693,8 +698,8 @@ bool AutoPilot::TakeOff(bool& onGround) {
         if (sequence_ == 0) {
             ++sequence_;
             model_->Decouple();
-            Waypoint* from = flight_ ? flight_->PreviousWaypoint() : nullptr;
-            Waypoint* to = flight_ ? flight_->CurrentWaypoint() : nullptr;
+            Waypoint* from = OwnerFlight() ? OwnerFlight()->PreviousWaypoint() : nullptr;
+            Waypoint* to = OwnerFlight() ? OwnerFlight()->CurrentWaypoint() : nullptr;
             if (from && to) {
                 const Vectort<float> d = to->position.ToFloat() - from->position.ToFloat();
                 const float length = d.Length();
@@ -736,7 +741,7 @@ int AutoPilot::Land(bool& onGround, int mode) {
     if (IsHelicopter()) {
         if (sequence_ == 0) {
             ++sequence_;
-            Waypoint* to = flight_ ? flight_->CurrentWaypoint() : nullptr;
+            Waypoint* to = OwnerFlight() ? OwnerFlight()->CurrentWaypoint() : nullptr;
             if (to) {
                 const Vectort<float> d = to->position.ToFloat() - owner->Position().ToFloat();
                 const float length = d.Length();
@@ -755,7 +760,7 @@ int AutoPilot::Land(bool& onGround, int mode) {
     switch (sequence_) {
         case 0:
         case 1: {
-            ATC* found = FindATCFor(flight_, owner->Position(), transportRole_);
+            ATC* found = FindATCFor(OwnerFlight(), owner->Position(), transportRole_);
             if (sequence_ == 0) StartManeuver(20);
             if (found) {
                 atc_ = found;

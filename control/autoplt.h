@@ -126,12 +126,14 @@ private:
     float TakeoffValue() const;
     float Deceleration() const;
     float Speed() const;
+    // Looked up each time: the database joins the owner to its flight after
+    // the controller is made.
+    Flight* OwnerFlight() const;
     float FrameTime() const;
     WOPosition Raised(const WOPosition& p, float clearance) const;
 
     AirObject* owner_ = nullptr;
     WOOrient* orient_ = nullptr;
-    Flight* flight_ = nullptr;
     RbfMdl* model_ = nullptr;
     TargetSystem* steering_ = nullptr;
     uint16_t type_ = 0;
