@@ -79,9 +79,15 @@ public:
     }
 
 private:
+    // Values beyond the raw range saturate and NaN gives 0: floats read
+    // from data files may hold anything.
     template <class F>
     static constexpr int32_t RoundToRaw(F scaled) {
-        return static_cast<int32_t>(scaled > 0 ? scaled + F(0.5) : scaled - F(0.5));
+        const F rounded = scaled > 0 ? scaled + F(0.5) : scaled - F(0.5);
+        if (rounded != rounded) return 0;
+        if (rounded >= F(2147483648.0)) return INT32_MAX;
+        if (rounded <= F(-2147483648.0)) return INT32_MIN;
+        return static_cast<int32_t>(rounded);
     }
     static constexpr int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
 

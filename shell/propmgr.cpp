@@ -1,6 +1,8 @@
 #include "shell/propmgr.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +38,14 @@ void LoadName(int32_t id, char* name) {
     if (id >= 1) SystemSettings::WindowsLoadString(static_cast<UINT>(id), name, ObjectProperty::kNameLength);
 }
 
+// Whole units of a float from the file, saturated (NaN gives 0).
+int32_t WholeUnits(float value) {
+    if (value != value) return 0;
+    if (value >= 2147483648.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
 // The base part's construction: names, extents and the bounding radius.
 void ConstructBase(ObjectProperty& p) {
     std::fill(std::begin(p.fullExtent), std::end(p.fullExtent), 0);
@@ -59,14 +69,14 @@ void ConstructBase(ObjectProperty& p) {
     } else {
         p.extent[2] *= 2.0f;
     }
-    p.fullExtent[2] = 2 * p.halfThirdExtent;
+    p.fullExtent[2] = static_cast<int32_t>(std::clamp<int64_t>(2 * int64_t{p.halfThirdExtent}, INT32_MIN, INT32_MAX));
     // The largest of the three half-extents; ties go to the later one.
     float radius = p.extent[0];
     if (p.extent[1] >= radius) radius = p.extent[1];
     const float third = static_cast<float>(p.halfThirdExtent) / 256.0f;
     if (third >= radius) radius = third;
     p.radius = radius;
-    p.radiusUnits = static_cast<int32_t>(radius);
+    p.radiusUnits = WholeUnits(radius);
     for (int axis = 0; axis < 2; ++axis) {
         p.extent[axis] *= 2.0f;
         p.fullExtent[axis] = RawOf(p.extent[axis]);
@@ -121,6 +131,20 @@ void ConstructRecord(uint8_t* record, int kind) {
 
 bool Inside(const uint8_t* block, size_t size, const uint8_t* p, size_t bytes) {
     return p >= block && p <= block + size && bytes <= size_t(block + size - p);
+}
+
+// A record's wreckage lists: types for every piece, values (when there are
+// any) as many, both inside the block and aligned.
+bool WreckageFits(const uint8_t* block, size_t size, const ObjectProperty& base) {
+    const int32_t count = base.wreckCount;
+    if (count < 0) return false;
+    if (count == 0) return true;
+    const auto* types = reinterpret_cast<const uint8_t*>(base.wreckTypes.get());
+    const auto* values = reinterpret_cast<const uint8_t*>(base.wreckValues.get());
+    if (!types || reinterpret_cast<uintptr_t>(types) % 2 != 0 || !Inside(block, size, types, size_t(count) * 2))
+        return false;
+    return base.wreckValues.isNull() ||
+           (values && reinterpret_cast<uintptr_t>(values) % 4 == 0 && Inside(block, size, values, size_t(count) * 4));
 }
 
 }  // namespace
@@ -189,24 +213,45 @@ float ProjectedSize(float a, float b, float c) {
 
 bool PropertyManager::FixUp(size_t size) {
     auto* block = reinterpret_cast<uint8_t*>(header_);
-    // Every array and hardpoint table must lie inside the block.
+    // Every array lies inside the block, after the header and apart from
+    // the others: construction writes into the records.
+    std::vector<std::pair<const uint8_t*, const uint8_t*>> spans;
     for (int kind = 1; kind <= kPropertyKinds; ++kind) {
         const PropertyHeader::Array& array = header_->arrays[kind - 1];
         const size_t recordSize = PropertyKindOf(kind).recordSize;
         if (array.count == 0) continue;
         uint8_t* first = array.first.get();
         if (array.count < 0 || !first || reinterpret_cast<uintptr_t>(first) % 4 != 0 ||
-            !Inside(block, size, first, size_t(array.count) * recordSize)) {
+            first < block + sizeof(PropertyHeader) || !Inside(block, size, first, size_t(array.count) * recordSize)) {
             debug("ERROR: %s: array %d (%d records) does not fit the resource\n", kArchive, kind, array.count);
             return false;
         }
+        spans.emplace_back(first, first + size_t(array.count) * recordSize);
+    }
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].first < spans[i - 1].second) {
+            debug("ERROR: %s: two arrays of records overlap\n", kArchive);
+            return false;
+        }
+    }
+    // Hardpoint tables, which construction writes into, lie outside every
+    // array, so that no record's own words change under it.
+    auto outsideArrays = [&](const uint8_t* from, const uint8_t* to) {
+        for (const auto& [first, last] : spans)
+            if (from < last && first < to) return false;
+        return true;
+    };
+    for (int kind = 1; kind <= kPropertyKinds; ++kind) {
+        const PropertyHeader::Array& array = header_->arrays[kind - 1];
         if (!PropertyKindOf(kind).hardpoints) continue;
         for (int i = 0; i < array.count; ++i) {
-            uint8_t* record = first + i * recordSize;
+            uint8_t* record = array.first.get() + i * PropertyKindOf(kind).recordSize;
             const int32_t count = *At<int32_t>(record, 888);
             const auto* table = At<Addr32<uint8_t>>(record, 884)->get();
+            const size_t bytes = size_t(count > 0 ? count : 0) * sizeof(PropertyHardpoint);
             if (count < 0 || (count > 0 && (!table || reinterpret_cast<uintptr_t>(table) % 4 != 0 ||
-                                            !Inside(block, size, table, size_t(count) * sizeof(PropertyHardpoint))))) {
+                                            !Inside(block, size, table, bytes) || !outsideArrays(table, table + bytes)))) {
                 debug("ERROR: %s: the hardpoints of record %d of array %d do not fit the resource\n", kArchive, i,
                       kind);
                 return false;
@@ -216,6 +261,19 @@ bool PropertyManager::FixUp(size_t size) {
     for (int kind = 1; kind <= kPropertyKinds; ++kind) {
         const PropertyHeader::Array& array = header_->arrays[kind - 1];
         for (int i = 0; i < array.count; ++i) ConstructRecord(array.first.get() + i * PropertyKindOf(kind).recordSize, kind);
+    }
+    // The wreckage lists are only read: checked as the records stand after
+    // construction.
+    for (int kind = 1; kind <= kPropertyKinds; ++kind) {
+        const PropertyHeader::Array& array = header_->arrays[kind - 1];
+        for (int i = 0; i < array.count; ++i) {
+            uint8_t* record = array.first.get() + i * PropertyKindOf(kind).recordSize;
+            if (!WreckageFits(block, size, *At<ObjectProperty>(record, PropertyKindOf(kind).baseOffset))) {
+                debug("ERROR: %s: the wreckage of record %d of array %d does not fit the resource\n", kArchive, i,
+                      kind);
+                return false;
+            }
+        }
     }
     for (int kind : kIndexOrder) {
         const PropertyHeader::Array& array = header_->arrays[kind - 1];
@@ -248,7 +306,14 @@ bool PropertyManager::Load() {
         return false;
     }
     void* data = ResLoad(kResourceId);
-    const size_t size = data ? static_cast<size_t>(ResSize(kResourceId)) : 0;
+    return Install(data, data ? static_cast<size_t>(ResSize(kResourceId)) : 0);
+}
+
+bool PropertyManager::Install(void* data, size_t size) {
+    if (s_instance) {
+        ResFree(data);
+        return true;
+    }
     if (!data || size < sizeof(PropertyHeader) || reinterpret_cast<uintptr_t>(data) % 4 != 0) {
         debug("ERROR: %s: resource %d is missing or too short\n", kArchive, kResourceId);
         ResFree(data);

@@ -245,6 +245,9 @@ public:
     // (the manager stays null) when the archive or the resource is missing
     // or malformed.
     static bool Load();
+    // The same for resource 3001 once loaded (data of size bytes, which the
+    // manager owns from here on and frees on failure).
+    static bool Install(void* data, size_t size);
     static void Release();
     static PropertyManager* Instance() { return s_instance; }
 

@@ -38,6 +38,30 @@ WorldObject* Make(WOD* database, uint16_t type, int controller, WOInit* init) {
     return database->Create(type, controller, 1, init);
 }
 
+// What an effect-like object is made with besides type and place.
+struct EffectParts {
+    WorldObject* source = nullptr;
+    int32_t model = -1;             // -1: the type's own
+    int16_t sourceType = -1;        // -1: the source's
+};
+
+// Effects, wrecks, debris and the player's special objects: one record of
+// the effect kind, its own position the place given.
+WorldObject* MakeEffect(WOD* database, uint16_t type, int controller, const WOPosition& position,
+                        const Mat3x3& orientation, const EffectParts& parts = {}, EffectInit* record = nullptr) {
+    EffectInit local;
+    EffectInit& init = record ? *record : local;
+    init.Reset();
+    init.SetType(type);
+    init.source = parts.source;
+    init.position = init.effectPosition = position;
+    init.orientation = orientation;
+    init.modelNumber = parts.model;
+    init.sourceTypeOverride = parts.sourceType;
+    init.controllerIndex = controller;
+    return Make(database, type, controller, &init);
+}
+
 const ObjectProperty* PropertyOf(uint16_t type) {
     const PropertyManager* properties = PropertyManager::Instance();
     return properties ? properties->Get(type) : nullptr;
@@ -120,13 +144,7 @@ WorldObject* CreateWeapon(uint16_t type, const WOPosition& position, const Mat3x
 }
 
 WorldObject* CreateEffect(uint16_t type, const WOPosition& position, const Mat3x3& orientation) {
-    EffectInit init;
-    init.SetType(type);
-    init.position = position;
-    init.effectPosition = position;
-    init.orientation = orientation;
-    init.controllerIndex = kNoController;
-    return Make(g_WOD, type, kNoController, &init);
+    return MakeEffect(g_WOD, type, kNoController, position, orientation);
 }
 
 WorldObject* CreateNetworkEffect(uint16_t type, const WOPosition& position, const Mat3x3& orientation, bool send) {
@@ -136,15 +154,8 @@ WorldObject* CreateNetworkEffect(uint16_t type, const WOPosition& position, cons
 
 WorldObject* CreateEjection(WorldObject* object, const Mat3x3& orientation, const WOPosition& position,
                             const Vectort<float>& velocity) {
-    const uint16_t type = Special(PropertyManager::kEjectionObject);
-    EffectInit init;
-    init.SetType(type);
-    init.source = object;
-    init.position = position;
-    init.effectPosition = position;
-    init.orientation = orientation;
-    init.controllerIndex = kControllerSpecial;
-    WorldObject* seat = Make(g_WOD, type, kControllerSpecial, &init);
+    WorldObject* seat = MakeEffect(g_WOD, Special(PropertyManager::kEjectionObject), kControllerSpecial, position,
+                                   orientation, {.source = object});
     if (!seat) return nullptr;
     if (WOOrient* orient = seat->Orient()) orient->SetVelocity(velocity);
     if (g_ObjectManager) g_ObjectManager->SetEjectionObject(seat);
@@ -238,13 +249,8 @@ WorldObject* ObjectManager::CreateWreckage(uint16_t type, const Mat3x3& orientat
             if (kind == 2 || pieces < 2) return nullptr;
             model = value(1);
         }
-        init.SetType(types[0]);
-        init.position = init.effectPosition = position;
-        init.orientation = wreckOrientation;
-        init.modelNumber = model;
-        init.sourceTypeOverride = static_cast<int16_t>(type);
-        init.controllerIndex = kControllerSpecial;
-        wreck = Make(database_, types[0], kControllerSpecial, &init);
+        wreck = MakeEffect(database_, types[0], kControllerSpecial, position, wreckOrientation,
+                           {.model = model, .sourceType = static_cast<int16_t>(type)}, &init);
         if (wreck) {
             wreck->SetDamageState(kDamageHeavy);
             // A type whose record carries bit 4 (the radar bit, which a
@@ -262,14 +268,9 @@ WorldObject* ObjectManager::CreateWreckage(uint16_t type, const Mat3x3& orientat
     if (!aircraft) from.z = Fint::FromRaw(from.z.Raw() + p->fullExtent[1] / 2);
     const int count = exploding ? pieces : pieces * std::clamp(overkill, 1, 100) / 100;
     for (int i = 1; i < count; ++i) {
-        init.Reset();
-        init.SetType(types[i]);
-        init.position = init.effectPosition = from;
-        init.orientation = RandomRotations[NextRandom() & (kRandomRotations - 1)];
-        init.modelNumber = value(i);
-        init.sourceTypeOverride = static_cast<int16_t>(type);
-        init.controllerIndex = kControllerSpecial;
-        WorldObject* piece = Make(database_, types[i], kControllerSpecial, &init);
+        const Mat3x3& tumble = RandomRotations[NextRandom() & (kRandomRotations - 1)];
+        WorldObject* piece = MakeEffect(database_, types[i], kControllerSpecial, from, tumble,
+                                        {.model = value(i), .sourceType = static_cast<int16_t>(type)});
         if (!piece) continue;
         if (scatter.damaged) piece->SetDamageState(PieceDamage());
         Vectort<float> direction = RandomDirection(scatter.flat);
@@ -285,14 +286,8 @@ WorldObject* ObjectManager::CreateWreckage(uint16_t type, const Mat3x3& orientat
 
 WorldObject* ObjectManager::CreateDeathViewObject(const WOPosition& position, const Mat3x3& orientation,
                                                   WorldObject* victim) {
-    const uint16_t type = Special(PropertyManager::kDeathViewCamera);
-    EffectInit init;
-    init.SetType(type);
-    init.source = victim;
-    init.position = init.effectPosition = position;
-    init.orientation = orientation;
-    init.controllerIndex = kControllerSpecial;
-    WorldObject* camera = Make(database_, type, kControllerSpecial, &init);
+    WorldObject* camera = MakeEffect(database_, Special(PropertyManager::kDeathViewCamera), kControllerSpecial,
+                                     position, orientation, {.source = victim});
     if (!camera) return nullptr;
     deathViewObject_.Set(camera);
     if (RenderObject* renderer = camera->Renderer()) renderer->SetShown(false);
@@ -304,13 +299,8 @@ WorldObject* ObjectManager::CreateTargetPoint(const WOPosition& position, const 
     (void)owner;
     if (WorldObject* previous = targetPoint_.Get(); previous && database_) database_->QueueDelete(previous);
     targetPoint_.Clear();
-    const uint16_t type = Special(PropertyManager::kTargetPoint);
-    EffectInit init;
-    init.SetType(type);
-    init.position = init.effectPosition = position;
-    init.orientation = orientation;
-    init.controllerIndex = kNoController;
-    WorldObject* marker = Make(database_, type, kNoController, &init);
+    WorldObject* marker =
+        MakeEffect(database_, Special(PropertyManager::kTargetPoint), kNoController, position, orientation);
     if (!marker) return nullptr;
     targetPoint_.Set(marker);
     if (RenderObject* renderer = marker->Renderer()) renderer->SetShown(false);

@@ -9,6 +9,7 @@
 #include "outside/corekit/corekit.h"
 #include "outside/lobbykit/lobbykit.h"
 #include "outside/settings/settings.h"
+#include "render/renderobj.h"
 #include "shell/belowterr.h"
 #include "shell/gameclock.h"
 #include "shell/propmgr.h"
@@ -383,6 +384,8 @@ void ObjectManager::ProcessRevivals() {
         if (!object) continue;  // gone with its group meanwhile
         if (WOGroup* group = object->Group()) woseam::JoinMember(group, object);
         object->RendererCall(1);
+        // Leaving the world hid it; back in play it shows again.
+        if (RenderObject* renderer = object->Renderer()) renderer->SetShown(true);
         object->Flags().SetStatusBits(WOFlags::kAlive);
         Note("revived", object);
         if (IsLocalPlayer(*object)) {

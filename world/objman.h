@@ -129,6 +129,8 @@ public:
 
     // ---- explosions, wrecks and debris
     static constexpr uint16_t kDefaultExplosion = 34;  // what type 0xFFFF makes
+    // The type's hit points; 1 for a type with none.
+    static int HitPoints(const WorldObject& object);
     // Surface kinds of a position: 1 in the air, 2 over a resident terrain
     // page, 0 otherwise.
     static int SurfaceKind(const WOPosition& position);
@@ -195,8 +197,6 @@ private:
         int64_t due = 0;  // game time, ms
     };
 
-    // The type's hit points; 1 for a type with none.
-    static int HitPoints(const WorldObject& object);
     // The object the player now is, without the warning of Player.
     WorldObject* CurrentPlayer() const;
     static DestructionRecord Destruction(const WorldObject* victim);

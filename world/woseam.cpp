@@ -1,5 +1,6 @@
 #include "world/woseam.h"
 
+#include "world/aircraft.h"
 #include "world/objman.h"
 #include "world/wobject.h"
 
@@ -28,7 +29,9 @@ void NotifyDamageState(WorldObject* object, WorldObject* weapon, WorldObject* ki
     if (g_ObjectManager) g_ObjectManager->ExplodeAndNotify(object, false);
 }
 
-void ScatterPosition(WorldObject* object) { (void)object; }
+void ScatterPosition(WorldObject* object) {
+    if (auto* aircraft = dynamic_cast<AirObject*>(object)) aircraft->ScatterPosition();
+}
 
 void JoinMember(WOGroup* group, WorldObject* object) {
     (void)group;

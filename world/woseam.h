@@ -29,8 +29,8 @@ void Kill(WorldObject* victim, WorldObject* weapon, WorldObject* killer, bool ex
 void NotifyDamageState(WorldObject* object, WorldObject* weapon, WorldObject* killer);
 
 // ---- aircraft (AirObject::ScatterPosition): moves a shot-down aircraft
-//      away instead of destroying it (the debug switch WARPDEADOBJECTS).
-//      Until the aircraft classes exist nothing moves.
+//      away instead of destroying it (the debug switch WARPDEADOBJECTS);
+//      any other object stays where it is.
 void ScatterPosition(WorldObject* object);
 
 // ---- flights (Flight::AddConfigItem, RemoveConfigItem, SetState)

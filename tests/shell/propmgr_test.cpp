@@ -281,6 +281,72 @@ TEST_F(PropertyTest, AResourceThatDoesNotHoldItsArraysIsRefused) {
     EXPECT_EQ(PropertyManagerMaxType(), 0);
 }
 
+TEST_F(PropertyTest, WreckageListsAreReadWhateverTheLayout) {
+    objprop::Database db;
+    db.Add(4, 1).SetWreckage({{60, 7}, {61, 8}, {62, 9}});
+    db.Add(10, 2).SetWreckage({{63, -1}});  // base part at 48
+    db.Add(1, 3);
+    ASSERT_TRUE(Load(db));
+    const ObjectProperty& aircraft = Get(1);
+    ASSERT_EQ(aircraft.wreckCount, 3);
+    EXPECT_EQ(aircraft.wreckTypes.get()[2], 62);
+    EXPECT_EQ(aircraft.wreckValues.get()[0], 7);
+    EXPECT_EQ(Get(2).wreckTypes.get()[0], 63);
+    EXPECT_EQ(Get(2).wreckValues.get()[0], -1);
+    EXPECT_EQ(Get(3).wreckCount, 0);
+    EXPECT_EQ(Get(3).wreckTypes.get(), nullptr);
+}
+
+// A resource whose words the writer made are changed after the fact.
+class DamagedPropertyTest : public PropertyTest {
+protected:
+    bool LoadChanged(const objprop::Database& db, size_t at, uint32_t word) {
+        nob::Blob blob = db.Build();
+        blob.SetU32(at, word);
+        nob::Archive archive(objprop::kIdBase);
+        archive.Add(ResTypeCode("OPRP"), blob);
+        std::string error;
+        EXPECT_TRUE(archive.Write(data.file("objprop.nob"), &error)) << error;
+        return Start(data.path()) && PropertyManager::Load();
+    }
+    static constexpr size_t kFirstRecord = sizeof(PropertyHeader);
+};
+
+TEST_F(DamagedPropertyTest, WreckageBeyondTheResourceIsRefused) {
+    objprop::Database db;
+    db.Add(1, 1).SetWreckage({{2, 0}, {3, 0}});
+    struct Case {
+        size_t field;
+        uint32_t word;
+    };
+    // A count past the lists, and a negative one.
+    for (const Case c : {Case{offsetof(ObjectProperty, wreckCount), 100000},
+                         Case{offsetof(ObjectProperty, wreckCount), 0xFFFFFFFF}}) {
+        simtest::LogCapture log;
+        EXPECT_FALSE(LoadChanged(db, kFirstRecord + c.field, c.word)) << c.word;
+        EXPECT_EQ(PropertyManager::Instance(), nullptr);
+        EXPECT_TRUE(log.Has("ERROR: objprop.nob: the wreckage of record 0 of array 1 does not fit the resource"))
+            << log.All();
+        ResTerm();
+    }
+}
+
+TEST_F(DamagedPropertyTest, ArraysThatOverlapTheHeaderOrEachOtherAreRefused) {
+    objprop::Database db;
+    db.Add(1, 1);
+    db.Add(14, 2);
+    const size_t arrays = offsetof(PropertyHeader, arrays);
+    // Array 1 moved onto the header; array 14 onto array 1.
+    for (const auto& [at, word] : {std::pair{arrays, 0u}, std::pair{arrays + 13 * sizeof(PropertyHeader::Array),
+                                                                   uint32_t(kFirstRecord)}}) {
+        simtest::LogCapture log;
+        EXPECT_FALSE(LoadChanged(db, at, word)) << at;
+        EXPECT_TRUE(log.Has("array 1 (1 records) does not fit the resource") || log.Has("two arrays of records overlap"))
+            << log.All();
+        ResTerm();
+    }
+}
+
 TEST_F(PropertyTest, AMissingArchiveLeavesNoManager) {
     ASSERT_TRUE(Start(data.path()));
     EXPECT_FALSE(PropertyManager::Load());

@@ -108,6 +108,37 @@ TEST_F(VexdataTest, AFailedStepLeavesTheSetIncomplete) {
     EXPECT_NE(Errors().find("ERROR: no string table source"), std::string::npos) << Errors();
 }
 
+TEST_F(VexdataTest, AWeaponWithoutRangeOrReferenceSpeedFailsWithItsRecordLine) {
+    // Kind 11 keeps the flight values at 884: range, then reference speed.
+    struct Case {
+        const char* fields;
+        bool builds;
+    };
+    for (const Case c : {Case{"  int 884 3000\n  int 888 250\n", true}, Case{"  int 888 250\n", false},
+                         Case{"  int 884 3000\n", false}}) {
+        std::string source = CopyOfTheSources();
+        WriteFile(source + "/objprop/objects.txt", std::string("# test\n\nrecord 11 21\n  class 4 1 2 0\n") + c.fields +
+                                                       "\nrecord 1 50\n  class 8 2 0 0\n");
+        std::string out = dir_.file(c.builds ? "good" : "bad");
+        EXPECT_EQ(Build(source, out), c.builds ? 0 : 1) << c.fields << Errors();
+        if (!c.builds) {
+            EXPECT_NE(Errors().find("ERROR: objprop/objects.txt line 3: a weapon needs a range and a reference speed"),
+                      std::string::npos)
+                << Errors();
+        }
+        fs::remove_all(source);
+    }
+}
+
+TEST_F(VexdataTest, WreckageTakesPairsOfTypeAndModel) {
+    std::string source = CopyOfTheSources();
+    WriteFile(source + "/objprop/objects.txt", "record 1 50\n  wreckage 60 1 61\n");
+    EXPECT_EQ(Build(source, dir_.file("out")), 1);
+    EXPECT_NE(Errors().find("ERROR: objprop/objects.txt line 2: wreckage takes pairs of type and value"),
+              std::string::npos)
+        << Errors();
+}
+
 TEST_F(VexdataTest, TheCommandLineIsChecked) {
     EXPECT_EQ(Build(dir_.file("missing"), dir_.file("out")), 2);
     EXPECT_FALSE(fs::exists(dir_.file("out") + "/.complete"));
@@ -174,8 +205,7 @@ TEST_F(VexdataTest, AircraftDataTheFlightModelCannotFlyIsRefusedWithItsLine) {
         WriteFile(source + "/objprop/objects.txt", text);
         std::string out = dir_.file("out");
         EXPECT_EQ(Build(source, out), 1) << bad.to;
-        const std::string want =
-            "aircraft record of line " + std::to_string(RavenLine(text)) + " has " + bad.why;
+        const std::string want = "line " + std::to_string(RavenLine(text)) + ": an aircraft has " + bad.why;
         EXPECT_NE(Errors().find(want), std::string::npos) << Errors();
         fs::remove_all(source);
         fs::remove_all(out);

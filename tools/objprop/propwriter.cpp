@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace objprop {
 
@@ -57,6 +58,11 @@ bool Record::AddHardpoint(float x, float y, float z, uint8_t number, bool loaded
     return Set(888, static_cast<int32_t>(hardpoints_.size()));
 }
 
+void Record::SetWreckage(std::vector<Piece> pieces) {
+    wreckage_ = std::move(pieces);
+    base().wreckCount = static_cast<int32_t>(wreckage_.size());
+}
+
 Record& Database::Add(int kind, uint16_t type) { return records_.emplace_back(kind, type); }
 
 nob::Blob Database::Build() const {
@@ -84,6 +90,16 @@ nob::Blob Database::Build() const {
         if (record->hardpoints().empty()) continue;
         blob.SetRef(at + 884, static_cast<uint32_t>(blob.size()));
         for (const PropertyHardpoint& entry : record->hardpoints()) blob.Put(entry);
+    }
+    // The wreckage lists: the types, then the per-piece values.
+    for (const auto& [at, record] : placed) {
+        if (record->wreckage().empty()) continue;
+        const size_t base = at + PropertyKindOf(record->kind()).baseOffset;
+        blob.SetRef(base + offsetof(ObjectProperty, wreckTypes), static_cast<uint32_t>(blob.size()));
+        for (const Record::Piece& piece : record->wreckage()) blob.Put(piece.type);
+        blob.Align(4);
+        blob.SetRef(base + offsetof(ObjectProperty, wreckValues), static_cast<uint32_t>(blob.size()));
+        for (const Record::Piece& piece : record->wreckage()) blob.Put(piece.value);
     }
     return blob;
 }

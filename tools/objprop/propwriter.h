@@ -1,5 +1,6 @@
 // The writer of the object property database: records of the fourteen
-// kinds, their hardpoint tables and the header's special types, written as
+// kinds, their hardpoint tables and wreckage lists and the header's special
+// types, written as
 // resource 3001 of objprop.nob. shell/README-objprop.md has the layout.
 #pragma once
 
@@ -39,6 +40,15 @@ public:
     // Kinds with a hardpoint table; false otherwise.
     bool AddHardpoint(float x, float y, float z, uint8_t number, bool loaded);
 
+    // The wreckage: the main wreck, then one piece per entry after it, each
+    // an object type and its per-piece value (the model it is drawn with).
+    struct Piece {
+        uint16_t type;
+        int32_t value;
+    };
+    void SetWreckage(std::vector<Piece> pieces);
+    const std::vector<Piece>& wreckage() const { return wreckage_; }
+
     // Any field by record offset; false when it does not fit the record.
     template <class T>
     bool Set(int offset, const T& value) {
@@ -56,6 +66,7 @@ private:
     int kind_;
     std::vector<uint8_t> bytes_;
     std::vector<PropertyHardpoint> hardpoints_;
+    std::vector<Piece> wreckage_;
 };
 
 class Database {

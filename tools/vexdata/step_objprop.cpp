@@ -2,12 +2,14 @@
 // data/objprop/objects.txt: one "record <kind> <type>" line per object type,
 // followed by the lines that set its fields (README beside the source).
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "outside/corekit/corekit.h"
 #include "tools/lib/vextools.h"
+#include "shell/weapprop.h"
 #include "tools/objprop/propwriter.h"
 
 namespace {
@@ -38,7 +40,7 @@ class Parser {
 public:
     explicit Parser(objprop::Database& database) : database_(database) {}
 
-    bool Line(const std::vector<std::string>& w) {
+    bool Line(const std::vector<std::string>& w, int line) {
         words_ = &w;
         const std::string& key = w[0];
         if (key == "special") {
@@ -50,10 +52,10 @@ public:
         }
         if (key == "record") {
             if (!Count(3) || !Finish()) return false;
-            recordLine_ = line;
             const int kind = Int(1);
             if (kind < 1 || kind > kPropertyKinds) return Bad("kind must be 1-14");
             record_ = &database_.Add(kind, Uint16(2));
+            recordLine_ = line;
             return ok_;
         }
         if (!record_) return Bad("a field before the first record");
@@ -71,6 +73,7 @@ public:
             return Count(5) && (b.explosionFlag = Byte(1), b.surfaceEffectFlag = Byte(2), b.remainsAfterDeath = Byte(3),
                                 b.hardTarget = Byte(4), ok_);
         if (key == "wreck") return Count(2) && (b.wreckValue = Int(1), ok_);
+        if (key == "wreckage") return Wreckage();
         if (key == "arc") return Arc();
         if (key == "hardpoint") return Count(6) && Check(record_->AddHardpoint(Float(1), Float(2), Float(3), Byte(4), Int(5) != 0), "this kind has no hardpoints");
         if (key == "limits") return Limits();
@@ -80,7 +83,49 @@ public:
         return Bad("unknown field");
     }
 
+    // The checks of a whole record, once its last line is read: a weapon
+    // flies by its range and reference speed, which the program divides by.
+    // The error names the record's line.
+    bool Finish() {
+        if (!record_) return ok_;
+        if (const char* fault = AircraftFault()) {
+            errorLine = recordLine_;
+            return Bad(fault);
+        }
+        if (record_->base().category == WOFlags::kWeapon) {
+            const int block = WeaponProperty::FlightBlock(record_->kind());
+            int32_t range = 0, speed = 0;
+            if (block >= 0) {
+                const uint8_t* bytes = record_->bytes().data() + block;
+                std::memcpy(&range, bytes + WeaponProperty::kRange, sizeof range);
+                std::memcpy(&speed, bytes + WeaponProperty::kReferenceSpeed, sizeof speed);
+            }
+            if (range == 0 || speed == 0) {
+                errorLine = recordLine_;
+                return Bad("a weapon needs a range and a reference speed other than 0");
+            }
+        }
+        return ok_;
+    }
+
+    // An aircraft the light flight model and the autopilot can fly: they
+    // divide by its speeds, its band speeds' steps and its deceleration,
+    // and kill above a multiple of its ceiling.
+    const char* AircraftFault() const {
+        if (!PropertyKindOf(record_->kind()).aircraft || record_->base().category != WOFlags::kAircraft)
+            return nullptr;
+        const AircraftPerformance& p = record_->aircraft();
+        if (p.ceiling <= 0) return "an aircraft has no ceiling (int 968)";
+        if (p.minimumSpeed <= 0 || p.topSpeedA <= 0 || p.topSpeedB <= 0 || p.cruiseSpeed <= 0)
+            return "an aircraft has no speeds (int 976, 984, 996, 972)";
+        if (p.deceleration <= 0) return "an aircraft has no deceleration (int 964)";
+        for (int k = 1; k < 4; ++k)
+            if (!(p.rates[k].speed > p.rates[k - 1].speed)) return "an aircraft has band speeds that do not increase";
+        return nullptr;
+    }
+
     std::string error;
+    int errorLine = 0;  // the line the error belongs to, when not the current one
 
 private:
     bool Bad(const char* why) {
@@ -140,36 +185,20 @@ private:
         return ok_;
     }
 
-public:
-    // An aircraft record the flight model and the autopilot can fly: they
-    // divide by its speeds, its band speeds' steps and its deceleration,
-    // and kill above a multiple of its ceiling.
-    bool Finish() {
-        if (!record_ || !PropertyKindOf(record_->kind()).aircraft || record_->base().category != WOFlags::kAircraft)
-            return true;
-        const AircraftPerformance& p = record_->aircraft();
-        const char* fault = nullptr;
-        if (p.ceiling <= 0)
-            fault = "no ceiling (int 968)";
-        else if (p.minimumSpeed <= 0 || p.topSpeedA <= 0 || p.topSpeedB <= 0 || p.cruiseSpeed <= 0)
-            fault = "no speeds (int 976, 984, 996, 972)";
-        else if (p.deceleration <= 0)
-            fault = "no deceleration (int 964)";
-        else
-            for (int k = 1; k < 4 && !fault; ++k)
-                if (!(p.rates[k].speed > p.rates[k - 1].speed)) fault = "band speeds that do not increase";
-        if (!fault) return true;
-        error = "aircraft record of line " + std::to_string(recordLine_) + " has " + fault;
-        ok_ = false;
-        return false;
+    // wreckage <type> <value> ...: the main wreck first, then the pieces.
+    bool Wreckage() {
+        const auto& w = *words_;
+        if (w.size() < 3 || w.size() % 2 == 0) return Bad("wreckage takes pairs of type and value");
+        std::vector<objprop::Record::Piece> pieces;
+        for (size_t i = 1; i < w.size(); i += 2)
+            pieces.push_back({Uint16(i), static_cast<int32_t>(Number(i + 1))});
+        record_->SetWreckage(std::move(pieces));
+        return ok_;
     }
 
-    int line = 0;
-    int recordLine_ = 0;
-
-private:
     objprop::Database& database_;
     objprop::Record* record_ = nullptr;
+    int recordLine_ = 0;
     const std::vector<std::string>* words_ = nullptr;
     bool ok_ = true;
 };
@@ -182,18 +211,14 @@ bool BuildObjectProperties(vextools::Context& context) {
     Parser parser(database);
     std::istringstream lines(text);
     std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
+    int number = 1;
+    for (; std::getline(lines, line); ++number) {
         const std::vector<std::string> words = Words(line);
         if (words.empty()) continue;
-        parser.line = number;
-        if (!parser.Line(words)) {
-            debug("ERROR: %s line %d: %s", kSource, number, parser.error.c_str());
-            context.output.Fail();
-            return false;
-        }
+        if (!parser.Line(words, number)) break;
     }
-    if (!parser.Finish()) {
-        debug("ERROR: %s line %d: %s", kSource, parser.recordLine_, parser.error.c_str());
+    if (!parser.error.empty() || !parser.Finish()) {
+        debug("ERROR: %s line %d: %s", kSource, parser.errorLine ? parser.errorLine : number, parser.error.c_str());
         context.output.Fail();
         return false;
     }
