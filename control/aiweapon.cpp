@@ -397,7 +397,8 @@ void AIWeapon::ConsiderDecoy(WorldObject* decoy, int effectiveness) {
 }
 
 void AIWeapon::DecoyDecision() {
-    SetTarget(savedTarget_.Get());
+    WorldObject* real = savedTarget_.Get();
+    SetTarget(real && real->IsAlive() ? real : nullptr);
     savedTarget_.Clear();
     guidanceState_ = kGuidedState;
     double yaw = 0.0, pitch = 0.0;

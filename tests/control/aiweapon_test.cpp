@@ -31,7 +31,9 @@ public:
 
     Watch(WorldObject*, WOInit*) {}
     void WeaponLockedOn(WorldObject* weapon, WorldObject* target) override { calls.push_back({"hit", weapon, target}); }
-    void WeaponLockLost(WorldObject* weapon, WorldObject* target) override { calls.push_back({"lost", weapon, target}); }
+    void WeaponLockLost(WorldObject* weapon, WorldObject* target) override {
+        calls.push_back({"lost", weapon, target});
+    }
     void WeaponApproaching(WorldObject* weapon, int flag) override {
         calls.push_back({"approaching " + std::to_string(flag), weapon, nullptr});
     }
@@ -60,10 +62,10 @@ constexpr DWORD kFrame = 20;
 constexpr float kFrameSeconds = kFrame / 1000.0f;
 
 enum : uint16_t {
-    kWatched = 7,      // an aircraft whose controller is a Watch
-    kMissile = 60,     // radar-guided, 30 degree seeker, range 1000
-    kExempt = 61,      // as the missile, spared the energy check
-    kRocket = 62,      // unguided missile
+    kWatched = 7,   // an aircraft whose controller is a Watch
+    kMissile = 60,  // radar-guided, 30 degree seeker, range 1000
+    kExempt = 61,   // as the missile, spared the energy check
+    kRocket = 62,   // unguided missile
     kBullet = 63,
     kChaff = 64,
     kFlare = 65,
@@ -125,8 +127,8 @@ objprop::Database Properties() {
 wodtable::Table ObjectTypes() {
     wodtable::Table table = wotest::ObjectTypes();
     table.Add({kWatched, {"Create_TestObject", "", "", "", "Create_Watch", "", ""}});
-    for (uint16_t type : {kMissile, kExempt, kRocket, kBullet, kChaff, kFlare, kGuidedBomb, kFreeBomb, kSeaSkimmer,
-                          kNoSpeed})
+    for (uint16_t type :
+         {kMissile, kExempt, kRocket, kBullet, kChaff, kFlare, kGuidedBomb, kFreeBomb, kSeaSkimmer, kNoSpeed})
         table.Add({type, {"Create_Weapon", "", "", "", "Create_AIWeapon", "", ""}});
     return table;
 }
@@ -182,6 +184,24 @@ protected:
         return weapon;
     }
     static AIWeapon* Control(Weapon* weapon) { return static_cast<AIWeapon*>(weapon->Controller()); }
+
+    // A missile from the origin after the target 5000 ahead, offered chaff
+    // just short of the target until the chaff seduces it.
+    struct Chase {
+        Weapon* missile;
+        Weapon* chaff;
+        AIWeapon* control;
+    };
+    Chase Seduced() {
+        target->Position() = At(5000, 0, 1000);
+        Chase chase{Launch(kMissile, 300, target, At(0, 0, 1000)), Launch(kChaff, 0, nullptr, At(4900, 10, 1000)),
+                    nullptr};
+        chase.control = Control(chase.missile);
+        for (int offers = 0; chase.control->GuidanceState() != AIWeapon::kSeduced && offers < 200; ++offers)
+            chase.control->ConsiderDecoy(chase.chaff, CombatObject::kDecoyEffectiveness);
+        EXPECT_EQ(chase.control->GuidanceState(), AIWeapon::kSeduced);
+        return chase;
+    }
     static Watch* WatchOf(WorldObject* object) { return static_cast<Watch*>(object->Controller()); }
     Watch& Heard() { return *WatchOf(launcher); }
 
@@ -215,15 +235,14 @@ TEST_P(LaunchSpeedTest, SlowLaunchesStartAtEighty) {
     EXPECT_NEAR(weapon->Speed(), GetParam().expected, 1e-3) << "the speed is the orientation's aux A";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Weapons, LaunchSpeedTest,
-    testing::Values(LaunchCase{kMissile, 0, 80}, LaunchCase{kMissile, 69.9f, 80}, LaunchCase{kMissile, 70, 70},
-                    LaunchCase{kMissile, 250, 250},
-                    // a bullet leaves at the launcher's speed plus its muzzle speed
-                    LaunchCase{kBullet, 50, 980}, LaunchCase{kBullet, 200, 1100},
-                    // bombs and flares get the 3 units per second release kick
-                    LaunchCase{kFreeBomb, 50, std::sqrt(80.0f * 80 + 9)}, LaunchCase{kFlare, 300, 50},
-                    LaunchCase{kChaff, 300, 0}));
+INSTANTIATE_TEST_SUITE_P(Weapons, LaunchSpeedTest,
+                         testing::Values(LaunchCase{kMissile, 0, 80}, LaunchCase{kMissile, 69.9f, 80},
+                                         LaunchCase{kMissile, 70, 70}, LaunchCase{kMissile, 250, 250},
+                                         // a bullet leaves at the launcher's speed plus its muzzle speed
+                                         LaunchCase{kBullet, 50, 980}, LaunchCase{kBullet, 200, 1100},
+                                         // bombs and flares get the 3 units per second release kick
+                                         LaunchCase{kFreeBomb, 50, std::sqrt(80.0f * 80 + 9)},
+                                         LaunchCase{kFlare, 300, 50}, LaunchCase{kChaff, 300, 0}));
 
 TEST_F(AIWeaponTest, KindsSetUpTheirGuidance) {
     target->Position() = At(5000, 0, 1000);
@@ -287,18 +306,9 @@ TEST_F(AIWeaponTest, TurnsAreLimitedByTheLoadFactor) {
 
 TEST_F(AIWeaponTest, SeducedMissileReacquiresItsTargetWithinOneToThreeSeconds) {
     for (int round = 0; round < 8; ++round) {
-        target->Position() = At(5000, 0, 1000);
         Watch& heard = *WatchOf(target);
         heard.calls.clear();
-        Weapon* missile = Launch(kMissile, 300, target, At(0, 0, 1000));
-        Weapon* chaff = Launch(kChaff, 0, nullptr, At(4900, 10, 1000));
-        AIWeapon* control = Control(missile);
-        int offers = 0;
-        while (control->GuidanceState() != AIWeapon::kSeduced && offers < 200) {
-            control->ConsiderDecoy(chaff, CombatObject::kDecoyEffectiveness);
-            ++offers;
-        }
-        ASSERT_EQ(control->GuidanceState(), AIWeapon::kSeduced);
+        const auto [missile, chaff, control] = Seduced();
         EXPECT_EQ(missile->Target(), chaff);
         EXPECT_EQ(control->SavedTarget(), target);
         const float seduced = GameClock::GameSeconds();
@@ -336,12 +346,7 @@ TEST_F(AIWeaponTest, DecoyOfEffectivenessThirtyFiveFoolsAboutOneSeekerInThree) {
 }
 
 TEST_F(AIWeaponTest, SeducedMissileLosesATargetOutsideTheSeekerCone) {
-    target->Position() = At(5000, 0, 1000);
-    Weapon* missile = Launch(kMissile, 300, target, At(0, 0, 1000));
-    Weapon* chaff = Launch(kChaff, 0, nullptr, At(4900, 0, 1000));
-    AIWeapon* control = Control(missile);
-    while (control->GuidanceState() != AIWeapon::kSeduced)
-        control->ConsiderDecoy(chaff, CombatObject::kDecoyEffectiveness);
+    const auto [missile, chaff, control] = Seduced();
     target->Position() = At(0, 5000, 1000);  // off to the side while the decoy is chased
     Frames(3000 / kFrame + 1);
     EXPECT_EQ(control->GuidanceState(), AIWeapon::kGuidedState);
@@ -349,6 +354,16 @@ TEST_F(AIWeaponTest, SeducedMissileLosesATargetOutsideTheSeekerCone) {
     EXPECT_EQ(Heard().Count("lost"), 1);
     EXPECT_EQ(missile->Target(), nullptr);
     EXPECT_EQ(WatchOf(target)->Count("approaching 1"), 0);
+}
+
+TEST_F(AIWeaponTest, SeducedMissileWhoseTargetDiedLosesIt) {
+    const auto [missile, chaff, control] = Seduced();
+    target->Flags().SetStatusBits(WOFlags::kDead);  // dead, still in the database
+    Frames(3000 / kFrame + 1);
+    EXPECT_FALSE(control->Guided());
+    EXPECT_EQ(missile->Target(), nullptr);
+    EXPECT_EQ(WatchOf(target)->Count("approaching 1"), 0);
+    EXPECT_EQ(Heard().Count("lost"), 1);
 }
 
 TEST_F(AIWeaponTest, UnguidedWeaponsIgnoreDecoys) {
@@ -366,7 +381,9 @@ TEST_F(AIWeaponTest, ChaffHangsStillForSixSeconds) {
     while (chaff->IsAlive() && frames < 1000) {
         Frame();
         ++frames;
-        if (chaff->IsAlive()) EXPECT_EQ(chaff->Position(), released);
+        if (chaff->IsAlive()) {
+            EXPECT_EQ(chaff->Position(), released);
+        }
     }
     EXPECT_FALSE(chaff->IsAlive());
     EXPECT_NEAR(frames * kFrameSeconds, AIWeapon::kDecoyLife, kFrameSeconds + 1e-3);
@@ -544,11 +561,7 @@ TEST_F(AIWeaponTest, ObjectThatIsNoWeaponGetsAnInertController) {
 }
 
 TEST_F(AIWeaponTest, DetachLetsGoOfBothTargets) {
-    target->Position() = At(5000, 0, 1000);
-    Weapon* missile = Launch(kMissile, 300, target, At(0, 0, 1000));
-    Weapon* chaff = Launch(kChaff, 0, nullptr, At(4900, 0, 1000));
-    AIWeapon* control = Control(missile);
-    while (control->GuidanceState() != AIWeapon::kSeduced) control->ConsiderDecoy(chaff, 100);
+    const auto [missile, chaff, control] = Seduced();
     const int held = WORef::LiveCount();
     control->Detach();
     EXPECT_EQ(missile->Target(), nullptr);
