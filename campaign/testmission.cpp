@@ -1,6 +1,7 @@
 #include "campaign/testmission.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -118,7 +119,7 @@ bool Parser::Options(size_t index, const std::vector<std::string>& keys, std::ve
         size_t k = 0;
         while (k < keys.size() && keys[k] != words_[index]) ++k;
         if (k == keys.size()) return Fail("unknown word \"" + words_[index] + "\"");
-        if (!Number(index + 1, -8388607, 8388607, values[k])) return false;
+        if (!Number(index + 1, INT32_MIN, INT32_MAX, values[k])) return false;
         seen[k] = true;
         index += 2;
     }
@@ -188,7 +189,9 @@ bool Parser::FlightLine() {
         element->flags = static_cast<uint8_t>(values[1]);
     }
     element->value = static_cast<int32_t>(values[2]);
+    if (seen[3] && (values[3] < 0 || values[3] > 32767)) return Fail("type outside 0 to 32767");
     if (seen[3]) element->aircraftType = static_cast<int16_t>(values[3]);
+    if (values[4] < 0 || values[4] > 2000000) return Fail("second time outside 0 to 2000000");
     element->secondTime = static_cast<int32_t>(values[4] * 1000);
     if (!element->squadron && !seen[3]) return Fail("a flight needs a squadron or a type");
     flight_ = element.get();
@@ -248,6 +251,7 @@ bool Parser::WaypointLine() {
         waypoint.formation = static_cast<uint8_t>(values[2]);
     }
     waypoint.timeAtWaypoint = static_cast<int32_t>(values[3]);
+    if (seen[4] && (values[4] < 0 || values[4] > 32767)) return Fail("opposition outside 0 to 32767");
     if (seen[4]) {
         const int side = flight_->id.Side();
         waypoint.opposition = GroupId(1, side == 1 ? 2 : 1, values[4]);
@@ -287,7 +291,8 @@ bool Parser::LegionLine() {
     group->heading = static_cast<float>(heading) * kPi / 180.0f;
     group->mission = static_cast<int32_t>(values[0]);
     group->radarUsage = static_cast<int32_t>(values[1]);
-    group->formationType = seen[2] ? static_cast<uint8_t>(values[2] & 0xFF) : 255;
+    if (seen[2] && (values[2] < 0 || values[2] > 255)) return Fail("formation outside 0 to 255");
+    group->formationType = seen[2] ? static_cast<uint8_t>(values[2]) : 255;
     group->value = static_cast<int32_t>(values[3]);
     for (size_t i = types + 1; i < words_.size(); ++i) {
         long type;

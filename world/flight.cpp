@@ -19,6 +19,7 @@
 #include "world/legion.h"
 #include "world/objman.h"
 #include "world/wobject.h"
+#include "world/wod.h"
 #include "world/woinit.h"
 
 Theatre* Flight::s_theatre = nullptr;
@@ -59,6 +60,20 @@ Mat3x3 HeadingMatrix(const Vectort<float>& direction) {
 float PageMaxHeight(const WOPosition& position) {
     (void)position;
     return 0.0f;
+}
+
+// The lead on the route, the wingmen in formation behind it.
+void FormUp(Flight& flight) {
+    flight.CommandLead(STATE_WAYPOINTS);
+    flight.CommandMembers(STATE_WING_FORMATION, 1);
+}
+
+// A lead rolling faster than speed takes the flight into the take-off, the
+// wingmen commanded to wingmenState.
+void TakeOffAbove(Flight& flight, float speed, int32_t wingmenState) {
+    if (flight.FirstMember()->Speed() <= speed) return;
+    flight.SetState(STATE_TAKEOFF);
+    flight.CommandMembers(wingmenState, 1);
 }
 
 }  // namespace
@@ -325,16 +340,16 @@ void Flight::SetSensor(std::unique_ptr<FlightSensor> sensor) {
 }
 
 float Flight::LegSpeed() const {
-    const Waypoint* from = const_cast<Flight*>(this)->PreviousWaypoint();
+    const Waypoint* from = PreviousWaypoint();
     float speed = from ? static_cast<float>(from->speed) : kCruiseSpeed;
     if (speed <= 0.0f) {
-        const_cast<Flight*>(this)->WarnZeroSpeed();
+        WarnZeroSpeed();
         speed = kCruiseSpeed;
     }
     return std::max(speed, kMinimumLegSpeed);
 }
 
-void Flight::WarnZeroSpeed() {
+void Flight::WarnZeroSpeed() const {
     if (warnedZeroSpeed_) return;
     warnedZeroSpeed_ = true;
     debug("WARNING: flight %d of side %d has a waypoint speed of 0: flown at cruise speed %.0f\n", GroupNumber(),
@@ -388,10 +403,7 @@ void Flight::AIFlightLogic() {
             if (!newFormation_) FormationCommands(false);
             break;
         case STATE_RUNWAY:
-            if (lead->Speed() > kTakeoffSpeed) {
-                SetState(STATE_TAKEOFF);
-                CommandMembers(STATE_TAKEOFF, 1);
-            }
+            TakeOffAbove(*this, kTakeoffSpeed, STATE_TAKEOFF);
             break;
         case STATE_TAKEOFF:
         case STATE_RELEASE:
@@ -401,17 +413,13 @@ void Flight::AIFlightLogic() {
             if (completionCount_ != 0) SetState(STATE_DONE);
             break;
         case STATE_PARKED:
-            if (lead->Speed() > kTaxiSpeed) {
-                SetState(STATE_TAKEOFF);
-                CommandMembers(STATE_PARKED, 1);
-            }
+            TakeOffAbove(*this, kTaxiSpeed, STATE_PARKED);
             break;
         default: break;
     }
 }
 
 void Flight::PlayerFlightLogic() {
-    WorldObject* lead = FirstMember();
     switch (state_) {
         case STATE_WAYPOINTS:
         case STATE_PATROL:
@@ -424,10 +432,7 @@ void Flight::PlayerFlightLogic() {
             if (completionCount_ != 0) SetState(STATE_WAYPOINTS);
             break;
         case STATE_RUNWAY:
-            if (lead->Speed() > kTakeoffSpeed) {
-                SetState(STATE_TAKEOFF);
-                CommandMembers(STATE_TAKEOFF, 1);
-            }
+            TakeOffAbove(*this, kTakeoffSpeed, STATE_TAKEOFF);
             break;
         case STATE_TAKEOFF:
             if (completionCount_ != 0) SetState(STATE_WAYPOINTS);
@@ -507,10 +512,15 @@ void Flight::WaypointProgress() {
 void Flight::SetTargetView(bool active) {
     if (active == targetViewActive_) return;
     targetViewActive_ = active;
-    if (!active) {
-        ObjectList(targetView_).Clear();
-        targetsPresent_ = false;
+    WOD* database = GroupDatabase();
+    if (active) {
+        // Registered while active, so the database withdraws what it deletes.
+        if (database) database->AddView(&targetView_);
+        return;
     }
+    ObjectList(targetView_).Clear();
+    targetsPresent_ = false;
+    if (database) database->RemoveView(&targetView_);
 }
 
 void Flight::ApplyWaypointState() {
@@ -672,8 +682,7 @@ void Flight::LoFiSettle() {
     switch (state_) {
         case STATE_DOGFIGHT:
         case STATE_RELEASE:
-            CommandLead(STATE_WAYPOINTS);
-            CommandMembers(STATE_WING_FORMATION, 1);
+            FormUp(*this);
             SetState(STATE_WAYPOINTS);
             FormationCommands(false);
             break;
@@ -683,8 +692,7 @@ void Flight::LoFiSettle() {
             LoFiTakeoff();
             [[fallthrough]];
         case STATE_REJOIN:
-            CommandLead(STATE_WAYPOINTS);
-            CommandMembers(STATE_WING_FORMATION, 1);
+            FormUp(*this);
             SetState(STATE_WAYPOINTS);
             PlaceLead();
             LoFiLeg();
@@ -748,8 +756,7 @@ void Flight::SetUpStart() {
             break;
         case kAirborne:
             SetState(STATE_WAYPOINTS);
-            CommandLead(STATE_WAYPOINTS);
-            CommandMembers(STATE_WING_FORMATION, 1);
+            FormUp(*this);
             PlaceLead();
             FormationCommands(true);
             break;
@@ -763,8 +770,7 @@ void Flight::SetUpStart() {
                 }
             }
             SetState(STATE_WAYPOINTS);
-            CommandLead(STATE_WAYPOINTS);
-            CommandMembers(STATE_WING_FORMATION, 1);
+            FormUp(*this);
             FormationCommands(false);
             break;
         default: break;

@@ -94,8 +94,8 @@ public:
     static constexpr int kWaypointLand = 8;
     // Arrival distance, whole units, horizontal.
     static constexpr float kArrivalDistance = 1000.0f;
-    // Lo-fi legs are flown at least this fast (units per second), and one
-    // update handles at most this many arrivals beyond the route's length.
+    // Lo-fi legs are flown at least this fast (units per second); one lo-fi
+    // update handles at most one arrival more than the route has waypoints.
     static constexpr float kMinimumLegSpeed = 1.0f;
 
     // An empty flight (tests, and the base of Flight (element)).
@@ -247,7 +247,7 @@ private:
     // Orients every member along the horizontal direction.
     void TurnMembers(const Vectort<float>& direction);
     void PlaceMember(WorldObject* member, const WOPosition& at, const Vectort<float>& direction, float speed);
-    void WarnZeroSpeed();
+    void WarnZeroSpeed() const;
 
     int32_t missionType_ = 0;
     Squadron* squadron_ = nullptr;  // not owned
@@ -289,7 +289,7 @@ private:
     int32_t memberStates_[kMaxMembers] = {};
     WOID secondId_;
     std::vector<std::unique_ptr<FlightMemberInit>> memberInits_;
-    bool warnedZeroSpeed_ = false;
+    mutable bool warnedZeroSpeed_ = false;
 
     static Theatre* s_theatre;
 };

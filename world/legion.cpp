@@ -6,8 +6,7 @@
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 #include "shell/propmgr.h"
-#include "world/formation.h"
-#include "world/formtype.h"
+#include "world/ground.h"
 #include "world/objman.h"
 #include "world/wobject.h"
 #include "world/wod.h"
@@ -102,16 +101,8 @@ Legion::Legion(const PlacedGroup& group) {
         CreateMember(this, i, &init);
     }
     // The members stand at their formation places around the lead.
-    WorldObject* lead = FirstMember();
-    if (!lead) return;
-    Mat3x3 matrix;
-    lead->GetOrientation(matrix);
-    const struct FormationType* formation = g_FormationTypeList.Type(formationType_);
-    for (int j = 1; j < Count() && formation; ++j) {
-        const Vectort<Fint> offset = matrix.TransformFint(FormationSlotPosition(*formation, j, Member(j)->Type()));
-        Member(j)->Position() = WOPosition(lead->Position().x + offset.x, lead->Position().y + offset.y,
-                                           lead->Position().z + offset.z);
-    }
+    for (int j = 1; j < Count(); ++j)
+        if (auto* unit = dynamic_cast<GroundForce*>(Member(j))) unit->PlaceInFormation(j, group.heading);
 }
 
 void Legion::Update() {
@@ -124,12 +115,12 @@ bool Legion::KillMember(WorldObject* member, WorldObject* killer, WorldObject* w
         for (int i = 0; i < Count() && !another; ++i)
             another = Member(i) != member && IsDefenceSupport(Member(i));
         if (!another) {
-            // The sites without a sensor of their own lose their radar; the
-            // sites learn it from their controllers, which come with the
-            // ground units.
+            // The sites that depend on it are held down. The property
+            // records carry no own-sensor byte yet: the support types
+            // themselves count as having one, every other unit as not.
             for (int i = 0; i < Count(); ++i)
-                if (WorldObject* site = Member(i); site != member && site->Flags().Within(WOFlags::kGroundForce, 0xFF))
-                    if (ControlObject* controller = site->Controller()) controller->RadarSignal(nullptr);
+                if (WorldObject* site = Member(i); site != member && !IsDefenceSupport(site))
+                    if (auto* unit = dynamic_cast<GroundForce*>(site)) unit->Suppress();
         }
     }
     return WOGroup::KillMember(member, killer, weapon);

@@ -122,6 +122,8 @@ public:
 
     Waypoint* CurrentWaypoint() { return WaypointAt(current_); }
     Waypoint* PreviousWaypoint() { return WaypointAt(previous_); }
+    const Waypoint* CurrentWaypoint() const { return WaypointAt(current_); }
+    const Waypoint* PreviousWaypoint() const { return WaypointAt(previous_); }
     int CurrentIndex() const { return current_; }
     int PreviousIndex() const { return previous_; }
 

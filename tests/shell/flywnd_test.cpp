@@ -21,6 +21,7 @@
 #include "shell/simulator.h"
 #include "tests/shell/flytest.h"
 #include "tests/shell/simtest.h"
+#include "tests/world/worldtest.h"
 #include "world/objman.h"
 #include "world/wod.h"
 
@@ -239,5 +240,26 @@ INSTANTIATE_TEST_SUITE_P(
                     WrapCase{std::string(64, 'a') + " b", {std::string(64, 'a') + " b"}},
                     WrapCase{std::string(80, 'a'), {std::string(75, 'a'), std::string(5, 'a')}},
                     WrapCase{"1\n2\n3\n4\n5\n6", {"1", "2", "3", "4", "5"}}, WrapCase{"", {""}}));
+
+// The music group of a song's end: by the player's category, then by its
+// group's current waypoint type.
+TEST(MusicGroup, FollowsThePlayersCategoryAndItsCurrentWaypoint) {
+    EXPECT_EQ(FlyWindow::MusicGroup(nullptr), 2);
+    worldtest::Thing weapon(WOFlags::kWeapon, WOPosition::Zero);
+    EXPECT_EQ(FlyWindow::MusicGroup(&weapon), 2);
+    worldtest::Thing alone(WOFlags::kAircraft, WOPosition::Zero);
+    EXPECT_EQ(FlyWindow::MusicGroup(&alone), 1);  // no group, no waypoint
+    const std::pair<int, int> types[] = {{0, 0}, {1, 0}, {2, 0}, {3, 2}, {10, 2}, {4, 1}, {8, 1}, {13, 1}};
+    for (auto [type, group] : types) {
+        worldtest::World world;
+        worldtest::TestFlight* flight = world.Flight({WOPosition::Zero}, 1);
+        Waypoint a, b;
+        b.type = static_cast<uint8_t>(type);
+        flight->Route().Append(a);
+        flight->Route().Append(b);
+        flight->StartRoute();
+        EXPECT_EQ(FlyWindow::MusicGroup(flight->FirstMember()), group) << type;
+    }
+}
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "world/flight.h"
 #include "world/legion.h"
 #include "world/objman.h"
+#include "world/wobject.h"
 
 namespace {
 
@@ -371,6 +372,57 @@ TEST_F(FlightTest, ALeadsDeathHandsTheSensorAndStateToTheNextMember) {
     EXPECT_EQ(flight->MemberState(0), STATE_ATTACK);
 }
 
+TEST_F(FlightTest, WaypointTypesSetTheStateAndOnlyDefenceSuppressionWatchesTargets) {
+    struct Case {
+        int type, previous, mission;
+        int32_t state;
+        bool view;
+    };
+    const Case cases[] = {
+        {2, 1, Flight::kDefenceSuppression, STATE_WAYPOINTS, true},
+        {2, 1, 1, STATE_WAYPOINTS, false},
+        {3, 1, 1, STATE_ATTACK, false},
+        {1, 7, 1, STATE_RELEASE, false},
+        {1, 5, 1, STATE_PATROL, false},
+        {1, 1, 1, STATE_WAYPOINTS, false},
+    };
+    const int views = wod->ViewCount();
+    for (const Case& c : cases) {
+        AirTaskingOrderElement& e = Element(1, {Point(c.previous, 0, 0, 1000), Point(c.type, 50000, 0, 1000)});
+        e.missionType = c.mission;
+        Flight* flight = Make(e);
+        flight->ApplyWaypointState();
+        EXPECT_EQ(flight->State(), c.state) << c.type << " after " << c.previous;
+        EXPECT_EQ(flight->TargetViewActive(), c.view) << c.type << " after " << c.previous;
+    }
+    // The one active target view is registered until its flight goes.
+    EXPECT_EQ(wod->ViewCount(), views + 1);
+    flights.clear();
+    EXPECT_EQ(wod->ViewCount(), views);
+}
+
+TEST_F(FlightTest, AtHiFiARollingLeadTakesTheFlightIntoTheTakeOff) {
+    struct Case {
+        int startMode;
+        float speed;
+        int32_t state, wingman;
+    };
+    const Case cases[] = {
+        {Flight::kOnRunway, 40.0f, STATE_RUNWAY, STATE_WAIT},
+        {Flight::kOnRunway, 41.0f, STATE_TAKEOFF, STATE_TAKEOFF},
+        {Flight::kParked, 10.0f, STATE_PARKED, STATE_WAIT},
+        {Flight::kParked, 11.0f, STATE_TAKEOFF, STATE_PARKED},
+    };
+    for (const Case& c : cases) {
+        Flight* flight = Make(Element(2, {Point(0, 0, 0, 1000), Point(1, 50000, 0, 1000)}, c.startMode));
+        flight->SetActivityLevel(WOGroup::kActivityHigh);
+        flight->FirstMember()->Orient()->SetAuxA(c.speed);
+        flight->HiFiUpdate(0.0f, 0.0f);
+        EXPECT_EQ(flight->State(), c.state) << c.startMode << " at " << c.speed;
+        EXPECT_EQ(flight->MemberState(1), c.wingman) << c.startMode << " at " << c.speed;
+    }
+}
+
 // ---- group creation through the object manager
 
 TEST_F(FlightTest, TheMissionsGroupsAreMadeAndAnAllDeadClusterGoesAtOnce) {
@@ -432,6 +484,51 @@ TEST_F(FlightTest, AnUnrecognisedLegionOwnerWarnsAndMakesMembersWithoutControlle
     EXPECT_EQ(legion.Member(0)->Controller(), nullptr);
     EXPECT_EQ(log.With("WARNING: Unrecognised owner").size(), 1u);
     legion.DestroyMembers();
+}
+
+// A battery of ground forces: a radar (function 4) and two launchers.
+class BatteryTest : public wotest::World {
+protected:
+    static constexpr uint16_t kRadar = 40, kLauncher = 41;
+    void SetUp() override {
+        objprop::Database properties = wotest::Properties();
+        wodtable::Table types = wotest::ObjectTypes();
+        for (auto [type, function] : {std::pair<uint16_t, int>{kRadar, 4}, {kLauncher, 1}}) {
+            objprop::Record& r = properties.Add(5, type);
+            r.SetNames(type == kRadar ? "Radar" : "Launcher");
+            r.SetClass(WOFlags::kGroundForce, 1, function, type == kRadar);
+            r.base().hitPoints = 100;
+            types.Add({type, {"Create_GroundForce", "", "", "", "", "", ""}});
+        }
+        Start(properties, types);
+        SetGroupDatabase(wod.get());
+    }
+    void TearDown() override {
+        SetGroupDatabase(nullptr);
+        Stop();
+    }
+};
+
+TEST_F(BatteryTest, LosingTheLastRadarHoldsDownTheOtherUnits) {
+    vextest::LogCapture log;
+    PlacedGroup group;
+    group.id.Set(WOGroup::kLegion, 2, 1, WOID::kGroupMember);
+    group.position = At(3000, 3000, 0);
+    group.objectTypes = {kRadar, kLauncher, kRadar, kLauncher};
+    Legion legion(group);
+    ASSERT_EQ(legion.Count(), 4);
+    auto suppressed = [&](int i) { return static_cast<CombatObject*>(legion.Member(i))->Suppressed(); };
+    WorldObject* first = legion.Member(0);
+    legion.KillMember(first, nullptr, nullptr);  // another radar is left
+    ASSERT_EQ(legion.Count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(suppressed(i), 0) << i;
+    WorldObject* last = legion.Member(1);
+    ASSERT_EQ(last->Type(), kRadar);
+    legion.KillMember(last, nullptr, nullptr);
+    ASSERT_EQ(legion.Count(), 2);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(suppressed(i), 1) << i;
+    legion.DestroyMembers();
+    wod->DeleteQueued();
 }
 
 using FlightDeathTest = FlightTest;

@@ -167,6 +167,8 @@ TEST_F(ObjectManagerTest, UpdateAllUpdatesEveryActiveGroupOnce) {
     manager.UpdateAll();
     EXPECT_EQ(flight->updates, 0);  // still waiting
     Frame(0);
+    // Members fly themselves only at medium and high activity.
+    flight->SetActivityLevel(WOGroup::kActivityHigh);
     manager.UpdateAll();
     EXPECT_EQ(flight->updates, 1);
     EXPECT_EQ(legion->updates, 2);

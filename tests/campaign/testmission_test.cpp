@@ -1,0 +1,130 @@
+// The test mission's source reader: what each line makes, and a line that
+// cannot be read failing the whole mission with its line number.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "campaign/testmission.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+const char* kGood = R"(# a comment
+squadron 3 1 5
+base 5 1 0 1000 2000 0 "Kestrel Field"
+flight 1 2 2 7 2 10 squadron 3 flags 5 value 9
+pilot 0 park 0x800001
+pilot 1
+waypoint 0 1000 2000 3000 200
+waypoint 6 4000 2000 3000 0 radar 0 reaction 12000 opposition 4 threat 3
+legion 2 1 1 3000 3000 0 90 "Sabre battery" mission 4 radar 3 types 30 31
+cluster 2 1 "Markers" value 2
+object 53 3500 3600 0 45 damage 100
+node 4 group 2 1 group 1 7
+)";
+
+TEST(MissionSource, EveryLineMakesItsRecord) {
+    vextest::LogCapture log;
+    auto mission = ReadMissionSource(kGood, "good.txt");
+    ASSERT_NE(mission, nullptr) << log.All();
+    ASSERT_EQ(mission->FlightCount(1), 1);
+    const AirTaskingOrderElement* e = mission->FlightAt(1, 0);
+    EXPECT_EQ(e->id.GroupType(), 1);
+    EXPECT_EQ(e->id.GroupNumber(), 2);
+    EXPECT_EQ(e->aircraftCount, 2);
+    EXPECT_EQ(e->missionType, 7);
+    EXPECT_EQ(e->startMode, 2);
+    EXPECT_EQ(e->startTime, 10000);
+    EXPECT_EQ(e->flags, 5);
+    EXPECT_EQ(e->value, 9);
+    EXPECT_EQ(e->AircraftType(), 1);
+    EXPECT_TRUE(e->ContainsPlayer());
+    EXPECT_EQ(e->lineouts[0]->parkId.Value(), 0x800001);
+    EXPECT_EQ(e->lineouts[1]->owner, AircraftLineout::kLocalAI);
+    ASSERT_EQ(e->waypoints.Count(), 2);
+    const Waypoint& w = e->waypoints[1];
+    EXPECT_EQ(w.type, 6);
+    EXPECT_EQ(w.position.x.Units(), 4000);
+    EXPECT_EQ(w.speed, 0);
+    EXPECT_EQ(w.radarUsage, 0);
+    EXPECT_EQ(w.reactionRange, 12000);
+    EXPECT_EQ(w.opposition.Side(), 2);
+    EXPECT_EQ(w.opposition.GroupNumber(), 4);
+    EXPECT_EQ(w.legThreats[1], 3);
+    ASSERT_EQ(mission->CATCCount(), 1);
+    EXPECT_TRUE(mission->CATCAt(0)->IsHomeOf(e->squadron));
+    EXPECT_STREQ(mission->CATCAt(0)->Name(), "Kestrel Field");
+    ASSERT_EQ(mission->PlacedGroupCount(2), 1);
+    const PlacedGroup* legion = mission->PlacedGroupAt(2, 0);
+    EXPECT_EQ(legion->name, "Sabre battery");
+    EXPECT_EQ(legion->mission, 4);
+    EXPECT_EQ(legion->radarUsage, 3);
+    EXPECT_EQ(legion->objectTypes, (std::vector<uint16_t>{30, 31}));
+    ASSERT_EQ(mission->StaticGroupCount(), 1);
+    EXPECT_EQ(mission->StaticGroupAt(0)->objects.size(), 1u);
+    EXPECT_EQ(mission->StaticGroupAt(0)->objects[0].damage, 100);
+    ASSERT_EQ(mission->NodeCount(), 1);
+    EXPECT_EQ(mission->NodeAt(0)->Kind(), 4);
+    EXPECT_EQ(mission->NodeAt(0)->NumGroups(2), 1);
+    EXPECT_EQ(mission->NodeAt(0)->GroupId(1, 0).GroupNumber(), 7);
+    EXPECT_TRUE(mission->NodeAt(0)->GroupId(1, 1).IsNull());
+    EXPECT_EQ(TestMissionPlayerId(mission.get()).Member(), 0);
+    EXPECT_EQ(TestMissionPlayerId(mission.get()).GroupNumber(), 2);
+    // Out of range look-ups answer null.
+    EXPECT_EQ(mission->FlightAt(8, 0), nullptr);
+    EXPECT_EQ(mission->FlightAt(1, 1), nullptr);
+    EXPECT_EQ(mission->BattleGroupAt(1, 0), nullptr);
+}
+
+struct BadCase {
+    std::string text;
+    int line;
+    std::string reason;
+};
+
+TEST(MissionSource, ALineThatCannotBeReadFailsTheMissionWithItsLineNumber) {
+    const std::string flight = "squadron 1 1 1\nflight 1 1 1 7 2 0 squadron 1\npilot 1\n";
+    const BadCase cases[] = {
+        {"hello 1\n", 1, "unknown line \"hello\""},
+        {"squadron 1 x 1\n", 1, "\"x\" is not a number"},
+        {"squadron 1 1\n", 1, "missing value"},
+        {"squadron 1 1 1 7\n", 1, "too many values"},
+        {"squadron 1 1 1\nsquadron 1 2 1\n", 2, "squadron 1 twice"},
+        {"flight 9 1 1 7 2 0 type 1\n", 1, "outside 0 to 7"},
+        {"flight 1 1 5 7 2 0 type 1\n", 1, "outside 1 to 4"},
+        {"flight 1 1 1 7 2 0 squadron 4\n", 1, "no squadron 4"},
+        {"flight 1 1 1 7 2 0\n", 1, "a flight needs a squadron or a type"},
+        {flight + "waypoint 1 0 0 0 200 colour 3\n", 4, "unknown word \"colour\""},
+        {flight + "waypoint 1 0 0 0 200 radar\n", 4, "missing value"},
+        {flight + "waypoint 1 0 0 0 200 radar 7\n", 4, "radar usage outside 0 to 3"},
+        {flight + "waypoint 14 0 0 0 200\n", 4, "outside 0 to 13"},
+        {flight + "pilot 1\n", 4, "more pilots than aircraft"},
+        {flight + "\n\n", 6, "has no waypoints"},
+        {"squadron 1 1 1\nflight 1 1 2 7 2 0 squadron 1\npilot 1\nwaypoint 1 0 0 0 1\ncluster 1 1 \"c\"\n", 5,
+         "1 pilot lines for 2 aircraft"},
+        {"pilot 1\n", 1, "pilot outside a flight"},
+        {"object 1 0 0 0 0\n", 1, "object outside a cluster"},
+        {"legion 1 1 1 0 0 0 0 \"l\"\n", 1, "needs \"types\""},
+        {"cluster 1 1 \"open\n", 1, "unterminated text"},
+        {std::string("squadron 1 1 1\nsquad\0ron", 24), 2, "a zero byte"},
+        {"squadron 99999999999999999999 1 1\n", 1, "is not a number"},
+    };
+    for (const BadCase& c : cases) {
+        vextest::LogCapture log;
+        EXPECT_EQ(ReadMissionSource(c.text, "bad.txt"), nullptr) << c.text;
+        const auto errors = log.With("ERROR: bad.txt line " + std::to_string(c.line) + ": ");
+        ASSERT_EQ(errors.size(), 1u) << c.text << "\n" << log.All();
+        EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+    }
+}
+
+TEST(MissionSource, TheDataSetsTestMissionReads) {
+    const std::string text = vextest::ReadFile(vextest::SourceDir() + "/data/campaign/mission.txt");
+    ASSERT_FALSE(text.empty());
+    vextest::LogCapture log;
+    auto mission = ReadMissionSource(text, "mission.txt");
+    ASSERT_NE(mission, nullptr) << log.All();
+    EXPECT_GT(mission->FlightCount(1) + mission->FlightCount(2), 0);
+}
+
+}  // namespace
