@@ -62,6 +62,11 @@ struct Data {
     std::string folder;
 };
 
+Data& TheData() {
+    static Data data;
+    return data;
+}
+
 // 200 aircraft on a ring, each steering at a point across it so that they
 // turn, climb and level off while the benchmark runs.
 struct Fleet {
@@ -103,7 +108,7 @@ struct Fleet {
 void Tick() { GameClock::SetGameTime(GameClock::GameTime() + static_cast<uint32_t>(kFrame * 1000)); }
 
 void AIAircraftFrame(benchmark::State& state) {
-    static Data data;
+    TheData();
     GameClock::ResetGame();
     Fleet fleet;
     for (auto _ : state) {
@@ -120,7 +125,7 @@ BENCHMARK(AIAircraftFrame)->Unit(benchmark::kMicrosecond);
 
 // The floor: each aircraft moved one frame along its nose.
 void AIAircraftMoveBaseline(benchmark::State& state) {
-    static Data data;
+    TheData();
     GameClock::ResetGame();
     Fleet fleet;
     for (auto _ : state) {
