@@ -692,6 +692,17 @@ bool AutoPilot::SearchAndRescue(float now, const WOPosition& rescue) {
     }
 }
 
+void AutoPilot::HoverLeg(const WOPosition& from, const WOPosition& to) {
+    const Vectort<float> d = to.ToFloat() - from.ToFloat();
+    const float length = d.Length();
+    // A helicopter at rest flies the leg at its cruise speed; a leg of no
+    // length needs no wait (and has no direction).
+    const float speed = Speed() > 0 ? Speed() : CruiseSpeed();
+    if (length <= 0) return;
+    orient_->SetVelocity(d * (1.0f / length));
+    if (speed > 0) StartManeuver(8, length / speed);
+}
+
 bool AutoPilot::TakeOff(bool& onGround) {
     if (IsHelicopter()) {
         onGround = false;
@@ -700,17 +711,7 @@ bool AutoPilot::TakeOff(bool& onGround) {
             model_->Decouple();
             Waypoint* from = OwnerFlight() ? OwnerFlight()->PreviousWaypoint() : nullptr;
             Waypoint* to = OwnerFlight() ? OwnerFlight()->CurrentWaypoint() : nullptr;
-            if (from && to) {
-                const Vectort<float> d = to->position.ToFloat() - from->position.ToFloat();
-                const float length = d.Length();
-                // A helicopter at rest climbs out at its cruise speed; a
-                // leg of no length needs no wait.
-                const float speed = Speed() > 0 ? Speed() : CruiseSpeed();
-                if (length > 0) {
-                    orient_->SetVelocity(d * (1.0f / length));
-                    if (speed > 0) StartManeuver(8, length / speed);
-                }
-            }
+            if (from && to) HoverLeg(from->position, to->position);
             return false;
         }
         sequence_ = 0;
@@ -742,15 +743,7 @@ int AutoPilot::Land(bool& onGround, int mode) {
         if (sequence_ == 0) {
             ++sequence_;
             Waypoint* to = OwnerFlight() ? OwnerFlight()->CurrentWaypoint() : nullptr;
-            if (to) {
-                const Vectort<float> d = to->position.ToFloat() - owner->Position().ToFloat();
-                const float length = d.Length();
-                const float speed = Speed() > 0 ? Speed() : CruiseSpeed();
-                if (length > 0) {
-                    orient_->SetVelocity(d * (1.0f / length));
-                    if (speed > 0) StartManeuver(8, length / speed);
-                }
-            }
+            if (to) HoverLeg(owner->Position(), to->position);
             return kLandContinuing;
         }
         sequence_ = 0;

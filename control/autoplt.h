@@ -117,6 +117,8 @@ private:
     void PursuitSpeed(float d1, float d2);
     void SteerTo(const WOPosition& point);
     void PointVelocityAtSteering();
+    // A helicopter's straight leg: velocity along it, a wait for its time.
+    void HoverLeg(const WOPosition& from, const WOPosition& to);
     // The type's values (0 without a record).
     float Ceiling() const;
     float CruiseSpeed() const;

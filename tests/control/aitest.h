@@ -19,6 +19,7 @@
 namespace aitest {
 
 constexpr uint16_t kFighter = 90;
+constexpr uint16_t kHelicopter = 91;
 constexpr int32_t kCeiling = 12000;
 constexpr int32_t kCruise = 200;
 
@@ -34,7 +35,8 @@ protected:
 
     // An AI aircraft of the fighter type at the position (whole units),
     // flying north level at speed, in the flight when one is given.
-    AIAircraft* Make(float x, float y, float z, float speed = 200.0f, Flight* group = nullptr, int skill = 4);
+    AIAircraft* Make(float x, float y, float z, float speed = 200.0f, Flight* group = nullptr, int skill = 4,
+                     uint16_t type = kFighter);
     // One frame of dt seconds: the clock moves, then Move and Think.
     static void Frame(AIAircraft* ai, float dt = 0.05f);
     static void Advance(float dt) {

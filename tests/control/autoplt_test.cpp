@@ -150,6 +150,43 @@ TEST_F(AutoPilotTest, FlyToWaypointTurnsOntoAPointBehind) {
     EXPECT_LT(best, 1000.0f);
 }
 
+struct HoverCase {
+    float legLength;
+    float speed;
+    bool waits;
+    float seconds;
+};
+
+class HelicopterTest : public AutoPilotTest, public testing::WithParamInterface<HoverCase> {};
+
+TEST_P(HelicopterTest, TakeOffWaitsTheLegAtItsSpeedOrCruiseFromRest) {
+    for (float x : {0.0f, GetParam().legLength}) {
+        Waypoint w;
+        w.position = WOPosition{Fint(x), Fint(0.0f), Fint(300.0f)};
+        flight.Route().Append(w);
+    }
+    flight.StartRoute();
+    flight.AdvanceWaypoint();
+    AIAircraft* ai = Make(0, 0, 0, GetParam().speed, &flight, 4, aitest::kHelicopter);
+    ai->Pilot().Reset();
+    bool onGround = true;
+    EXPECT_FALSE(ai->Pilot().TakeOff(onGround));
+    EXPECT_FALSE(onGround);
+    ASSERT_EQ(ai->Pilot().IsManeuvering(), GetParam().waits);
+    if (GetParam().waits) {
+        EXPECT_EQ(ai->Pilot().Maneuver(), 8);
+        EXPECT_NEAR(-ai->Pilot().StepAt(0).amount, GetParam().seconds, 1e-3);
+        // Along the leg from the previous waypoint to the current one.
+        const float along = flight.CurrentWaypoint()->position.x.Float() - flight.PreviousWaypoint()->position.x.Float();
+        EXPECT_FLOAT_EQ(ai->OwnerObject()->Orient()->GetVelocity().x, along > 0 ? 1.0f : -1.0f);
+    }
+    EXPECT_TRUE(ai->Pilot().TakeOff(onGround));
+}
+
+INSTANTIATE_TEST_SUITE_P(Legs, HelicopterTest,
+                         testing::Values(HoverCase{2000, 100, true, 20}, HoverCase{2000, 0, true, 2000.0f / aitest::kCruise},
+                                         HoverCase{0, 100, false, 0}));
+
 TEST_F(AutoPilotTest, ChaseStyleComesFromTheEnvironmentOnce) {
     EXPECT_EQ(AutoPilot::ChaseStyle(), 1);
 }
