@@ -867,7 +867,8 @@ void AIAircraft::Move() {
         default: {
             const float altitude = owner_->Position().z.Float();
             const float ceiling = autopilot_.CeilingLimit() + AutoPilot::kAltitudeMargin;
-            if (altitude > kCeilingKill * ceiling) {
+            // A type without a ceiling in its data is never killed for it.
+            if (ceiling > 0 && altitude > kCeilingKill * ceiling) {
                 if (g_ObjectManager) g_ObjectManager->Kill(owner_, nullptr, owner_, true);
                 return;
             }
