@@ -30,6 +30,10 @@ public:
     // The height page under the position is resident: never without a
     // theatre.
     bool IsPageLoaded(const WOPosition& position) const { return (void)position, false; }
+    // The coarse height under the position and the highest terrain of its
+    // page: without a theatre, the flat ground (or a test's heights).
+    Fint CoarseHeight(const WOPosition& position) const { return TerrainHeight(position); }
+    Fint PageMaxHeight(const WOPosition& position) const { return ::PageMaxHeight(position); }
     // False as soon as the straight line between the positions falls below
     // a crossed page's highest terrain plus the margin (whole units): the
     // installed terrain heights, flat ground at 0 without a theatre.

@@ -132,13 +132,15 @@ static_assert(offsetof(ObjectProperty, longName) == 622 && offsetof(ObjectProper
 struct AircraftPerformance {
     int32_t acceleration;   // 960: m/s^2
     int32_t deceleration;   // 964
-    int32_t reserved968[2];
+    int32_t ceiling;        // 968: whole units
+    int32_t cruiseSpeed;    // 972: m/s
     int32_t topSpeedA;      // 976
-    int32_t reserved980;
+    int32_t dashSpeed;      // 980
     int32_t minimumSpeed;   // 984
-    int32_t reserved988[2];
+    int32_t landingSpeed;   // 988
+    float gearHeight;       // 992: whole units from the gear to the origin
     int32_t topSpeedB;      // 996
-    int32_t reserved1000;
+    float takeoffValue;     // 1000: above 0.088 the rotation pulls harder
     int32_t wholeDegrees;   // 1004: kept in degrees (see WholeDegreesInRadians)
     int32_t reserved1008[2];
     float ratePerSecond;    // 1016: radians per second after load

@@ -1,5 +1,6 @@
 #include "world/combatseam.h"
 
+#include "control/aiair.h"
 #include "control/aigforce.h"
 #include "control/aiweapon.h"
 #include "shell/propmgr.h"
@@ -59,7 +60,10 @@ bool CombatServices::ParkingPlace(ParkID park, int side, WOPosition& position, V
 
 void CombatServices::NotifyCarrierControl(CATC* control, int a, int b) { (void)control, (void)a, (void)b; }
 
-void CombatServices::SetManeuverState(WorldObject* aircraft, int state) { (void)aircraft, (void)state; }
+void CombatServices::SetManeuverState(WorldObject* aircraft, int state) {
+    if (auto* pilot = aircraft ? dynamic_cast<AIAircraft*>(aircraft->Controller()) : nullptr)
+        pilot->SetManeuverState(state);
+}
 
 void CombatServices::SuppressController(WorldObject* groundForce) {
     if (auto* controller = dynamic_cast<AIGroundForce*>(groundForce ? groundForce->Controller() : nullptr))

@@ -51,8 +51,9 @@ public:
     virtual bool ParkingPlace(ParkID park, int side, WOPosition& position, Vectort<float>& direction);
     // ---- the carrier's traffic control, told of its ship's changes.
     virtual void NotifyCarrierControl(CATC* control, int a, int b);
-    // ---- the AI controllers (AIAircraft::SetManeuverState; a ground
-    //      unit's AIGroundForce::Suppress, which this calls) and flights
+    // ---- the AI controllers (AIAircraft::SetManeuverState, which the
+    //      default calls; a ground unit's AIGroundForce::Suppress, which this
+    //      calls) and flights
     //      (Flight::CountCompletion).
     virtual void SetManeuverState(WorldObject* aircraft, int state);
     virtual void SuppressController(WorldObject* groundForce);

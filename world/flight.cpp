@@ -9,6 +9,7 @@
 #include "campaign/theatre.h"
 #include "control/battlemgr.h"
 #include "control/controlo.h"
+#include "control/fsensor.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 #include "shell/gameclock.h"
@@ -77,7 +78,7 @@ void TakeOffAbove(Flight& flight, float speed, int32_t wingmenState) {
 
 }  // namespace
 
-Flight::Flight() : sensor_(std::make_unique<FlightSensor>()) {
+Flight::Flight() : sensor_(std::make_unique<FlightSensorPass>()) {
     SetId(WOID::FromWord(1));
     newFormation_ = std::getenv("oldFormation") ? 0 : 1;
 }
@@ -335,7 +336,7 @@ void Flight::SetSkillFactor(int level) {
 }
 
 void Flight::SetSensor(std::unique_ptr<FlightSensor> sensor) {
-    sensor_ = sensor ? std::move(sensor) : std::make_unique<FlightSensor>();
+    sensor_ = sensor ? std::move(sensor) : std::make_unique<FlightSensorPass>();
 }
 
 float Flight::LegSpeed() const {

@@ -47,9 +47,9 @@ enum ManeuverState : int32_t {
 };
 
 // What the flight asks of its sensor: bind it to the lead with a kind, a
-// side filter and a report flag, and list the groups it detects. The
-// sensors themselves come with the controllers; until then a flight's
-// sensor detects nothing (tests give their own).
+// side filter and a report flag, and list the groups it detects. A flight
+// runs the lead's detection passes (control/fsensor.h); this base detects
+// nothing (tests give their own).
 class FlightSensor {
 public:
     // Detection selectors.

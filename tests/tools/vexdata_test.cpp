@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -174,3 +175,41 @@ TEST_F(VexdataTest, StringTablesRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BadAircraft {
+    const char* from;  // a line of the Raven's record
+    const char* to;
+    const char* why;
+};
+
+// The Raven's record starts on this line of objprop/objects.txt.
+int RavenLine(const std::string& text) {
+    const size_t at = text.find("record 3 2");
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+}
+
+}  // namespace
+
+TEST_F(VexdataTest, AircraftDataTheFlightModelCannotFlyIsRefusedWithItsLine) {
+    for (BadAircraft bad : {BadAircraft{"int 968 14000", "int 968 0", "no ceiling"},
+                            {"int 984 70", "int 984 0", "no speeds"},
+                            {"int 972 240", "", "no speeds"},
+                            {"int 964 30", "int 964 0", "no deceleration"},
+                            {"float 1120 280", "float 1120 150", "band speeds that do not increase"},
+                            {"float 1120 280", "float 1120 180", "band speeds that do not increase"}}) {
+        std::string source = CopyOfTheSources();
+        std::string text = ReadFile(source + "/objprop/objects.txt");
+        const size_t at = text.find(bad.from, text.find("record 3 2"));
+        ASSERT_NE(at, std::string::npos) << bad.from;
+        text.replace(at, std::string(bad.from).size(), bad.to);
+        WriteFile(source + "/objprop/objects.txt", text);
+        std::string out = dir_.file("out");
+        EXPECT_EQ(Build(source, out), 1) << bad.to;
+        const std::string want = "line " + std::to_string(RavenLine(text)) + ": an aircraft has " + bad.why;
+        EXPECT_NE(Errors().find(want), std::string::npos) << Errors();
+        fs::remove_all(source);
+        fs::remove_all(out);
+    }
+}

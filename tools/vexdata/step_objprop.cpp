@@ -88,6 +88,10 @@ public:
     // The error names the record's line.
     bool Finish() {
         if (!record_) return ok_;
+        if (const char* fault = AircraftFault()) {
+            errorLine = recordLine_;
+            return Bad(fault);
+        }
         if (record_->base().category == WOFlags::kWeapon) {
             const int block = WeaponProperty::FlightBlock(record_->kind());
             int32_t range = 0, speed = 0;
@@ -102,6 +106,22 @@ public:
             }
         }
         return ok_;
+    }
+
+    // An aircraft the light flight model and the autopilot can fly: they
+    // divide by its speeds, its band speeds' steps and its deceleration,
+    // and kill above a multiple of its ceiling.
+    const char* AircraftFault() const {
+        if (!PropertyKindOf(record_->kind()).aircraft || record_->base().category != WOFlags::kAircraft)
+            return nullptr;
+        const AircraftPerformance& p = record_->aircraft();
+        if (p.ceiling <= 0) return "an aircraft has no ceiling (int 968)";
+        if (p.minimumSpeed <= 0 || p.topSpeedA <= 0 || p.topSpeedB <= 0 || p.cruiseSpeed <= 0)
+            return "an aircraft has no speeds (int 976, 984, 996, 972)";
+        if (p.deceleration <= 0) return "an aircraft has no deceleration (int 964)";
+        for (int k = 1; k < 4; ++k)
+            if (!(p.rates[k].speed > p.rates[k - 1].speed)) return "an aircraft has band speeds that do not increase";
+        return nullptr;
     }
 
     std::string error;

@@ -1,0 +1,203 @@
+// The AI aircraft's record and states: the skill table, radio commands,
+// evasion holding requests, the fire decision's limits, the ceiling and
+// terrain checks, and the bomb's fall.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "shell/belowterr.h"
+#include "tests/control/aitest.h"
+#include "tests/support/testsupport.h"
+#include "tests/world/flatland.h"
+
+namespace {
+
+using aitest::AITest;
+
+struct SkillCase {
+    int level;
+    AIAircraft::Skill row;
+};
+
+class SkillTest : public AITest, public testing::WithParamInterface<SkillCase> {};
+
+TEST_P(SkillTest, LevelGivesItsRowAndTheFlightModelFactor) {
+    AIAircraft* ai = Make(0, 0, 3000, 200, nullptr, GetParam().level);
+    const AIAircraft::Skill& s = ai->SkillValues();
+    const AIAircraft::Skill& want = GetParam().row;
+    EXPECT_FLOAT_EQ(s.performanceFactor, want.performanceFactor);
+    EXPECT_FLOAT_EQ(s.fireDelay, want.fireDelay);
+    EXPECT_FLOAT_EQ(s.countermeasures, want.countermeasures);
+    EXPECT_FLOAT_EQ(s.aimCone, want.aimCone);
+    EXPECT_FLOAT_EQ(s.aggression, want.aggression);
+    EXPECT_FLOAT_EQ(s.aspectThreshold, want.aspectThreshold);
+    EXPECT_FLOAT_EQ(s.envelope, want.envelope);
+    EXPECT_EQ(s.shotLimit, want.shotLimit);
+    EXPECT_FLOAT_EQ(s.bombingTolerance, want.bombingTolerance);
+    EXPECT_FLOAT_EQ(ai->Dispenser().DecoyProbability(), want.countermeasures);
+    // The autopilot's upper limit comes from the ceiling and the factor.
+    EXPECT_FLOAT_EQ(ai->Pilot().UpperLimit(), aitest::kCeiling - 2000.0f / want.performanceFactor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SkillTest,
+                         testing::Values(SkillCase{0, {0.5f, 100, 0, 0, 0, 1.0f, 0, 0, 0.4f}},
+                                         SkillCase{1, {0.6f, 3, 0.3f, 1.0f, 0.1f, 0.707f, 1.0f, 1, 0.5f}},
+                                         SkillCase{3, {0.8f, 1, 0.5f, 0.5f, 0.5f, 0, 0.75f, 3, 0.7f}},
+                                         SkillCase{5, {1.0f, 0, 0.9f, 0.1f, 0.85f, 0.707f, 0.5f, 4, 0.9f}}));
+
+TEST_F(AITest, SkillOutsideTheTableIsClampedWithAWarning) {
+    vextest::LogCapture log;
+    AIAircraft* ai = Make(0, 0, 3000, 200, nullptr, 9);
+    EXPECT_TRUE(log.Has("WARNING: skill level 9")) << log.All();
+    EXPECT_EQ(ai->SkillValues().shotLimit, 4);
+    EXPECT_FLOAT_EQ(ai->SkillValues().aggression, 0.85f);
+}
+
+TEST_F(AITest, StartsWaitingOnTheGroundWithItsDispenserLoaded) {
+    AIAircraft* ai = Make(0, 0, 3000);
+    EXPECT_EQ(ai->ManeuverState(), AIAircraft::STATE_WAITING_ON_GROUP);
+    EXPECT_EQ(ai->Kind(), kControlAI);
+    EXPECT_GT(ai->Dispenser().StepCount(), 0);
+    EXPECT_FALSE(ai->RadioSilent());
+}
+
+struct RadioCase {
+    int state;
+    int message;
+    int said;
+    int after;
+};
+
+class RadioTest : public AITest, public testing::WithParamInterface<RadioCase> {};
+
+TEST_P(RadioTest, CommandAnswersAndState) {
+    AIAircraft* ai = Make(0, 0, 3000);
+    ai->SetManeuverState(GetParam().state);
+    ai->ReceiveRadioCall(nullptr, GetParam().message, -1.0f);
+    EXPECT_EQ(ai->LastSaid(), GetParam().said);
+    EXPECT_EQ(ai->ManeuverState(), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RadioTest,
+    testing::Values(
+        // Taxiing, any command but silence and status is unable.
+        RadioCase{AIAircraft::STATE_TAXI_TO_RUNWAY, 24610, 24704, AIAircraft::STATE_TAXI_TO_RUNWAY},
+        RadioCase{AIAircraft::STATE_TAKING_OFF, 24606, 24704, AIAircraft::STATE_TAKING_OFF},
+        RadioCase{AIAircraft::STATE_ON_GROUND, 24612, 24726, AIAircraft::STATE_ON_GROUND},
+        // In the air 24610 lands.
+        RadioCase{AIAircraft::STATE_CAP, 24610, 24724, AIAircraft::STATE_LANDING},
+        RadioCase{AIAircraft::STATE_DONE, 24610, 24704, AIAircraft::STATE_DONE},
+        RadioCase{AIAircraft::STATE_ON_LEAD, 24611, 24717, AIAircraft::STATE_ON_LEAD},
+        RadioCase{AIAircraft::STATE_CAP, 24612, 24726, AIAircraft::STATE_CAP},
+        RadioCase{AIAircraft::STATE_CAP, 24706, 24706, AIAircraft::STATE_CAP},
+        // An attack without a target.
+        RadioCase{AIAircraft::STATE_CAP, 24606, 24713, AIAircraft::STATE_CAP}));
+
+TEST_F(AITest, SilenceIsAcknowledgedBeforeAndAfter) {
+    AIAircraft* ai = Make(0, 0, 3000);
+    ai->ReceiveRadioCall(nullptr, 24608, -1.0f);
+    EXPECT_TRUE(ai->RadioSilent());
+    EXPECT_EQ(ai->LastSaid(), 24595);
+    ai->ReceiveRadioCall(nullptr, 24609, -1.0f);
+    EXPECT_FALSE(ai->RadioSilent());
+}
+
+TEST_F(AITest, RequestDuringEvasionWaitsForTheEndOfIt) {
+    AIAircraft* ai = Make(0, 0, 3000);
+    ai->SetManeuverState(AIAircraft::STATE_CAP);
+    ai->SetManeuverState(AIAircraft::STATE_EVADE);
+    ai->SetManeuverState(AIAircraft::STATE_RUN_AIRSHOW);
+    EXPECT_EQ(ai->ManeuverState(), AIAircraft::STATE_EVADE);
+    EXPECT_EQ(ai->ResumeState(), AIAircraft::STATE_RUN_AIRSHOW);
+    ai->SetManeuverState(AIAircraft::STATE_EVADE);
+    EXPECT_EQ(ai->ResumeState(), AIAircraft::STATE_RUN_AIRSHOW);
+    ai->EndEvade();
+    EXPECT_EQ(ai->ManeuverState(), AIAircraft::STATE_RUN_AIRSHOW);
+}
+
+TEST_F(AITest, EvasionFromOnLeadReturnsOnlyAtTheNextEnd) {
+    AIAircraft* ai = Make(0, 0, 3000);
+    ai->SetManeuverState(AIAircraft::STATE_EVADE);
+    ai->SetManeuverState(AIAircraft::STATE_ON_LEAD);
+    ai->EndEvade();
+    EXPECT_EQ(ai->ManeuverState(), AIAircraft::STATE_EVADE);
+    EXPECT_EQ(ai->ResumeState(), AIAircraft::STATE_RETURN);
+    ai->EndEvade();
+    // Alone, a returning aircraft leads itself back along its route.
+    EXPECT_EQ(ai->ManeuverState(), AIAircraft::STATE_FOLLOW_WAYPOINTS);
+}
+
+TEST_F(AITest, WingmanOrderedHomeFollowsItsLeader) {
+    AIAircraft* lead = Make(0, 0, 3000, 200, &flight);
+    AIAircraft* wing = Make(-100, -100, 3000, 200, &flight);
+    wing->SetManeuverState(AIAircraft::STATE_RETURN);
+    EXPECT_EQ(wing->ManeuverState(), AIAircraft::STATE_RETURN_IN_PROCESS);
+    EXPECT_EQ(wing->Steering().Target(), lead->OwnerObject());
+    const int before = flight.CompletionCount();
+    lead->SetManeuverState(AIAircraft::STATE_RETURN);
+    EXPECT_EQ(lead->ManeuverState(), AIAircraft::STATE_FOLLOW_WAYPOINTS);
+    EXPECT_EQ(flight.CompletionCount(), before + 1);
+}
+
+TEST_F(AITest, SkillZeroPilotBreaksOffWithoutFiring) {
+    AIAircraft* ai = Make(0, 0, 3000, 200, &flight, 0);
+    AIAircraft* enemy = Make(2000, 0, 3000, 200);
+    ai->Attack().Follow(enemy->OwnerObject(), false);
+    ai->SetManeuverState(AIAircraft::STATE_DOGFIGHT);
+    ASSERT_EQ(ai->ManeuverState(), AIAircraft::STATE_DOGFIGHT);
+    for (int i = 0; i < 20 && ai->ManeuverState() == AIAircraft::STATE_DOGFIGHT; ++i) Frame(ai);
+    EXPECT_EQ(ai->ShotsFired(), 0);
+    EXPECT_EQ(ai->ManeuverState(), AIAircraft::STATE_BUG_OUT);
+}
+
+TEST_F(AITest, IncomingWeaponIgnoredOnTheGround) {
+    AIAircraft* ai = Make(0, 0, 0);
+    ai->SetManeuverState(AIAircraft::STATE_ON_GROUND);
+    AIAircraft* other = Make(3000, 0, 3000);
+    ai->WeaponApproaching(other->OwnerObject(), 0);
+    EXPECT_EQ(ai->ManeuverState(), AIAircraft::STATE_ON_GROUND);
+}
+
+TEST_F(AITest, AboveOneAndAQuarterCeilingsTheAircraftIsKilled) {
+    AIAircraft* high = Make(0, 0, 1.26f * aitest::kCeiling);
+    AIAircraft* low = Make(0, 0, 1.24f * aitest::kCeiling);
+    for (AIAircraft* ai : {high, low}) ai->SetManeuverState(AIAircraft::STATE_CAP);
+    Frame(high);
+    EXPECT_EQ(manager->QueuedKillCount(), 1);
+    Frame(low);
+    EXPECT_EQ(manager->QueuedKillCount(), 1);
+}
+
+TEST_F(AITest, BelowTheTerrainTheAircraftIsPutOnIt) {
+    worldtest::FlatTerrain terrain(42);
+    SetTerrainHeights(&terrain);
+    AIAircraft* ai = Make(0, 0, 10);
+    ai->SetManeuverState(AIAircraft::STATE_CAP);
+    ai->OwnerObject()->Orient()->SetAuxA(0);
+    Frame(ai);
+    EXPECT_NEAR(ai->OwnerObject()->Position().z.Float(), 42.0f, 0.01f);
+    SetTerrainHeights(nullptr);
+}
+
+TEST(BombImpactPointTest, DropFromLevelFlightFallsTheTimeOfTheHeight) {
+    WOPosition impact;
+    float t = 0, range = 0;
+    const WOPosition release{Fint(0.0f), Fint(0.0f), Fint(490.0f)}, ground{Fint(100.0f), Fint(0.0f), Fint(0.0f)};
+    ASSERT_TRUE(BombImpactPoint(&impact, &t, &range, release, ground, {100, 0, 0}));
+    EXPECT_NEAR(t, 10.0f, 1e-3f);  // 490 = 9.8 t^2 / 2
+    EXPECT_NEAR(impact.x.Float(), 1000.0f, 0.01f);
+    EXPECT_NEAR(range, 1000.0f, 0.01f);
+    EXPECT_EQ(impact.z.Raw(), ground.z.Raw());
+}
+
+TEST(BombImpactPointTest, NoImpactWhenTheBombNeverComesDownThere) {
+    WOPosition impact;
+    float t = -1, range = -1;
+    // Below the target height and climbing too slowly: no real root.
+    const WOPosition release{Fint(0.0f), Fint(0.0f), Fint(0.0f)}, ground{Fint(0.0f), Fint(0.0f), Fint(500.0f)};
+    EXPECT_FALSE(BombImpactPoint(&impact, &t, &range, release, ground, {100, 0, 10}));
+    EXPECT_FALSE(std::isnan(t));
+}
+
+}  // namespace
