@@ -6,13 +6,12 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "control/aiair.h"
-#include "outside/settings/settings.h"
+#include "bench/world/benchdata.h"
 #include "platform/clock.h"
 #include "shell/gameclock.h"
 #include "shell/propmgr.h"
@@ -28,38 +27,31 @@ constexpr uint16_t kFighter = 1;
 constexpr int kAircraft = 200;
 constexpr float kFrame = 0.05f;
 
+objprop::Database Fighters() {
+    objprop::Database properties;
+    objprop::Record& r = properties.Add(3, kFighter);
+    r.SetClass(WOFlags::kAircraft, 1, 1, true);
+    AircraftPerformance& p = r.aircraft();
+    p.acceleration = 28;
+    p.deceleration = 34;
+    p.ceiling = 12000;
+    p.cruiseSpeed = 200;
+    p.topSpeedA = 610;
+    p.minimumSpeed = 62;
+    p.topSpeedB = 655;
+    p.ratePerSecond = 40;
+    const float speeds[4] = {80, 160, 260, 400}, rates[4] = {18, 26, 30, 24};
+    for (int k = 0; k < 4; ++k) p.rates[k] = {0, speeds[k], rates[k]};
+    return properties;
+}
+
+// The property database loaded from a data folder of its own.
 struct Data {
-    Data() {
-        char pattern[] = "/tmp/vexbench.XXXXXX";
-        folder = mkdtemp(pattern);
-        objprop::Database properties;
-        objprop::Record& r = properties.Add(3, kFighter);
-        r.SetClass(WOFlags::kAircraft, 1, 1, true);
-        AircraftPerformance& p = r.aircraft();
-        p.acceleration = 28;
-        p.deceleration = 34;
-        p.ceiling = 12000;
-        p.cruiseSpeed = 200;
-        p.topSpeedA = 610;
-        p.minimumSpeed = 62;
-        p.topSpeedB = 655;
-        p.ratePerSecond = 40;
-        const float speeds[4] = {80, 160, 260, 400}, rates[4] = {18, 26, 30, 24};
-        for (int k = 0; k < 4; ++k) p.rates[k] = {0, speeds[k], rates[k]};
-        std::string error;
-        if (!properties.Write(folder + "/objprop.nob", &error)) std::abort();
-        setenv("VEXDATA", folder.c_str(), 1);
-        SettingsInit((folder + "/settings.ini").c_str());
-        ResInit(timeGetTime, false, 0x4000, 200000);
+    Data() : files(Fighters(), wodtable::Table{}) {
         if (!PropertyManager::Load()) std::abort();
     }
-    ~Data() {
-        PropertyManager::Release();
-        ResTerm();
-        SettingsTerm();
-        std::filesystem::remove_all(folder);
-    }
-    std::string folder;
+    ~Data() { PropertyManager::Release(); }
+    benchdata::Data files;
 };
 
 Data& TheData() {

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +11,7 @@
 #include "campaign/theatdesc.h"
 #include "control/aibase.h"
 #include "control/sensor.h"
-#include "outside/settings/settings.h"
+#include "bench/world/benchdata.h"
 #include "platform/clock.h"
 #include "shell/propmgr.h"
 #include "shell/resource.h"
@@ -29,30 +28,23 @@ constexpr int kFlights = 300, kMembers = 4, kSectors = 64;
 constexpr int32_t kExtent = kSectors * 4096 - 1;
 constexpr int32_t kScanRange = 148160;
 
-// The property database of the two types, in a data folder of its own.
+objprop::Database Platforms() {
+    objprop::Database properties;
+    objprop::Record& radar = properties.Add(3, kRadarType);
+    radar.SetClass(WOFlags::kAircraft, 2, 2, true);
+    radar.SetArc(0, kScanRange, 0, {180, 180, 180, 0});
+    properties.Add(3, kTargetType).SetClass(WOFlags::kAircraft, 1, 1, false);
+    return properties;
+}
+
+// The property database of the two types, loaded from a data folder of its
+// own.
 struct Data {
-    Data() {
-        char pattern[] = "/tmp/vexbench.XXXXXX";
-        folder = mkdtemp(pattern);
-        objprop::Database properties;
-        objprop::Record& radar = properties.Add(3, kRadarType);
-        radar.SetClass(WOFlags::kAircraft, 2, 2, true);
-        radar.SetArc(0, kScanRange, 0, {180, 180, 180, 0});
-        properties.Add(3, kTargetType).SetClass(WOFlags::kAircraft, 1, 1, false);
-        std::string error;
-        if (!properties.Write(folder + "/objprop.nob", &error)) std::abort();
-        setenv("VEXDATA", folder.c_str(), 1);
-        SettingsInit((folder + "/settings.ini").c_str());
-        ResInit(timeGetTime, false, 0x4000, 200000);
+    Data() : files(Platforms(), wodtable::Table{}) {
         if (!PropertyManager::Load()) std::abort();
     }
-    ~Data() {
-        PropertyManager::Release();
-        ResTerm();
-        SettingsTerm();
-        std::filesystem::remove_all(folder);
-    }
-    std::string folder;
+    ~Data() { PropertyManager::Release(); }
+    benchdata::Data files;
 };
 
 Data& TheData() {
