@@ -236,7 +236,8 @@ bool PropertyManager::FixUp(size_t size) {
         }
     }
     // Hardpoint tables, which construction writes into, lie outside every
-    // array, so that no record's own words change under it.
+    // array and the header, so that no record's own words and no array's
+    // place change under it.
     auto outsideArrays = [&](const uint8_t* from, const uint8_t* to) {
         for (const auto& [first, last] : spans)
             if (from < last && first < to) return false;
@@ -251,6 +252,7 @@ bool PropertyManager::FixUp(size_t size) {
             const auto* table = At<Addr32<uint8_t>>(record, 884)->get();
             const size_t bytes = size_t(count > 0 ? count : 0) * sizeof(PropertyHardpoint);
             if (count < 0 || (count > 0 && (!table || reinterpret_cast<uintptr_t>(table) % 4 != 0 ||
+                                            table < block + sizeof(PropertyHeader) ||
                                             !Inside(block, size, table, bytes) || !outsideArrays(table, table + bytes)))) {
                 debug("ERROR: %s: the hardpoints of record %d of array %d do not fit the resource\n", kArchive, i,
                       kind);

@@ -347,6 +347,19 @@ TEST_F(DamagedPropertyTest, ArraysThatOverlapTheHeaderOrEachOtherAreRefused) {
     }
 }
 
+// Construction writes each hardpoint's slot word: a table laid over the
+// header would move the arrays under the loader.
+TEST_F(DamagedPropertyTest, AHardpointTableOverTheHeaderIsRefused) {
+    objprop::Database db;
+    db.Add(3, 1).AddHardpoint(0, 1, 0, 0, true);
+    simtest::LogCapture log;
+    EXPECT_FALSE(LoadChanged(db, kFirstRecord + 884, 4));
+    EXPECT_EQ(PropertyManager::Instance(), nullptr);
+    EXPECT_TRUE(log.Has("ERROR: objprop.nob: the hardpoints of record 0 of array 3 do not fit the resource"))
+        << log.All();
+    ResTerm();
+}
+
 TEST_F(PropertyTest, AMissingArchiveLeavesNoManager) {
     ASSERT_TRUE(Start(data.path()));
     EXPECT_FALSE(PropertyManager::Load());
