@@ -24,7 +24,9 @@ endfunction()
 
 # vex_test(name SOURCES ... [LIBS ...])
 # Test programs export their symbols so that libraries can bind the hooks a
-# test defines (as they bind the program's own exports).
+# test defines (as they bind the program's own exports). Each program is one
+# ctest entry that runs all its tests in one process: a process per test
+# costs far more than the tests themselves under the sanitizers.
 function(vex_test name)
   if(NOT VEX_TESTS)
     return()
@@ -34,8 +36,7 @@ function(vex_test name)
   target_link_libraries(${name} PRIVATE vex_options vex_testsupport ${ARG_LIBS}
     GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
 # vex_benchmark(name SOURCES ... [LIBS ...]): built, not run by ctest.
