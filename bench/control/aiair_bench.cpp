@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/aiair.h"
+#include "tests/control/fighter.h"
 #include "bench/world/benchdata.h"
 #include "platform/clock.h"
 #include "shell/gameclock.h"
@@ -32,30 +33,14 @@ objprop::Database Fighters() {
     objprop::Record& r = properties.Add(3, kFighter);
     r.SetClass(WOFlags::kAircraft, 1, 1, true);
     AircraftPerformance& p = r.aircraft();
-    p.acceleration = 28;
-    p.deceleration = 34;
+    fighter::SetPerformance(p);
     p.ceiling = 12000;
     p.cruiseSpeed = 200;
-    p.topSpeedA = 610;
-    p.minimumSpeed = 62;
-    p.topSpeedB = 655;
-    p.ratePerSecond = 40;
-    const float speeds[4] = {80, 160, 260, 400}, rates[4] = {18, 26, 30, 24};
-    for (int k = 0; k < 4; ++k) p.rates[k] = {0, speeds[k], rates[k]};
     return properties;
 }
 
-// The property database loaded from a data folder of its own.
-struct Data {
-    Data() : files(Fighters(), wodtable::Table{}) {
-        if (!PropertyManager::Load()) std::abort();
-    }
-    ~Data() { PropertyManager::Release(); }
-    benchdata::Data files;
-};
-
-Data& TheData() {
-    static Data data;
+benchdata::Properties& TheData() {
+    static benchdata::Properties data(Fighters());
     return data;
 }
 

@@ -37,18 +37,8 @@ objprop::Database Platforms() {
     return properties;
 }
 
-// The property database of the two types, loaded from a data folder of its
-// own.
-struct Data {
-    Data() : files(Platforms(), wodtable::Table{}) {
-        if (!PropertyManager::Load()) std::abort();
-    }
-    ~Data() { PropertyManager::Release(); }
-    benchdata::Data files;
-};
-
-Data& TheData() {
-    static Data data;
+benchdata::Properties& TheData() {
+    static benchdata::Properties data(Platforms());
     return data;
 }
 

@@ -9,6 +9,7 @@
 
 #include "outside/settings/settings.h"
 #include "platform/clock.h"
+#include "shell/propmgr.h"
 #include "shell/resource.h"
 #include "tools/objprop/propwriter.h"
 #include "tools/wodtable/wodwriter.h"
@@ -35,6 +36,17 @@ struct Data {
     Data& operator=(const Data&) = delete;
 
     std::string folder;
+};
+
+// The property database alone, written to a data folder of its own and
+// loaded.
+struct Properties {
+    explicit Properties(const objprop::Database& properties) : files(properties, wodtable::Table{}) {
+        if (!PropertyManager::Load()) std::abort();
+    }
+    ~Properties() { PropertyManager::Release(); }
+
+    Data files;
 };
 
 }  // namespace benchdata

@@ -1,5 +1,6 @@
 #include "tests/control/aitest.h"
 
+#include "tests/control/fighter.h"
 #include "world/legion.h"
 
 namespace aitest {
@@ -11,23 +12,13 @@ objprop::Database Properties() {
         r.SetNames(type == kFighter ? "fighter" : "helicopter");
         r.SetClass(WOFlags::kAircraft, type == kFighter ? 1 : 2, type == kFighter ? 1 : 0, true);
         AircraftPerformance& p = r.aircraft();
-        p.acceleration = 28;
-        p.deceleration = 34;
+        fighter::SetPerformance(p);
         p.ceiling = kCeiling;
         p.cruiseSpeed = kCruise;
         p.dashSpeed = 500;
-        p.topSpeedA = 610;
-        p.minimumSpeed = 62;
-        p.topSpeedB = 655;
         p.landingSpeed = 75;
         p.gearHeight = 2.0f;
         p.takeoffValue = 0.1f;
-        p.ratePerSecond = 40;
-        const float speeds[4] = {80, 160, 260, 400}, rates[4] = {18, 26, 30, 24};
-        for (int k = 0; k < 4; ++k) {
-            p.rates[k].speed = speeds[k];
-            p.rates[k].rate = rates[k];
-        }
     }
     return db;
 }

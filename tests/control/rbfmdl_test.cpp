@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "control/rbfmdl.h"
+#include "tests/control/fighter.h"
 #include "tests/world/wotest.h"
 
 namespace {
@@ -16,25 +17,14 @@ constexpr double kDeg = 0.017453292519943295;
 
 objprop::Database Fighters() {
     objprop::Database db;
-    auto fighter = [&](uint16_t type, const float (&speeds)[4]) {
+    auto add = [&](uint16_t type, const float (&speeds)[4]) {
         objprop::Record& r = db.Add(3, type);
         r.SetNames("fighter");
         r.SetClass(WOFlags::kAircraft, 1, 1, true);
-        AircraftPerformance& p = r.aircraft();
-        p.acceleration = 28;
-        p.deceleration = 34;
-        p.topSpeedA = 610;
-        p.minimumSpeed = 62;
-        p.topSpeedB = 655;
-        p.ratePerSecond = 40;  // degrees in the file
-        const float rates[4] = {18, 26, 30, 24};
-        for (int k = 0; k < 4; ++k) {
-            p.rates[k].speed = speeds[k];
-            p.rates[k].rate = rates[k];
-        }
+        fighter::SetPerformance(r.aircraft(), speeds);
     };
-    fighter(kFighter, {80, 160, 260, 400});
-    fighter(kFlatBands, {80, 160, 160, 400});
+    add(kFighter, {80, 160, 260, 400});
+    add(kFlatBands, {80, 160, 160, 400});
     return db;
 }
 

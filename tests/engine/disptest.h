@@ -12,6 +12,7 @@
 #include "platform/ddraw.h"
 #include "platform/display.h"
 #include "platform/user.h"
+#include "tests/platform/surface.h"
 
 namespace disptest {
 
@@ -57,15 +58,7 @@ protected:
     // An offscreen surface of the test's own, released at the end.
     IDirectDrawSurface* Surface(int width, int height, const DDPIXELFORMAT& format,
                                 DWORD caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE) {
-        DDSURFACEDESC d{};
-        d.dwSize = sizeof d;
-        d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        d.dwWidth = static_cast<DWORD>(width);
-        d.dwHeight = static_cast<DWORD>(height);
-        d.ddpfPixelFormat = format;
-        d.ddsCaps.dwCaps = caps;
-        IDirectDrawSurface* s = nullptr;
-        EXPECT_EQ(dd->CreateSurface(&d, &s, nullptr), DD_OK);
+        IDirectDrawSurface* s = ddtest::MakeSurface(dd, width, height, format, caps);
         if (s) surfaces.push_back(s);
         return s;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/d3d.h"
+#include "tests/platform/surface.h"
 
 namespace d3dtest {
 
@@ -55,15 +56,7 @@ protected:
     }
 
     IDirectDrawSurface* Surface(int width, int height, const DDPIXELFORMAT& format, DWORD caps) {
-        DDSURFACEDESC d{};
-        d.dwSize = sizeof d;
-        d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        d.dwWidth = static_cast<DWORD>(width);
-        d.dwHeight = static_cast<DWORD>(height);
-        d.ddpfPixelFormat = format;
-        d.ddsCaps.dwCaps = caps;
-        IDirectDrawSurface* s = nullptr;
-        EXPECT_EQ(dd->CreateSurface(&d, &s, nullptr), DD_OK);
+        IDirectDrawSurface* s = ddtest::MakeSurface(dd, width, height, format, caps);
         if (s) objects.push_back(s);
         return s;
     }
