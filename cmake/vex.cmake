@@ -22,6 +22,29 @@ function(vex_library name kind)
   target_link_libraries(${name} PUBLIC vex_options ${ARG_LIBS})
 endfunction()
 
+# In the sanitizer build (clang) a test's own sources are built unoptimised
+# on one shared precompiled GoogleTest header: GoogleTest's templates are most
+# of their compile time, and the code under test keeps its optimisation.
+# vex_testsupport owns the header; every test program reuses it.
+if(VEX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(VEX_TEST_PCH ON)
+else()
+  set(VEX_TEST_PCH OFF)
+endif()
+function(vex_test_sources name)
+  if(VEX_TEST_PCH)
+    target_compile_options(${name} PRIVATE -O0)
+    if(name STREQUAL "vex_testsupport")
+      # Built as the programs are, so that they can load its header.
+      set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      target_compile_options(${name} PRIVATE -fPIE)
+      target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    else()
+      target_precompile_headers(${name} REUSE_FROM vex_testsupport)
+    endif()
+  endif()
+endfunction()
+
 # vex_test(name SOURCES ... [LIBS ...])
 # Test programs export their symbols so that libraries can bind the hooks a
 # test defines (as they bind the program's own exports). Each program is one
@@ -36,6 +59,7 @@ function(vex_test name)
   target_link_libraries(${name} PRIVATE vex_options vex_testsupport ${ARG_LIBS}
     GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  vex_test_sources(${name})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
