@@ -11,6 +11,8 @@
 
 class ATC;
 class SoundRenderer;
+class WOGroup;
+class WOID;
 class WorldObject;
 
 // An entry of a menu the chat line shows: a message or recipient id, its
@@ -36,6 +38,10 @@ public:
     // (null when none).
     virtual WorldObject* Player();
     virtual ATC* HomeATC(WorldObject* player);
+    // The objects and groups behind ids (the object manager's); null when
+    // gone.
+    virtual WorldObject* FindObject(const WOID& id);
+    virtual WOGroup* FindGroup(const WOID& id);
     // The switches of the player's controller: the first radio's frequency,
     // the datalink picture and the second radio.
     virtual float Com1Frequency();
