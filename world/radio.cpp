@@ -382,10 +382,10 @@ void RadioDirector::Create() {
 void RadioDirector::Destroy() {
     if (!g_director) return;
     g_director->composer.reset();
+    // What is still queued ends with the flight, undelivered.
+    g_director->deliveries.clear();
     StopSpeech();
     CloseInterruptions();
-    // Speech still queued elsewhere ends with the flight.
-    g_director->deliveries.clear();
     g_director.reset();
 }
 
