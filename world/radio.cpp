@@ -613,7 +613,7 @@ void RadioDirector::Send(float channel, WorldObject* speaker, WorldObject** rece
             if (receivers[i] && receivers[i]->IsLocal()) Receive(channel, speaker, receivers[i], messageId);
     if (channel != kCockpit)
         for (int i = 0; i < count; ++i)
-            links.SendRadioCall(speaker, receivers[i], messageId, static_cast<int>(channel));
+            if (receivers[i]) links.SendRadioCall(speaker, receivers[i], messageId, static_cast<int>(channel));
 }
 
 void RadioDirector::Receive(float channel, WorldObject* speaker, WorldObject* receiver, int messageId) {
@@ -641,7 +641,8 @@ void RadioDirector::SendText(float channel, WorldObject* speaker, WorldObject** 
         sent.resize(kTextMessageText - 1);
     }
     debug("Radio %.1f: %s: \"%s\"", channel, NameOf(speaker), upper.c_str());
-    for (int i = 0; i < count; ++i) g_links->SendRadioText(speaker, receivers[i], sent.c_str(), static_cast<int>(channel));
+    for (int i = 0; i < count; ++i)
+        if (receivers[i]) g_links->SendRadioText(speaker, receivers[i], sent.c_str(), static_cast<int>(channel));
 }
 
 void RadioDirector::SendText(float channel, WorldObject* speaker, WorldObject* receiver, const char* text) {
