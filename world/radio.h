@@ -44,7 +44,8 @@ public:
 class RadioLinks {
 public:
     virtual ~RadioLinks() = default;
-    // The flight's speech; null: every message goes unspoken.
+    // The flight's speech; null: every message goes unspoken. The program
+    // has none until the render manager owns the flight's sound renderer.
     virtual RadioSpeech* Speech();
     // The simulator's flight state is 0 (running).
     virtual bool Running();
@@ -64,7 +65,7 @@ public:
     virtual bool DatalinkPicture();
     virtual bool SecondRadio();
     // The player's flight model is in the air: it gates the tower calls and
-    // the flight's "say status".
+    // the call to rejoin.
     virtual bool PlayerAirborne();
     // The side's battle manager has an early-warning flight.
     virtual bool EarlyWarning(int side);
