@@ -26,8 +26,11 @@ EngineStatus SetOption(TerrainScene* scene, uint8_t bit, int on) {
 }
 
 // Renders the layer with the camera lowered by the layer height, so that
-// the layer's heights (relative to that height) come out in place.
+// the layer's heights (relative to that height) come out in place. A flat
+// layer without pages has nothing to draw: its failed frame would end the
+// parent's.
 EngineStatus RenderLowered(RenderContext* context, TerrainScene* layer, SceneNode* camera, double lowered) {
+    if (!(layer->flags & kSceneOpen)) return kStatusOk;
     camera->position[2] = lowered;
     return TerrainSceneRender(context, layer, camera);
 }
