@@ -579,8 +579,9 @@ OccluderElement* OccluderRemove(OccluderElement* root, OccluderElement* element)
     }
     element->owner = nullptr;
     owner->linkedCount -= 1;
-    if (owner->linkedCount != 1) return root;
-    // The owner of a single member gives way to it.
+    // A group left with a single member gives way to it; an element with a
+    // plane of its own keeps it.
+    if (owner->linkedCount != 1 || (owner->flags & kOccluderGeometry)) return root;
     Element* after = OccluderRunEnd(owner)->next;
     Element* member = nullptr;
     if (owner->next && owner->next->owner == owner) {
