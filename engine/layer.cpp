@@ -2,6 +2,7 @@
 // layer, the underside from below, the top from above.
 #include "engine/layer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/alloc.h"
@@ -13,8 +14,11 @@
 #include "engine/tquery.h"
 #include "engine/tscene.h"
 #include "platform/random.h"
+#include "raster/walkcore.h"
 
 namespace {
+
+using raster_detail::SaturateToInt32;
 
 EngineStatus SetOption(TerrainScene* scene, uint8_t bit, int on) {
     if (on) {
@@ -119,12 +123,12 @@ EngineStatus TerrainSceneDrawLayerFade(RenderContext* context, TerrainScene* sce
     EngineColour colour{Byte(layer, 0), Byte(layer, 1), Byte(layer, 2), Byte(layer, 3)};
     if (pixelClass == kPixelIndexed) {
         if (table) {
-            int32_t row = int32_t((1.0f - b) * 4095.0f) >> 8;
+            int32_t row = std::clamp(SaturateToInt32((1.0f - b) * 4095.0f) >> 8, 0, 15);
             colour = EngineColour{table[row * 256 + context->fogColour.index], 0, 0, 0};
         }
     } else {
         auto mix = [b](uint8_t mine, uint8_t fog) {
-            return uint8_t(int32_t((1.0f - b) * float(mine)) + int32_t(b * float(fog)));
+            return uint8_t(SaturateToInt32((1.0f - b) * float(mine)) + SaturateToInt32(b * float(fog)));
         };
         const EngineColour& fog = context->fogColour;
         colour = EngineColour{0xFF, mix(colour.blue, fog.blue), mix(colour.green, fog.green),

@@ -17,8 +17,11 @@
 #include "engine/tquery.h"
 #include "engine/tscene.h"
 #include "platform/random.h"
+#include "raster/walkcore.h"
 
 namespace {
+
+using raster_detail::SaturateToInt32;
 
 constexpr uint32_t kMaterialTranslucent = 0x200000;
 constexpr uint32_t kMaterialBlended = 0x400000;
@@ -162,9 +165,9 @@ void TrailSmokeFog(Frame& f, const TrailSegment* s, float t) {
     const Material* first = trail->ribbonCount > 0 ? trail->ribbonMaterials[0] : nullptr;
     EngineColour colour = first ? first->colour : context->fogColour;
     if (pixelClass == kPixelIndexed) {
-        if (table) colour = EngineColour{table[context->fogColour.index | (int32_t((1.0f - c) * 4095.0f) & 0xF00)], 0, 0, 0};
+        if (table) colour = EngineColour{table[context->fogColour.index | (SaturateToInt32((1.0f - c) * 4095.0f) & 0xF00)], 0, 0, 0};
     } else {
-        auto mix = [c](uint8_t fog, uint8_t mine) { return uint8_t(int32_t(fog * c) + int32_t(mine * (1.0f - c))); };
+        auto mix = [c](uint8_t fog, uint8_t mine) { return uint8_t(SaturateToInt32(fog * c) + SaturateToInt32(mine * (1.0f - c))); };
         const EngineColour fog = context->fogColour;
         colour = EngineColour{255, mix(fog.blue, colour.blue), mix(fog.green, colour.green), mix(fog.red, colour.red)};
     }
@@ -407,11 +410,11 @@ int32_t TrailSegmentBuild(Frame& f, TrailSegment* s, TrailSegment* newer) {
         return puff ? kTrailPuff : kTrailSkip;
     }
     float fade = 1.0f - std::clamp(float(age + 1) / float(t->capacity), 0.0f, 1.0f);
-    uint8_t alpha = fade >= 0.5f ? 200 : uint8_t(int32_t((2.0f * fade) * (2.0f * fade) * 200.0f));
+    uint8_t alpha = fade >= 0.5f ? 200 : uint8_t(SaturateToInt32((2.0f * fade) * (2.0f * fade) * 200.0f));
     uint8_t b1 = 255, b2 = 255;
     if (t->alphaFade > 0.0f && fade >= 1.0f - t->alphaFade) {
         b1 = 0;
-        b2 = uint8_t(std::clamp(int32_t((1.0f - fade) / t->alphaFade * 255.0f), 0, 255));
+        b2 = uint8_t(std::clamp(SaturateToInt32((1.0f - fade) / t->alphaFade * 255.0f), 0, 255));
     }
     float r2 = Dot(rel, rel);
     float h = (1.0f - (r2 > 0.0f ? c2 / r2 : 0.0f)) * 0.67f + 0.33f;
