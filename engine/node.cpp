@@ -445,7 +445,10 @@ EngineStatus NodeUpdateTransform(SceneNode* node) {
 
 EngineStatus NodeUpdateBounds(SceneNode* node) {
     if (node->type == kNodeGroup) return GroupUpdateBounds(node);
-    if ((node->type == kNodeGeometry || node->type == kNodeGeometryFree) && node->typeData) NodeUpdateModelCorners(node);
+    // A triangle-list node's type data is its list; its builder keeps its box.
+    if ((node->type == kNodeGeometry || node->type == kNodeGeometryFree) && node->typeData &&
+        !(node->options & kNodeTriangleList))
+        NodeUpdateModelCorners(node);
     return kStatusOk;
 }
 
