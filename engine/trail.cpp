@@ -599,6 +599,13 @@ void ClearMaterialFlags(int32_t count, Material** materials, uint32_t bits) {
     }
 }
 
+// A per-step vector and the flag that puts it in use.
+EngineStatus SetVector(ParticleSystem* t, float* vector, float x, float y, float z, uint32_t flag) {
+    vector[0] = x, vector[1] = y, vector[2] = z;
+    t->flags |= flag;
+    return kStatusOk;
+}
+
 void ParticleSystemOrphan(TerrainScene* scene, ParticleSystem* t) {
     SceneNode* anchor = t->pool[0];
     NodeListRemove(anchor, &SceneNode::sceneLink);
@@ -720,9 +727,7 @@ EngineStatus ParticleSystemSetGrowth(ParticleSystem* trail, float growth) {
 }
 
 EngineStatus ParticleSystemSetVelocity(ParticleSystem* trail, float x, float y, float z) {
-    trail->velocity[0] = x, trail->velocity[1] = y, trail->velocity[2] = z;
-    trail->flags |= kTrailVelocity;
-    return kStatusOk;
+    return SetVector(trail, trail->velocity, x, y, z, kTrailVelocity);
 }
 
 EngineStatus ParticleSystemSetVelocityRamp(ParticleSystem* trail, int32_t steps) {
@@ -731,15 +736,11 @@ EngineStatus ParticleSystemSetVelocityRamp(ParticleSystem* trail, int32_t steps)
 }
 
 EngineStatus ParticleSystemSetDrift(ParticleSystem* trail, float x, float y, float z) {
-    trail->drift[0] = x, trail->drift[1] = y, trail->drift[2] = z;
-    trail->flags |= kTrailDrift;
-    return kStatusOk;
+    return SetVector(trail, trail->drift, x, y, z, kTrailDrift);
 }
 
 EngineStatus ParticleSystemSetEmitterOffset(ParticleSystem* trail, float x, float y, float z) {
-    trail->emitterOffset[0] = x, trail->emitterOffset[1] = y, trail->emitterOffset[2] = z;
-    trail->flags |= kTrailEmitterOffset;
-    return kStatusOk;
+    return SetVector(trail, trail->emitterOffset, x, y, z, kTrailEmitterOffset);
 }
 
 EngineStatus ParticleSystemSetFadeAge(ParticleSystem* trail, int32_t steps) {
