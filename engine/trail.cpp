@@ -654,47 +654,49 @@ EngineStatus NodeGetParticleSystem(const SceneNode* node, ParticleSystem** trail
 
 EngineStatus ParticleSystemSetCapacity(ParticleSystem* t, int32_t segments) {
     const int32_t n = segments > 0 ? segments : 0;
-    auto fail = [t](bool freeRing) {
-        if (freeRing) {
-            EngineFree(t->ring);
-        } else if (t->pool) {
-            FreePool(t, 0);
-        }
-        if (!freeRing) {
-            EngineFree(t->pool);
-            t->pool = nullptr;
-        }
+    // Whatever cannot be had, the trail is left with no ring and no pool,
+    // and builds nothing.
+    auto fail = [t] {
+        EngineFree(t->ring);
         t->ring = nullptr;
-        t->capacity = t->poolCapacity = 0;
+        if (t->pool) FreePool(t, 0);
+        EngineFree(t->pool);
+        t->pool = nullptr;
+        t->capacity = t->poolCapacity = t->poolUsed = 0;
         t->live = 0;
         t->head = t->tail = t->lastHead = nullptr;
         return kStatusNoMemory;
     };
-    auto* ring = static_cast<TrailSegment*>(n > 0 ? EngineResize(t->ring, size_t(n) * sizeof(TrailSegment)) : nullptr);
-    if (n > 0 && !ring) return fail(false);
-    if (n == 0) EngineFree(t->ring);
-    t->ring = ring;
-    if (ring) std::memset(ring, 0, size_t(n) * sizeof(TrailSegment));
+    if (n > 0) {
+        auto* ring = static_cast<TrailSegment*>(EngineResize(t->ring, size_t(n) * sizeof(TrailSegment)));
+        if (!ring) return fail();
+        t->ring = ring;
+        std::memset(ring, 0, size_t(n) * sizeof(TrailSegment));
+    } else {
+        EngineFree(t->ring);
+        t->ring = nullptr;
+    }
     t->capacity = n;
     // An orphaned trail keeps its anchor in slot 0.
-    int32_t poolCapacity = std::max(n / 4, Orphaned(t) ? 1 : 0);
-    if (poolCapacity < t->poolCapacity) FreePool(t, poolCapacity);
-    SceneNode** pool = nullptr;
+    const int32_t poolCapacity = std::max(n / 4, Orphaned(t) ? 1 : 0);
+    if (poolCapacity < t->poolCapacity) {
+        FreePool(t, poolCapacity);
+        t->poolCapacity = poolCapacity;
+    }
     if (poolCapacity > 0) {
-        pool = static_cast<SceneNode**>(EngineResize(t->pool, size_t(poolCapacity) * sizeof(SceneNode*)));
-        if (!pool) {
-            t->poolCapacity = std::min(t->poolCapacity, poolCapacity);
-            return fail(true);
-        }
+        auto* pool = static_cast<SceneNode**>(EngineResize(t->pool, size_t(poolCapacity) * sizeof(SceneNode*)));
+        if (!pool) return fail();
+        t->pool = pool;
+        // A record that cannot be had now is made when the node is first taken.
+        for (int32_t i = t->poolCapacity; i < poolCapacity; ++i) pool[i] = EngineNewRecord<SceneNode>();
     } else {
         EngineFree(t->pool);
+        t->pool = nullptr;
     }
-    for (int32_t i = t->poolCapacity; i < poolCapacity; ++i) pool[i] = EngineNewRecord<SceneNode>();
-    t->pool = pool;
     t->poolCapacity = poolCapacity;
     t->poolUsed = std::min(t->poolUsed, poolCapacity);
     t->live = 0;
-    t->head = t->tail = ring;
+    t->head = t->tail = t->ring;
     t->lastHead = nullptr;
     t->lastResult = kTrailSkip;
     t->flags &= ~kTrailRingFull;

@@ -327,7 +327,7 @@ TEST_F(Trails, ACapacityThatCannotBeHadLeavesATrailThatBuildsNothing) {
         FailingAllocator allocator;
         const int baseline = allocator.live();
         SceneNode* owner = nullptr;
-        ParticleSystem* trail = MakeTrail(&owner, 0);
+        ParticleSystem* trail = MakeTrail(&owner, 8);  // a ring and a pool to give up
         allocator.RefuseFromNow(refused);
         EXPECT_EQ(ParticleSystemSetCapacity(trail, 16), kStatusNoMemory) << refused;
         EXPECT_EQ(trail->capacity, 0);
@@ -338,6 +338,30 @@ TEST_F(Trails, ACapacityThatCannotBeHadLeavesATrailThatBuildsNothing) {
         EXPECT_EQ(FrameNodeCount(), 0);
         NodeDestroy(owner);
         EXPECT_EQ(allocator.live(), baseline) << refused;
+    }
+}
+
+TEST_F(Trails, EveryRefusedAllocationLeavesNothingBehind) {
+    for (int refused = 0; refused < 24; ++refused) {
+        FailingAllocator allocator(refused);
+        SceneNode* owner = nullptr;
+        if (NodeCreate(kNodeGeometry, &owner) != kStatusOk) continue;
+        TerrainSceneAddNode(scene_, owner);
+        ParticleSystem* trail = nullptr;
+        if (ParticleSystemCreate(&trail) == kStatusOk) {
+            ParticleSystemSetCapacity(trail, 8);
+            ParticleSystemSetWidth(trail, 10.0f);
+            ParticleSystemSetPuffMaterials(trail, 1, puffs_);
+            ParticleSystemAttach(trail, owner);
+        }
+        for (int i = 0; i < 6; ++i) {
+            Move(owner, 10.0 * i, 100, 0);
+            Frame();
+        }
+        NodeDestroy(owner);
+        for (int i = 0; i < 12 && scene_->objects; ++i) Frame();
+        TerrainSceneClearFrameNodes(scene_);
+        EXPECT_EQ(allocator.live(), 0) << refused;
     }
 }
 
