@@ -3,4 +3,5 @@ target_sources(vexengine PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/hardpt.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/model.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/modelops.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/nodemodel.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/nodemodel.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/occluder.cpp)

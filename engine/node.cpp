@@ -11,6 +11,7 @@
 #include "engine/model.h"
 #include "engine/nodemodel.h"
 #include "engine/rcontext.h"
+#include "engine/trail.h"
 #include "engine/tscene.h"
 
 namespace {
@@ -218,8 +219,8 @@ EngineStatus NodeDetach(SceneNode* node) {
 
 EngineStatus NodeDestroy(SceneNode* node) {
     TerrainScene* scene = node->scene;
-    // Occluder volumes and particle systems cannot be attached before their
-    // own operations exist, so a node has neither to free yet.
+    // A trail outlives its owner: it fades out from an anchor in the scene.
+    if (node->effect) ParticleSystemRelease(node->effect);
     NodeDetach(node);
     ResultSetFree(node->resultSet);
     node->resultSet = nullptr;
@@ -444,7 +445,10 @@ EngineStatus NodeUpdateTransform(SceneNode* node) {
 
 EngineStatus NodeUpdateBounds(SceneNode* node) {
     if (node->type == kNodeGroup) return GroupUpdateBounds(node);
-    if ((node->type == kNodeGeometry || node->type == kNodeGeometryFree) && node->typeData) NodeUpdateModelCorners(node);
+    // A triangle-list node's type data is its list; its builder keeps its box.
+    if ((node->type == kNodeGeometry || node->type == kNodeGeometryFree) && node->typeData &&
+        !(node->options & kNodeTriangleList))
+        NodeUpdateModelCorners(node);
     return kStatusOk;
 }
 

@@ -13,7 +13,7 @@
 struct TerrainScene;
 struct GeometryModel;
 struct GroupTreeNode;
-struct OccluderVolume;
+struct OccluderElement;
 struct ParticleSystem;
 struct Material;
 
@@ -151,7 +151,7 @@ struct SceneNode {
     NodeLink queryLink;
     TerrainScene* scene;
     ClassResultSet* resultSet;
-    OccluderVolume* occluder;
+    OccluderElement* occluder;  // the occluder attached to this node
     ParticleSystem* effect;
     void* effectRecord;
     void* userData;

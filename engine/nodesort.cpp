@@ -6,9 +6,11 @@
 
 #include "engine/alloc.h"
 #include "engine/node.h"
+#include "engine/occluder.h"
 #include "engine/rcontext.h"
 #include "engine/sceneseam.h"
 #include "engine/tquery.h"
+#include "engine/trail.h"
 #include "engine/tscene.h"
 
 namespace {
@@ -210,9 +212,12 @@ EngineStatus TerrainScenePlaceNodes(RenderContext* context, TerrainScene* scene)
         } else {
             NodePlaceWrapped(context, scene, node);
         }
-        // Trails attached to nodes are advanced here once they exist.
+        if (node->effect) ParticleSystemUpdate(context, scene, node->effect);
     });
-    WalkDroppingRemovals(&scene->lights, [&](SceneNode* light) { PlaceLight(context, scene, light); });
+    WalkDroppingRemovals(&scene->lights, [&](SceneNode* light) {
+        PlaceLight(context, scene, light);
+        if (light->effect) ParticleSystemUpdate(context, scene, light->effect);
+    });
     return kStatusOk;
 }
 
@@ -311,7 +316,10 @@ int NodeCullTest(RenderContext* context, TerrainScene* scene, SceneNode* node) {
             node->state |= kNodeFogged;
     }
     if (node->effectRecord) return result(1);
-    // Occluder volumes classify the node here once they exist.
+    if (scene->occluderRoot) {
+        if (node->resultSet) ResultSetClear(node->resultSet);
+        if (OccluderClassifyNode(scene->occluderRoot, node) == kOccludeHidden) return result(0);
+    }
     if (scene->flags & kSceneIsLayer) {
         NodeLayerFade(scene, node);
         if (node->state & kNodeCulled) return result(0);

@@ -1,17 +1,30 @@
-// What the scene's frame calls in parts of the engine that come later: the
-// layer scene and the node draw. Until they arrive the placeholders change
-// nothing and draw nothing: no node and no layer is drawn.
+// What the scene's frame calls in other parts of the engine: the layer
+// scene, the ground quads and the node draw. Until the model drawing
+// arrives its placeholders draw nothing.
 #pragma once
 
+#include <cstdint>
+
+#include "engine/gquad.h"
+#include "engine/layer.h"
 #include "engine/nodesort.h"
 #include "engine/status.h"
 
 struct RenderContext;
 struct TerrainScene;
 struct SceneNode;
+struct ClipVertex;
+struct Material;
 
-EngineStatus TerrainSceneRenderLayerBefore(RenderContext* context, TerrainScene* scene, SceneNode* camera);
-EngineStatus TerrainSceneRenderLayerAfter(RenderContext* context, TerrainScene* scene, SceneNode* camera);
+// The type data of a triangle-list node (option 0x400): triangles of three
+// clip-vertex references each, all in one material.
+struct TriangleListData {
+    uint32_t reserved;
+    int32_t count;
+    ClipVertex** triangles;
+    Material* material;
+};
+
 // Walks the terrain rows far to near, drawing cells and the nodes behind
 // each row (engine/twalk.cpp).
 EngineStatus TerrainDraw(RenderContext* context, TerrainScene* scene);
@@ -19,6 +32,3 @@ EngineStatus TerrainDraw(RenderContext* context, TerrainScene* scene);
 EngineStatus NodeRender(RenderContext* context, TerrainScene* scene, SceneNode* node);
 // Draws a node's per-frame triangle list (option 0x400).
 EngineStatus NodeDrawTriangleList(RenderContext* context, TerrainScene* scene, SceneNode* node);
-// Draws a node's ground quad; the model drawing calls it for every node
-// with a quad before the node is culled and drawn.
-EngineStatus GroundQuadDraw(RenderContext* context, TerrainScene* scene, SceneNode* node);

@@ -6,6 +6,7 @@
 #include "engine/lod.h"
 #include "engine/material.h"
 #include "engine/node.h"
+#include "engine/occluder.h"
 #include "engine/system.h"
 #include "engine/twalkint.h"
 
@@ -131,15 +132,21 @@ struct FanBuilder {
     }
 };
 
-// Culls a fan whose vertices all lie outside one plane.
-void Cull(TerrainCellFan* fan) {
+// Culls a fan whose vertices all lie outside one plane, or that the
+// scene's occluder hides.
+void Cull(const TerrainScene* scene, const TerrainPage* page, TerrainCellFan* fan) {
     uint32_t any = 0, all = kOutViewPlanes;
     for (int32_t i = 0; i < fan->count; ++i) {
         any |= fan->vertices[i]->flags;
         all &= fan->vertices[i]->flags;
     }
     fan->flags = any;
-    if (all & kOutViewPlanes) fan->flags |= kFanCulled;
+    if (all & kOutViewPlanes) {
+        fan->flags |= kFanCulled;
+    } else if (scene->occluderRoot && page &&
+               OccluderClassifyFan(scene->occluderRoot, page->resultSet, fan) == kOccludeHidden) {
+        fan->flags |= kFanCulled;
+    }
 }
 
 // The transition fans over the coarse cell two fine steps back from the
@@ -166,7 +173,7 @@ EngineStatus BuildTransition(FanBuilder& b, bool fine) {
     if (status) return status;
     fan->vertices[fan->count] = fan->vertices[1];
     fan->count += 1;
-    Cull(fan);
+    Cull(b.scene, b.cursor->page, fan);
     return kStatusOk;
 }
 
@@ -201,7 +208,7 @@ EngineStatus TerrainBuildCellFan(RenderContext* context, TerrainScene* scene, Te
     }
     if (EngineStatus status = b.Add(-1, -1)) return status;
     if (EngineStatus status = b.Add(-1, 0)) return status;
-    Cull(fan);
+    Cull(b.scene, b.cursor->page, fan);
     bool differ = (cursor->directionX > 0) != (cursor->directionY > 0);
     if (scene->flags & kSceneMirrored) differ = !differ;
     if (previousPresent && !wide && differ) {

@@ -4,6 +4,7 @@
 
 #include "engine/alloc.h"
 #include "engine/node.h"
+#include "engine/occluder.h"
 #include "engine/rcontext.h"
 #include "engine/terrfile.h"
 #include "engine/tpage.h"
@@ -175,7 +176,10 @@ EngineStatus TerrainPagePrepare(RenderContext* context, TerrainScene* scene, Ter
     if (page->stamp == context->terrainStamp) return kStatusOk;
     page->flags &= ~kPageFrameFlags;
     TerrainPageFrustumTest(context, scene, page);
-    // Occluder volumes come with their own operations; a scene has none yet.
+    ResultSetClear(page->resultSet);
+    if (!(page->flags & kPageCulled) && scene->occluderRoot &&
+        OccluderClassifyPage(scene->occluderRoot, scene, page) == kOccludeHidden)
+        page->flags |= kPageCulled;
     if (!(page->flags & kPageCulled)) {
         TerrainPageFogTest(context, scene, page);
         TerrainPageGatherLights(context, scene, page);

@@ -6,6 +6,7 @@
 #include "engine/display.h"
 #include "engine/lod.h"
 #include "engine/node.h"
+#include "engine/occluder.h"
 #include "engine/rcontext.h"
 #include "engine/sceneseam.h"
 #include "engine/timer.h"
@@ -115,7 +116,7 @@ EngineStatus TerrainSceneRender(RenderContext* context, TerrainScene* scene, Sce
         return FailFrame(context, scene, camera, status);
     RenderContextBuildFrustum(context);
     if (context->flags & kContextBackgroundShown) RenderContextDrawBackground(context, scene);
-    // Occluders come with their own operations; a scene has no root yet.
+    if (scene->occluderRoot) OccluderUpdate(scene->occluderRoot, context->cameraPosition, 0);
     EngineStatus status = kStatusOk;
     if (scene->flags & kSceneHasHeights) {
         status = DrawTerrain(context, scene, camera);

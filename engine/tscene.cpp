@@ -66,6 +66,7 @@ EngineStatus TerrainSceneCreate(EngineSystem* engine, TerrainScene** out) {
     scene->textureRequest = TerrainScenePrintTextureRequest;
     scene->lightLevel1 = scene->lightLevel2 = 0.5f;
     scene->textureDetail = scene->meshDetail = 1.0f;
+    scene->layerSpare[0] = scene->layerSpare[1] = 1.0f;
     scene->clock = DefaultClock;
     FillNormals(scene);
     *out = scene;
@@ -74,8 +75,9 @@ EngineStatus TerrainSceneCreate(EngineSystem* engine, TerrainScene** out) {
 
 EngineStatus TerrainSceneDestroy(TerrainScene* scene) {
     if (!scene) return kStatusOk;
-    if ((scene->flags & kSceneHasLayer) && scene->linkedScene) {
-        // The layer unhooks itself from this scene as it goes.
+    // A linked layer goes too, switched on or not; it unhooks itself from
+    // this scene as it goes.
+    if (scene->linkedScene && scene->linkedScene->parentScene == scene) {
         TerrainSceneDestroy(scene->linkedScene);
     }
     if ((scene->flags & kSceneIsLayer) && scene->parentScene) {

@@ -106,6 +106,7 @@ struct TerrainScene {
     float layerFadeBand;
     uint32_t layerColour;  // palette index, blue, green, red
     uint8_t* layerFogTable;
+    float layerSpare[2];  // kept for the program; nothing reads it
     TerrainScene* linkedScene;
     TerrainScene* parentScene;
     uint32_t altFogColour;

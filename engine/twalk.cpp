@@ -4,6 +4,7 @@
 
 #include "engine/lod.h"
 #include "engine/node.h"
+#include "engine/occluder.h"
 #include "engine/sceneseam.h"
 #include "engine/twalkint.h"
 #include "platform/user.h"
@@ -331,7 +332,9 @@ EngineStatus TerrainDraw(RenderContext* context, TerrainScene* scene) {
     if (EngineStatus sorted = TerrainSceneSortNodes(context, scene, &row)) return sorted;
     for (;;) {
         TerrainRowClassify(context, scene, &row);
-        // Occluders come with their own operations; a scene has none yet.
+        if (!(row.flags & kRowOutside) && scene->occluderRoot &&
+            OccluderClassifyRow(scene->occluderRoot, scene, &row) == kOccludeHidden)
+            row.flags |= kRowOutside;
         if (!(row.flags & kRowOutside)) {
             status = row.major ? TerrainDrawRowAlongX(context, scene, &row) : TerrainDrawRowAlongY(context, scene, &row);
             if (status) break;

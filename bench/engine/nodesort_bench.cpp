@@ -1,5 +1,5 @@
-// The frame's node passes: placement plus depth sort of 500 nodes, and the
-// visibility test of one node.
+// The frame's node passes: placement plus depth sort of 500 nodes, the
+// visibility test of one node, and one frame of a 125-segment trail.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -9,6 +9,7 @@
 #include "engine/nodesort.h"
 #include "engine/rcontext.h"
 #include "engine/system.h"
+#include "engine/trail.h"
 #include "engine/tscene.h"
 
 namespace {
@@ -79,5 +80,39 @@ void BM_NodeCullTest(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(NodeCullTest(world.context, world.scene, world.nodes[i++ & 63]));
 }
 BENCHMARK(BM_NodeCullTest);
+
+uint32_t gNow = 1;
+uint32_t BenchClock() { return gNow; }
+
+// A missile's trail: 125 segments, a step a frame, the owner flying along
+// +x ahead of the camera, every segment built into a ribbon.
+void BM_ParticleSystemUpdate125(benchmark::State& state) {
+    NodeScene world(0);
+    TerrainSceneSetClock(world.scene, &BenchClock);
+    SceneNode* owner = nullptr;
+    NodeCreate(kNodeGeometry, &owner);
+    TerrainSceneAddNode(world.scene, owner);
+    ParticleSystem* trail = nullptr;
+    ParticleSystemCreate(&trail);
+    ParticleSystemSetCapacity(trail, 125);
+    ParticleSystemSetWidth(trail, 4.0f);
+    ParticleSystemAttach(trail, owner);
+    double x = -500.0;
+    auto frame = [&] {
+        gNow += 16;
+        TerrainSceneClearFrameNodes(world.scene);
+        RenderContextResetVertexPool(world.context);
+        x += 8.0;
+        if (x > 500.0) x = -500.0;
+        const double p[3] = {x, 300.0, 20.0};
+        NodeSetPosition(owner, p);
+        return ParticleSystemUpdate(world.context, world.scene, trail);
+    };
+    for (int i = 0; i < 200; ++i) frame();  // the ring full and the pool grown
+    for (auto _ : state) benchmark::DoNotOptimize(frame());
+    state.counters["segments"] = double(trail->live);
+    TerrainSceneClearFrameNodes(world.scene);
+}
+BENCHMARK(BM_ParticleSystemUpdate125)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

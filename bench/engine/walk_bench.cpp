@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/engine/benchdevice.h"
+#include "engine/gquad.h"
 #include "engine/lod.h"
 #include "engine/node.h"
 #include "engine/rcontext.h"
@@ -260,6 +261,46 @@ void BM_TerrainBuildCellFan(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TerrainBuildCellFan);
+
+int64_t gQuadTriangles = 0;
+EngineStatus CountingQuadTriangle(RenderContext*, TerrainScene*, const Material*, ClipVertex**) {
+    ++gQuadTriangles;
+    return kStatusOk;
+}
+EngineStatus CountingQuadClipped(RenderContext*, TerrainScene*, const Material*, ClipVertex**, int) {
+    ++gQuadTriangles;
+    return kStatusOk;
+}
+
+// A shadow following the terrain under a node in view of the world's camera.
+void BM_GroundQuadDraw(benchmark::State& state) {
+    WorldFrame world;
+    world.Draw();
+    RenderContext* context = world.context();
+    context->slots.triangle = &CountingQuadTriangle;
+    context->slots.clippedTriangle = &CountingQuadClipped;
+    SceneNode* node = nullptr;
+    NodeCreate(kNodeGeometry, &node);
+    const double at[3] = {10600.0, 9150.0, 300.0};
+    NodeSetPosition(node, at);
+    const float forward[3] = {0.6f, 0.8f, 0.0f}, up[3] = {0.0f, 0.0f, 1.0f};
+    NodeSetDirection(node, forward, up);
+    NodeUpdateTransform(node);
+    GroundQuadCreate(node);
+    GroundQuadSetSize(node, 20.0f, 14.0f);
+    GroundQuadSetOffset(node, 2.0f, 1.4f, 0.0f);
+    GroundQuadSetFollowTerrain(node, 1);
+    gQuadTriangles = 0;
+    int n = 0;
+    for (auto _ : state) {
+        if (++n == 1024) RenderContextResetVertexPool(context), n = 0;
+        benchmark::DoNotOptimize(GroundQuadDraw(context, world.scene(), node));
+    }
+    state.counters["triangles"] = double(gQuadTriangles) / double(state.iterations());
+    GroundQuadFree(node);
+    NodeDestroy(node);
+}
+BENCHMARK(BM_GroundQuadDraw);
 
 }  // namespace
 

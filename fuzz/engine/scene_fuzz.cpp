@@ -2,7 +2,9 @@
 // sort over it. An input is: the world periods, the view direction, the
 // camera position and the scene option word, then records of a node's
 // centre, half sizes, reach, priority and option word. Values are taken as
-// they come, NaN and infinities included.
+// they come, NaN and infinities included. A node may carry a trail (its
+// capacity, interval and wrap from the option word, its width the reach),
+// and every frame moves by its half sizes.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "engine/nodesort.h"
 #include "engine/rcontext.h"
 #include "engine/system.h"
+#include "engine/trail.h"
 #include "engine/tscene.h"
 
 namespace {
@@ -27,6 +30,17 @@ struct Reader {
         size -= sizeof(T);
         return true;
     }
+};
+
+uint32_t& Now() {
+    static uint32_t now = 0;
+    return now;
+}
+uint32_t Clock() { return Now(); }
+
+struct Moving {
+    SceneNode* node;
+    float step[3];
 };
 
 }  // namespace
@@ -51,6 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     CameraSetProjection(eye, 60.0f, 1.0f, 1.0f, 2000.0f);
+    TerrainSceneSetClock(scene, &Clock);
+    Now() = 1;
+    std::vector<Moving> moving;
     context->cameraData = NodeCameraData(eye);
     scene->worldSizeX = periods[0];
     scene->worldSizeY = periods[1];
@@ -92,6 +109,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Removal and release bits are the program's to set on attached
         // nodes; the rest as given.
         NodeSetFlags(node, options & 0xF1FFu & ~kNodeStorageNotOwned);
+        if (options & 0x10000000u) {
+            ParticleSystem* trail = nullptr;
+            if (ParticleSystemCreate(&trail) == kStatusOk) {
+                ParticleSystemSetCapacity(trail, int32_t(options >> 16 & 0x3F));
+                ParticleSystemSetInterval(trail, options >> 22 & 0xF);
+                ParticleSystemSetWidth(trail, reach);
+                ParticleSystemSetWrap(trail, !(options & 0x200u));
+                if (options & 0x400u) ParticleSystemSetGrowth(trail, priority);
+                if (options & 0x800u) ParticleSystemSetFadeAge(trail, int32_t(options >> 12 & 0xF));
+                ParticleSystemAttach(trail, node);
+                // A released node, or one marked for removal, is freed by
+                // the first placement.
+                if (child || !((options & 0x20000000u) || (node->options & kNodeRemovalPending))) moving.push_back({node, {half[0], half[1], half[2]}});
+            }
+        }
         if (child) {
             NodeAddChild(group, node, p);
             NodeUpdateBounds(group);
@@ -102,9 +134,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (node->type == kNodeGroup) group = node;
         if (options & 0x20000000u) NodeRelease(node);
     }
-    for (int frame = 0; frame < 2; ++frame) {
+    for (int frame = 0; frame < 4; ++frame) {
+        Now() += 16;
         TerrainScenePlaceNodes(context, scene);
         TerrainSceneSortNodes(context, scene, nullptr);
+        TerrainSceneClearFrameNodes(scene);
+        RenderContextResetVertexPool(context);
+        for (const Moving& m : moving) {
+            double q[3];
+            for (int i = 0; i < 3; ++i) q[i] = m.node->position[i] + m.step[i];
+            NodeSetPosition(m.node, q);
+        }
     }
     context->cameraData = nullptr;
     NodeDestroy(eye);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/nodesort.h"
+#include "engine/occluder.h"
 #include "tests/engine/failalloc.h"
 #include "tests/engine/sortfixture.h"
 
@@ -116,6 +117,30 @@ TEST_F(Culling, ASinkingSceneLowersADistantNodeByATenthOfTheSquare) {
     ASSERT_EQ(TerrainScenePlaceNodes(context_, scene_), kStatusOk);
     EXPECT_EQ(NodeCullTest(context_, scene_, node), 1);
     EXPECT_FLOAT_EQ(Relative(node)[2], -0.1f * 20.0f * 20.0f);
+}
+
+TEST_F(Culling, TheOccluderRootHidesWhatLiesWhollyBehindIt) {
+    // The plane y = 50 with the eye (the origin) kept outside: beyond it is hidden.
+    const float plane[4] = {0, 1, 0, 50};
+    const double point[3] = {0, 50, 0};
+    OccluderElement* root = nullptr;
+    ASSERT_EQ(OccluderNewPlane(plane, point, 1, &root), kStatusOk);
+    scene_->occluderRoot = root;
+    ASSERT_EQ(OccluderUpdate(root, context_->cameraPosition, 0), 1);
+    SceneNode* behind = Box(0, 100, 0, 1.0f);
+    SceneNode* across = Box(0, 50, 0, 1.0f);
+    SceneNode* before = Box(0, 20, 0, 1.0f);
+    ASSERT_EQ(TerrainScenePlaceNodes(context_, scene_), kStatusOk);
+    for (SceneNode* n : {behind, across, before}) n->resultSet->words[0] = 0xFFFFFFFFu;  // last frame's
+    EXPECT_EQ(NodeCullTest(context_, scene_, behind), 0);
+    EXPECT_TRUE(behind->state & kNodeCulled);
+    EXPECT_EQ(NodeCullTest(context_, scene_, across), 1);
+    EXPECT_EQ(NodeCullTest(context_, scene_, before), 1);
+    // Each set was cleared before its node was classified.
+    EXPECT_EQ(across->resultSet->words[0], kOccludePartly);
+    EXPECT_EQ(before->resultSet->words[0], kOccludeOutside);
+    scene_->occluderRoot = nullptr;
+    OccluderDestroy(root);
 }
 
 TEST_F(Culling, HiddenAndLayerRulesDropANode) {

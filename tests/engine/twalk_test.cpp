@@ -3,6 +3,7 @@
 #include <set>
 #include <tuple>
 
+#include "engine/occluder.h"
 #include "platform/user.h"
 #include "raster/enginemem.h"
 #include "tests/engine/walkfixture.h"
@@ -564,6 +565,45 @@ TEST_F(WalkWorld, NodesBetweenRowsAreReleasedAsTheWalkPassesThem) {
     for (SceneNode* node : nodes) sorted += (node->state & kNodeSortCornerSet) != 0;
     EXPECT_GT(sorted, 6);
     for (int32_t b = 0; b < scene_->bucketCount; ++b) EXPECT_EQ(scene_->depthBuckets[b], nullptr) << b;
+}
+
+TEST_F(WalkWorld, ACockpitOutlineSkipsTheGroundBehindIt) {
+    // Above the highest ground, so that whole rows lie behind the mask.
+    Place(kFlatX, kFlatY, 4000.0, 30.0f, -60.0f);
+    ASSERT_EQ(Frame(), kStatusOk);
+    const size_t open = recorder_.triangles.size();
+    const std::vector<int> before = Coverage(recorder_.triangles, kWidth, kHeight);
+    const size_t openFans = recorder_.fans.size();
+    // The lower part of the view, on the plane one unit ahead of the camera
+    // (node axes: x right, y up, looking along minus z); an open outline as
+    // the pit draws it.
+    const float reference[4] = {0, 0, -1, 1};
+    const double points[] = {-2, 0.3, -1, 2, 0.3, -1, 2, -2, -1, -2, -2, -1};
+    OccluderElement* mask = nullptr;
+    ASSERT_EQ(OccluderCreateOutline(reference, 4, points, 0, &mask), kStatusOk);
+    ASSERT_NE(mask, nullptr);
+    OccluderAttach(mask, camera_);
+    scene_->occluderRoot = mask;
+    ASSERT_EQ(Frame(), kStatusOk);
+    EXPECT_LT(recorder_.triangles.size(), open * 3 / 4);
+    EXPECT_LT(recorder_.fans.size(), openFans);
+    // Inside the mask, well away from its edge, nothing is drawn: the clear
+    // colour stays there (coarse cells across the edge reach a little into
+    // it). Above it the ground is drawn as before.
+    std::vector<int> count = Coverage(recorder_.triangles, kWidth, kHeight);
+    const int edge = kHeight / 2 - int(0.3f / std::tan(float(M_PI) / 6.0f) * (kHeight / 2.0f));
+    int inside = 0, gaps = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            int c = count[size_t(y) * kWidth + x];
+            if (y > edge + 80) inside += c;
+            if (y < edge - 2) gaps += (c > 0) != (before[size_t(y) * kWidth + x] > 0);
+        }
+    EXPECT_EQ(inside, 0);
+    EXPECT_EQ(gaps, 0);
+    scene_->occluderRoot = nullptr;
+    OccluderDestroy(mask);
+    EXPECT_EQ(camera_->occluder, nullptr);
 }
 
 }  // namespace
