@@ -394,6 +394,15 @@ TEST_F(LSOTest, NotEngagedItRemindsToCallTheBallEveryTwentySeconds) {
     EXPECT_EQ(calls.sent, std::vector<int>{24780});
 }
 
+TEST_F(LSOTest, TheApproachValueFeedsTheErrorsInTheirPlaces) {
+    LSO::CallTheBall();
+    calls.sent.clear();
+    // Low by two degrees, on the centre line: zone 7 (270 degrees).
+    ATC::Approach approach{1800.0f, -2.0f * kRad, 0.0f};
+    LSO::Update(true, true, approach, 8.0f * kRad, -5.0f, false);
+    EXPECT_EQ(calls.sent, std::vector<int>{24760});
+}
+
 TEST_F(LSOTest, WithoutGearTheOfficerWavesOff) {
     LSO::CallTheBall();
     LSO::Update(false, true, 0, 0, 8.0f * kRad, 800.0f, -5.0f, false);
