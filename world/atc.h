@@ -26,13 +26,14 @@ class ATC {
 public:
     static constexpr int kOutOfService = 4;
     // Radio calls of the control to an aircraft it talks through.
-    static constexpr int kTaxiCall = 24740;
-    static constexpr int kTakeoffCall = 24741;
+    static constexpr int kTaxiCall = 24825;
+    static constexpr int kTakeoffCall = 24826;
     static constexpr int kLandingCall = 24729;
     // Beyond this distance (whole units) no approach call is made.
     static constexpr float kApproachCallRange = 3704.0f;
 
-    explicit ATC(CATC* base);
+    // Null: a control without a campaign base (a test's own).
+    explicit ATC(CATC* base = nullptr);
     virtual ~ATC();
     ATC(const ATC&) = delete;
     ATC& operator=(const ATC&) = delete;
@@ -90,8 +91,8 @@ public:
 
     bool IsUsable() const { return Status() != kOutOfService; }
     void ApproachPoints(WOPosition out[3], ParkID id) const;
-    bool IsBelowThreshold(const WOPosition& at, float height, ParkID id) const;
-    bool RequestParking(WorldObject* aircraft, ParkID id);
+    virtual bool IsBelowThreshold(const WOPosition& at, float height, ParkID id) const;
+    virtual bool RequestParking(WorldObject* aircraft, ParkID id);
     bool AssignLandingRunway(ParkID id);
     // Degrees.
     float RunwayGlideSlope(ParkID id) const;

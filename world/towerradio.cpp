@@ -7,7 +7,7 @@ TowerRadio g_director;
 TowerRadio* g_radio = &g_director;
 }  // namespace
 
-void TowerRadio::Interrupt(int priority) { (void)priority; }
+void TowerRadio::Interrupt(int priority) { RadioDirector::Interrupt(priority); }
 
 void TowerRadio::Send(float channel, WorldObject* speaker, WorldObject** receivers, int messageId, int count) {
     RadioDirector::Send(channel, speaker, receivers, messageId, count);
