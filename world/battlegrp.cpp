@@ -174,6 +174,10 @@ void BattleGroup::ClearThreats() {
 }
 
 void BattleGroup::DestroyMembers() {
+    if (Count() > 0)
+        debug("BattleGroup: %s ends at (%d, %d), %d from home, %d ships afloat, damage %.2f\n", Name() ? Name() : "",
+              reference_.x.Units(), reference_.y.Units(), static_cast<int>(WOPositionDistance2D(reference_, home_)),
+              Count(), DamageFraction());
     ClearThreats();
     ForceGroup::DestroyMembers();
 }
@@ -278,6 +282,9 @@ void BattleGroup::PreStartInitialize() {
     stationKind_ = 0;
     heading_ = initialHeading_;
     allocate_ = GroundForcesSkill(Side()) != 0;
+    if (Count() > 0)
+        debug("BattleGroup: %s under way at %.1f units a second (alert %.1f), course %d\n", Name() ? Name() : "",
+              cruiseSpeed_, alertSpeed_, static_cast<int>(std::lround(std::atan2(heading_.x, heading_.y) * 180.0 / kPi)));
 }
 
 void BattleGroup::Update() {
@@ -516,7 +523,7 @@ WOGroup* missionseam::MakeBattleGroup(Theatre* theatre, int side, int index) {
     const StdBattleGroup* record = theatre ? theatre->BattleGroupAt(side, index) : nullptr;
     if (!record) return nullptr;
     auto* group = new BattleGroup(*record);
-    debug("BattleGroup: created %s, side %d, %d ships, under way from (%d, %d)\n", group->Name() ? group->Name() : "",
+    debug("BattleGroup: created %s, side %d, %d ships, home (%d, %d)\n", group->Name() ? group->Name() : "",
           group->Side(), group->Count(), group->Home().x.Units(), group->Home().y.Units());
     return group;
 }

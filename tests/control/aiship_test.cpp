@@ -23,6 +23,7 @@
 #include "world/combatseam.h"
 #include "world/factory.h"
 #include "world/legion.h"
+#include "world/objman.h"
 #include "world/ship.h"
 
 namespace {
@@ -531,6 +532,44 @@ TEST_F(ShipTest, TheStockGathersTenStoreTypesAtMost) {
     EXPECT_EQ(group->Stock().Count(1), 400);
     EXPECT_TRUE(group->HasStore(group->Member(1), kGun));
     EXPECT_FALSE(group->HasStore(group->Member(1), kCarrier));
+}
+
+TEST_F(ShipTest, TheMissionsBattleGroupsAreMadeWithTheMission) {
+    vextest::LogCapture log;
+    Theatre mission;
+    for (int number : {1, 2}) {
+        auto record = std::make_unique<StdBattleGroup>();
+        record->name = number == 1 ? "Carrier group" : "Sunk group";
+        record->id.Set(WOGroup::kBattleGroup, 1, number, WOID::kGroupMember);
+        record->position = At(40000, 40000);
+        record->innerRadius = 4;
+        record->ships = number == 1 ? std::vector<StdBattleGroup::Ship>{{kCarrier, 0}, {kEscort, 20}}
+                                    : std::vector<StdBattleGroup::Ship>{{kEscort, 500}};
+        mission.battleGroups[1].push_back(std::move(record));
+    }
+    ObjectManager manager(wod.get());
+    g_ObjectManager = &manager;
+    WOID target;
+    target.Set(WOGroup::kBattleGroup, 1, 1, WOID::kGroupMember);
+    manager.CreateMissionObjects(wod.get(), &mission);
+    ASSERT_EQ(manager.BattleGroups().Count(), 2);
+    auto* group = dynamic_cast<BattleGroup*>(manager.FindGroup(target));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->Count(), 2);
+    EXPECT_TRUE(log.Has("BattleGroup: created Carrier group, side 1, 2 ships")) << log.All();
+    manager.StartSimulation();
+    EXPECT_TRUE(log.Has("BattleGroup: Carrier group under way at 11.0 units a second")) << log.All();
+    const WOPosition start = group->Member(0)->Position();
+    for (uint32_t ms = 100; ms <= 3000; ms += 100) {
+        GameClock::SetGameTime(ms);
+        manager.UpdateAll();
+        manager.EndFrame();
+    }
+    EXPECT_EQ(manager.BattleGroups().Count(), 1);  // the sunk group went
+    EXPECT_GT(WOPositionDistance(start, group->Member(0)->Position()), 20.0f);
+    manager.DestroyMissionObjects();
+    g_ObjectManager = nullptr;
+    EXPECT_TRUE(log.Has("BattleGroup: Carrier group ends at")) << log.All();
 }
 
 }  // namespace
