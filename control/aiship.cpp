@@ -137,9 +137,13 @@ int AIShip::EvaluateDamage(WorldObject* striker, int points, int hitPoints, int 
 }
 
 bool AIShip::Destroyed(WorldObject* killer, WorldObject* weapon) {
+    if (!ship_) return true;
+    // However it died, the ship's state says so: its carrier's traffic
+    // control goes out of service by it.
+    ship_->SetDamageState(kDamageDestroyed);
     // A carrier sunk by any other way (its damage full at once, a kill)
     // takes its aircraft with it too, once.
-    if (ship_ && IsCarrier(*ship_) && !aboardKilled_) {
+    if (IsCarrier(*ship_) && !aboardKilled_) {
         aboardKilled_ = true;
         ship_->KillAboard(killer, weapon);
     }

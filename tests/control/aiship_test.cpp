@@ -487,7 +487,9 @@ TEST_F(ShipTest, ADestroyedCarrierTakesTheAircraftAboardWithIt) {
     // without a weapon.
     BattleGroup* second = MakeGroup({kCarrier});
     static_cast<Ship*>(second->Member(0))->SetCarrierControl(&deck);
+    EXPECT_NE(second->Member(0)->GetDamageState(), 4);
     second->Member(0)->Controller()->Destroyed(nullptr, nullptr);
+    EXPECT_EQ(second->Member(0)->GetDamageState(), 4);  // its traffic control's status
     ASSERT_EQ(carrier.kills.size(), 2u);
     EXPECT_EQ(carrier.kills[1].killer, nullptr);
 }
