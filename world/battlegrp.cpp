@@ -122,7 +122,6 @@ BattleGroup::BattleGroup(const StdBattleGroup& record) {
             SetFlags(Flags() | kLocalLogic);
             break;
     }
-    sensor_.Bind(nullptr);
     PlacedInit init;
     for (size_t i = 0; i < record.ships.size(); ++i) {
         const StdBattleGroup::Ship& ship = record.ships[i];
