@@ -1,5 +1,6 @@
 #include "world/combatseam.h"
 
+#include "campaign/theatre.h"
 #include "control/aiair.h"
 #include "control/aigforce.h"
 #include "control/aiweapon.h"
@@ -63,6 +64,20 @@ bool CombatServices::ParkingPlace(ParkID park, int side, WOPosition& position, V
 }
 
 void CombatServices::NotifyCarrierControl(CATC* control, int a, int b) { (void)control, (void)a, (void)b; }
+
+void CombatServices::CarrierMoved(CATC* control, const WOMatrixOrient* oldFrame, const WOMatrixOrient* newFrame,
+                                  float heading, float pitch, float roll) {
+    if (ATC* atc = control ? control->Control() : nullptr) atc->CarrierMoved(oldFrame, newFrame, heading, pitch, roll);
+}
+
+void CombatServices::KillAboard(CATC* control, WorldObject* killer, WorldObject* weapon) {
+    if (ATC* atc = control ? control->Control() : nullptr) atc->KillAboard(killer, weapon);
+}
+
+bool CombatServices::PlayerClearedToLand(CATC* control) {
+    const ATC* atc = control ? control->Control() : nullptr;
+    return atc && atc->PlayerClearedToLand();
+}
 
 void CombatServices::SetManeuverState(WorldObject* aircraft, int state) {
     if (auto* pilot = aircraft ? dynamic_cast<AIAircraft*>(aircraft->Controller()) : nullptr)

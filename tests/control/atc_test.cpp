@@ -299,7 +299,8 @@ TEST_F(ATCTest, DestroyedCarrierKillsEveryAircraftAboard) {
     ASSERT_NE(carrierAtc, nullptr);
     EXPECT_EQ(carrierAtc->AboardCount(), 2);
     EXPECT_TRUE(atc->SlotState(deck->Place(1)));
-    atc->KillAboard(nullptr, nullptr);
+    // The ship's sinking reaches its control through the campaign adapter.
+    carrier->KillAboard(nullptr, nullptr);
     for (AIAircraft* ai : {a, b}) EXPECT_EQ(ai->OwnerObject()->Flags().StatusBits(), WOFlags::kDead);
     atc->ReleaseAircraft(a->OwnerObject());
     EXPECT_EQ(carrierAtc->AboardCount(), 1);
