@@ -5,10 +5,15 @@
 
 #include <cmath>
 
+#include "campaign/campaign.h"
+#include "campaign/loadout.h"
 #include "shell/belowterr.h"
+#include "shell/weapprop.h"
 #include "tests/control/aitest.h"
 #include "tests/support/testsupport.h"
+#include "tests/world/combattest.h"
 #include "tests/world/flatland.h"
+#include "world/weapon.h"
 
 namespace {
 
@@ -198,6 +203,64 @@ TEST(BombImpactPointTest, NoImpactWhenTheBombNeverComesDownThere) {
     const WOPosition release{Fint(0.0f), Fint(0.0f), Fint(0.0f)}, ground{Fint(0.0f), Fint(0.0f), Fint(500.0f)};
     EXPECT_FALSE(BombImpactPoint(&impact, &t, &range, release, ground, {100, 0, 10}));
     EXPECT_FALSE(std::isnan(t));
+}
+
+// An AI fighter with four air-to-air missiles (500-10000 units, a seeker of
+// 30 degrees) whose launches the services record.
+class ArmedTest : public AITest {
+protected:
+    static constexpr uint16_t kMissile = 95;
+
+    void AddTypes(objprop::Database& properties, wodtable::Table&) override {
+        objprop::Record& r = properties.Add(10, kMissile);
+        r.SetNames("missile");
+        r.SetClass(WOFlags::kWeapon, Weapon::kMissile, 1, false);
+        r.Set(WeaponProperty::kMinimumRange, 500.0f);
+        r.Set(WeaponProperty::kMaximumRange, 10000.0f);
+        r.Set(WeaponProperty::kPrimaryMasks, EngageMask{WOFlags::kAircraft, 255, 7, 0});
+        r.Set(WeaponProperty::FlightBlock(10) + WeaponProperty::kSeekerHalfAngle, 30.0f);
+    }
+    void SetUp() override {
+        AITest::SetUp();
+        Campaign::Create();
+        auto loadouts = std::make_unique<StandardAircraftLoadouts>(aitest::kFighter);
+        loadouts->SetComposition(0, StandardLoadout(1, {StandardLoadoutEntry(kMissile, 4, {})}));
+        LoadoutStandIn::Add(std::move(loadouts));
+    }
+    void TearDown() override {
+        LoadoutStandIn::Clear();
+        Campaign::Destroy();
+        AITest::TearDown();
+    }
+    combattest::Services services;
+};
+
+// Head-on (the target flying at it) the pilot fires only while aggressive.
+TEST_F(ArmedTest, HeadOnShotOnlyWhenAggressive) {
+    for (const bool aggressive : {false, true}) {
+        AIAircraft* ai = Make(0, 0, 3000, 200, &flight, 5);
+        AIAircraft* enemy = Make(3000, 0, 3000, 200);
+        enemy->OwnerObject()->SetOrientation(Mat3x3(-1, 0, 0, 0, 1, 0, 0, 0, -1));
+        ai->Attack().Follow(enemy->OwnerObject(), false);
+        ai->SetManeuverState(AIAircraft::STATE_DOGFIGHT);
+        ai->SetAggressive(aggressive);
+        services.launches.clear();
+        ai->Think();
+        EXPECT_EQ(services.launches.size(), aggressive ? 1u : 0u) << "aggressive " << aggressive;
+        EXPECT_EQ(ai->ShotsFired(), aggressive ? 1 : 0);
+        while (flight.Count()) flight.RemoveMember(flight.Member(0));
+    }
+}
+
+// From behind the target the same pilot fires whatever his mood.
+TEST_F(ArmedTest, ShotFromBehindNeedsNoAggression) {
+    AIAircraft* ai = Make(0, 0, 3000, 200, &flight, 5);
+    AIAircraft* enemy = Make(3000, 0, 3000, 200);
+    ai->Attack().Follow(enemy->OwnerObject(), false);
+    ai->SetManeuverState(AIAircraft::STATE_DOGFIGHT);
+    ai->SetAggressive(false);
+    ai->Think();
+    EXPECT_EQ(services.launches.size(), 1u);
 }
 
 }  // namespace
