@@ -3,10 +3,13 @@
 // terrain checks, and the bomb's fall.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "campaign/campaign.h"
 #include "campaign/loadout.h"
+#include "platform/random.h"
 #include "shell/belowterr.h"
 #include "shell/weapprop.h"
 #include "tests/control/aitest.h"
@@ -210,6 +213,7 @@ TEST(BombImpactPointTest, NoImpactWhenTheBombNeverComesDownThere) {
 class ArmedTest : public AITest {
 protected:
     static constexpr uint16_t kMissile = 95;
+    static constexpr uint16_t kBomb = 96;
 
     void AddTypes(objprop::Database& properties, wodtable::Table&) override {
         objprop::Record& r = properties.Add(10, kMissile);
@@ -219,13 +223,21 @@ protected:
         r.Set(WeaponProperty::kMaximumRange, 10000.0f);
         r.Set(WeaponProperty::kPrimaryMasks, EngageMask{WOFlags::kAircraft, 255, 7, 0});
         r.Set(WeaponProperty::FlightBlock(10) + WeaponProperty::kSeekerHalfAngle, 30.0f);
+        // Free-fall bombs; a parked aircraft stands in for their target.
+        objprop::Record& b = properties.Add(9, kBomb);
+        b.SetNames("bomb");
+        b.SetClass(WOFlags::kWeapon, Weapon::kBomb, 0, false);
+        b.Set(WeaponProperty::kPrimaryMasks, EngageMask{WOFlags::kAircraft, 255, 7, 0});
+    }
+    void Arm(uint16_t type, int count) {
+        auto loadouts = std::make_unique<StandardAircraftLoadouts>(aitest::kFighter);
+        loadouts->SetComposition(0, StandardLoadout(1, {StandardLoadoutEntry(type, uint16_t(count), {})}));
+        LoadoutStandIn::Add(std::move(loadouts));
     }
     void SetUp() override {
         AITest::SetUp();
         Campaign::Create();
-        auto loadouts = std::make_unique<StandardAircraftLoadouts>(aitest::kFighter);
-        loadouts->SetComposition(0, StandardLoadout(1, {StandardLoadoutEntry(kMissile, 4, {})}));
-        LoadoutStandIn::Add(std::move(loadouts));
+        Arm(kMissile, 4);
     }
     void TearDown() override {
         LoadoutStandIn::Clear();
@@ -261,6 +273,39 @@ TEST_F(ArmedTest, ShotFromBehindNeedsNoAggression) {
     ai->SetAggressive(false);
     ai->Think();
     EXPECT_EQ(services.launches.size(), 1u);
+}
+
+// Over the impact point a pilot carrying n bombs releases one of one, one
+// of two, and one or two (never all) of three.
+TEST_F(ArmedTest, BombReleaseForOneTwoAndThreeBombs) {
+    const WOPosition at{Fint(0.0f), Fint(0.0f), Fint(1000.0f)};
+    WOPosition impact;
+    float fall = 0, range = 0;
+    ASSERT_TRUE(BombImpactPoint(&impact, &fall, &range, at, WOPosition{}, {200.0f, 0.0f, -3.0f}));
+    for (const int n : {1, 2, 3}) {
+        Arm(kBomb, n);
+        std::vector<int> released;
+        for (uint32_t seed = 1; seed <= (n == 3 ? 24u : 3u); ++seed) {
+            platform::SeedRandom(seed);
+            AIAircraft* ai = Make(0, 0, 1000, 200, &flight, 5);
+            AIAircraft* target = Make(impact.x.Float(), impact.y.Float(), 0, 0);
+            ai->OwnerObject()->Position() = at;
+            ai->Attack().Follow(target->OwnerObject(), false);
+            ai->SetManeuverState(AIAircraft::STATE_BOMB);
+            ASSERT_EQ(ai->GroundTarget(), target->OwnerObject());
+            ASSERT_TRUE(ai->ReadyToFire());
+            services.launches.clear();
+            ai->Think();
+            released.push_back(int(services.launches.size()));
+            EXPECT_EQ(ai->LastRelease(), released.back());
+            while (flight.Count()) flight.RemoveMember(flight.Member(0));
+        }
+        for (const int r : released) EXPECT_TRUE(n == 3 ? r == 1 || r == 2 : r == 1) << n << " bombs, " << r;
+        if (n == 3) {
+            EXPECT_NE(std::count(released.begin(), released.end(), 1), 0) << "one of three";
+            EXPECT_NE(std::count(released.begin(), released.end(), 2), 0) << "two of three";
+        }
+    }
 }
 
 }  // namespace
