@@ -18,7 +18,6 @@
 #include "platform/random.h"
 #include "shell/gameclock.h"
 #include "shell/simulator.h"
-#include "shell/soundrend.h"
 #include "world/atc.h"
 #include "world/flight.h"
 #include "world/objman.h"
@@ -125,7 +124,7 @@ public:
     WOID playerIds[10];
     int playerCount = 0;
     std::unique_ptr<RadioComposer> composer;
-    SoundRenderer* sound = nullptr;
+    RadioSpeech* speech = nullptr;
     int voices[RadioDirector::kVoices];
     uint32_t speechEnd = 0;
     std::list<std::unique_ptr<Delivery>> deliveries;
@@ -177,14 +176,9 @@ RadioDirectorState::~RadioDirectorState() {
 }
 
 void RadioDirectorState::OpenVoice(int voice) {
-    if (voices[voice] >= 0 || !sound) return;
-    const int channel = sound->OpenChannel();
-    if (channel < 0) {
-        debug("WARNING: no sound channel left for radio voice %d", voice);
-        return;
-    }
-    voices[voice] = channel;
-    sound->LoadSoundList(channel, RadioDirector::kVoiceLists[voice], true);
+    if (voices[voice] >= 0 || !speech) return;
+    voices[voice] = speech->Open(RadioDirector::kVoiceLists[voice]);
+    if (voices[voice] < 0) debug("WARNING: no sound channel left for radio voice %d", voice);
 }
 
 // A speech cut off by its channel closing still reaches its receivers.
@@ -192,7 +186,7 @@ void RadioDirectorState::CloseVoice(int voice) {
     const int channel = voices[voice];
     if (channel < 0) return;
     voices[voice] = -1;
-    if (sound) sound->CloseChannel(channel);
+    if (speech) speech->Close(channel);
     for (auto it = deliveries.begin(); it != deliveries.end();) {
         if ((*it)->soundChannel != channel) {
             ++it;
@@ -347,7 +341,7 @@ void RadioDirector::Create() {
     g_director = std::make_unique<RadioDirectorState>();
     RadioDirectorState& d = *g_director;
     d.composer = std::make_unique<RadioComposer>(*g_links);
-    d.sound = g_links->Sound();
+    d.speech = g_links->Speech();
     d.OpenVoice(kOwnVoice);
     d.OpenVoice(kEarlyWarningVoice);
     FillMenu(d.kindItems, kKindFirst);
@@ -601,11 +595,9 @@ void RadioDirector::Send(float channel, WorldObject* speaker, WorldObject** rece
                 if (d.speechEnd > now) delay += d.speechEnd - now;
                 Delivery* queued = record.get();
                 d.deliveries.push_back(std::move(record));
-                SoundSequencer* sequencer = d.sound->Sequencer(soundChannel);
-                const size_t before = sequencer ? sequencer->Nodes().size() : 0;
-                const uint32_t end = d.sound->PlaySequence(soundChannel, fragments, n, static_cast<int>(delay),
-                                                           OnSpeechStart, queued, OnSpeechEnd, queued);
-                if (sequencer && sequencer->Nodes().size() > before) {
+                uint32_t end = 0;
+                if (d.speech->Play(soundChannel, fragments, n, static_cast<int>(delay), OnSpeechStart, OnSpeechEnd,
+                                   queued, &end)) {
                     d.speechEnd = end;
                     spoken = true;
                 } else {
@@ -621,7 +613,7 @@ void RadioDirector::Send(float channel, WorldObject* speaker, WorldObject** rece
             if (receivers[i] && receivers[i]->IsLocal()) Receive(channel, speaker, receivers[i], messageId);
     if (channel != kCockpit)
         for (int i = 0; i < count; ++i)
-            links.SendRadioCall(speaker, receivers[i], messageId, static_cast<int>(channel));
+            if (receivers[i]) links.SendRadioCall(speaker, receivers[i], messageId, static_cast<int>(channel));
 }
 
 void RadioDirector::Receive(float channel, WorldObject* speaker, WorldObject* receiver, int messageId) {
@@ -649,7 +641,8 @@ void RadioDirector::SendText(float channel, WorldObject* speaker, WorldObject** 
         sent.resize(kTextMessageText - 1);
     }
     debug("Radio %.1f: %s: \"%s\"", channel, NameOf(speaker), upper.c_str());
-    for (int i = 0; i < count; ++i) g_links->SendRadioText(speaker, receivers[i], sent.c_str(), static_cast<int>(channel));
+    for (int i = 0; i < count; ++i)
+        if (receivers[i]) g_links->SendRadioText(speaker, receivers[i], sent.c_str(), static_cast<int>(channel));
 }
 
 void RadioDirector::SendText(float channel, WorldObject* speaker, WorldObject* receiver, const char* text) {
@@ -678,7 +671,7 @@ void RadioDirector::SendCanned(int voice, int unused) {
         {5, 24734, 24739, kEarlyWarningVoice}, {6, 24740, 24744, kGroundContactVoice},
         {7, 24727, 24731, kCarrierVoice},      {8, 24812, 24823, kOwnVoice},
     };
-    if (!g_director || !g_director->composer || !g_director->sound) return;
+    if (!g_director || !g_director->composer || !g_director->speech) return;
     RadioDirectorState& d = *g_director;
     for (const Canned& canned : kCanned) {
         if (canned.voice != voice || d.voices[canned.channel] < 0) continue;
@@ -687,7 +680,8 @@ void RadioDirector::SendCanned(int voice, int unused) {
             int fragments[RadioComposer::kMaxSequence];
             int n = 0;
             d.composer->Compose(id, text, fragments, n);
-            if (n > 0) d.sound->PlaySequence(d.voices[canned.channel], fragments, n, -1, nullptr, nullptr, nullptr, nullptr);
+            uint32_t end = 0;
+            if (n > 0) d.speech->Play(d.voices[canned.channel], fragments, n, -1, nullptr, nullptr, nullptr, &end);
         }
     }
 }
@@ -741,7 +735,7 @@ const char* RadioDirector::StringText(int id) {
 
 // ---- the program's links
 
-SoundRenderer* RadioLinks::Sound() { return nullptr; }
+RadioSpeech* RadioLinks::Speech() { return nullptr; }
 bool RadioLinks::Running() { return g_Simulator && g_Simulator->State() == Simulator::kRunning; }
 uint32_t RadioLinks::RealNow() { return GameClock::RealNow(); }
 WorldObject* RadioLinks::FindObject(const WOID& id) { return id.IsNull() ? nullptr : woseam::FindObject(id); }

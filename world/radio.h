@@ -9,8 +9,9 @@
 
 #include <cstdint>
 
+#include "shell/soundseq.h"
+
 class ATC;
-class SoundRenderer;
 class WOGroup;
 class WOID;
 class WorldObject;
@@ -23,13 +24,29 @@ struct RadioMenuItem {
     int32_t available;
 };
 
+// Where the director speaks: voice channels of the flight's sound renderer
+// (world/radiosnd.h), each loaded with a voice's sound list.
+class RadioSpeech {
+public:
+    virtual ~RadioSpeech() = default;
+    // The channel opened with the list, -1 when none is left.
+    virtual int Open(int listId) = 0;
+    virtual void Close(int channel) = 0;
+    // Plays the fragments from now + offset (a negative offset: after what
+    // the channel has queued) with the start and end callbacks; false when
+    // none of them has a sound. The end time (real ms) goes to end.
+    virtual bool Play(int channel, const int* fragments, int count, int offset, SoundEventFunction start,
+                      SoundEventFunction finish, void* user, uint32_t* end) = 0;
+};
+
 // What the director asks of the rest of the program. The defaults are the
 // program's own answers; tests derive and answer for the parts they play.
 class RadioLinks {
 public:
     virtual ~RadioLinks() = default;
-    // The flight's sound renderer; null: every message goes unspoken.
-    virtual SoundRenderer* Sound();
+    // The flight's speech; null: every message goes unspoken. The program
+    // has none until the render manager owns the flight's sound renderer.
+    virtual RadioSpeech* Speech();
     // The simulator's flight state is 0 (running).
     virtual bool Running();
     // Real time, ms (the game clock's).
@@ -48,7 +65,7 @@ public:
     virtual bool DatalinkPicture();
     virtual bool SecondRadio();
     // The player's flight model is in the air: it gates the tower calls and
-    // the flight's "say status".
+    // the call to rejoin.
     virtual bool PlayerAirborne();
     // The side's battle manager has an early-warning flight.
     virtual bool EarlyWarning(int side);

@@ -241,6 +241,12 @@ TEST_F(RadioDirectorTest, AFlightOfOneOffersNoFlightCalls) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(kinds[i].available, 0) << i;
     RadioDirector::RecipientByIndex(0, &n);
     EXPECT_EQ(n, 0);
+    // A wingman that is not there is a null receiver: nobody gets the call.
+    WorldObject** nobody = RadioDirector::RecipientByIndex(1, &n);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(nobody[0], nullptr);
+    RadioDirector::Send(225.0f, &M(0), nobody, kRejoin, n);
+    EXPECT_TRUE(links.sent.empty());
 }
 
 TEST_F(RadioDirectorTest, MessageMenusFollowThePlayersState) {

@@ -79,8 +79,12 @@ TEST_F(RadioComposerTest, MessageIdsMapOntoTheirPhrases) {
 
 TEST_F(RadioComposerTest, EveryPhraseOfAMessageHasFragmentsWithTexts) {
     for (int phrase = 0; phrase < RadioComposer::kPhrases; ++phrase) {
-        for (int f : composer_->Phrase(phrase))
-            if (f < RadioComposer::kFirstMacro) EXPECT_STRNE(composer_->FragmentText(f), "") << phrase << " " << f;
+        EXPECT_FALSE(composer_->Phrase(phrase).empty()) << phrase;
+        for (int f : composer_->Phrase(phrase)) {
+            if (f < RadioComposer::kFirstMacro) {
+                EXPECT_STRNE(composer_->FragmentText(f), "") << phrase << " " << f;
+            }
+        }
     }
     for (int id : {0, 4, 24595, 24620, 24708, 24739, 24800}) EXPECT_FALSE(Compose(id).fragments.empty()) << id;
 }

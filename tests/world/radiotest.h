@@ -19,6 +19,7 @@
 #include "tests/world/worldtest.h"
 #include "world/atc.h"
 #include "world/radio.h"
+#include "world/radiosnd.h"
 
 namespace radiotest {
 
@@ -119,7 +120,7 @@ public:
         std::string text;
         int channel;
     };
-    SoundRenderer* Sound() override { return sound; }
+    RadioSpeech* Speech() override { return speech; }
     bool Running() override { return running; }
     uint32_t RealNow() override { return GameClock::RealNow(); }
     WorldObject* Player() override { return player; }
@@ -145,7 +146,7 @@ public:
         sent.push_back({speaker, receiver, -1, text, channel});
     }
 
-    SoundRenderer* sound = nullptr;
+    RadioSpeech* speech = nullptr;
     bool running = true;
     WorldObject* player = nullptr;
     ATC* home = nullptr;
@@ -170,13 +171,15 @@ protected:
         ASSERT_TRUE(ResInit(timeGetTime, false, 0x4000, 400000));
         settings_ = std::make_unique<simtest::Settings>();
         sound_ = std::make_unique<SoundRenderer>(&camera_);
-        links.sound = sound_.get();
+        speech_ = std::make_unique<RendererSpeech>(*sound_);
+        links.speech = speech_.get();
         RadioDirector::UseLinks(&links);
     }
     void TearDown() override {
         RadioDirector::Destroy();
         RadioDirector::FreeCallsigns();
         RadioDirector::UseLinks(nullptr);
+        speech_.reset();
         sound_.reset();
         settings_.reset();
         ResTerm();
@@ -214,6 +217,7 @@ protected:
     std::unique_ptr<simtest::Settings> settings_;
     SoundCamera camera_;
     std::unique_ptr<SoundRenderer> sound_;
+    std::unique_ptr<RendererSpeech> speech_;
     std::vector<std::unique_ptr<Member>> members_;  // outlive their flight
     std::unique_ptr<worldtest::TestFlight> flight_;
 };
