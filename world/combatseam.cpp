@@ -1,10 +1,12 @@
 #include "world/combatseam.h"
 
+#include "campaign/theatre.h"
 #include "control/aiair.h"
 #include "control/aigforce.h"
 #include "control/aiweapon.h"
 #include "shell/propmgr.h"
 #include "shell/weapprop.h"
+#include "world/atc.h"
 #include "world/creation.h"
 #include "world/wobject.h"
 
@@ -54,11 +56,28 @@ void CombatServices::CountLaunch(const WorldObject& launcher, int weaponSubcateg
 }
 
 bool CombatServices::ParkingPlace(ParkID park, int side, WOPosition& position, Vectort<float>& direction) {
-    (void)park, (void)side, (void)position, (void)direction;
-    return false;
+    ATC* control = CATCForParkID(park, side);
+    if (!control) return false;
+    position = control->ParkingSpotPosition(park);
+    direction = control->ParkingSpotDirection(park);
+    return true;
 }
 
 void CombatServices::NotifyCarrierControl(CATC* control, int a, int b) { (void)control, (void)a, (void)b; }
+
+void CombatServices::CarrierMoved(CATC* control, const WOMatrixOrient* oldFrame, const WOMatrixOrient* newFrame,
+                                  float heading, float pitch, float roll) {
+    if (ATC* atc = control ? control->Control() : nullptr) atc->CarrierMoved(oldFrame, newFrame, heading, pitch, roll);
+}
+
+void CombatServices::KillAboard(CATC* control, WorldObject* killer, WorldObject* weapon) {
+    if (ATC* atc = control ? control->Control() : nullptr) atc->KillAboard(killer, weapon);
+}
+
+bool CombatServices::PlayerClearedToLand(CATC* control) {
+    const ATC* atc = control ? control->Control() : nullptr;
+    return atc && atc->PlayerClearedToLand();
+}
 
 void CombatServices::SetManeuverState(WorldObject* aircraft, int state) {
     if (auto* pilot = aircraft ? dynamic_cast<AIAircraft*>(aircraft->Controller()) : nullptr)

@@ -17,6 +17,7 @@
 
 class CATC;
 class WOGroup;
+class WOMatrixOrient;
 class WorldObject;
 
 class CombatServices {
@@ -47,10 +48,20 @@ public:
     //      game there is no record to count on.
     virtual void CountLaunch(const WorldObject& launcher, int weaponSubcategory);
     // ---- traffic control (CATCForParkID): the parking place and its
-    //      direction; false while no traffic control serves the place.
+    //      direction in world coordinates; false while no traffic control
+    //      serves the place.
     virtual bool ParkingPlace(ParkID park, int side, WOPosition& position, Vectort<float>& direction);
-    // ---- the carrier's traffic control, told of its ship's changes.
+    // ---- the carrier's traffic control, told of its ship's changes: the
+    //      control follows the ship's frame by itself (CarrierATC), so the
+    //      two values change nothing there yet.
     virtual void NotifyCarrierControl(CATC* control, int a, int b);
+    // ---- the carrier's traffic control (ATC::CarrierMoved, KillAboard,
+    //      PlayerClearedToLand); nothing (false) while the adapter has no
+    //      control.
+    virtual void CarrierMoved(CATC* control, const WOMatrixOrient* oldFrame, const WOMatrixOrient* newFrame,
+                              float heading, float pitch, float roll);
+    virtual void KillAboard(CATC* control, WorldObject* killer, WorldObject* weapon);
+    virtual bool PlayerClearedToLand(CATC* control);
     // ---- the AI controllers (AIAircraft::SetManeuverState, which the
     //      default calls; a ground unit's AIGroundForce::Suppress, which this
     //      calls) and flights

@@ -1,5 +1,5 @@
 // Writes the seeds of testmission_fuzz into the corpus folder: a mission
-// with a line of every kind.
+// with a line of every kind, and a battle group.
 #include <cstdio>
 #include <string>
 
@@ -12,6 +12,7 @@ const char* kSeeds[] = {
     "legion 2 1 1 3000 3000 0 90 \"Battery\" mission 4 radar 3 types 30 30\n"
     "cluster 2 1 \"Markers\"\nobject 53 3500 3600 0 0 damage 10\nnode 4 group 2 1\n",
     "flight 2 1 1 7 3 5 type 2\npilot 9\nwaypoint 8 0 0 0 150\n",
+    "battlegroup 1 1 1 30000 12000 0 0 4 2 \"Group\" value 3\nship 40\nship 41 damage 100\n",
 };
 
 }  // namespace

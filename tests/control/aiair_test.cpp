@@ -3,12 +3,20 @@
 // terrain checks, and the bomb's fall.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "campaign/campaign.h"
+#include "campaign/loadout.h"
+#include "platform/random.h"
 #include "shell/belowterr.h"
+#include "shell/weapprop.h"
 #include "tests/control/aitest.h"
 #include "tests/support/testsupport.h"
+#include "tests/world/combattest.h"
 #include "tests/world/flatland.h"
+#include "world/weapon.h"
 
 namespace {
 
@@ -198,6 +206,106 @@ TEST(BombImpactPointTest, NoImpactWhenTheBombNeverComesDownThere) {
     const WOPosition release{Fint(0.0f), Fint(0.0f), Fint(0.0f)}, ground{Fint(0.0f), Fint(0.0f), Fint(500.0f)};
     EXPECT_FALSE(BombImpactPoint(&impact, &t, &range, release, ground, {100, 0, 10}));
     EXPECT_FALSE(std::isnan(t));
+}
+
+// An AI fighter with four air-to-air missiles (500-10000 units, a seeker of
+// 30 degrees) whose launches the services record.
+class ArmedTest : public AITest {
+protected:
+    static constexpr uint16_t kMissile = 95;
+    static constexpr uint16_t kBomb = 96;
+
+    void AddTypes(objprop::Database& properties, wodtable::Table&) override {
+        objprop::Record& r = properties.Add(10, kMissile);
+        r.SetNames("missile");
+        r.SetClass(WOFlags::kWeapon, Weapon::kMissile, 1, false);
+        r.Set(WeaponProperty::kMinimumRange, 500.0f);
+        r.Set(WeaponProperty::kMaximumRange, 10000.0f);
+        r.Set(WeaponProperty::kPrimaryMasks, EngageMask{WOFlags::kAircraft, 255, 7, 0});
+        r.Set(WeaponProperty::FlightBlock(10) + WeaponProperty::kSeekerHalfAngle, 30.0f);
+        // Free-fall bombs; a parked aircraft stands in for their target.
+        objprop::Record& b = properties.Add(9, kBomb);
+        b.SetNames("bomb");
+        b.SetClass(WOFlags::kWeapon, Weapon::kBomb, 0, false);
+        b.Set(WeaponProperty::kPrimaryMasks, EngageMask{WOFlags::kAircraft, 255, 7, 0});
+    }
+    void Arm(uint16_t type, int count) {
+        auto loadouts = std::make_unique<StandardAircraftLoadouts>(aitest::kFighter);
+        loadouts->SetComposition(0, StandardLoadout(1, {StandardLoadoutEntry(type, uint16_t(count), {})}));
+        LoadoutStandIn::Add(std::move(loadouts));
+    }
+    void SetUp() override {
+        AITest::SetUp();
+        Campaign::Create();
+        Arm(kMissile, 4);
+    }
+    void TearDown() override {
+        LoadoutStandIn::Clear();
+        Campaign::Destroy();
+        AITest::TearDown();
+    }
+    combattest::Services services;
+};
+
+// Head-on (the target flying at it) the pilot fires only while aggressive.
+TEST_F(ArmedTest, HeadOnShotOnlyWhenAggressive) {
+    for (const bool aggressive : {false, true}) {
+        AIAircraft* ai = Make(0, 0, 3000, 200, &flight, 5);
+        AIAircraft* enemy = Make(3000, 0, 3000, 200);
+        enemy->OwnerObject()->SetOrientation(Mat3x3(-1, 0, 0, 0, 1, 0, 0, 0, -1));
+        ai->Attack().Follow(enemy->OwnerObject(), false);
+        ai->SetManeuverState(AIAircraft::STATE_DOGFIGHT);
+        ai->SetAggressive(aggressive);
+        services.launches.clear();
+        ai->Think();
+        EXPECT_EQ(services.launches.size(), aggressive ? 1u : 0u) << "aggressive " << aggressive;
+        EXPECT_EQ(ai->ShotsFired(), aggressive ? 1 : 0);
+        while (flight.Count()) flight.RemoveMember(flight.Member(0));
+    }
+}
+
+// From behind the target the same pilot fires whatever his mood.
+TEST_F(ArmedTest, ShotFromBehindNeedsNoAggression) {
+    AIAircraft* ai = Make(0, 0, 3000, 200, &flight, 5);
+    AIAircraft* enemy = Make(3000, 0, 3000, 200);
+    ai->Attack().Follow(enemy->OwnerObject(), false);
+    ai->SetManeuverState(AIAircraft::STATE_DOGFIGHT);
+    ai->SetAggressive(false);
+    ai->Think();
+    EXPECT_EQ(services.launches.size(), 1u);
+}
+
+// Over the impact point a pilot carrying n bombs releases one of one, one
+// of two, and one or two (never all) of three.
+TEST_F(ArmedTest, BombReleaseForOneTwoAndThreeBombs) {
+    const WOPosition at{Fint(0.0f), Fint(0.0f), Fint(1000.0f)};
+    WOPosition impact;
+    float fall = 0, range = 0;
+    ASSERT_TRUE(BombImpactPoint(&impact, &fall, &range, at, WOPosition{}, {200.0f, 0.0f, -3.0f}));
+    for (const int n : {1, 2, 3}) {
+        Arm(kBomb, n);
+        std::vector<int> released;
+        for (uint32_t seed = 1; seed <= (n == 3 ? 24u : 3u); ++seed) {
+            platform::SeedRandom(seed);
+            AIAircraft* ai = Make(0, 0, 1000, 200, &flight, 5);
+            AIAircraft* target = Make(impact.x.Float(), impact.y.Float(), 0, 0);
+            ai->OwnerObject()->Position() = at;
+            ai->Attack().Follow(target->OwnerObject(), false);
+            ai->SetManeuverState(AIAircraft::STATE_BOMB);
+            ASSERT_EQ(ai->GroundTarget(), target->OwnerObject());
+            ASSERT_TRUE(ai->ReadyToFire());
+            services.launches.clear();
+            ai->Think();
+            released.push_back(int(services.launches.size()));
+            EXPECT_EQ(ai->LastRelease(), released.back());
+            while (flight.Count()) flight.RemoveMember(flight.Member(0));
+        }
+        for (const int r : released) EXPECT_TRUE(n == 3 ? r == 1 || r == 2 : r == 1) << n << " bombs, " << r;
+        if (n == 3) {
+            EXPECT_NE(std::count(released.begin(), released.end(), 1), 0) << "one of three";
+            EXPECT_NE(std::count(released.begin(), released.end(), 2), 0) << "two of three";
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+// The traffic control and the landing signal officer speak through the
+// radio director: their calls reach the sound renderer's voices.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "campaign/airbase.h"
+#include "tests/support/testsupport.h"
+#include "tests/world/radiotest.h"
+#include "world/atc.h"
+#include "world/lso.h"
+#include "world/radio.h"
+
+namespace {
+
+class TowerRadioTest : public radiotest::Fixture {
+protected:
+    void SetUp() override {
+        radiotest::Fixture::SetUp();
+        base.airBaseId = 1;
+        base.name = "Kestrel Field";
+        deck.airBaseId = 2;
+        deck.basing = CATC::kCarrier;
+        deck.name = "Carrier";
+        // The player's home is the carrier: the kind menu offers it, and its
+        // voice opens then.
+        MakeFlight(2, 0);
+        links.home = &carrier;
+        RadioDirector::BuildCallsigns();
+        RadioDirector::Create();
+        int n = 0;
+        RadioDirector::PlayerFlightCallsigns(&n);
+    }
+    void TearDown() override {
+        LSO::ResetCallState();
+        radiotest::Fixture::TearDown();
+    }
+    RunwayBase base, deck;
+    AirfieldATC atc{&base};
+    CarrierATC carrier{&deck};
+};
+
+TEST_F(TowerRadioTest, TheLandingClearanceIsSpokenAndDelivered) {
+    ASSERT_GE(RadioDirector::VoiceChannel(RadioDirector::kCarrierVoice), 0);
+    ASSERT_TRUE(carrier.RequestParking(&M(1), ParkID::Null()));
+    EXPECT_GT(Nodes(RadioDirector::kCarrierVoice), 0u);
+    Advance(8000);
+    ASSERT_EQ(M(1).Listener().calls.size(), 1u);
+    EXPECT_EQ(M(1).Listener().calls[0].messageId, ATC::kLandingCall);
+    // The player hears the call and reads its text.
+    ASSERT_FALSE(M(0).Listener().texts.empty());
+    EXPECT_EQ(M(0).Listener().texts[0].text, "Copy, you are cleared to land.");
+}
+
+// An airfield's tower has no voice of its own: its calls reach the
+// aircraft at once, unspoken.
+TEST_F(TowerRadioTest, AnAirfieldsCallsAreDeliveredUnspoken) {
+    atc.CallAircraft(&M(1), ATC::kTaxiCall);
+    atc.CallAircraft(&M(1), ATC::kTakeoffCall);
+    EXPECT_EQ(Nodes(RadioDirector::kCarrierVoice), 0u);
+    ASSERT_EQ(M(1).Listener().calls.size(), 2u);
+    EXPECT_EQ(M(1).Listener().calls[0].messageId, ATC::kTaxiCall);
+    EXPECT_EQ(M(1).Listener().calls[1].messageId, ATC::kTakeoffCall);
+}
+
+TEST_F(TowerRadioTest, TheOfficerSpeaksOnItsOwnVoice) {
+    LSO::CallTheBall();
+    EXPECT_GT(Nodes(RadioDirector::kOfficerVoice), 0u);
+}
+
+}  // namespace
