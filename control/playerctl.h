@@ -235,6 +235,8 @@ public:
     void FireWeapons(int now) { (void)now; }
     void DropPodPages() {}
     void SetUpStores() {}
+    // A store of kind 0x40 (the pod of display page 2) is carried.
+    bool CarriesPodStore() const { return false; }
     // Targeting and threats.
     void RadarScan() {}
     void TrackIncomingWeapons() {}
@@ -250,6 +252,7 @@ public:
     void FlapSound() {}
     // A one-shot sound of the aircraft (key of the player's sound list).
     void PlayOneShot(int key) { (void)key; }
+    bool soundCut_ = false;  // SoundCut toggles it
     // ==== end of the weapons, damage, targeting and sound block ====
 
 private:
@@ -363,6 +366,18 @@ inline bool g_PlayerHasControl = false;
 // toggled by the shell's debug key, cleared when the controller makes its
 // flight model.
 inline bool g_DebugFlyMode = false;
+
+// ==== the weapon and targeting key actions: neutral until the weapons and
+//      targeting parts define them (then these lines go) ====
+#define VEX_PLAYER_WEAPON_KEY_ACTIONS(X)                                                                          \
+    X(WeaponFire) X(SetMasterArm) X(ArmWeapon) X(WeaponNext) X(WeaponPrev) X(WeaponModeToggle)                   \
+    X(JettExternStores) X(ReplenishPlayerWeapons) X(SetPlayerLoadout) X(TargetSelect) X(TargetDel)              \
+    X(HUDCenterSelect) X(PrepAutoShoot) X(IFFCheckTarget) X(DesignateCCIP)
+#define VEX_KEY_ACTION_NEUTRAL(name) \
+    inline int PlayerControl::name(int value) { return (void)value, 0; }
+VEX_PLAYER_WEAPON_KEY_ACTIONS(VEX_KEY_ACTION_NEUTRAL)
+#undef VEX_KEY_ACTION_NEUTRAL
+// ==== end of the weapon and targeting key actions ====
 
 extern "C" ControlObject* Create_PlayerVornControl(uint16_t type, int* sizeOut, void* memory, WorldObject* owner,
                                                    WOInit* init);
