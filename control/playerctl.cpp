@@ -645,8 +645,11 @@ void PlayerControl::GroundCheck() {
                                     SayWaveOff();
                                 }
                             } else {
+                                // The officer's grade marks itself given: ask only once.
                                 if (!LSO::GradeGiven())
-                                    GiveGrade(hard ? 3 : LSO::Grade(wire, model_->VerticalSpeed()), wire);
+                                    playerseam::Player().RecordLandingAttempt(
+                                        hard ? 3 : LSO::Grade(wire, model_->VerticalSpeed()), wire);
+                                LSO::SetGradeGiven(true);
                                 model_->OnWire(true);
                                 playerseam::Player().PlaySound(kSoundTrap);
                                 playerseam::Player().ChatText("LSO", kTextTrapped, wire);

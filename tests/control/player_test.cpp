@@ -157,7 +157,7 @@ TEST_F(PlayerTest, MarkEventRefitsTheAircraftOnceOnTheNextThink) {
 
 TEST_F(PlayerTest, RaisingTheGearLeavesTheModelsGearWhereItIs) {
     deck.over = false;
-    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    PlayerControl* player = Make(0, 0, 2000, 80, true);
     ASSERT_NE(player, nullptr);
     player->PreStartInitialize();
     player->SetGear(true, true);
@@ -472,7 +472,7 @@ TEST_F(PlayerTest, WithoutFuelTheAutopilotKeyOnlyTogglesTheControllersWordAndMov
 
 TEST_F(PlayerTest, ThrottleAndAfterburnerFollowTheEngines) {
     deck.over = false;
-    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    PlayerControl* player = Make(0, 0, 2000, 80, true);
     ASSERT_NE(player, nullptr);
     player->PreStartInitialize();
     player->SetThrottle(100);
@@ -513,8 +513,17 @@ protected:
         const std::string path = dir_.file("playreq.ini");
         ASSERT_TRUE(ini.Save(path));
         Player::LoadTemplates(path.c_str());
+        const std::string bindings = dir_.file("bindings.ini");
+        platform::IniFile keys = platform::IniFile::Load(bindings);
+        keys.AddSection("Joystick1");
+        keys.Set("Joystick1", "Joy_X", "StickX");
+        keys.Set("Joystick1", "Joy_Y", "StickY");
+        keys.Set("Joystick1", "Joy_ZRot", "Rudder");
+        keys.Set("Joystick1", "Joy_Slider1", "Throttle");
+        ASSERT_TRUE(keys.Save(bindings));
         Player::CreateInstance(16, nullptr, nullptr, Player::DeviceJoystick);
         ASSERT_NE(Player::Instance(), nullptr);
+        Player::Instance()->LoadConfig(bindings.c_str());
     }
     void TearDown() override {
         PlayerTest::TearDown();
