@@ -65,6 +65,7 @@ struct Aircraft {
         init.id.Set(WOGroup::kFlight, 1, 3, 0);
         init.position = WOPosition{Fint(0.0f), Fint(0.0f), Fint(2000.0f)};
         init.group = &flight;
+        init.flags.SetStatusBits(WOFlags::kAlive);
         owner = Create_PlayerAircraft(kFighter, nullptr, object.get(), controller.get(), nullptr, &init);
         owner->SetOrientation(Mat3x3(1, 0, 0, 0, -1, 0, 0, 0, -1));
         owner->Orient()->SetAuxA(150);
@@ -73,6 +74,16 @@ struct Aircraft {
         flight.SetStartMode(Flight::kAirborne);
         player->PreStartInitialize();
         if (player->Model()) player->Model()->ResetFuel(1.0e6f);
+    }
+    void Restart() {
+        const Mat3x3 level(1, 0, 0, 0, -1, 0, 0, 0, -1);
+        owner->Position() = WOPosition{Fint(0.0f), Fint(0.0f), Fint(2000.0f)};
+        owner->SetOrientation(level);
+        if (KvFlightModel* model = player->Model()) {
+            model->SetPosition(0.0f, 0.0f, 2000.0f);
+            model->SetDirection(level);
+            model->SetSpeed(150.0f);
+        }
     }
     ~Aircraft() {
         while (flight.Count()) flight.RemoveMember(flight.Member(0));
@@ -93,12 +104,18 @@ void PlayerFrame(benchmark::State& state) {
     TheData();
     GameClock::ResetGame();
     Aircraft aircraft;
+    int frames = 0;
     for (auto _ : state) {
+        // Every ten seconds back to the start, level: the run never ends
+        // on the ground.
+        if (++frames % 200 == 0) aircraft.Restart();
         Tick();
         aircraft.player->Move();
         aircraft.player->Think();
         benchmark::DoNotOptimize(aircraft.owner->Position());
     }
+    if (!aircraft.owner->IsAlive() || aircraft.owner->Position().z.Float() <= 0.0f)
+        state.SkipWithError("the aircraft did not fly");
 }
 BENCHMARK(PlayerFrame)->Unit(benchmark::kMicrosecond);
 
