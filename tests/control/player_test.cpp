@@ -303,11 +303,12 @@ TEST_F(Trap, AnInvulnerableArcadePilotIsPutBack50MetresUp) {
     PlayerMissionSettings()->SetInvulnerable(0);
 }
 
+// Parked on the deck the aircraft starts aboard and on the catapult.
 TEST_F(PlayerTest, TheCatapultHoldsUntilTheShotWithBothEnginesOn) {
     PlayerControl* player = Make(0, 0, 20, 0, false);
     ASSERT_NE(player, nullptr);
     player->PreStartInitialize();
-    player->SetCatapultHold(true);
+    EXPECT_EQ(deck.registered, std::vector<bool>{true});
     EXPECT_TRUE(player->Model()->CatapultHold());
     player->CatapultShot(0);
     EXPECT_EQ(services.radio, std::vector<int>{24727});
@@ -564,7 +565,7 @@ TEST_F(Axes, TheStickAtItsStopsGivesFullControlsAndTheThrottleAxisIsReversed) {
     EXPECT_FLOAT_EQ(player->PilotInput().PercentThrust(), 0.0f);
 }
 
-// The deck crew hooks the aircraft to the catapult; the pilot starts both
+// The aircraft starts hooked to the catapult; the pilot starts both
 // engines, opens the throttle and fires the shot: the catapult throws the
 // aircraft off the deck and it climbs away with its gear up.
 TEST_F(PlayerTest, TheCatapultLaunchesTheAircraftOffTheDeck) {
@@ -572,7 +573,6 @@ TEST_F(PlayerTest, TheCatapultLaunchesTheAircraftOffTheDeck) {
     ASSERT_NE(player, nullptr);
     player->PreStartInitialize();
     player->Model()->ResetFuel(8000);
-    player->SetCatapultHold(true);
     player->EngineToggle(0);
     player->EngineToggle(1);
     player->SetWheelBrake(0);
