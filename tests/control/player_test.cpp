@@ -353,8 +353,11 @@ TEST_F(PlayerTest, MFDStepsSkipPages12To14AndKeepEachPageToItsDisplay) {
         }
         for (int page : seen) {
             EXPECT_LE(page, 11) << display;
-            if (display != 2) EXPECT_NE(page, 3) << display;
-            if (display == 2) EXPECT_NE(page, 4);
+            if (display != 2) {
+                EXPECT_NE(page, 3) << display;
+            } else {
+                EXPECT_NE(page, 4);
+            }
             EXPECT_NE(page, 2) << "no pod is carried";
         }
     }
