@@ -599,3 +599,15 @@ TEST_F(PlayerTest, TheCatapultLaunchesTheAircraftOffTheDeck) {
     EXPECT_TRUE(owner->IsAlive());
     EXPECT_GT(player->Model()->SpeedKnots(), 100.0f);
 }
+
+TEST_F(PlayerTest, TheAircraftAndItsModelRideTheMovingDeck) {
+    PlayerControl* player = Make(100, 0, 20, 0, false);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    WOPosition shipBefore, shipAfter{Fint(10.0f), Fint(0.0f), Fint(0.0f)};
+    WOMatrixOrient before(&shipBefore), after(&shipAfter);
+    const float x = owner->Position().x.Float();
+    player->TransferFrame(&before, &after, 0.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(owner->Position().x.Float(), x + 10.0f, 0.01f);
+    EXPECT_NEAR(player->Model()->Pos().x * 0.3048f, x + 10.0f, 0.05f);
+}
