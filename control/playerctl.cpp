@@ -88,6 +88,11 @@ PlayerControl::PlayerControl(WorldObject* owner, WOInit* init) : owner_(owner) {
     if (auto* air = dynamic_cast<AirObject*>(owner_)) {
         const AircraftWeaponLoad* load = air->Stores();
         const Loadout* loadout = load ? load->GetLoadout() : nullptr;
+        // Without a loadout of its own the aircraft flies its mission's
+        // standard composition.
+        const WOGroup* group = air->Group();
+        if (!loadout && load && load->StandardStores())
+            loadout = load->StandardStores()->Composition(group ? group->Mission() : 0);
         fuel_ = loadout ? loadout->Fuel() : 0;
     }
     bingoFuel_ = BingoFor(fuel_);
@@ -145,6 +150,11 @@ void PlayerControl::PreStartInitialize() {
     }
     lastMoveTime_ = Now();
     if (model_ && owner_) model_->Init(owner_->Orient());
+    if (owner_) {
+        const Vectort<float> at = owner_->Position().ToFloat();
+        debug("Player: %s start at (%.0f, %.0f, %.1f), speed %.1f%s\n", onDeck_ ? "ground" : "air", at.x, at.y, at.z,
+              owner_->Speed(), switches_[kCatapultHold] ? ", on the catapult" : "");
+    }
     if (Flight* flight = PlayerFlight()) missionMessages_ = flight->TargetId() != WOID();
     InitSounds();
 }
@@ -186,14 +196,22 @@ void PlayerControl::CreateFlightModel() {
     g_DebugFlyMode = false;
     if (!owner_) return;
     WOPosition& at = owner_->Position();
-    Mat3x3 m;
-    owner_->GetOrientation(m);
-    const Vectort<float> direction = m.Row(0);
     float ground = 0.0f;
     ATC* deck = GroundHeightUnder(at, ground);
     const Fint contact = RoundedMetres(ground + GroundHeight());
-    if (!(at.z > contact) && deck && deck->IsCarrier()) at.z = contact;
+    // Put on a deck the aircraft starts there at rest, whatever start its
+    // flight has: at flying speed on the deck it could only crash.
+    const bool putOnDeck = !(at.z > contact) && deck && deck->IsCarrier();
+    if (putOnDeck) {
+        at.z = contact;
+        // Facing along the deck, as on its catapult.
+        if (auto* air = dynamic_cast<AirObject*>(owner_)) air->SetPose(at, deck->RunwayDirection(air->Park()), 0.0f, false);
+        owner_->Orient()->SetAuxA(0.0f);
+    }
     StartState(false);
+    Mat3x3 m;
+    owner_->GetOrientation(m);
+    const Vectort<float> direction = m.Row(0);
     if (!model_) {
         const int kind = FlightModelSetting();
         const Vectort<float> p = at.ToFloat();
@@ -359,6 +377,7 @@ void PlayerControl::SetFlaps(int direction) { SetFlapsPos(direction); }
 
 void PlayerControl::Crash() {
     if (!owner_) return;
+    debug("Player: crashed at %d ms\n", Now());
     if (g_ObjectManager)
         g_ObjectManager->Kill(owner_, nullptr, nullptr, true);
     else
@@ -603,6 +622,8 @@ void PlayerControl::SayWaveOff() {
 }
 
 void PlayerControl::CrashOrReset(WOPosition& position, Fint contactHeight) {
+    debug("Player: ground contact at %.1f m (contact %.1f), speed %.0f knots\n", position.z.Float(),
+          contactHeight.Float(), model_ ? model_->SpeedKnots() : 0.0f);
     if (Invulnerable())
         SafeGroundReset(position, contactHeight);
     else
@@ -783,7 +804,7 @@ void PlayerControl::Launched() {
         model_->LiftOff();
         model_->SetState(2);
     }
-    debug("Player: airborne\n");
+    debug("Player: airborne at %d ms\n", Now());
 }
 
 void PlayerControl::Landed() {
@@ -804,7 +825,7 @@ void PlayerControl::Landed() {
     }
     const auto* air = dynamic_cast<const AirObject*>(owner_);
     if (ATC* atc = air ? playerseam::Player().ForParkID(air->Park()) : nullptr) atc->RegisterAircraft(owner_, false);
-    debug("Player: landed\n");
+    debug("Player: landed at %d ms\n", Now());
 }
 
 void PlayerControl::ResumeRoute() {

@@ -164,6 +164,8 @@ int PlayerControl::EngineToggle(int which) {
         input_.SetRightEngineEngaged(!input_.RightEngineEngaged());
     else
         input_.SetLeftEngineEngaged(!input_.LeftEngineEngaged());
+    debug("Player: %s engine %s\n", which ? "right" : "left",
+          (which ? input_.RightEngineEngaged() : input_.LeftEngineEngaged()) ? "on" : "off");
     return 0;
 }
 
@@ -300,7 +302,7 @@ int PlayerControl::CatapultShot(int) {
     if (!atc || !atc->IsCarrier()) return 0;
     if (input_.LeftEngineEngaged() && input_.RightEngineEngaged()) {
         SetCatapultHold(false);
-        debug("Player: catapult shot\n");
+        debug("Player: catapult shot at %d ms\n", static_cast<int>(GameClock::GameTime()));
     } else {
         playerseam::Player().Radio(com1Frequency_, owner_, kRadioCatapultRefused);
     }
