@@ -611,3 +611,21 @@ TEST_F(PlayerTest, TheAircraftAndItsModelRideTheMovingDeck) {
     EXPECT_NEAR(owner->Position().x.Float(), x + 10.0f, 0.01f);
     EXPECT_NEAR(player->Model()->Pos().x * 0.3048f, x + 10.0f, 0.05f);
 }
+
+// A flight that starts in the air but finds its aircraft on a deck: the
+// aircraft starts there at rest, turned along the deck.
+TEST_F(PlayerTest, AnAirStartOnADeckStartsAtRestAlongTheDeck) {
+    deck.direction = {0.0f, 1.0f, 0.0f};
+    PlayerControl* player = Make(0, 0, 20, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    EXPECT_TRUE(player->OnDeck());
+    EXPECT_EQ(player->ManeuverStateValue(), 14);
+    EXPECT_FALSE(player->PilotInput().LeftEngineEngaged());
+    EXPECT_FLOAT_EQ(owner->Speed(), 0.0f);
+    Mat3x3 m;
+    owner->GetOrientation(m);
+    EXPECT_NEAR(m.Row(0).y, 1.0f, 1e-4f);
+    EXPECT_NEAR(player->Model()->SpeedKnots(), 0.0f, 1e-3f);
+    EXPECT_TRUE(player->Model()->CatapultHold());
+}

@@ -35,13 +35,14 @@ public:
     int Status() const override { return 0; }
     bool IsCarrier() const override { return carrier; }
     int DeckQuery(const WOPosition&) const override { return wire; }
-    Vectort<float> RunwayDirection(ParkID) const override { return {1.0f, 0.0f, 0.0f}; }
+    Vectort<float> RunwayDirection(ParkID) const override { return direction; }
     void RegisterAircraft(WorldObject*, bool aboard) override { registered.push_back(aboard); }
 
     bool over = true;
     bool carrier = true;
     float height = 20.0f;
     int wire = 3;
+    Vectort<float> direction{1.0f, 0.0f, 0.0f};
     std::vector<bool> registered;
 };
 
