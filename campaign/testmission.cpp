@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/airbase.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 
@@ -149,7 +150,7 @@ bool Parser::Base() {
         !Word(7, name))
         return false;
     if (words_.size() > 8) return Fail("too many values");
-    auto base = std::make_unique<CATC>();
+    auto base = std::make_unique<RunwayBase>();
     base->airBaseId = static_cast<int>(id);
     base->side = static_cast<int>(side);
     base->basing = static_cast<int>(basing);

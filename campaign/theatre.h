@@ -147,19 +147,24 @@ public:
 
 // The campaign's traffic-control adapter of one air base. Every answer is
 // in the base's coordinates (a carrier's deck). The base's geometry comes
-// with the air bases of the world model; until then an adapter answers its
-// own position for every place and has no traffic control.
+// with the air bases of the world model; until then a plain adapter answers
+// its own position for every place (campaign/airbase.h has a base with one
+// runway).
 class CATC {
 public:
     enum Basing : int { kOffMap = 3, kCarrier = 4 };
 
     virtual ~CATC();
 
+    // The simulation's control of the base, made at mission start; null
+    // leaves it to the world (an airfield or a carrier control by basing).
     virtual ATC* CreateATC() { return nullptr; }
     virtual ATC* FindATC(ParkID id) { return (void)id, atc_; }
     // The controller whose base id equals the id's low 6 bits.
     virtual ATC* ForParkID(ParkID id) { return (id.Value() & 63) == airBaseId ? atc_ : nullptr; }
     ATC* Control() const { return atc_; }
+    // The adapter keeps the control made for it (null when it goes).
+    void SetControl(ATC* control) { atc_ = control; }
 
     virtual int Basing() const { return basing; }
     virtual int Side() const { return side; }
@@ -168,6 +173,8 @@ public:
     virtual int Status() const { return 0; }
     virtual float DeckHeight() const { return 0.0f; }
     virtual float GlideSlope() const { return 3.0f; }  // degrees
+    // Seconds between the take-offs of a flight's members.
+    virtual float TakeoffInterval() const { return 0.0f; }
     // The home test: the squadron (a flight's) flies from this base.
     virtual bool IsHomeOf(const Squadron* squadron) const {
         return squadron && squadron->airBaseId == airBaseId;
@@ -175,25 +182,33 @@ public:
     // Second 16-bit field: the carrier's battle group number times two.
     virtual const uint16_t* ShipGroup() const { return shipGroup; }
 
-    virtual bool AssignRunway(ParkID id) { return (void)id, false; }
+    // A place on a runway of this base for the id (take-off or landing);
+    // null when there is no room.
+    virtual ParkID AssignRunway(ParkID id, bool takeoff) { return (void)id, (void)takeoff, ParkID::Null(); }
+    // Bit 0: take-off, bit 1: landing.
     virtual int RunwayPermissions(ParkID id) const { return (void)id, 0; }
     virtual WOPosition RunwayInitialPoint(ParkID id) const { return (void)id, position; }
+    virtual WOPosition RunwaySecondApproachPoint(ParkID id) const { return (void)id, position; }
     virtual WOPosition RunwayThreshold(ParkID id) const { return (void)id, position; }
     virtual WOPosition RunwayFarEnd(ParkID id) const { return (void)id, position; }
     virtual Vectort<float> RunwayDirection(ParkID id) const { return (void)id, Vectort<float>{0.0f, 1.0f, 0.0f}; }
     virtual WOPosition RunwayOuterGlidePoint(ParkID id) const { return (void)id, position; }
     virtual WOPosition RunwayInnerGlidePoint(ParkID id) const { return (void)id, position; }
     virtual WOPosition RunwayPatternPoint(ParkID id) const { return (void)id, position; }
+    // A taxi route: each id names the next place; the place's position.
     virtual ParkID StartTaxiOut(ParkID id) { return id; }
     virtual ParkID NextTaxiOutPoint(ParkID id) { return id; }
     virtual bool IsAirborne(ParkID id) const { return (void)id, false; }
     virtual ParkID StartTaxiIn(ParkID id) { return id; }
     virtual ParkID NextTaxiInPoint(ParkID id) { return id; }
+    virtual WOPosition TaxiPointPosition(ParkID id) const { return (void)id, position; }
     virtual WOPosition ParkingSpotPosition(ParkID id) const { return (void)id, position; }
     virtual Vectort<float> ParkingSpotDirection(ParkID id) const {
         return (void)id, Vectort<float>{0.0f, 1.0f, 0.0f};
     }
     virtual bool IsOverRunway(const WOPosition& at) const { return (void)at, false; }
+    virtual int DeckQuery(const WOPosition& at) const { return (void)at, 0; }
+    virtual bool ParkingQuery(const WOPosition& at) const { return (void)at, false; }
     // Landing grade 1-5 and wire (0 none) of a campaign pilot.
     virtual void RandomLandingResult(int* grade, int* wire) const {
         if (grade) *grade = 3;

@@ -5,6 +5,7 @@
 #include "control/aiweapon.h"
 #include "shell/propmgr.h"
 #include "shell/weapprop.h"
+#include "world/atc.h"
 #include "world/creation.h"
 #include "world/wobject.h"
 
@@ -54,8 +55,11 @@ void CombatServices::CountLaunch(const WorldObject& launcher, int weaponSubcateg
 }
 
 bool CombatServices::ParkingPlace(ParkID park, int side, WOPosition& position, Vectort<float>& direction) {
-    (void)park, (void)side, (void)position, (void)direction;
-    return false;
+    ATC* control = CATCForParkID(park, side);
+    if (!control) return false;
+    position = control->ParkingSpotPosition(park);
+    direction = control->ParkingSpotDirection(park);
+    return true;
 }
 
 void CombatServices::NotifyCarrierControl(CATC* control, int a, int b) { (void)control, (void)a, (void)b; }

@@ -47,9 +47,12 @@ public:
     //      game there is no record to count on.
     virtual void CountLaunch(const WorldObject& launcher, int weaponSubcategory);
     // ---- traffic control (CATCForParkID): the parking place and its
-    //      direction; false while no traffic control serves the place.
+    //      direction in world coordinates; false while no traffic control
+    //      serves the place.
     virtual bool ParkingPlace(ParkID park, int side, WOPosition& position, Vectort<float>& direction);
-    // ---- the carrier's traffic control, told of its ship's changes.
+    // ---- the carrier's traffic control, told of its ship's changes: the
+    //      control follows the ship's frame by itself (CarrierATC), so the
+    //      two values change nothing there yet.
     virtual void NotifyCarrierControl(CATC* control, int a, int b);
     // ---- the AI controllers (AIAircraft::SetManeuverState, which the
     //      default calls; a ground unit's AIGroundForce::Suppress, which this

@@ -11,9 +11,11 @@
 #include "outside/corekit/corekit.h"
 #include "shell/gameclock.h"
 #include "shell/propmgr.h"
+#include "world/atc.h"
 #include "world/flight.h"
 #include "world/legion.h"
 #include "world/missionseam.h"
+#include "world/ship.h"
 #include "world/wobject.h"
 #include "world/wod.h"
 #include "world/wogroup.h"
@@ -135,6 +137,19 @@ const TheatreDesc* ObjectManager::CurrentTheatreDesc() const {
     return campaign ? campaign->CurrentTheatreDesc() : nullptr;
 }
 
+namespace {
+
+// The first ship of a side's battle group: a carrier's.
+Ship* MissionCarrier(int side, int groupNumber) {
+    if (!g_ObjectManager) return nullptr;
+    WOID id;
+    id.Set(WOGroup::kBattleGroup, side, groupNumber, 0);
+    WOGroup* group = g_ObjectManager->FindGroup(id);
+    return group && group->Count() > 0 ? dynamic_cast<Ship*>(group->Member(0)) : nullptr;
+}
+
+}  // namespace
+
 void ObjectManager::CreateMissionObjects(WOD* database, Theatre* theatre) {
     if (database) database_ = database;
     missionBuilt_ = true;
@@ -144,6 +159,7 @@ void ObjectManager::CreateMissionObjects(WOD* database, Theatre* theatre) {
     for (int side = 0; side < kSides; ++side)
         for (int i = 0; i < missionseam::BattleGroupCount(theatre, side); ++i)
             if (WOGroup* group = missionseam::MakeBattleGroup(theatre, side, i)) FileMissionGroup(group);
+    missionatc::Create(theatre, MissionCarrier);
     Flight::SetTheatre(theatre);
     SetGroupDatabase(database_);
     for (int side = 0; side < kSides && theatre; ++side) {
@@ -192,6 +208,7 @@ void ObjectManager::CreateMissionObjects(WOD* database, Theatre* theatre) {
 }
 
 void ObjectManager::DestroyMissionObjects() {
+    missionatc::Destroy();
     killQueue_.Clear();
     revivals_.Clear();
     Flight::SetTheatre(nullptr);

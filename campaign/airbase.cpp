@@ -1,0 +1,141 @@
+#include "campaign/airbase.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kRunway = 2, kTaxiway = 3, kParkingLot = 5;
+constexpr int kFinish = 0, kPark = 1, kTaxi = 4;
+constexpr int32_t kInbound = 1 << 13;
+
+ParkID Pack(int base, int slot, int index, bool inbound, int location, int step) {
+    return ParkID::FromValue((base & 63) | ((slot & 7) << 6) | ((index & 15) << 9) | (inbound ? kInbound : 0) |
+                             ((location & 7) << 23) | ((step & 15) << 26));
+}
+int Index(ParkID id) { return (id.Value() >> 9) & 15; }
+bool Inbound(ParkID id) { return (id.Value() & kInbound) != 0; }
+
+// The approach: distance before the threshold and height above it.
+constexpr float kInitial[2] = {16000.0f, 900.0f};
+constexpr float kOuter[2] = {9000.0f, 500.0f};
+constexpr float kInner[2] = {4000.0f, 250.0f};
+constexpr float kSecond[2] = {800.0f, 42.0f};
+// The aim point of the glide path, past the threshold.
+constexpr float kTouchdown = 300.0f;
+constexpr float kTaxiwayOffset = 150.0f;
+constexpr float kParkingOffset = 250.0f;
+constexpr float kParkingSpacing = 60.0f;
+
+}  // namespace
+
+RunwayBase::RunwayBase() = default;
+
+WOPosition RunwayBase::Point(float along, float across, float up) const {
+    if (IsCarrierDeck())
+        return WOPosition(Fint(along), Fint(across), Fint(-(deckHeight + up)));
+    const float n = std::sqrt(direction.x * direction.x + direction.y * direction.y);
+    const float dx = n > 0.0f ? direction.x / n : 0.0f, dy = n > 0.0f ? direction.y / n : 1.0f;
+    return WOPosition(position.x + Fint(dx * along + dy * across), position.y + Fint(dy * along - dx * across),
+                      position.z + Fint(up));
+}
+
+ParkID RunwayBase::Place(int slot) const { return Pack(airBaseId, slot, 0, false, kParkingLot, kPark); }
+
+ParkID RunwayBase::AssignRunway(ParkID id, bool takeoff) {
+    (void)takeoff;
+    int slot;
+    if (!id.IsNull() && (id.Value() & 63) == airBaseId) {
+        slot = Slot(id);
+    } else {
+        slot = nextSlot_;
+        nextSlot_ = (nextSlot_ + 1) % kParkingPlaces;
+    }
+    return Pack(airBaseId, slot, 0, false, kRunway, kFinish);
+}
+
+int RunwayBase::RunwayPermissions(ParkID id) const { return !id.IsNull() && (id.Value() & 63) == airBaseId ? 3 : 0; }
+
+WOPosition RunwayBase::RunwayThreshold(ParkID) const { return Point(-Length() / 2, 0, 0); }
+WOPosition RunwayBase::RunwayFarEnd(ParkID) const { return Point(Length() / 2, 0, 0); }
+Vectort<float> RunwayBase::RunwayDirection(ParkID) const {
+    if (IsCarrierDeck()) return {1.0f, 0.0f, 0.0f};
+    const float n = std::sqrt(direction.x * direction.x + direction.y * direction.y);
+    return n > 0.0f ? Vectort<float>{direction.x / n, direction.y / n, 0.0f} : Vectort<float>{0.0f, 1.0f, 0.0f};
+}
+WOPosition RunwayBase::RunwayInitialPoint(ParkID) const { return Point(-Length() / 2 - kInitial[0], 0, kInitial[1]); }
+WOPosition RunwayBase::RunwayOuterGlidePoint(ParkID) const { return Point(-Length() / 2 - kOuter[0], 0, kOuter[1]); }
+WOPosition RunwayBase::RunwayInnerGlidePoint(ParkID) const { return Point(-Length() / 2 - kInner[0], 0, kInner[1]); }
+WOPosition RunwayBase::RunwaySecondApproachPoint(ParkID) const {
+    return Point(-Length() / 2 - kSecond[0], 0, kSecond[1]);
+}
+WOPosition RunwayBase::RunwayPatternPoint(ParkID) const {
+    return Point(-Length() / 2 + (IsCarrierDeck() ? 60.0f : kTouchdown), 0, 0);
+}
+
+WOPosition RunwayBase::ParkingSpotPosition(ParkID id) const {
+    const int slot = id.IsNull() ? 0 : Slot(id);
+    if (IsCarrierDeck()) return Point(-40.0f + 20.0f * slot, 25.0f, 0);
+    return Point(-Length() / 2 + 200.0f + kParkingSpacing * slot, kParkingOffset, 0);
+}
+
+Vectort<float> RunwayBase::ParkingSpotDirection(ParkID id) const {
+    if (IsCarrierDeck()) return {1.0f, 0.0f, 0.0f};
+    // Facing the runway.
+    const Vectort<float> d = RunwayDirection(id);
+    return {-d.y, d.x, 0.0f};
+}
+
+// Out: the spot's exit, the taxiway beside it, the taxiway at the runway's
+// near end, the threshold. In: the far end's exit, the taxiway at the spot,
+// the spot's exit, the spot. A carrier's deck has its spot and the
+// threshold only.
+WOPosition RunwayBase::TaxiPointPosition(ParkID id) const {
+    const WOPosition spot = ParkingSpotPosition(id);
+    const int i = Index(id);
+    if (IsCarrierDeck()) return i == 0 ? spot : Point(-Length() / 2, 0, 0);
+    const float spotAlong = -Length() / 2 + 200.0f + kParkingSpacing * Slot(id);
+    const float exitAcross = kParkingOffset - 60.0f;
+    if (!Inbound(id)) {
+        switch (i) {
+            case 0: return Point(spotAlong, exitAcross, 0);
+            case 1: return Point(spotAlong, kTaxiwayOffset, 0);
+            case 2: return Point(-Length() / 2, kTaxiwayOffset, 0);
+            default: return RunwayThreshold(id);
+        }
+    }
+    switch (i) {
+        case 0: return Point(Length() / 2 - 100.0f, kTaxiwayOffset, 0);
+        case 1: return Point(spotAlong, kTaxiwayOffset, 0);
+        case 2: return Point(spotAlong, exitAcross, 0);
+        default: return spot;
+    }
+}
+
+ParkID RunwayBase::Taxi(ParkID id, int index, bool inbound) const {
+    const int last = IsCarrierDeck() ? 1 : kTaxiPoints - 1;
+    const int slot = id.IsNull() ? 0 : Slot(id);
+    if (index >= last) return Pack(airBaseId, slot, last, inbound, inbound ? kParkingLot : kRunway, kFinish);
+    return Pack(airBaseId, slot, index, inbound, kTaxiway, kTaxi);
+}
+
+ParkID RunwayBase::StartTaxiOut(ParkID id) { return Taxi(id, 0, false); }
+ParkID RunwayBase::NextTaxiOutPoint(ParkID id) { return Taxi(id, Index(id) + 1, false); }
+bool RunwayBase::IsAirborne(ParkID id) const { return !Inbound(id) && id.Location() == kRunway && id.Step() == kFinish; }
+ParkID RunwayBase::StartTaxiIn(ParkID id) { return Taxi(id, 0, true); }
+ParkID RunwayBase::NextTaxiInPoint(ParkID id) { return Taxi(id, Index(id) + 1, true); }
+
+bool RunwayBase::IsOverRunway(const WOPosition& at) const {
+    const WOPosition t = RunwayThreshold(ParkID::Null());
+    const Vectort<float> d = RunwayDirection(ParkID::Null());
+    const float x = (at.x - t.x).Float(), y = (at.y - t.y).Float();
+    const float along = x * d.x + y * d.y, across = x * d.y - y * d.x;
+    const float half = IsCarrierDeck() ? 15.0f : halfWidth;
+    return along >= 0.0f && along <= Length() && std::fabs(across) <= half;
+}
+
+int RunwayBase::DeckQuery(const WOPosition& at) const {
+    if (!IsCarrierDeck()) return 0;
+    // On the deck: within its length and 30 units of the centre line.
+    const float x = at.x.Float(), y = at.y.Float();
+    return x >= -Length() / 2 - 20.0f && x <= Length() / 2 + 20.0f && std::fabs(y) <= 35.0f ? 1 : 0;
+}

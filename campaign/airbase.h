@@ -1,0 +1,60 @@
+// An air base with one runway through its position, a parallel taxiway and
+// a row of parking places beside the runway's near end: what the test
+// mission's bases have until the campaign's airfield models come. A
+// carrier's deck is the same in the ship's own frame (x along the deck, z
+// down), short and without a taxiway.
+#pragma once
+
+#include "campaign/theatre.h"
+
+class RunwayBase : public CATC {
+public:
+    static constexpr int kParkingPlaces = 8;
+    static constexpr int kTaxiPoints = 4;
+
+    RunwayBase();
+
+    ParkID AssignRunway(ParkID id, bool takeoff) override;
+    int RunwayPermissions(ParkID id) const override;
+    float DeckHeight() const override { return basing == kCarrier ? deckHeight : 0.0f; }
+    float TakeoffInterval() const override { return takeoffInterval; }
+    WOPosition RunwayInitialPoint(ParkID id) const override;
+    WOPosition RunwaySecondApproachPoint(ParkID id) const override;
+    WOPosition RunwayThreshold(ParkID id) const override;
+    WOPosition RunwayFarEnd(ParkID id) const override;
+    Vectort<float> RunwayDirection(ParkID id) const override;
+    WOPosition RunwayOuterGlidePoint(ParkID id) const override;
+    WOPosition RunwayInnerGlidePoint(ParkID id) const override;
+    WOPosition RunwayPatternPoint(ParkID id) const override;
+    ParkID StartTaxiOut(ParkID id) override;
+    ParkID NextTaxiOutPoint(ParkID id) override;
+    bool IsAirborne(ParkID id) const override;
+    ParkID StartTaxiIn(ParkID id) override;
+    ParkID NextTaxiInPoint(ParkID id) override;
+    WOPosition TaxiPointPosition(ParkID id) const override;
+    WOPosition ParkingSpotPosition(ParkID id) const override;
+    Vectort<float> ParkingSpotDirection(ParkID id) const override;
+    bool IsOverRunway(const WOPosition& at) const override;
+    int DeckQuery(const WOPosition& at) const override;
+
+    // The place of a parking slot (0-7) at this base.
+    ParkID Place(int slot) const;
+    static int Slot(ParkID id) { return (static_cast<uint32_t>(id.Value()) >> 6) & 7; }
+
+    // Base coordinates: the runway's direction (unit, level), its length and
+    // half width, and a carrier's deck height above the waterline.
+    Vectort<float> direction{0.0f, 1.0f, 0.0f};
+    float length = 3000.0f;
+    float halfWidth = 30.0f;
+    float deckHeight = 18.0f;
+    float takeoffInterval = 15.0f;
+
+private:
+    // along the runway from its middle, to the right of it, and up.
+    WOPosition Point(float along, float across, float up) const;
+    ParkID Taxi(ParkID id, int index, bool inbound) const;
+    bool IsCarrierDeck() const { return basing == kCarrier; }
+    float Length() const { return IsCarrierDeck() ? 220.0f : length; }
+
+    int nextSlot_ = 0;
+};

@@ -1,0 +1,83 @@
+#include "control/playerseam.h"
+
+#include <cstdio>
+
+#include "campaign/campaign.h"
+#include "control/playerctl.h"
+#include "net/netconn.h"
+#include "outside/lobbykit/lobbykit.h"
+#include "outside/settings/settings.h"
+#include "world/atc.h"
+#include "world/radio.h"
+
+namespace playerseam {
+
+namespace {
+Services g_default;
+Services* g_services = nullptr;
+}  // namespace
+
+Services& Player() { return g_services ? *g_services : g_default; }
+void SetServices(Services* services) { g_services = services; }
+
+ATC* Services::NearestATC(const WOPosition& at, int sideMask, float* distance) {
+    (void)at, (void)sideMask;
+    if (distance) *distance = 0.0f;
+    return nullptr;
+}
+
+ATC* Services::ForParkID(ParkID park) { return CATCForParkID(park, 4); }
+
+ATC* Services::ById(int airBaseId) {
+    (void)airBaseId;
+    return nullptr;
+}
+
+ATC* Services::FindATCFor(Flight* flight, const WOPosition& at) { return ::FindATCFor(flight, at, 1); }
+
+bool Services::InsideCampaignBoundary(const WOPosition& at) {
+    (void)at;
+    return true;
+}
+
+int Services::GameType() {
+    const Campaign* campaign = Campaign::Instance();
+    return campaign ? campaign->GenerationType() : 0;
+}
+
+int Services::ViewKind() { return 2; }
+
+bool Services::NetworkActive() { return g_NetConnection && g_NetConnection->State() != NetConnection::kNotConnected; }
+
+void Services::ChatText(const char* sender, int textId, int number) {
+    NetChat* chat = NetChat::Instance();
+    if (!chat) return;
+    char format[256] = "";
+    SystemSettings::WindowsLoadString(static_cast<UINT>(textId), format, sizeof format);
+    char text[256];
+    if (number >= 0)
+        std::snprintf(text, sizeof text, format, number);
+    else
+        std::snprintf(text, sizeof text, "%s", format);
+    chat->ReceiveChatMessage(sender, text);
+}
+
+void Services::InterruptSpeech(int priority) { (void)priority; }
+
+void Services::Say(int channel, WorldObject* speaker, int messageId) {
+    RadioDirector::Say(-1.0f, channel, speaker, messageId);
+}
+
+void Services::Radio(float frequency, WorldObject* speaker, int messageId) {
+    RadioDirector::Send(frequency, speaker, nullptr, messageId, 0);
+}
+
+void Services::RecordLandingAttempt(int grade, int wire) {
+    if (PilotSettings* pilot = PlayerPilotSettings()) pilot->RecordLandingAttempt(grade, wire);
+}
+
+void Services::PlaySound(int key) {
+    if (g_PlayerControl) g_PlayerControl->PlayOneShot(key);
+}
+
+}  // namespace playerseam
