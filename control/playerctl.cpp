@@ -15,19 +15,19 @@
 #include "shell/gameclock.h"
 #include "world/aircraft.h"
 #include "world/atc.h"
+#include "world/factory.h"
 #include "world/flight.h"
+#include "world/lso.h"
 #include "world/objman.h"
 #include "world/ship.h"
 #include "world/woseam.h"
 
 namespace {
 
-constexpr float kFeetPerMetre = 3.28084f;
 constexpr float kRadiansToDegrees = 57.29578f;
 constexpr int kOnGroundStates[] = {7, 14, 18, 20, 21, 22};
 constexpr int kGearItem = 5;
 constexpr int kFlapItem = 6;
-constexpr int kAirBrakeItem = 7;
 constexpr int kThrottleRequest = 65;
 constexpr float kApproachRange = 2414.016f;  // a mile and a half
 
@@ -322,13 +322,13 @@ void PlayerControl::CheckGroundContact(const WOPosition& position, float& latera
         return;
     }
     Flight* flight = PlayerFlight();
-    const Waypoint* from = flight ? flight->CurrentWaypoint() : nullptr;
-    const Waypoint* to = flight ? flight->Route().Count() > flight->CurrentIndex() + 1
+    Waypoint* from = flight ? flight->CurrentWaypoint() : nullptr;
+    Waypoint* to = flight ? flight->Route().Count() > flight->CurrentIndex() + 1
                                           ? &flight->Route()[flight->CurrentIndex() + 1]
                                           : nullptr
                                 : nullptr;
     if (!from || !to) return;
-    const Vectort<float> a = from->Position().ToFloat(), b = to->Position().ToFloat(), p = position.ToFloat();
+    const Vectort<float> a = from->Position()->ToFloat(), b = to->Position()->ToFloat(), p = position.ToFloat();
     Vectort<float> line{b.x - a.x, b.y - a.y, 0.0f};
     const float length = std::hypot(line.x, line.y);
     if (length <= 0.0f) {
@@ -418,7 +418,7 @@ void PlayerControl::Think() {
         refitPending_ = false;
         owner_->Refit(0);
     }
-    const bool ejected = g_ObjectManager && g_ObjectManager->CurrentPlayer() != owner_;
+    const bool ejected = g_ObjectManager && g_ObjectManager->Player() != owner_;
     if ((stickPresent_ || throttleAxis_ || rudderAxis_) && !ejected &&
         damage_.SystemPercent(PlayerDamage::kFlightControls) < 100) {
         PollAxes(now);
@@ -431,7 +431,7 @@ void PlayerControl::Think() {
     }
 
     // The display frame: up to 30 degrees of pitch and 60 of bank taken out.
-    const WorldObject* current = g_ObjectManager ? g_ObjectManager->CurrentPlayer() : nullptr;
+    const WorldObject* current = g_ObjectManager ? g_ObjectManager->Player() : nullptr;
     if (!current) current = owner_;
     framePosition_ = current->Position();
     Mat3x3 m;
@@ -845,8 +845,8 @@ void PlayerControl::UpdateApproachInputs() {
         autopilot_.SetVerticalCourseError(vertical);
     } else if (modes_ & kSteerToWaypoint) {
         Flight* flight = PlayerFlight();
-        if (const Waypoint* waypoint = flight ? flight->CurrentWaypoint() : nullptr) {
-            const Vectort<float> d = waypoint->Position().ToFloat() - owner_->Position().ToFloat();
+        if (Waypoint* waypoint = flight ? flight->CurrentWaypoint() : nullptr) {
+            const Vectort<float> d = waypoint->Position()->ToFloat() - owner_->Position().ToFloat();
             autopilot_.SetTrueHeading(BearingDegrees(d.x, d.y));
         }
     }
@@ -866,9 +866,9 @@ void PlayerControl::SyncAutopilotModes() {
 void PlayerControl::CheckRearmAtBase(const WOPosition& position) {
     if (!playerseam::Player().NetworkActive() || playerseam::Player().GameType() == 6) return;
     Flight* flight = PlayerFlight();
-    const Waypoint* first = flight && flight->Route().Count() > 0 ? &flight->Route()[0] : nullptr;
+    Waypoint* first = flight && flight->Route().Count() > 0 ? &flight->Route()[0] : nullptr;
     const bool home = heightAboveGround_.Raw() < 0x13100 && first &&
-                      WOPositionDistance2D(position, first->Position()) <= 3704.0f;
+                      WOPositionDistance2D(position, *first->Position()) <= 3704.0f;
     if (!home) {
         rearmPending_ = true;
     } else if (rearmPending_) {

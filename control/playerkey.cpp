@@ -428,13 +428,13 @@ int PlayerControl::SetAutopilot(int mode) {
     if (toggleController) modes_ ^= mode;
 
     if (owner_) {
-        const bool debugWatch = std::getenv("VEX_DEBUG_AUTOPILOT") != nullptr;
+        const bool watch = std::getenv("VEX_DEBUG_AUTOPILOT") != nullptr;
         if (autopilot_.HeadingHoldEngaged()) {
             float heading = 0.0f;
             Flight* flight = PlayerFlight();
-            const Waypoint* waypoint = flight ? flight->CurrentWaypoint() : nullptr;
+            Waypoint* waypoint = flight ? flight->CurrentWaypoint() : nullptr;
             if ((modes_ & kSteerToWaypoint) && waypoint) {
-                const Vectort<float> d = waypoint->Position().ToFloat() - owner_->Position().ToFloat();
+                const Vectort<float> d = waypoint->Position()->ToFloat() - owner_->Position().ToFloat();
                 heading = Degrees360(d.x, d.y);
             } else {
                 Mat3x3 m;
@@ -454,14 +454,14 @@ int PlayerControl::SetAutopilot(int mode) {
             orient.SetMatrix(m);
             autopilot_.SetCommandedRollAngle(orient.Roll() * kRadiansToDegrees);
             autopilot_.SetCommandedPitchAngle(orient.Pitch() * kRadiansToDegrees);
-            if (debugWatch) {
+            if (watch) {
                 debugWatch("CRA", "%3.1f", autopilot_.CommandedRollAngle());
                 debugWatch("CPA", "%3.1f", autopilot_.CommandedPitchAngle());
             }
         }
         if (autopilot_.APCCruiseEngaged() || autopilot_.APCApproachEngaged()) {
             autopilot_.SetCommandedAirspeed(owner_->Speed() * 1.944f);
-            if (debugWatch) debugWatch("Speed", "%3.1f", autopilot_.CommandedAirspeed());
+            if (watch) debugWatch("Speed", "%3.1f", autopilot_.CommandedAirspeed());
         }
     }
     switches_[kApproachSteering] = (modes_ & 0x260) != 0;
