@@ -38,6 +38,11 @@ public:
     static constexpr int kRadio = 28;          // also the datalink picture
     static constexpr int kDatalink = 28;
     static constexpr int kFirstHardpoint = 29;  // 29-39: hardpoints 1-11
+    // The names the controller's think and key actions use.
+    static constexpr int kEngineLeft = kAirframe;  // engine fires burn the airframe
+    static constexpr int kGearFirst = kFirstGear;
+    static constexpr int kHook = kHookAndRadarScan;
+    static constexpr int kRadar = kRadarEmitter;
 
     // Damage states Apply and RandomHit answer.
     static constexpr int kIntact = 0;
@@ -59,6 +64,7 @@ public:
 
     bool HasTable() const { return table_ != nullptr; }
     void Reset();
+    void ResetCounters() { Reset(); }
     // The damage of a system in percent: 0 intact, 100 destroyed; 0 without
     // a table or for a system that takes no damage.
     int SystemPercent(int system) const;
