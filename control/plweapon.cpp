@@ -138,7 +138,9 @@ int PlayerControl::WeaponFire(int which) {
 
 int PlayerControl::SetMasterArm(int) {
     masterArm_ = !masterArm_;
-    if ((masterArm_ && armingState_ == 0) || (!masterArm_ && armingState_ == 2)) ArmWeapon(0);
+    // Switching off while a store is still arming disarms too: the next
+    // think would finish arming it.
+    if ((masterArm_ && armingState_ == 0) || (!masterArm_ && armingState_ != 0)) ArmWeapon(0);
     return 0;
 }
 
