@@ -74,6 +74,8 @@ private:
     bool ClusterLine();
     bool ObjectLine();
     bool NodeLine();
+    bool BattleGroupLine();
+    bool ShipLine();
     WOID GroupId(int kind, long side, long number) {
         WOID id;
         id.Set(kind, static_cast<int>(side), static_cast<int>(number), WOID::kGroupMember);
@@ -92,6 +94,7 @@ private:
     AirTaskingOrderElement* flight_ = nullptr;
     int pilots_ = 0;
     StaticGroup* cluster_ = nullptr;
+    StdBattleGroup* battleGroup_ = nullptr;
 };
 
 bool Parser::Number(size_t index, long low, long high, long& out) {
@@ -318,6 +321,7 @@ bool Parser::ClusterLine() {
     group->id = GroupId(3, side, number);
     group->value = static_cast<int32_t>(values[0]);
     cluster_ = group.get();
+    battleGroup_ = nullptr;
     theatre_->staticGroups.push_back(std::move(group));
     return true;
 }
@@ -339,6 +343,48 @@ bool Parser::ObjectLine() {
     object.heading = static_cast<float>(heading) * kPi / 180.0f;
     object.damage = static_cast<uint16_t>(values[0]);
     cluster_->objects.push_back(object);
+    return true;
+}
+
+// battlegroup <side> <number> <owner> <x> <y> <z> <heading degrees>
+//             <inner radius miles> <outer radius miles> "name" [value n]
+bool Parser::BattleGroupLine() {
+    long side, number, owner, x, y, z, heading, inner, outer;
+    std::string name;
+    if (!Number(1, 0, 7, side) || !Number(2, 0, 32767, number) || !Number(3, 0, 255, owner) ||
+        !Number(4, -8388607, 8388607, x) || !Number(5, -8388607, 8388607, y) || !Number(6, -8388607, 8388607, z) ||
+        !Number(7, -360, 360, heading) || !Number(8, 0, 255, inner) || !Number(9, 0, 255, outer) || !Word(10, name))
+        return false;
+    std::vector<long> values(1, 0);
+    std::vector<bool> seen;
+    if (!Options(11, {"value"}, values, seen)) return false;
+    for (const auto& group : theatre_->battleGroups[side])
+        if (group->id.GroupNumber() == number) return Fail("battle group " + std::to_string(number) + " twice");
+    auto group = std::make_unique<StdBattleGroup>();
+    group->name = name;
+    group->id = GroupId(4, side, number);
+    group->owner = static_cast<int>(owner);
+    group->position = {Fint::FromUnits(x), Fint::FromUnits(y), Fint::FromUnits(z)};
+    group->heading = static_cast<float>(heading) * kPi / 180.0f;
+    group->innerRadius = static_cast<uint8_t>(inner);
+    group->outerRadius = static_cast<uint8_t>(outer);
+    group->value = static_cast<int32_t>(values[0]);
+    battleGroup_ = group.get();
+    cluster_ = nullptr;
+    theatre_->battleGroups[side].push_back(std::move(group));
+    return true;
+}
+
+// ship <type> [damage n]
+bool Parser::ShipLine() {
+    if (!battleGroup_) return Fail("ship outside a battle group");
+    long type;
+    if (!Number(1, 0, 65534, type)) return false;
+    std::vector<long> values(1, 0);
+    std::vector<bool> seen;
+    if (!Options(2, {"damage"}, values, seen)) return false;
+    if (values[0] < 0 || values[0] > 65535) return Fail("damage outside 0 to 65535");
+    battleGroup_->ships.push_back({static_cast<uint16_t>(type), static_cast<uint16_t>(values[0])});
     return true;
 }
 
@@ -371,6 +417,8 @@ bool Parser::Line(std::string_view line) {
     if (key == "cluster") return ClusterLine();
     if (key == "object") return ObjectLine();
     if (key == "node") return FinishFlight() && NodeLine();
+    if (key == "battlegroup") return FinishFlight() && BattleGroupLine();
+    if (key == "ship") return ShipLine();
     return Fail("unknown line \"" + key + "\"");
 }
 

@@ -127,6 +127,7 @@ public:
     uint8_t outerRadius = 0;  // miles, added to the inner one
     int owner = AircraftLineout::kLocalAI;
     WOPosition position;
+    float heading = 0.0f;  // radians, the course the group sets out on
     std::vector<Ship> ships;
 };
 

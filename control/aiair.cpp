@@ -978,12 +978,14 @@ void AIAircraft::Move() {
                 if ((owner_->Park().Value() & int32_t(0x80000000u)) == 0) {
                     if (atc->SlotState(owner_->Park())) break;
                     atc->SetSlotByte(owner_->Park());
+                    atc->CallAircraft(owner_, ATC::kTaxiCall);
                     owner_->SetPark(ParkID::FromValue(owner_->Park().Value() | int32_t(0x80000000u)));
                     if (RenderObject* r = owner_->Renderer()) r->SetActive(1);
                 }
                 autopilot_.SetControlInUse(atc);
                 if (autopilot_.TaxiToRunway(atc->IsCarrier(), owner_->GroundClearance())) {
                     atc->OccupySlot(owner_->Park());
+                    atc->CallAircraft(owner_, ATC::kTakeoffCall);
                     SetManeuverState(STATE_TAKING_OFF);
                 }
                 break;

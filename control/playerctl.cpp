@@ -76,7 +76,7 @@ PlayerControl::PlayerControl(WorldObject* owner, WOInit* init) : owner_(owner) {
     if (Player* hub = Player::Instance()) {
         if (Joystick* stick = hub->GetJoystick(0)) {
             stickPresent_ = true;
-            throttleAxis_ = stick->HasZ();
+            throttleAxis_ = stick->HasZ() || stick->HasSlider1();
             rudderAxis_ = stick->HasZrot();
         }
     }
@@ -89,7 +89,7 @@ PlayerControl::PlayerControl(WorldObject* owner, WOInit* init) : owner_(owner) {
         const Loadout* loadout = load ? load->GetLoadout() : nullptr;
         fuel_ = loadout ? loadout->Fuel() : 0;
     }
-    bingoFuel_ = std::max(fuel_ / 2, kMinimumBingo);
+    bingoFuel_ = BingoFor(fuel_);
     g_PlayerControl = this;
     g_PlayerHasControl = true;
 }
@@ -418,7 +418,9 @@ void PlayerControl::Think() {
         refitPending_ = false;
         owner_->Refit(0);
     }
-    const bool ejected = g_ObjectManager && g_ObjectManager->Player() != owner_;
+    // After an ejection the player is the seat, and the stick is let go.
+    const WorldObject* seat = g_ObjectManager ? g_ObjectManager->Player() : nullptr;
+    const bool ejected = seat && seat != owner_;
     if ((stickPresent_ || throttleAxis_ || rudderAxis_) && !ejected &&
         damage_.SystemPercent(PlayerDamage::kFlightControls) < 100) {
         PollAxes(now);
@@ -431,8 +433,7 @@ void PlayerControl::Think() {
     }
 
     // The display frame: up to 30 degrees of pitch and 60 of bank taken out.
-    const WorldObject* current = g_ObjectManager ? g_ObjectManager->Player() : nullptr;
-    if (!current) current = owner_;
+    const WorldObject* current = seat ? seat : owner_;
     framePosition_ = current->Position();
     Mat3x3 m;
     current->GetOrientation(m);
@@ -644,8 +645,11 @@ void PlayerControl::GroundCheck() {
                                     SayWaveOff();
                                 }
                             } else {
+                                // The officer's grade marks itself given: ask only once.
                                 if (!LSO::GradeGiven())
-                                    GiveGrade(hard ? 3 : LSO::Grade(wire, model_->VerticalSpeed()), wire);
+                                    playerseam::Player().RecordLandingAttempt(
+                                        hard ? 3 : LSO::Grade(wire, model_->VerticalSpeed()), wire);
+                                LSO::SetGradeGiven(true);
                                 model_->OnWire(true);
                                 playerseam::Player().PlaySound(kSoundTrap);
                                 playerseam::Player().ChatText("LSO", kTextTrapped, wire);

@@ -126,6 +126,8 @@ public:
     void MarkEvent() override { refitPending_ = true; }
 
     // ---- life cycle and ground state
+    // Half the fuel, at least the minimum.
+    static int BingoFor(int fuel) { return fuel / 2 < kMinimumBingo ? kMinimumBingo : fuel / 2; }
     void CreateFlightModel();
     KvFlightModel* Model() const { return model_.get(); }
     bool OnGround() const;

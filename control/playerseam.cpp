@@ -1,6 +1,6 @@
 #include "control/playerseam.h"
 
-#include <cstdio>
+#include <string>
 
 #include "campaign/campaign.h"
 #include "control/playerctl.h"
@@ -16,6 +16,15 @@ namespace {
 Services g_default;
 Services* g_services = nullptr;
 }  // namespace
+
+// The text is data: only its first "%d" takes the number, every other
+// character stays as it is.
+std::string FillNumber(const char* format, int number) {
+    std::string text(format);
+    const size_t at = text.find("%d");
+    if (number >= 0 && at != std::string::npos) text.replace(at, 2, std::to_string(number));
+    return text;
+}
 
 Services& Player() { return g_services ? *g_services : g_default; }
 void SetServices(Services* services) { g_services = services; }
@@ -54,12 +63,7 @@ void Services::ChatText(const char* sender, int textId, int number) {
     if (!chat) return;
     char format[256] = "";
     SystemSettings::WindowsLoadString(static_cast<UINT>(textId), format, sizeof format);
-    char text[256];
-    if (number >= 0)
-        std::snprintf(text, sizeof text, format, number);
-    else
-        std::snprintf(text, sizeof text, "%s", format);
-    chat->ReceiveChatMessage(sender, text);
+    chat->ReceiveChatMessage(sender, FillNumber(format, number).c_str());
 }
 
 void Services::InterruptSpeech(int priority) { (void)priority; }

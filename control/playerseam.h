@@ -5,6 +5,8 @@
 // tests install their own to place a carrier and record what is said.
 #pragma once
 
+#include <string>
+
 #include "shell/parkid.h"
 #include "shell/wopos.h"
 
@@ -52,6 +54,10 @@ public:
     // ---- a one-shot sound of the player's aircraft.
     virtual void PlaySound(int key);
 };
+
+// A chat text with its first "%d" replaced by the number (none when it is
+// negative); nothing else in the text is read as a format.
+std::string FillNumber(const char* format, int number);
 
 // The services in use; never null.
 Services& Player();

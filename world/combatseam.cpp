@@ -64,6 +64,17 @@ bool CombatServices::ParkingPlace(ParkID park, int side, WOPosition& position, V
 
 void CombatServices::NotifyCarrierControl(CATC* control, int a, int b) { (void)control, (void)a, (void)b; }
 
+void CombatServices::CarrierMoved(CATC* control, const WOMatrixOrient* oldFrame, const WOMatrixOrient* newFrame,
+                                  float heading, float pitch, float roll) {
+    (void)control, (void)oldFrame, (void)newFrame, (void)heading, (void)pitch, (void)roll;
+}
+
+void CombatServices::KillAboard(CATC* control, WorldObject* killer, WorldObject* weapon) {
+    (void)control, (void)killer, (void)weapon;
+}
+
+bool CombatServices::PlayerClearedToLand(CATC* control) { return (void)control, false; }
+
 void CombatServices::SetManeuverState(WorldObject* aircraft, int state) {
     if (auto* pilot = aircraft ? dynamic_cast<AIAircraft*>(aircraft->Controller()) : nullptr)
         pilot->SetManeuverState(state);

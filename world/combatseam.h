@@ -17,6 +17,7 @@
 
 class CATC;
 class WOGroup;
+class WOMatrixOrient;
 class WorldObject;
 
 class CombatServices {
@@ -54,6 +55,13 @@ public:
     //      control follows the ship's frame by itself (CarrierATC), so the
     //      two values change nothing there yet.
     virtual void NotifyCarrierControl(CATC* control, int a, int b);
+    // ---- the carrier's traffic control (ATC::CarrierMoved, KillAboard,
+    //      PlayerClearedToLand): no aircraft are aboard and nobody is
+    //      cleared to land until it exists.
+    virtual void CarrierMoved(CATC* control, const WOMatrixOrient* oldFrame, const WOMatrixOrient* newFrame,
+                              float heading, float pitch, float roll);
+    virtual void KillAboard(CATC* control, WorldObject* killer, WorldObject* weapon);
+    virtual bool PlayerClearedToLand(CATC* control);
     // ---- the AI controllers (AIAircraft::SetManeuverState, which the
     //      default calls; a ground unit's AIGroundForce::Suppress, which this
     //      calls) and flights

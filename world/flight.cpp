@@ -16,11 +16,46 @@
 #include "shell/matrix.h"
 #include "shell/orient.h"
 #include "shell/propmgr.h"
+#include "world/aircraft.h"
+#include "world/atc.h"
 #include "world/legion.h"
 #include "world/objman.h"
 #include "world/wobject.h"
 #include "world/wod.h"
 #include "world/woinit.h"
+
+namespace {
+
+// The home base's places in world coordinates: its traffic control's
+// answers, which follow a carrier's ship; a base whose control is not made
+// answers for itself.
+class HomePlaces {
+public:
+    explicit HomePlaces(CATC* base) : base_(base), atc_(base ? base->Control() : nullptr) {}
+    explicit operator bool() const { return base_ != nullptr; }
+    WOPosition Parking(ParkID id) const { return atc_ ? atc_->ParkingSpotPosition(id) : base_->ParkingSpotPosition(id); }
+    Vectort<float> ParkingDirection(ParkID id) const {
+        return atc_ ? atc_->ParkingSpotDirection(id) : base_->ParkingSpotDirection(id);
+    }
+    WOPosition Threshold(ParkID id) const { return atc_ ? atc_->RunwayThreshold(id) : base_->RunwayThreshold(id); }
+    WOPosition FarEnd(ParkID id) const { return atc_ ? atc_->RunwayFarEnd(id) : base_->RunwayFarEnd(id); }
+    Vectort<float> Direction(ParkID id) const {
+        return atc_ ? atc_->RunwayDirection(id) : base_->RunwayDirection(id);
+    }
+    WOPosition Initial(ParkID id) const { return atc_ ? atc_->RunwayInitialPoint(id) : base_->RunwayInitialPoint(id); }
+    WOPosition Position() const { return atc_ ? atc_->Position() : base_->position; }
+
+private:
+    CATC* base_;
+    ATC* atc_;
+};
+
+ParkID ParkOf(const WorldObject* member) {
+    const auto* aircraft = dynamic_cast<const AirObject*>(member);
+    return aircraft ? aircraft->Park() : ParkID::Null();
+}
+
+}  // namespace
 
 Theatre* Flight::s_theatre = nullptr;
 
@@ -308,9 +343,9 @@ void Flight::JoinMember(WorldObject* object) {
             break;
         }
         default:
-            if (CATC* base = HomeBase()) {
-                const ParkID park = ParkID::Null();
-                PlaceMember(object, base->ParkingSpotPosition(park), base->ParkingSpotDirection(park), 0.0f);
+            if (const HomePlaces home{HomeBase()}) {
+                const ParkID park = ParkOf(object);
+                PlaceMember(object, home.Parking(park), home.ParkingDirection(park), 0.0f);
             }
             if (lead) state_ = STATE_PARKED;
             CommandLead(STATE_PARKED);
@@ -743,10 +778,10 @@ void Flight::SetUpStart() {
                 SetState(STATE_PARKED);
                 CommandLead(STATE_TAKEOFF);
                 if (WorldObject* lead = FirstMember()) {
-                    const ParkID park = ParkID::Null();
-                    if (CATC* base = HomeBase())
-                        PlaceMember(lead, base->RunwayThreshold(park),
-                                    Horizontal(base->RunwayThreshold(park), base->RunwayFarEnd(park)), 0.0f);
+                    const ParkID park = ParkOf(lead);
+                    if (const HomePlaces home{HomeBase()})
+                        PlaceMember(lead, home.Threshold(park), Horizontal(home.Threshold(park), home.FarEnd(park)),
+                                    0.0f);
                 }
                 ParkMembers(1);
             } else {
@@ -761,12 +796,12 @@ void Flight::SetUpStart() {
             FormationCommands(true);
             break;
         case kOnApproach:
-            if (CATC* base = HomeBase()) {
-                SetReferencePosition(base->position);
+            if (const HomePlaces home{HomeBase()}) {
+                SetReferencePosition(home.Position());
                 WorldObject* lead = FirstMember();
                 if (lead && lead->IsLocal()) {
-                    const WOPosition initial = base->RunwayInitialPoint(ParkID::Null());
-                    PlaceMember(lead, initial, Horizontal(initial, base->position), kApproachSpeed);
+                    const WOPosition initial = home.Initial(ParkOf(lead));
+                    PlaceMember(lead, initial, Horizontal(initial, home.Position()), kApproachSpeed);
                 }
             }
             SetState(STATE_WAYPOINTS);
@@ -806,25 +841,25 @@ void Flight::FormationCommands(bool force) {
 }
 
 void Flight::ParkMembers(int first) {
-    CATC* base = HomeBase();
-    if (!base) return;
+    const HomePlaces home{HomeBase()};
+    if (!home) return;
     for (int i = std::max(first, 0); i < Count(); ++i) {
         WorldObject* member = Member(i);
-        const ParkID park = ParkID::Null();
-        PlaceMember(member, base->ParkingSpotPosition(park), base->ParkingSpotDirection(park), 0.0f);
+        const ParkID park = ParkOf(member);
+        PlaceMember(member, home.Parking(park), home.ParkingDirection(park), 0.0f);
         member->Flags().SetState(WOFlags::kOnGround, true);
     }
 }
 
 void Flight::LineUpOnRunway() {
-    CATC* base = HomeBase();
-    if (!base) return;
-    const ParkID park = ParkID::Null();
-    const WOPosition threshold = base->RunwayThreshold(park);
-    const Vectort<float> along = Horizontal(threshold, base->RunwayFarEnd(park));
+    const HomePlaces home{HomeBase()};
+    if (!home) return;
+    const ParkID park = ParkOf(FirstMember());
+    const WOPosition threshold = home.Threshold(park);
+    const Vectort<float> along = Horizontal(threshold, home.FarEnd(park));
     const float length = std::sqrt(along.x * along.x + along.y * along.y);
     const Vectort<float> unit = length > 0.0f ? Vectort<float>{along.x / length, along.y / length, 0.0f}
-                                              : base->RunwayDirection(park);
+                                              : home.Direction(park);
     const ObjectProperty* property = PropertyManager::Instance() ? PropertyManager::Instance()->Get(AircraftType()) : nullptr;
     // Types without extents line up as a small fighter would.
     const float typeLength = property && property->FullExtent(1).Raw() > 0 ? property->FullExtent(1).Float() : 20.0f;
@@ -843,11 +878,11 @@ void Flight::LineUpOnRunway() {
 }
 
 void Flight::PlaceOnRunway(WorldObject* member) {
-    CATC* base = HomeBase();
-    if (!base || !member) return;
-    const ParkID park = ParkID::Null();
-    const WOPosition threshold = base->RunwayThreshold(park);
-    PlaceMember(member, threshold, Horizontal(threshold, base->RunwayFarEnd(park)), 0.0f);
+    const HomePlaces home{HomeBase()};
+    if (!home || !member) return;
+    const ParkID park = ParkOf(member);
+    const WOPosition threshold = home.Threshold(park);
+    PlaceMember(member, threshold, Horizontal(threshold, home.FarEnd(park)), 0.0f);
     member->Flags().SetState(WOFlags::kOnGround, true);
 }
 

@@ -20,14 +20,6 @@ const ObjectProperty* PropertyOf(int type) {
     return properties ? properties->Get(type) : nullptr;
 }
 
-int GroundSkill(int side) {
-    const Campaign* campaign = Campaign::Instance();
-    const int playerSide = campaign ? campaign->PlayerSide() : 1;
-    const MissionSettings* settings = PlayerMissionSettings();
-    const int skill = settings ? settings->GroundForcesSkillLevel(side == playerSide ? 2 : 1) : 0;
-    return skill < 0 ? 0 : skill > 5 ? 5 : skill;
-}
-
 WOID MemberId(const WOID& group, int index) {
     WOID id;
     id.Set(group.GroupType(), group.Side(), group.GroupNumber(), index);
@@ -42,6 +34,14 @@ bool IsDefenceSupport(const WorldObject* object) {
 }
 
 }  // namespace
+
+int GroundForcesSkill(int side) {
+    const Campaign* campaign = Campaign::Instance();
+    const int playerSide = campaign ? campaign->PlayerSide() : 1;
+    const MissionSettings* settings = PlayerMissionSettings();
+    const int skill = settings ? settings->GroundForcesSkillLevel(side == playerSide ? 2 : 1) : 0;
+    return skill < 0 ? 0 : skill > 5 ? 5 : skill;
+}
 
 WOD* GroupDatabase() { return s_database ? s_database : g_WOD; }
 void SetGroupDatabase(WOD* database) { s_database = database; }
@@ -96,7 +96,7 @@ Legion::Legion(const PlacedGroup& group) {
         init.SetGroup(this);
         init.position = group.position;
         init.heading = group.heading;
-        init.skill = static_cast<uint8_t>(GroundSkill(Side()));
+        init.skill = static_cast<uint8_t>(GroundForcesSkill(Side()));
         init.controllerIndex = controller;
         CreateMember(this, i, &init);
     }

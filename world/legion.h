@@ -19,6 +19,10 @@ class WOD;
 // effect. Answers the member, or null when none was added.
 WorldObject* CreateMember(WOGroup* group, int index, WOInit* init);
 
+// The mission's ground forces skill (0-5) for a side's groups: the
+// player's side reads the friendly setting, every other the enemy one.
+int GroundForcesSkill(int side);
+
 // The database the groups create their members through; the program's
 // when none is set.
 WOD* GroupDatabase();

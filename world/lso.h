@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "world/atc.h"
+
 class LSO {
 public:
     static constexpr int kCheckpoints = 4;
@@ -26,6 +28,12 @@ public:
     // the deck.
     static void Update(bool gearDown, bool hookDown, float glideError, float lineUpError, float alpha, float distance,
                        float sinkRate, bool force);
+    // The same with the traffic control's approach value, so that neither
+    // error can take the other's place.
+    static void Update(bool gearDown, bool hookDown, const ATC::Approach& approach, float alpha, float sinkRate,
+                       bool force) {
+        Update(gearDown, hookDown, approach.glideError, approach.lineUpError, alpha, approach.distance, sinkRate, force);
+    }
     static bool WaveOffNeeded(float glideError, float lineUpError, float distance);
     // The player's grade 1-5 (outcome 0 bolter, 1 wave-off, 3 and 4 harder
     // and softer traps); sinkRate as for Update at touchdown.

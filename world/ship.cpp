@@ -1,11 +1,38 @@
 #include "world/ship.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "world/aircraft.h"
 #include "world/combatseam.h"
 #include "world/woinit.h"
 #include "world/factory.h"
+#include "shell/propmgr.h"
+
+namespace {
+
+template <class T>
+T Field(const ObjectProperty* record, int offset) {
+    T value{};
+    if (record && offset + int(sizeof(T)) <= record->RecordSize())
+        std::memcpy(&value, record->Record() + offset, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+ShipHandling ShipHandling::Of(const ObjectProperty* record) {
+    ShipHandling h;
+    h.cruiseSpeed = Field<float>(record, kCruiseSpeed);
+    h.alertSpeed = Field<float>(record, kAlertSpeed);
+    h.cruiseRate = Field<float>(record, kCruiseRate);
+    h.alertRate = Field<float>(record, kAlertRate);
+    h.chaseRate = Field<float>(record, kChaseRate);
+    h.chaseSpeed = Field<float>(record, kChaseSpeed);
+    h.burstRounds = Field<uint8_t>(record, kBurstRounds);
+    h.volleyRounds = Field<uint8_t>(record, kVolleyRounds);
+    return h;
+}
 
 int SnapDeckHeading(int degrees) {
     const int r = degrees % 7;
@@ -32,6 +59,19 @@ void Ship::TurnOver() { TurnOverOf(*this); }
 
 void Ship::NotifyCarrierControl(int a, int b) {
     if (carrierControl_) Combat().NotifyCarrierControl(carrierControl_, a, b);
+}
+
+void Ship::CarrierMoved(const WOMatrixOrient* oldFrame, const WOMatrixOrient* newFrame, float heading, float pitch,
+                        float roll) {
+    if (carrierControl_) Combat().CarrierMoved(carrierControl_, oldFrame, newFrame, heading, pitch, roll);
+}
+
+void Ship::KillAboard(WorldObject* killer, WorldObject* weapon) {
+    if (carrierControl_) Combat().KillAboard(carrierControl_, killer, weapon);
+}
+
+bool Ship::PlayerClearedToLand() const {
+    return carrierControl_ && Combat().PlayerClearedToLand(carrierControl_);
 }
 
 void Ship::DeckPosition(WOPosition& out, const Vectort<float>& offset) const {

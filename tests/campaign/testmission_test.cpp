@@ -21,6 +21,9 @@ legion 2 1 1 3000 3000 0 90 "Sabre battery" mission 4 radar 3 types 30 31
 cluster 2 1 "Markers" value 2
 object 53 3500 3600 0 45 damage 100
 node 4 group 2 1 group 1 7
+battlegroup 1 3 1 5000 6000 0 90 4 2 "Vanguard group" value 7
+ship 40
+ship 41 damage 300
 )";
 
 TEST(MissionSource, EveryLineMakesItsRecord) {
@@ -73,7 +76,21 @@ TEST(MissionSource, EveryLineMakesItsRecord) {
     // Out of range look-ups answer null.
     EXPECT_EQ(mission->FlightAt(8, 0), nullptr);
     EXPECT_EQ(mission->FlightAt(1, 1), nullptr);
-    EXPECT_EQ(mission->BattleGroupAt(1, 0), nullptr);
+    EXPECT_EQ(mission->BattleGroupAt(1, 1), nullptr);
+    ASSERT_EQ(mission->BattleGroupCount(1), 1);
+    const StdBattleGroup* group = mission->BattleGroupAt(1, 0);
+    EXPECT_EQ(group->name, "Vanguard group");
+    EXPECT_EQ(group->id.GroupType(), 4);
+    EXPECT_EQ(group->id.GroupNumber(), 3);
+    EXPECT_EQ(group->owner, AircraftLineout::kLocalAI);
+    EXPECT_EQ(group->position.y.Units(), 6000);
+    EXPECT_NEAR(group->heading, 1.5708f, 1e-4f);
+    EXPECT_EQ(group->innerRadius, 4);
+    EXPECT_EQ(group->outerRadius, 2);
+    EXPECT_EQ(group->value, 7);
+    ASSERT_EQ(group->ships.size(), 2u);
+    EXPECT_EQ(group->ships[1].type, 41);
+    EXPECT_EQ(group->ships[1].damage, 300);
 }
 
 struct BadCase {
@@ -108,6 +125,12 @@ TEST(MissionSource, ALineThatCannotBeReadFailsTheMissionWithItsLineNumber) {
         {"cluster 1 1 \"open\n", 1, "unterminated text"},
         {std::string("squadron 1 1 1\nsquad\0ron", 24), 2, "a zero byte"},
         {"squadron 99999999999999999999 1 1\n", 1, "is not a number"},
+        {"ship 40\n", 1, "ship outside a battle group"},
+        {"battlegroup 1 1 1 0 0 0 0 4 256 \"g\"\n", 1, "outside 0 to 255"},
+        {"battlegroup 1 1 1 0 0 0 0 4 2\n", 1, "missing name"},
+        {"battlegroup 1 1 1 0 0 0 0 4 2 \"g\"\nbattlegroup 1 1 1 0 0 0 0 4 2 \"h\"\n", 2, "battle group 1 twice"},
+        {"battlegroup 1 1 1 0 0 0 0 4 2 \"g\"\nship 40 damage 70000\n", 2, "damage outside 0 to 65535"},
+        {"battlegroup 1 1 1 0 0 0 0 4 2 \"g\"\ncluster 1 1 \"c\"\nship 40\n", 3, "ship outside a battle group"},
     };
     for (const BadCase& c : cases) {
         vextest::LogCapture log;
@@ -125,6 +148,7 @@ TEST(MissionSource, TheDataSetsTestMissionReads) {
     auto mission = ReadMissionSource(text, "mission.txt");
     ASSERT_NE(mission, nullptr) << log.All();
     EXPECT_GT(mission->FlightCount(1) + mission->FlightCount(2), 0);
+    EXPECT_GT(mission->BattleGroupCount(1), 0);
 }
 
 }  // namespace

@@ -1,12 +1,19 @@
-// Headless: a four-ship AI flight takes off from a test airfield, flies a
-// route of five waypoints with its wingmen in formation and lands.
+// Headless: AI flights at the test air base, through its real traffic
+// control: a four-ship takes off, flies a route of five waypoints with its
+// wingmen in formation and lands; a pair is talked through taxi, take-off
+// and landing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
+#include "campaign/airbase.h"
+#include "campaign/theatre.h"
 #include "tests/control/aitest.h"
 #include "world/atc.h"
+#include "world/towerradio.h"
 
 namespace {
 
@@ -14,51 +21,65 @@ using aitest::AITest;
 
 WOPosition At(float x, float y, float z) { return WOPosition{Fint(x), Fint(y), Fint(z)}; }
 
-// A runway from the origin east (+x), approached from the west; every
-// parking place taxies straight onto it.
-class TestAirfield : public ATC, public ATCDirectory {
+// What the traffic control says, to whom.
+class RadioLog : public TowerRadio {
 public:
-    float TakeoffInterval() const override { return 15.0f; }
-    WOPosition Position() const override { return At(0, 0, 0); }
-    bool SlotState(ParkID) const override { return false; }
-    void SetSlotByte(ParkID) override {}
-    void OccupySlot(ParkID) override {}
-    WOPosition StartTaxiOut(ParkID) override { return At(0, 0, 0); }
-    WOPosition NextTaxiOutPoint(ParkID) override { return At(0, 0, 0); }
-    bool IsAirborne(ParkID) const override { return true; }
-    WOPosition RunwayFarEnd(ParkID) const override { return At(3000, 0, 0); }
-    bool RequestParking(WorldObject*, ParkID) override {
-        ++requests;
-        return true;
+    void Send(float, WorldObject*, WorldObject** receivers, int messageId, int count) override {
+        calls.push_back({count > 0 && receivers ? receivers[0] : nullptr, messageId});
     }
-    WOPosition RunwayInitialPoint(ParkID) const override { return At(-16000, 0, 900); }
-    WOPosition RunwayOuterGlidePoint(ParkID) const override { return At(-9000, 0, 500); }
-    WOPosition RunwayInnerGlidePoint(ParkID) const override { return At(-4000, 0, 250); }
-    WOPosition RunwaySecondApproachPoint(ParkID) const override { return At(-800, 0, 40); }
-    WOPosition RunwayPatternPoint(ParkID) const override { return At(2500, 0, 0); }
-    bool IsBelowThreshold(const WOPosition& at, float gearHeight, ParkID) const override {
-        return at.z.Float() <= gearHeight + 3.0f;
+    std::vector<int> To(const WorldObject* aircraft) const {
+        std::vector<int> ids;
+        for (const auto& c : calls)
+            if (c.first == aircraft) ids.push_back(c.second);
+        return ids;
     }
-    Vectort<float> RunwayDirection(ParkID) const override { return {1, 0, 0}; }
-
-    ATC* FindATCFor(Flight*, const WOPosition&, int) override { return this; }
-    ATC* ForParkID(ParkID, int) override { return this; }
-
-    int requests = 0;
+    std::vector<std::pair<WorldObject*, int>> calls;
 };
 
+// The test air base: a runway from the origin east (+x) to 3000, its
+// squadron, in a theatre of its own; the mission's controls made from it.
 class AIFlightTest : public AITest {
 protected:
     void SetUp() override {
         AITest::SetUp();
-        SetATCDirectory(&airfield);
+        auto made = std::make_unique<RunwayBase>();
+        base = made.get();
+        base->airBaseId = 7;
+        base->side = 1;
+        base->name = "Test Field";
+        base->position = At(1500, 0, 0);
+        base->direction = {1, 0, 0};
+        base->length = 3000;
+        theatre.airBases.push_back(std::move(made));
+        squadron.airBaseId = 7;
+        flight.SetSquadron(&squadron);
+        Flight::SetTheatre(&theatre);
+        missionatc::Create(&theatre, nullptr);
+        SetTowerRadio(&radio);
     }
     void TearDown() override {
-        SetATCDirectory(nullptr);
+        SetTowerRadio(nullptr);
+        missionatc::Destroy();
+        Flight::SetTheatre(nullptr);
         AITest::TearDown();
     }
-    TestAirfield airfield;
+    bool AllDone(AIAircraft* const* ships, int n) const {
+        return std::all_of(ships, ships + n, [](AIAircraft* ai) { return ai->ManeuverState() == AIAircraft::STATE_DONE; });
+    }
+
+    Theatre theatre;
+    Squadron squadron;
+    RunwayBase* base = nullptr;
+    RadioLog radio;
 };
+
+TEST_F(AIFlightTest, HomeControlIsTheBaseTheSquadronFliesFrom) {
+    ASSERT_NE(base->Control(), nullptr);
+    EXPECT_EQ(flight.HomeATC(), base->Control());
+    EXPECT_EQ(FindATCFor(&flight, At(0, 0, 0), 0), base->Control());
+    squadron.airBaseId = 8;
+    EXPECT_EQ(flight.HomeATC(), nullptr);
+}
 
 TEST_F(AIFlightTest, FourShipTakesOffFliesFiveWaypointsInFormationAndLands) {
     const WOPosition route[5] = {At(20000, 0, 2000), At(40000, 20000, 2500), At(20000, 40000, 2500),
@@ -109,8 +130,7 @@ TEST_F(AIFlightTest, FourShipTakesOffFliesFiveWaypointsInFormationAndLands) {
                 }
             }
         }
-        if (std::all_of(ships, ships + 4, [](AIAircraft* ai) { return ai->ManeuverState() == AIAircraft::STATE_DONE; }))
-            break;
+        if (AllDone(ships, 4)) break;
     }
     EXPECT_EQ(reached, 5);
     EXPECT_LT(widest, 3000.0f) << "wingmen out of formation";
@@ -119,8 +139,61 @@ TEST_F(AIFlightTest, FourShipTakesOffFliesFiveWaypointsInFormationAndLands) {
                                                               << " landing step " << ai->Pilot().SequenceCounter();
         EXPECT_TRUE(ai->OwnerObject()->Flags().HasState(WOFlags::kOnGround));
         EXPECT_NEAR(ai->OwnerObject()->Orient()->GetAuxA(), 0.0f, 1e-3f);
+        // Down on the runway.
+        EXPECT_TRUE(base->IsOverRunway(ai->OwnerObject()->Position()));
+        EXPECT_EQ(radio.To(ai->OwnerObject()), std::vector<int>{ATC::kLandingCall});
     }
-    EXPECT_EQ(airfield.requests, 4);
+}
+
+TEST_F(AIFlightTest, PairIsTalkedThroughTaxiTakeOffAndLanding) {
+    AIAircraft* ships[2];
+    for (int i = 0; i < 2; ++i) {
+        ships[i] = Make(0, 0, 0, 0, &flight);
+        ships[i]->SetParameter(i);
+        auto* aircraft = dynamic_cast<AirObject*>(ships[i]->OwnerObject());
+        ASSERT_NE(aircraft, nullptr);
+        aircraft->SetPark(base->Place(i));
+        aircraft->PlaceAtParking();
+        aircraft->Flags().SetState(WOFlags::kOnGround, true);
+    }
+    // Parked beside the runway, facing it.
+    for (AIAircraft* ai : ships) {
+        EXPECT_NEAR(ai->OwnerObject()->Position().y.Float(), -250.0f, 1.0f);
+        EXPECT_FALSE(base->IsOverRunway(ai->OwnerObject()->Position()));
+    }
+    for (AIAircraft* ai : ships) ai->SetManeuverState(AIAircraft::STATE_TAXI_TO_RUNWAY);
+
+    bool landing = false, airborne[2] = {false, false}, onRunway[2] = {false, false};
+    // How near each came to the taxiway's line (150 units beside the runway).
+    float taxiway[2] = {1e9f, 1e9f};
+    constexpr float dt = 0.05f;
+    for (int frame = 0; frame < 60 * 60 * 20; ++frame) {
+        Advance(dt);
+        for (int i = 0; i < 2; ++i) {
+            ships[i]->Move();
+            ships[i]->Think();
+            const WOPosition& p = ships[i]->OwnerObject()->Position();
+            if (ships[i]->ManeuverState() == AIAircraft::STATE_TAKING_OFF && !onRunway[i])
+                onRunway[i] = base->IsOverRunway(p);
+            airborne[i] = airborne[i] || p.z.Float() > 500.0f;
+            if (ships[i]->ManeuverState() == AIAircraft::STATE_TAXI_TO_RUNWAY)
+                taxiway[i] = std::min(taxiway[i], std::fabs(p.y.Float() + 150.0f));
+        }
+        if (!landing && airborne[0] && airborne[1]) {
+            landing = true;
+            for (AIAircraft* ai : ships) ai->SetManeuverState(AIAircraft::STATE_LANDING);
+        }
+        if (AllDone(ships, 2)) break;
+    }
+    for (int i = 0; i < 2; ++i) {
+        WorldObject* owner = ships[i]->OwnerObject();
+        EXPECT_TRUE(onRunway[i]) << "taxied onto the runway";
+        EXPECT_LT(taxiway[i], 20.0f) << "taxied along the taxiway";
+        EXPECT_TRUE(airborne[i]);
+        EXPECT_EQ(ships[i]->ManeuverState(), AIAircraft::STATE_DONE) << AIAircraft::StateName(ships[i]->ManeuverState());
+        EXPECT_TRUE(base->IsOverRunway(owner->Position()));
+        EXPECT_EQ(radio.To(owner), (std::vector<int>{ATC::kTaxiCall, ATC::kTakeoffCall, ATC::kLandingCall}));
+    }
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ void AITest::SetUp() {
     wodtable::Table types = wotest::ObjectTypes();
     for (uint16_t type : {kFighter, kHelicopter})
         types.Add({type, {"Create_NonPlayerAircraft", "", "", "", "Create_AIAircraft", "", ""}});
-    Start(Properties(), types);
+    objprop::Database properties = Properties();
+    AddTypes(properties, types);
+    Start(properties, types);
     ASSERT_TRUE(PropertyManager::Load());
     GameClock::ResetGame();
     manager = std::make_unique<ObjectManager>(wod.get());

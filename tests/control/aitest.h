@@ -32,6 +32,8 @@ class AITest : public wotest::World {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // More types for a test's own objects, before the world starts.
+    virtual void AddTypes(objprop::Database& properties, wodtable::Table& types) { (void)properties, (void)types; }
 
     // An AI aircraft of the fighter type at the position (whole units),
     // flying north level at speed, in the flight when one is given.

@@ -191,4 +191,27 @@ TEST_F(AutoPilotTest, ChaseStyleComesFromTheEnvironmentOnce) {
     EXPECT_EQ(AutoPilot::ChaseStyle(), 1);
 }
 
+// Style 1 leaves a heading error below 0.005 rad alone; just above it the
+// aircraft turns.
+TEST_F(AutoPilotTest, FormationKeepingIgnoresTheSmallestErrors) {
+    ASSERT_EQ(AutoPilot::ChaseStyle(), 1);
+    for (const double angle : {0.004, -0.0049, 0.0052, -0.006}) {
+        AIAircraft* ai = Flying();
+        ai->Steering().SetPosition(
+            WOPosition{Fint(float(3000 * std::cos(angle))), Fint(float(3000 * std::sin(angle))), Fint(3000.0f)});
+        ai->Steering().Update();
+        ASSERT_NEAR(std::fabs(ai->Steering().HeadingError()), std::fabs(angle), 1e-4) << angle;
+        ai->Model().UpdateLimits(0.05f, false);
+        Mat3x3 before, after;
+        ai->OwnerObject()->GetOrientation(before);
+        ai->Pilot().FormationSteer();
+        ai->OwnerObject()->GetOrientation(after);
+        const float turned = std::fabs(after.m[0][1] - before.m[0][1]) + std::fabs(after.m[0][0] - before.m[0][0]);
+        if (std::fabs(angle) < 0.005)
+            EXPECT_EQ(turned, 0.0f) << angle;
+        else
+            EXPECT_GT(turned, 0.0f) << angle;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,455 @@
+// Traffic control of airfields and carriers, and the landing signal
+// officer's calls and grades.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "campaign/airbase.h"
+#include "campaign/theatre.h"
+#include "platform/random.h"
+#include "shell/gameclock.h"
+#include "tests/control/aitest.h"
+#include "world/atc.h"
+#include "world/lso.h"
+#include "world/ship.h"
+#include "world/towerradio.h"
+
+namespace {
+
+constexpr float kRad = 0.01745329252f;
+
+WOPosition At(float x, float y, float z) { return WOPosition{Fint(x), Fint(y), Fint(z)}; }
+
+class Calls : public TowerRadio {
+public:
+    void Interrupt(int priority) override { interrupts.push_back(priority); }
+    void Send(float, WorldObject*, WorldObject**, int messageId, int) override { sent.push_back(messageId); }
+    std::vector<int> interrupts, sent;
+};
+
+// A base the test can put out of service.
+class TestBase : public RunwayBase {
+public:
+    int Status() const override { return status; }
+    int status = 0;
+};
+
+class ATCTest : public aitest::AITest {
+protected:
+    static constexpr uint16_t kCarrierType = 93;
+
+    void AddTypes(objprop::Database& properties, wodtable::Table& types) override {
+        objprop::Record& carrier = properties.Add(6, kCarrierType);
+        carrier.SetNames("carrier");
+        carrier.SetClass(WOFlags::kNaval, 1, 0, false);
+        types.Add({kCarrierType, {"Create_Ship", "", "", "", "", "", ""}});
+    }
+    void SetUp() override {
+        AITest::SetUp();
+        SetTowerRadio(&calls);
+    }
+    void TearDown() override {
+        SetTowerRadio(nullptr);
+        missionatc::Destroy();
+        Flight::SetTheatre(nullptr);
+        if (ship) wod->QueueDelete(ship);
+        AITest::TearDown();
+    }
+    // A runway from the origin east to 3000 (the base in the middle).
+    TestBase* AddField(int id, int side, float x, float y, int basing = 0) {
+        auto base = std::make_unique<TestBase>();
+        base->airBaseId = id;
+        base->side = side;
+        base->basing = basing;
+        base->position = At(x + 1500, y, 0);
+        base->direction = {1, 0, 0};
+        base->length = 3000;
+        base->name = "base " + std::to_string(id);
+        TestBase* raw = base.get();
+        theatre.airBases.push_back(std::move(base));
+        return raw;
+    }
+    Ship* MakeShip(float x, float y, Vectort<float> look) {
+        PlacedInit init;
+        init.SetType(kCarrierType);
+        init.id.Set(WOGroup::kBattleGroup, 1, 0, 0);
+        init.position = At(x, y, 0);
+        uint16_t type = kCarrierType;
+        ship = dynamic_cast<Ship*>(wod->Create(type, 0, 0, &init));
+        EXPECT_NE(ship, nullptr);
+        if (ship) ship->SetPose(ship->Position(), look, 10.0f, false);
+        return ship;
+    }
+
+    Theatre theatre;
+    Calls calls;
+    Ship* ship = nullptr;
+};
+
+void ExpectAt(const WOPosition& p, float x, float y, float z, float tolerance = 0.05f) {
+    EXPECT_NEAR(p.x.Float(), x, tolerance);
+    EXPECT_NEAR(p.y.Float(), y, tolerance);
+    EXPECT_NEAR(p.z.Float(), z, tolerance);
+}
+
+TEST_F(ATCTest, ApproachGeometryOnAndOffTheGlidePath) {
+    AddField(1, 1, 0, 0);
+    missionatc::Create(&theatre, nullptr);
+    ATC* atc = missionatc::At(0);
+    ASSERT_NE(atc, nullptr);
+    const float aimX = atc->RunwayPatternPoint(ParkID::Null()).x.Float();
+    const float slope = std::tan(3.0f * kRad);
+    float glide = 1, lineUp = 1;
+    // On the path: both errors vanish.
+    float d = atc->ApproachGeometry(At(aimX - 3000, 0, 3000 * slope), ParkID::Null(), glide, lineUp);
+    EXPECT_NEAR(d, std::hypot(3000.0f, 3000 * slope), 0.5f);
+    EXPECT_NEAR(glide, 0.0f, 1e-3f);
+    EXPECT_NEAR(lineUp, 0.0f, 1e-3f);
+    // High by a degree, and left and right of the centre line with opposite signs.
+    atc->ApproachGeometry(At(aimX - 3000, 0, 3000 * std::tan(4.0f * kRad)), ParkID::Null(), glide, lineUp);
+    EXPECT_NEAR(glide, 1.0f * kRad, 1e-3f);
+    float left = 0, right = 0;
+    atc->ApproachGeometry(At(aimX - 3000, 100, 3000 * slope), ParkID::Null(), glide, left);
+    atc->ApproachGeometry(At(aimX - 3000, -100, 3000 * slope), ParkID::Null(), glide, right);
+    EXPECT_NEAR(std::fabs(left), std::atan2(100.0f, 3000.0f), 1e-3f);
+    EXPECT_FLOAT_EQ(left, -right);
+    // Straight above the aim point.
+    d = atc->ApproachGeometry(At(aimX, 0, 250), ParkID::Null(), glide, lineUp);
+    EXPECT_EQ(glide, 0.0f);
+    EXPECT_EQ(lineUp, 0.0f);
+    EXPECT_NEAR(d, 250.0f, 0.01f);
+
+    float deviation = 7;
+    bool waveOff = true;
+    atc->ApproachCall(At(aimX - 4000, 0, 400), ParkID::Null(), deviation, waveOff);
+    EXPECT_EQ(deviation, 0.0f);
+    EXPECT_FALSE(waveOff);
+    atc->ApproachCall(At(aimX - 3000, 0, 3000 * std::tan(4.0f * kRad)), ParkID::Null(), deviation, waveOff);
+    EXPECT_NEAR(deviation, 1.0f / 0.85f, 0.01f);
+}
+
+TEST_F(ATCTest, NearestSkipsOutOfServiceAndOffMapAndStaysBeyondTheMinimum) {
+    TestBase* near = AddField(1, 1, 0, 0);
+    AddField(2, 1, 20000, 0);
+    AddField(3, 1, -6000, 0, CATC::kOffMap);
+    AddField(4, 2, 1000, 1000);
+    missionatc::Create(&theatre, nullptr);
+    const WOPosition here = At(1500, 0, 1000);
+    float distance = -1;
+    EXPECT_EQ(NearestATC(here, 1, false, -1.0f, &distance), ATCById(1));
+    EXPECT_FLOAT_EQ(distance, 0.0f);
+    EXPECT_EQ(NearestATC(here, 2, false, -1.0f, nullptr), ATCById(4));
+    // Strictly beyond the minimum: the base at exactly that distance is passed.
+    EXPECT_EQ(NearestATC(here, 1, false, 0.0f, &distance), ATCById(2));
+    EXPECT_FLOAT_EQ(distance, 20000.0f);
+    EXPECT_EQ(NextNearestATC(here, ATCById(1)), ATCById(2));
+    near->status = ATC::kOutOfService;
+    EXPECT_FALSE(ATCById(1)->IsUsable());
+    EXPECT_EQ(NearestATC(here, 1, false, -1.0f, nullptr), ATCById(2));
+    EXPECT_EQ(NearestATC(here, 1, true, -1.0f, nullptr), ATCById(3));
+    EXPECT_EQ(NearestATC(here, 4, true, -1.0f, &distance), nullptr);
+    EXPECT_EQ(ATCByName("base 2"), ATCById(2));
+    EXPECT_EQ(ATCByName("none"), nullptr);
+}
+
+TEST_F(ATCTest, SelectorsFindHomeSideThirdSideOppositeAndAny) {
+    AddField(1, 1, 0, 0);
+    AddField(2, 2, 5000, 0);
+    AddField(3, 4, 9000, 0);
+    missionatc::Create(&theatre, nullptr);
+    Squadron squadron;
+    squadron.airBaseId = 3;
+    flight.SetSquadron(&squadron);
+    WOID id;
+    id.Set(WOGroup::kFlight, 1, 3, WOID::kGroupMember);
+    flight.SetId(id);
+    Flight::SetTheatre(&theatre);
+    const WOPosition here = At(0, 0, 0);
+    EXPECT_EQ(FindATCFor(&flight, here, 0), ATCById(3));
+    EXPECT_EQ(FindATCFor(&flight, here, 1), ATCById(1));  // the flight is of side 1
+    EXPECT_EQ(FindATCFor(&flight, here, 2), ATCById(3));
+    EXPECT_EQ(FindATCFor(&flight, here, 3), ATCById(2));
+    EXPECT_EQ(FindATCFor(&flight, here, 4), ATCById(1));
+    EXPECT_EQ(FindATCFor(&flight, here, 5), nullptr);
+    Flight::SetTheatre(nullptr);
+}
+
+TEST_F(ATCTest, ParkingIdsFindTheirBaseAndLineUpKeepsItsSpacing) {
+    RunwayBase* first = AddField(1, 1, 0, 0);
+    AddField(2, 1, 0, 10000);
+    missionatc::Create(&theatre, nullptr);
+    EXPECT_EQ(CATCForParkID(first->Place(3), 4), ATCById(1));
+    EXPECT_EQ(CATCForParkID(ParkID::FromValue(first->Place(3).Value() | int32_t(0x80000000u)), 4), ATCById(1));
+    EXPECT_EQ(CATCForParkID(static_cast<RunwayBase*>(theatre.CATCAt(1))->Place(0), 4), ATCById(2));
+    // Parking places stand in a row beside the runway, each its own.
+    const WOPosition a = ATCById(1)->ParkingSpotPosition(first->Place(0));
+    const WOPosition b = ATCById(1)->ParkingSpotPosition(first->Place(1));
+    EXPECT_NEAR(WOPositionDistance(a, b), 60.0f, 0.01f);
+    EXPECT_FALSE(first->IsOverRunway(a));
+
+    WOPosition position, toward;
+    ATCById(1)->LineUpPosition(2, 1.5f, 40.0f, 10.0f, position, toward, first->Place(0), true);
+    ExpectAt(position, 80, -10, 1.5f);
+    ExpectAt(toward, 120, -10, 1.5f);
+
+    // Requests: a place of this base keeps its id; another is given one.
+    AIAircraft* ai = Make(0, 0, 500);
+    auto* aircraft = dynamic_cast<AirObject*>(ai->OwnerObject());
+    aircraft->SetPark(first->Place(5));
+    EXPECT_TRUE(ATCById(1)->RequestParking(aircraft, aircraft->Park()));
+    EXPECT_EQ(aircraft->Park(), first->Place(5));
+    EXPECT_TRUE(ATCById(2)->RequestParking(aircraft, aircraft->Park()));
+    EXPECT_EQ(aircraft->Park().Value() & 63, 2);
+    EXPECT_EQ(calls.sent, (std::vector<int>{ATC::kLandingCall, ATC::kLandingCall}));
+}
+
+TEST_F(ATCTest, CarrierAnswersFollowTheMovingShip) {
+    RunwayBase* deck = AddField(9, 1, 0, 0, CATC::kCarrier);
+    deck->shipGroup[1] = 2 * 3;
+    Ship* carrier = MakeShip(5000, 5000, {1, 0, 0});
+    ASSERT_NE(carrier, nullptr);
+    static Ship* s_ship;
+    s_ship = carrier;
+    static int s_asked[2];
+    missionatc::Create(&theatre, [](int side, int number) {
+        s_asked[0] = side, s_asked[1] = number;
+        return s_ship;
+    });
+    EXPECT_EQ(s_asked[0], 1);
+    EXPECT_EQ(s_asked[1], 3);
+    ATC* atc = ATCForCarrier(carrier);
+    ASSERT_NE(atc, nullptr);
+    EXPECT_TRUE(atc->IsCarrier());
+    EXPECT_EQ(carrier->CarrierControl(), deck);
+    EXPECT_EQ(atc->Status(), 0);
+    EXPECT_EQ(atc->AirBaseId(), 0);
+
+    const ParkID id = deck->Place(0);
+    auto expectDeck = [&](const WOPosition& world, const WOPosition& deckPoint) {
+        const WOPosition want = carrier->LocalToWorld(Vectort<Fint>{deckPoint.x, deckPoint.y, deckPoint.z});
+        ExpectAt(world, want.x.Float(), want.y.Float(), want.z.Float());
+    };
+    expectDeck(atc->RunwayThreshold(id), deck->RunwayThreshold(id));
+    EXPECT_NEAR(atc->RunwayThreshold(id).z.Float(), deck->deckHeight, 0.01f);
+    EXPECT_NEAR(atc->GroundHeight(At(5000, 5000, 300)), deck->deckHeight, 1.0f);
+    // The carrier's second approach point is its initial point.
+    ExpectAt(atc->RunwaySecondApproachPoint(id), atc->RunwayInitialPoint(id).x.Float(),
+             atc->RunwayInitialPoint(id).y.Float(), atc->RunwayInitialPoint(id).z.Float());
+
+    // Under way: 800 units on, turned to the north-east.
+    carrier->SetPose(At(5800, 5600, 0), {0.6f, 0.8f, 0.0f}, 10.0f, false);
+    expectDeck(atc->RunwayThreshold(id), deck->RunwayThreshold(id));
+    expectDeck(atc->ParkingSpotPosition(id), deck->ParkingSpotPosition(id));
+    expectDeck(atc->RunwayPatternPoint(id), deck->RunwayPatternPoint(id));
+    const Vectort<float> along = atc->RunwayDirection(id);
+    EXPECT_NEAR(along.x, 0.6f, 1e-4f);
+    EXPECT_NEAR(along.y, 0.8f, 1e-4f);
+    ExpectAt(atc->Position(), 5800, 5600, 0);
+    EXPECT_TRUE(atc->IsOverRunway(atc->RunwayPatternPoint(id)));
+
+    // The carrier's line-up is its threshold facing the far end.
+    WOPosition position, toward;
+    atc->LineUpPosition(3, 2.0f, 40.0f, 10.0f, position, toward, id, true);
+    EXPECT_NEAR(WOPositionDistance(position, atc->RunwayThreshold(id)), 2.0f, 0.01f);
+    EXPECT_NEAR(WOPositionDistance(toward, atc->RunwayFarEnd(id)), 2.0f, 0.01f);
+
+    // Slots: marked, then read through the id.
+    EXPECT_FALSE(atc->SlotState(id));
+    atc->SetSlotByte(id);
+    EXPECT_TRUE(atc->SlotState(id));
+    EXPECT_FALSE(atc->SlotState(deck->Place(1)));
+
+    // A sunk carrier is out of service and the look-ups pass it by.
+    carrier->SetDamageState(kDamageDestroyed);
+    EXPECT_EQ(atc->Status(), ATC::kOutOfService);
+    EXPECT_EQ(NearestATC(At(5800, 5600, 0), 1, false, -1.0f, nullptr), nullptr);
+}
+
+TEST_F(ATCTest, CarrierWithoutAShipIsOutOfService) {
+    AddField(9, 1, 0, 0, CATC::kCarrier);
+    missionatc::Create(&theatre, nullptr);
+    ATC* atc = missionatc::At(0);
+    ASSERT_NE(atc, nullptr);
+    EXPECT_EQ(atc->Status(), ATC::kOutOfService);
+    EXPECT_FALSE(atc->IsUsable());
+    ExpectAt(atc->RunwayThreshold(ParkID::Null()), 0, 0, 0);
+    ExpectAt(atc->Position(), 0, 0, 0);
+    EXPECT_EQ(atc->GroundHeight(At(10, 10, 10)), 0.0f);
+    EXPECT_FALSE(atc->IsOverRunway(At(0, 0, 0)));
+    EXPECT_EQ(NearestATC(At(0, 0, 0), 1, true, -1.0f, nullptr), nullptr);
+}
+
+TEST_F(ATCTest, DestroyedCarrierKillsEveryAircraftAboard) {
+    RunwayBase* deck = AddField(9, 1, 0, 0, CATC::kCarrier);
+    Ship* carrier = MakeShip(0, 0, {1, 0, 0});
+    static Ship* s_ship;
+    s_ship = carrier;
+    missionatc::Create(&theatre, [](int, int) { return s_ship; });
+    ATC* atc = ATCForCarrier(carrier);
+    AIAircraft* a = Make(0, 0, 20);
+    AIAircraft* b = Make(10, 0, 20);
+    for (AIAircraft* ai : {a, b}) {
+        dynamic_cast<AirObject*>(ai->OwnerObject())->SetPark(deck->Place(ai == a ? 0 : 1));
+        atc->RegisterAircraft(ai->OwnerObject(), true);
+    }
+    atc->RegisterAircraft(a->OwnerObject(), true);  // listed once
+    auto* carrierAtc = dynamic_cast<CarrierATC*>(atc);
+    ASSERT_NE(carrierAtc, nullptr);
+    EXPECT_EQ(carrierAtc->AboardCount(), 2);
+    EXPECT_TRUE(atc->SlotState(deck->Place(1)));
+    atc->KillAboard(nullptr, nullptr);
+    for (AIAircraft* ai : {a, b}) EXPECT_EQ(ai->OwnerObject()->Flags().StatusBits(), WOFlags::kDead);
+    atc->ReleaseAircraft(a->OwnerObject());
+    EXPECT_EQ(carrierAtc->AboardCount(), 1);
+}
+
+// ---- the landing signal officer
+
+class LSOTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetTowerRadio(&calls);
+        GameClock::ResetGame();
+        LSO::ResetCallState();
+    }
+    void TearDown() override {
+        LSO::ResetCallState();
+        SetTowerRadio(nullptr);
+        GameClock::ResetGame();
+    }
+    // One frame on the glide path with the gear and hook down, on speed.
+    void On(float distance, float alphaDegrees = 8.0f, float sink = -5.0f, float glide = 0.0f, float lineUp = 0.0f) {
+        LSO::Update(true, true, glide, lineUp, alphaDegrees * kRad, distance, sink, false);
+    }
+    Calls calls;
+};
+
+TEST_F(LSOTest, ZonesByMagnitudeAndSector) {
+    EXPECT_EQ(LSO::PositionZone(4.1f * kRad, 0), 17);
+    EXPECT_EQ(LSO::PositionZone(3.9f * kRad, 0), 3);
+    EXPECT_EQ(LSO::PositionZone(0, 0.99f * kRad), 0);
+    EXPECT_EQ(LSO::PositionZone(0, 1.01f * kRad), 1);
+    EXPECT_EQ(LSO::PositionZone(0.5f * kRad, -0.5f * kRad), 0);
+    const struct {
+        float degrees;
+        int zone;
+    } sectors[] = {{0, 1}, {45, 2}, {90, 3}, {135, 4}, {180, 5}, {225, 6}, {270, 7}, {315, 8}, {359.8f, 1}};
+    for (const auto& s : sectors) {
+        const float a = s.degrees * kRad;
+        EXPECT_EQ(LSO::PositionZone(2.0f * kRad * std::sin(a), 2.0f * kRad * std::cos(a)), s.zone) << s.degrees;
+    }
+}
+
+TEST_F(LSOTest, NoCallOutsideItsWindow) {
+    LSO::CallTheBall();
+    EXPECT_EQ(calls.sent, std::vector<int>{24798});
+    calls.sent.clear();
+    for (float d : {2000.0f, 1863.0f, 1737.0f, 1700.0f, 1563.0f, 1300.0f, 1100.0f, 900.0f, 700.0f, 500.0f, 437.0f, 300.0f})
+        On(d, 14.0f, -5.0f, 2.0f * kRad);
+    EXPECT_TRUE(calls.sent.empty());
+    // Just inside: the far call of the zone, then the angle-of-attack call.
+    On(1836.9f, 8.0f, -5.0f, 2.0f * kRad);
+    On(1600.0f, 14.0f);
+    EXPECT_EQ(calls.sent, (std::vector<int>{24749, 24810}));
+    EXPECT_EQ(calls.interrupts, (std::vector<int>{4, 0, 3}));
+}
+
+TEST_F(LSOTest, AngleOfAttackIsReadInDegreesForCallsAndClass) {
+    LSO::CallTheBall();
+    calls.sent.clear();
+    // 12 degrees is a little slow; as raw radians (0.21) it would be fast.
+    On(1200.0f, 12.0f);
+    On(1600.0f, 6.5f);
+    On(800.0f, 5.0f);
+    On(400.0f, 7.0f);
+    EXPECT_EQ(calls.sent, (std::vector<int>{24806, 24801, 24804, 24800}));
+    EXPECT_EQ(LSO::CheckpointAt(2).alphaClass, 1);
+    EXPECT_EQ(LSO::CheckpointAt(3).alphaClass, 1);
+    EXPECT_EQ(LSO::CheckpointAt(0).alphaClass, 2);
+    // Vertical speed in feet per second; the classes in feet per minute.
+    EXPECT_EQ(LSO::CheckpointAt(2).sinkClass, 3);  // 300 ft/min
+    EXPECT_EQ(LSO::SinkClass(-5.0f * 60.0f), 3);
+    EXPECT_EQ(LSO::SinkClass(-20.0f * 60.0f), 0);
+    EXPECT_EQ(LSO::AlphaClass(8.0f), 3);
+}
+
+TEST_F(LSOTest, NotEngagedItRemindsToCallTheBallEveryTwentySeconds) {
+    On(3000.0f);
+    EXPECT_EQ(calls.sent, std::vector<int>{24797});
+    On(3000.0f);
+    GameClock::SetGameTime(19000);
+    On(3000.0f);
+    EXPECT_EQ(calls.sent.size(), 1u);
+    GameClock::SetGameTime(20000);
+    On(2900.0f);
+    EXPECT_EQ(calls.sent.size(), 2u);
+    // Far off the line nothing is said.
+    calls.sent.clear();
+    GameClock::SetGameTime(60000);
+    On(3000.0f, 8.0f, -5.0f, 0.0f, 20.0f * kRad);
+    EXPECT_TRUE(calls.sent.empty());
+    On(1000.0f);
+    EXPECT_EQ(calls.sent, std::vector<int>{24780});
+}
+
+TEST_F(LSOTest, TheApproachValueFeedsTheErrorsInTheirPlaces) {
+    LSO::CallTheBall();
+    calls.sent.clear();
+    // Low by two degrees, on the centre line: zone 7 (270 degrees).
+    ATC::Approach approach{1800.0f, -2.0f * kRad, 0.0f};
+    LSO::Update(true, true, approach, 8.0f * kRad, -5.0f, false);
+    EXPECT_EQ(calls.sent, std::vector<int>{24760});
+}
+
+TEST_F(LSOTest, WithoutGearTheOfficerWavesOff) {
+    LSO::CallTheBall();
+    LSO::Update(false, true, 0, 0, 8.0f * kRad, 800.0f, -5.0f, false);
+    EXPECT_TRUE(LSO::WavedOff());
+    EXPECT_EQ(LSO::Grade(2, -5.0f), 5);
+}
+
+TEST_F(LSOTest, WaveOffLimits) {
+    EXPECT_FALSE(LSO::WaveOffNeeded(1.9f * kRad, 3.0f * kRad, 900.0f));
+    EXPECT_TRUE(LSO::WaveOffNeeded(2.01f * kRad, 0.6f * kRad, 900.0f));
+    EXPECT_FALSE(LSO::WaveOffNeeded(2.5f * kRad, 0.4f * kRad, 1000.0f));
+    EXPECT_TRUE(LSO::WaveOffNeeded(4.01f * kRad, 0.0f, 1000.0f));
+    EXPECT_FALSE(LSO::WaveOffNeeded(3.9f * kRad, 0.0f, 1001.0f));
+    EXPECT_TRUE(LSO::WaveOffNeeded(3.0f * kRad, 3.0f * kRad, 1001.0f));
+}
+
+TEST_F(LSOTest, GradeCountsOnlyCheckpointsReached) {
+    EXPECT_EQ(LSO::Grade(0, -5.0f), 4);
+    EXPECT_EQ(LSO::Grade(1, -5.0f), 3);
+    EXPECT_EQ(LSO::Grade(2, -5.0f), 5);  // never called the ball
+    LSO::CallTheBall();
+    On(1800.0f);
+    On(1600.0f);
+    // Severity 2, classes 3 and 3 at one checkpoint, a good touchdown.
+    EXPECT_EQ(LSO::CheckpointAt(0).severity, LSO::kNotRecorded);
+    EXPECT_EQ(LSO::Grade(2, -5.0f), 1);
+    EXPECT_TRUE(LSO::GradeGiven());
+    // A hard touchdown pulls it down.
+    EXPECT_EQ(LSO::Grade(2, -25.0f), 2);
+    On(500.0f);
+    EXPECT_FALSE(LSO::GradeGiven());
+}
+
+TEST_F(LSOTest, LaterAttemptsNeverBolterOrWaveOff) {
+    platform::SeedRandom(7);
+    int early = 0;
+    for (int i = 0; i < 10000; ++i) {
+        int wire = -1;
+        const int third = LSO::GradeTable(100, i % 8, 3, &wire);
+        EXPECT_TRUE(third >= 1 && third <= 3) << third;
+        EXPECT_TRUE(wire >= 1 && wire <= 4) << wire;
+        const int first = LSO::GradeTable(100, 0, 1, &wire);
+        early += first >= 4;
+    }
+    // A rookie's first attempt goes wrong now and then.
+    EXPECT_GT(early, 500);
+    EXPECT_LT(early, 1800);
+}
+
+}  // namespace
