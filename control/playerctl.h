@@ -299,6 +299,10 @@ public:
     static constexpr int kStallTone = 255;
     // The stall tone's pitch for an angle of attack in whole degrees.
     static int StallPitch(int degrees);
+    // The lock tone for a target at cosine c off the nose and a seeker of
+    // cosine s: rising from 17050 at the seeker's edge to 22050 on the
+    // nose; silent outside the seeker.
+    static void LockTone(float c, float s, int& pitch, float& volume);
     bool soundCut_ = false;  // SoundCut toggles it
     // The six threat-tone times (ms): air search, lock, launch; ground.
     int threatToneTime_[6] = {};

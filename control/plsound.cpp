@@ -36,6 +36,16 @@ bool CockpitView() {
 
 int PlayerControl::StallPitch(int degrees) { return (std::min(degrees, 40) - 25) / 15 * 5000 + 22050; }
 
+void PlayerControl::LockTone(float c, float s, int& pitch, float& volume) {
+    pitch = 17050;
+    volume = 0.0f;
+    // A seeker without width (s of 1) never sees the target off the nose.
+    if (!(c > s) || !(1.0f - s > 0.0f)) return;
+    const float share = 1.0f - (1.0f - c) / (1.0f - s);
+    pitch = 17050 + static_cast<int>(5000.0f * share * share);
+    volume = 1.0f;
+}
+
 void PlayerControl::SetSlot(int slot, int key) {
     if (slot < 0 || slot >= kSoundSlots || soundSlots_[slot] == key) return;
     const int old = soundSlots_[slot];

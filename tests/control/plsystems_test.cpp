@@ -144,6 +144,22 @@ TEST_F(PlayerSystemsTest, TheStallToneRepeatsEvery1666MsAtThirtyDegrees) {
     EXPECT_EQ(PlayerControl::StallPitch(40), 27050);
 }
 
+TEST_F(PlayerSystemsTest, TheLockToneRisesTowardTheNoseAndNeedsASeekerWidth) {
+    struct Case {
+        float c, s;
+        int pitch;
+        float volume;
+    };
+    for (const Case k : {Case{1.0f, 0.9f, 22050, 1.0f}, Case{0.95f, 0.9f, 18300, 1.0f}, Case{0.85f, 0.9f, 17050, 0.0f},
+                         Case{1.0f, 1.0f, 17050, 0.0f}, Case{1.0f, 1.5f, 17050, 0.0f}}) {
+        int pitch = 0;
+        float volume = -1.0f;
+        PlayerControl::LockTone(k.c, k.s, pitch, volume);
+        EXPECT_NEAR(pitch, k.pitch, 2) << k.c << " " << k.s;
+        EXPECT_EQ(volume, k.volume);
+    }
+}
+
 TEST_F(PlayerSystemsTest, ASlotSetToTheKeyItHoldsIsNotRestarted) {
     control.SetSlot(PlayerControl::kAfterburnerSlot, 204);
     control.SetSlot(PlayerControl::kAfterburnerSlot, 204);
