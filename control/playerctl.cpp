@@ -132,6 +132,16 @@ void PlayerControl::SetManeuverState(int state) {
 void PlayerControl::PreStartInitialize() {
     if (OnGround()) InitMFDPages(true);
     CreateFlightModel();
+    // Parked on a carrier's deck: aboard its traffic control and hooked to
+    // the catapult, as the deck crew would have it.
+    if (onDeck_ && owner_) {
+        float ground = 0.0f;
+        ATC* deck = GroundHeightUnder(owner_->Position(), ground);
+        if (deck && deck->IsCarrier()) {
+            deck->RegisterAircraft(owner_, true);
+            SetCatapultHold(true);
+        }
+    }
     lastMoveTime_ = Now();
     if (model_ && owner_) model_->Init(owner_->Orient());
     if (Flight* flight = PlayerFlight()) missionMessages_ = flight->TargetId() != WOID();

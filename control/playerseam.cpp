@@ -30,17 +30,12 @@ Services& Player() { return g_services ? *g_services : g_default; }
 void SetServices(Services* services) { g_services = services; }
 
 ATC* Services::NearestATC(const WOPosition& at, int sideMask, float* distance) {
-    (void)at, (void)sideMask;
-    if (distance) *distance = 0.0f;
-    return nullptr;
+    return NearestATCCached(at, sideMask, false, distance);
 }
 
 ATC* Services::ForParkID(ParkID park) { return CATCForParkID(park, 4); }
 
-ATC* Services::ById(int airBaseId) {
-    (void)airBaseId;
-    return nullptr;
-}
+ATC* Services::ById(int airBaseId) { return ATCById(airBaseId); }
 
 ATC* Services::FindATCFor(Flight* flight, const WOPosition& at) { return ::FindATCFor(flight, at, 1); }
 
@@ -66,10 +61,10 @@ void Services::ChatText(const char* sender, int textId, int number) {
     chat->ReceiveChatMessage(sender, FillNumber(format, number).c_str());
 }
 
-void Services::InterruptSpeech(int priority) { (void)priority; }
+void Services::InterruptSpeech(int priority) { RadioDirector::Interrupt(priority); }
 
 void Services::Say(int channel, WorldObject* speaker, int messageId) {
-    RadioDirector::Say(-1.0f, channel, speaker, messageId);
+    RadioDirector::Say(static_cast<float>(channel), speaker, nullptr, messageId);
 }
 
 void Services::Radio(float frequency, WorldObject* speaker, int messageId) {

@@ -43,8 +43,8 @@ public:
     // ---- the chat line: a text of the string table, with number filled
     //      in (printf style) when it is not negative.
     virtual void ChatText(const char* sender, int textId, int number);
-    // ---- the radio: speech of a priority interrupted, a message spoken
-    //      on a speech channel, a message sent on a frequency.
+    // ---- the radio: the interruption channel of a kind opened, a
+    //      message spoken on a channel, a message sent on a frequency.
     virtual void InterruptSpeech(int priority);
     virtual void Say(int channel, WorldObject* speaker, int messageId);
     virtual void Radio(float frequency, WorldObject* speaker, int messageId);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -302,11 +303,12 @@ TEST_F(Trap, AnInvulnerableArcadePilotIsPutBack50MetresUp) {
     PlayerMissionSettings()->SetInvulnerable(0);
 }
 
+// Parked on the deck the aircraft starts aboard and on the catapult.
 TEST_F(PlayerTest, TheCatapultHoldsUntilTheShotWithBothEnginesOn) {
     PlayerControl* player = Make(0, 0, 20, 0, false);
     ASSERT_NE(player, nullptr);
     player->PreStartInitialize();
-    player->SetCatapultHold(true);
+    EXPECT_EQ(deck.registered, std::vector<bool>{true});
     EXPECT_TRUE(player->Model()->CatapultHold());
     player->CatapultShot(0);
     EXPECT_EQ(services.radio, std::vector<int>{24727});
@@ -561,4 +563,36 @@ TEST_F(Axes, TheStickAtItsStopsGivesFullControlsAndTheThrottleAxisIsReversed) {
     Set(65, 0);
     player->PollAxes(0);
     EXPECT_FLOAT_EQ(player->PilotInput().PercentThrust(), 0.0f);
+}
+
+// The aircraft starts hooked to the catapult; the pilot starts both
+// engines, opens the throttle and fires the shot: the catapult throws the
+// aircraft off the deck and it climbs away with its gear up.
+TEST_F(PlayerTest, TheCatapultLaunchesTheAircraftOffTheDeck) {
+    PlayerControl* player = Make(0, 0, 20, 0, false);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    player->Model()->ResetFuel(8000);
+    player->EngineToggle(0);
+    player->EngineToggle(1);
+    player->SetWheelBrake(0);
+    player->SetThrottle(100);
+    for (int i = 0; i < 40; ++i) Frame(player);
+    EXPECT_TRUE(player->OnDeck());
+    EXPECT_LT(std::fabs(owner->Position().x.Float()), 1.0f) << "held on the catapult";
+    player->CatapultShot(0);
+    bool airborne = false;
+    for (int i = 0; i < 400 && !airborne; ++i) {
+        Frame(player);
+        // The deck ends 100 units ahead.
+        if (owner->Position().x.Float() > 100.0f) deck.over = false;
+        airborne = !player->OnDeck();
+    }
+    ASSERT_TRUE(airborne);
+    EXPECT_TRUE(player->Model()->Airborne());
+    EXPECT_EQ(player->ManeuverStateValue(), 3);
+    EXPECT_NE(std::find(services.sounds.begin(), services.sounds.end(), 205), services.sounds.end());
+    for (int i = 0; i < 100; ++i) Frame(player);
+    EXPECT_TRUE(owner->IsAlive());
+    EXPECT_GT(player->Model()->SpeedKnots(), 100.0f);
 }
