@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "campaign/campaign.h"
+#include "control/aiship.h"
 #include "control/playerseam.h"
 #include "input/joystick.h"
 #include "input/player.h"
@@ -893,40 +894,18 @@ void PlayerControl::CheckRearmAtBase(const WOPosition& position) {
 
 void PlayerControl::TransferFrame(const WOMatrixOrient* oldFrame, const WOMatrixOrient* newFrame, float heading,
                                   float pitch, float roll) {
-    (void)heading, (void)pitch, (void)roll;
     if (!owner_ || !oldFrame || !newFrame) return;
-    // The aircraft keeps its place on the deck: its local point in the old
-    // frame is the same point in the new one.
-    if (refreshCatapultPoint_ || !switches_[kCatapultHold]) {
+    if (refreshCatapultPoint_) {
         oldFrame->WorldToLocal(catapultPoint_, owner_->Position());
         refreshCatapultPoint_ = false;
     }
-    WOPosition moved;
-    newFrame->LocalToWorld(moved, catapultPoint_);
-    owner_->Position() = moved;
-    Mat3x3 before, after, own;
-    oldFrame->GetMatrix(before);
-    newFrame->GetMatrix(after);
-    owner_->GetOrientation(own);
-    // own * before^T * after: the same attitude relative to the deck.
-    Mat3x3 relative;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            float sum = 0.0f;
-            for (int k = 0; k < 3; ++k) sum += own.m[r][k] * before.m[c][k];
-            relative.m[r][c] = sum;
-        }
-    Mat3x3 turned;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            float sum = 0.0f;
-            for (int k = 0; k < 3; ++k) sum += relative.m[r][k] * after.m[k][c];
-            turned.m[r][c] = sum;
-        }
-    owner_->SetOrientation(turned);
+    // The aircraft rides the deck as every aircraft aboard does.
+    ::TransferFrame(*owner_, *oldFrame, *newFrame, heading, pitch, roll);
     if (model_) {
-        const Vectort<float> metres = moved.ToFloat();
+        const Vectort<float> metres = owner_->Position().ToFloat();
         model_->SetPosition(metres.x, metres.y, metres.z);
+        Mat3x3 turned;
+        owner_->GetOrientation(turned);
         model_->SetDirection(turned);
     }
 }

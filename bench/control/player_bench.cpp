@@ -6,37 +6,22 @@
 #include <cstdlib>
 #include <memory>
 
-#include "bench/world/benchdata.h"
+#include "bench/control/benchfighter.h"
 #include "control/playerctl.h"
 #include "control/playerseam.h"
 #include "flight/controls.h"
 #include "outside/settings/settings.h"
 #include "shell/gameclock.h"
-#include "tests/control/fighter.h"
 #include "world/aircraft.h"
 #include "world/flight.h"
 #include "world/woinit.h"
 
 namespace {
 
-constexpr uint16_t kFighter = 1;
+using benchfighter::kFighter;
+using benchfighter::TheData;
+
 constexpr int kFrameMs = 50;
-
-objprop::Database Fighters() {
-    objprop::Database properties;
-    objprop::Record& r = properties.Add(3, kFighter);
-    r.SetClass(WOFlags::kAircraft, 1, 1, true);
-    AircraftPerformance& p = r.aircraft();
-    fighter::SetPerformance(p);
-    p.ceiling = 12000;
-    p.cruiseSpeed = 200;
-    return properties;
-}
-
-benchdata::Properties& TheData() {
-    static benchdata::Properties data(Fighters());
-    return data;
-}
 
 // Open water everywhere: no traffic control, inside the boundary.
 class OpenSea : public playerseam::Services {

@@ -353,8 +353,11 @@ TEST_F(PlayerTest, MFDStepsSkipPages12To14AndKeepEachPageToItsDisplay) {
         }
         for (int page : seen) {
             EXPECT_LE(page, 11) << display;
-            if (display != 2) EXPECT_NE(page, 3) << display;
-            if (display == 2) EXPECT_NE(page, 4);
+            if (display != 2) {
+                EXPECT_NE(page, 3) << display;
+            } else {
+                EXPECT_NE(page, 4);
+            }
             EXPECT_NE(page, 2) << "no pod is carried";
         }
     }
@@ -595,4 +598,16 @@ TEST_F(PlayerTest, TheCatapultLaunchesTheAircraftOffTheDeck) {
     for (int i = 0; i < 100; ++i) Frame(player);
     EXPECT_TRUE(owner->IsAlive());
     EXPECT_GT(player->Model()->SpeedKnots(), 100.0f);
+}
+
+TEST_F(PlayerTest, TheAircraftAndItsModelRideTheMovingDeck) {
+    PlayerControl* player = Make(100, 0, 20, 0, false);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    WOPosition shipBefore, shipAfter{Fint(10.0f), Fint(0.0f), Fint(0.0f)};
+    WOMatrixOrient before(&shipBefore), after(&shipAfter);
+    const float x = owner->Position().x.Float();
+    player->TransferFrame(&before, &after, 0.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(owner->Position().x.Float(), x + 10.0f, 0.01f);
+    EXPECT_NEAR(player->Model()->Pos().x * 0.3048f, x + 10.0f, 0.05f);
 }
