@@ -42,29 +42,11 @@ class WorldObject;
     X(DebugBoomBoom) X(DebugKillEm) X(DebugHitEm) X(ReplenishPlayerWeapons) X(SetPlayerLoadout)
 
 // ==== damage of the aircraft's systems (weapons/damage/targeting/sound
-//      block owner: the damage table replaces this first form) ====
-class PlayerDamage {
-public:
-    static constexpr int kSystems = 40;
-    static constexpr int kEngineLeft = 0;
-    static constexpr int kGearFirst = 11;  // 11, 12, 13: the gear legs
-    static constexpr int kHook = 14;
-    static constexpr int kFlightControls = 17;
-    static constexpr int kRadar = 25;
-    static constexpr int kRadio = 28;
-    // The damage of a system in percent: 0 intact, 100 or more destroyed.
-    int SystemPercent(int system) const {
-        (void)system;
-        return 0;
-    }
-    // Adds points of damage to a system of an aircraft of hitPoints; the
-    // damage state the aircraft takes.
-    int RandomHit(int points, int hitPoints, int system) {
-        (void)points, (void)hitPoints, (void)system;
-        return 0;
-    }
-    void ResetCounters() {}
-};
+//      block owner) ====
+#include <functional>
+#include <vector>
+
+#include "control/pldamage.h"
 // ==== end of the damage block ====
 
 class PlayerControl : public ControlObject, public FlightModelOwner {
@@ -231,30 +213,108 @@ public:
     WorldObject* Owner() const { return owner_; }
 
     // ==== weapons, damage, targeting and sound members (their owner adds
-    //      and defines them here; the bodies below answer neutrally until
-    //      then) ====
-    // Weapons and stores.
-    void FireWeapons(int now) { (void)now; }
+    //      and defines them here) ====
+    // A model made elsewhere (tests, tools) becomes the aircraft's.
+    void UseFlightModel(std::unique_ptr<KvFlightModel> model);
+    // Weapons and stores (plweapon.cpp).
+    void FireWeapons(int now);
+    bool CanLaunch(int station);
+    void JettisonStation(int hardpoint);
     void DropPodPages() {}
     void SetUpStores() {}
     // A store of kind 0x40 (the pod of display page 2) is carried.
     bool CarriesPodStore() const { return false; }
-    // Targeting and threats.
+    // The share of the external tanks' capacity still filled at fuel (0
+    // without tanks).
+    static float JettisonShare(int fuel, int tankCapacity);
+    // Whether the load factor lets a store of the kind go: bombs 0.5-5 g,
+    // missiles 0-8 g, anything else unless its station is damaged.
+    enum StoreKind : int { kOtherStore, kBomb, kMissile };
+    static bool LoadFactorAllows(StoreKind kind, float g, bool stationDamaged);
+    // The gun's burst: rounds fired one by one through fire while rounds
+    // are left, going on while fewer than a fresh draw of 1-4 have gone;
+    // unlimited ammunition keeps the rounds. The rounds fired.
+    static int GunBurst(int& rounds, bool unlimited, const std::function<void()>& fire);
+    // Damage (plweapon.cpp).
+    int EvaluateDamage(WorldObject* striker, int points, int hitPoints, int percent, int state) override;
+    void RollEngineFires();
+    // Targeting and threats (pltarget.cpp).
     void RadarScan() {}
     void TrackIncomingWeapons() {}
     void ExpireThreats(int now) { (void)now; }
-    void ClearTargets() {}
-    // Voice warnings, radio and mission status.
+    void ClearTargets();
+    // The cosine between the nose and the direction to the object, both
+    // level.
+    float AspectScore(const WorldObject* object) const;
+    // PrepAutoShoot's score of a contact at distance (whole units) and
+    // aspect.
+    static float AutoShootScore(float distance, float aspect);
+    // The target list the pilot steps through (front first).
+    void SetTargetList(WorldObject* const* objects, int count);
+    int TargetListCount() const { return static_cast<int>(targetList_.size()); }
+    int TargetIndex() const { return targetIndex_; }
+    void SetCurrentTarget(WorldObject* object);
+    // Voice warnings, radio and mission status (plvoice.cpp).
     void CheckMissionStatus() {}
-    void VoiceWarnings(int now) { (void)now; }
-    // Sounds.
-    void InitSounds() {}
-    void UpdateSounds() {}
-    void StopSounds() {}
-    void FlapSound() {}
+    void VoiceWarnings(int now);
+    // What the warnings look at, gathered once a pass.
+    struct WarningInputs {
+        Fint heightAboveGround;     // of the aircraft
+        float verticalSpeed = 0.0f;  // feet per second, up
+        bool lsoEngaged = false;     // the landing-signal officer watches the approach
+        bool engineFire[2] = {};
+        int fuel = 0;
+        int bingo = 0;
+        float knots = 0.0f;
+        bool onDeck = false;
+        bool gearDown = false;
+    };
+    void VoiceWarnings(int now, const WarningInputs& in);
+    // Seconds to the ground at the vertical speed; 0 when not descending.
+    static float TimeToGround(Fint heightAboveGround, float verticalSpeed);
+    enum Warning : int {
+        kWarnGround, kWarnSink, kWarnFire1, kWarnFire2, kWarnFuelLow, kWarnBingo, kWarnSlow, kWarnSlowLow,
+        kWarnLow, kWarnings
+    };
+    int WarningCount(int warning) const { return warning >= 0 && warning < 11 ? warningCounts_[warning] : 0; }
+    // Sounds (plsound.cpp).
+    void InitSounds();
+    void UpdateSounds();
+    void StopSounds();
+    void FlapSound();
     // A one-shot sound of the aircraft (key of the player's sound list).
-    void PlayOneShot(int key) { (void)key; }
+    void PlayOneShot(int key);
+    void PlayCockpitSound(int key) { PlayOneShot(key); }
+    void PlayEjectSound() { PlayOneShot(kEjectSound); }
+    // The sound of a loop slot (0 for none); setting a slot to the key it
+    // holds changes nothing.
+    enum SoundSlot : int {
+        kPaddleSlot, kGroundLaunchSlot, kAirLaunchSlot, kGroundSearchSlot, kAirSearchSlot, kGroundLockSlot,
+        kAirLockSlot, kEngineSlot, kSpareSlot1, kGunSlot, kGearSlot, kSpareSlot2, kLockToneSlot,
+        kSecondLockSlot, kAfterburnerSlot, kOverspeedSlot, kFlapsSlot, kSoundSlots
+    };
+    int SlotKey(int slot) const { return slot >= 0 && slot < kSoundSlots ? soundSlots_[slot] : 0; }
+    void SetSlot(int slot, int key);
+    static constexpr int kEjectSound = 212;
+    static constexpr int kStallTone = 255;
+    // The stall tone's pitch for an angle of attack in whole degrees.
+    static int StallPitch(int degrees);
+    // The lock tone for a target at cosine c off the nose and a seeker of
+    // cosine s: rising from 17050 at the seeker's edge to 22050 on the
+    // nose; silent outside the seeker.
+    static void LockTone(float c, float s, int& pitch, float& volume);
     bool soundCut_ = false;  // SoundCut toggles it
+    // The six threat-tone times (ms): air search, lock, launch; ground.
+    int threatToneTime_[6] = {};
+
+private:
+    std::vector<WORef> targetList_;
+    int soundSlots_[kSoundSlots] = {};
+    int previousGearState_ = 0;
+    bool engineOnSound_ = false;
+    bool engineStartPlaying_ = false;
+
+public:
     // ==== end of the weapons, damage, targeting and sound block ====
 
 private:
@@ -372,8 +432,7 @@ inline bool g_DebugFlyMode = false;
 // ==== the weapon and targeting key actions: neutral until the weapons and
 //      targeting parts define them (then these lines go) ====
 #define VEX_PLAYER_WEAPON_KEY_ACTIONS(X)                                                                          \
-    X(WeaponFire) X(SetMasterArm) X(ArmWeapon) X(WeaponNext) X(WeaponPrev) X(WeaponModeToggle)                   \
-    X(JettExternStores) X(ReplenishPlayerWeapons) X(SetPlayerLoadout) X(TargetSelect) X(TargetDel)              \
+    X(WeaponNext) X(WeaponPrev) X(WeaponModeToggle) X(ReplenishPlayerWeapons) X(SetPlayerLoadout)                \
     X(HUDCenterSelect) X(PrepAutoShoot) X(IFFCheckTarget) X(DesignateCCIP)
 #define VEX_KEY_ACTION_NEUTRAL(name) \
     inline int PlayerControl::name(int value) { return (void)value, 0; }
