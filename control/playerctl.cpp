@@ -20,6 +20,7 @@
 #include "world/flight.h"
 #include "world/lso.h"
 #include "world/objman.h"
+#include "world/radio.h"
 #include "world/ship.h"
 #include "world/woseam.h"
 
@@ -279,6 +280,7 @@ void PlayerControl::Detach() {
 bool PlayerControl::Destroyed(WorldObject* killer, WorldObject* weapon) {
     (void)killer, (void)weapon;
     StopSounds();
+    RadioDirector::StopSpeech();
     return true;
 }
 
@@ -489,7 +491,7 @@ void PlayerControl::Think() {
     }
     ExpireThreats(now);
     TrackIncomingWeapons();
-    if (switches_[kAutoDispense] && dispenser_) autoDispenseUsed_ = true;
+    // Automatic dispensing comes with the dispenser's threat programs.
     if (armingState_ == 1 && now > armingReady_) armingState_ = 2;
     if (switches_[kFuelDump] && fuel_ <= 3000) switches_[kFuelDump] = false;
     if (model_) model_->SetDumpingFuel(switches_[kFuelDump]);

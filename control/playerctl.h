@@ -406,7 +406,6 @@ private:
     Fint previousHeightAboveGround_;
     bool onDeck_ = false;
     std::unique_ptr<ChaffFlareDispenser> dispenser_;
-    bool autoDispenseUsed_ = false;
     bool refitPending_ = false;
     bool rearmPending_ = false;
 
