@@ -156,12 +156,13 @@ void ObjectManager::CreateMissionObjects(WOD* database, Theatre* theatre) {
     const Campaign* campaign = Campaign::Instance();
     playerTargetId_ = campaign ? campaign->PlayerTargetId() : WOID::Null();
 
+    // The battle groups make their ships in this database too.
+    SetGroupDatabase(database_);
     for (int side = 0; side < kSides; ++side)
         for (int i = 0; i < missionseam::BattleGroupCount(theatre, side); ++i)
             if (WOGroup* group = missionseam::MakeBattleGroup(theatre, side, i)) FileMissionGroup(group);
     missionatc::Create(theatre, MissionCarrier);
     Flight::SetTheatre(theatre);
-    SetGroupDatabase(database_);
     for (int side = 0; side < kSides && theatre; ++side) {
         for (int i = 0; i < theatre->FlightCount(side); ++i)
             if (const AirTaskingOrderElement* element = theatre->FlightAt(side, i)) {
