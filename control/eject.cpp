@@ -40,6 +40,7 @@ void OpenTrajectoryLog() {
 
 Ejector::Ejector(WorldObject* owner, WOInit* init) : owner_(owner), seat_(dynamic_cast<EjectionObject*>(owner)) {
     (void)init;
+    if (seat_) aircraft_.Set(seat_->Source());
     if (owner_)
         if (RenderObject* renderer = owner_->Renderer()) renderer->SetActive(0);
     OpenTrajectoryLog();
@@ -61,7 +62,7 @@ void Ejector::Think() {
 Vectort<float> Ejector::AircraftVelocity(const Vectort<float>& r0) const {
     const KvFlightModel* model = g_PlayerFlightModel;
     if (!model) {
-        const WorldObject* aircraft = seat_ ? seat_->Source() : nullptr;
+        const WorldObject* aircraft = aircraft_.Get();
         return r0 * (aircraft ? aircraft->Speed() : 0.0f);
     }
     float alpha = model->Alpha();
@@ -130,7 +131,7 @@ void Ejector::Start() {
     timeInState_ = 0.0f;
     // From the aircraft the seat leaves, else from the seat as it was made
     // (at the aircraft).
-    const WorldObject* aircraft = seat_ && seat_->Source() ? seat_->Source() : owner_;
+    const WorldObject* aircraft = aircraft_.Get() ? aircraft_.Get() : owner_;
     Mat3x3 rows;
     Vectort<float> place{};
     if (aircraft) {

@@ -11,6 +11,7 @@
 
 #include "control/controlo.h"
 #include "shell/vectort.h"
+#include "shell/woref.h"
 
 class EjectionObject;
 class Mat3x3;
@@ -69,6 +70,8 @@ private:
 
     WorldObject* owner_;
     EjectionObject* seat_;
+    // The aircraft left behind, while it exists.
+    WORef aircraft_;
     float timeInState_ = 0.0f;
     float previousTime_ = -1.0f;
     uint8_t chaseViewSwitched_ = 0;

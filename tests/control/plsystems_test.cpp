@@ -273,7 +273,9 @@ TEST_F(PlayerSystemsTest, ABurstNeverExceedsTheRoundsLeft) {
             EXPECT_EQ(counted, fired);
             EXPECT_LE(fired, std::min(left, 4));
             EXPECT_EQ(rounds, left - fired);
-            if (left > 0) EXPECT_GE(fired, 1) << "never stops before the first round";
+            if (left > 0) {
+                EXPECT_GE(fired, 1) << "never stops before the first round";
+            }
         }
     }
     int rounds = 3;
