@@ -152,8 +152,14 @@ bool Parser::Base() {
         !Number(4, -8388607, 8388607, x) || !Number(5, -8388607, 8388607, y) || !Number(6, -8388607, 8388607, z) ||
         !Word(7, name))
         return false;
-    if (words_.size() > 8) return Fail("too many values");
+    std::vector<long> values(1, 0);
+    std::vector<bool> seen;
+    if (!Options(8, {"group"}, values, seen)) return false;
+    if (seen[0] && (values[0] < 0 || values[0] > 32767)) return Fail("group outside 0 to 32767");
     auto base = std::make_unique<RunwayBase>();
+    // A carrier's ship is the lead of the battle group of its side with this
+    // number.
+    base->shipGroup[1] = static_cast<uint16_t>(values[0] * 2);
     base->airBaseId = static_cast<int>(id);
     base->side = static_cast<int>(side);
     base->basing = static_cast<int>(basing);

@@ -377,9 +377,17 @@ public:
     int RadioDamage() override {
         return g_PlayerControl ? g_PlayerControl->Damage().SystemPercent(PlayerDamage::kRadio) : 0;
     }
-    // The player's flight model comes with the player's controller.
-    bool PlayerPositionFeet(double*) override { return false; }
-    void SetPlayerPosition(float, float, float) override {}
+    // The model's position is in feet with y and z pointing east and down.
+    bool PlayerPositionFeet(double* feet) override {
+        if (!g_PlayerFlightModel) return false;
+        const Vectort<float> p = g_PlayerFlightModel->Pos();
+        feet[0] = p.x, feet[1] = p.y, feet[2] = p.z;
+        return true;
+    }
+    // Metres, world axes; the next move carries the aircraft there.
+    void SetPlayerPosition(float x, float y, float z) override {
+        if (g_PlayerFlightModel) g_PlayerFlightModel->SetPosition(x, y, z);
+    }
     void ModelViewerCommand(const char* text) override {
         if (g_ModelViewer) g_ModelViewer->Command(text);
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "control/battlemgr.h"
+#include "control/playerctl.h"
 #include "input/player.h"
 #include "net/netconn.h"
 #include "outside/graphics/buffer.h"
@@ -19,6 +20,7 @@
 #include "shell/gameclock.h"
 #include "shell/mouseman.h"
 #include "shell/resqueue.h"
+#include "world/creation.h"
 #include "world/flight.h"
 #include "world/objman.h"
 #include "world/radio.h"
@@ -291,12 +293,12 @@ void Simulator::ClearFlight() {
 
 void Simulator::ActivateInput() { links_.ActivateAll(); }
 
-// The eject sound and the ejection seat itself come with the player's
-// controller and the creation manager.
 void Simulator::Eject() {
     if (!links_.HasPlayerAircraft() || links_.NetworkGame()) return;
     state_ = kPlayerEjected;
     links_.ActivateAll();
+    links_.PlayEjectSound();
+    links_.CreateEjectionSeat();
     links_.EjectionView(0);
 }
 
@@ -376,6 +378,18 @@ public:
         return true;
     }
     bool HasPlayerAircraft() override { return g_ObjectManager && g_ObjectManager->PlayerAircraft(); }
+    void PlayEjectSound() override {
+        if (g_PlayerControl) g_PlayerControl->PlayEjectSound();
+    }
+    // At the aircraft's position, with its orientation and velocity.
+    void CreateEjectionSeat() override {
+        WorldObject* aircraft = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
+        if (!aircraft) return;
+        Mat3x3 orientation;
+        aircraft->GetOrientation(orientation);
+        const WOOrient* orient = aircraft->Orient();
+        CreateEjection(aircraft, orientation, aircraft->Position(), orient ? orient->GetVelocity() : Vectort<float>{});
+    }
 
     void ProcessBattle(int side) override {
         if (BattleMgr* manager = BattleMgr::Get(side)) manager->Process();

@@ -63,6 +63,10 @@ public:
         // The start time of the player aircraft's group; false without one.
         virtual bool PlayerStartTime(uint32_t* time) = 0;
         virtual bool HasPlayerAircraft() = 0;
+        // The player's eject sound, then the ejection seat made at the
+        // player's aircraft.
+        virtual void PlayEjectSound() = 0;
+        virtual void CreateEjectionSeat() = 0;
         // battle managers of sides 1 and 2
         virtual void ProcessBattle(int side) = 0;
         virtual void ClearBattle(int side) = 0;

@@ -11,6 +11,8 @@
 #include "control/aigsens.h"
 #include "control/aiweapon.h"
 #include "control/ballistic.h"
+#include "control/eject.h"
+#include "control/spirit.h"
 #include "control/static.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
@@ -37,7 +39,8 @@ namespace {
 [[gnu::used]] const ControllerFactory kLinkedControllers[] = {&Create_Static,           &Create_BallisticControl,
                                                               &Create_AIWeapon,         &Create_AIGroundForce,
                                                               &Create_AIGroundToGround, &Create_AIGroundToAir,
-                                                              &Create_AIGroundSensor};
+                                                              &Create_AIGroundSensor,   &Create_Ejector,
+                                                              &Create_SpiritControl};
 [[gnu::used]] const ObjectFactory kLinkedObjects[] = {
     &Create_Effect,         &Create_PassiveObject, &Create_AirfieldObject,    &Create_Weapon,        &Create_Ship,
     &Create_EjectionObject, &Create_GroundForce,   &Create_NonPlayerAircraft, &Create_PlayerAircraft};

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "control/aiair.h"
-#include "tests/control/fighter.h"
-#include "bench/world/benchdata.h"
+#include "bench/control/benchfighter.h"
 #include "platform/clock.h"
 #include "shell/gameclock.h"
 #include "shell/propmgr.h"
@@ -24,25 +23,11 @@
 
 namespace {
 
-constexpr uint16_t kFighter = 1;
+using benchfighter::kFighter;
+using benchfighter::TheData;
+
 constexpr int kAircraft = 200;
 constexpr float kFrame = 0.05f;
-
-objprop::Database Fighters() {
-    objprop::Database properties;
-    objprop::Record& r = properties.Add(3, kFighter);
-    r.SetClass(WOFlags::kAircraft, 1, 1, true);
-    AircraftPerformance& p = r.aircraft();
-    fighter::SetPerformance(p);
-    p.ceiling = 12000;
-    p.cruiseSpeed = 200;
-    return properties;
-}
-
-benchdata::Properties& TheData() {
-    static benchdata::Properties data(Fighters());
-    return data;
-}
 
 // 200 aircraft on a ring, each steering at a point across it so that they
 // turn, climb and level off while the benchmark runs.

@@ -126,6 +126,8 @@ TEST(MissionSource, ALineThatCannotBeReadFailsTheMissionWithItsLineNumber) {
         {std::string("squadron 1 1 1\nsquad\0ron", 24), 2, "a zero byte"},
         {"squadron 99999999999999999999 1 1\n", 1, "is not a number"},
         {"ship 40\n", 1, "ship outside a battle group"},
+        {"base 3 1 4 0 0 0 \"c\" group -1\n", 1, "group outside 0 to 32767"},
+        {"base 3 1 4 0 0 0 \"c\" deck 1\n", 1, "unknown word \"deck\""},
         {"battlegroup 1 1 1 0 0 0 0 4 256 \"g\"\n", 1, "outside 0 to 255"},
         {"battlegroup 1 1 1 0 0 0 0 4 2\n", 1, "missing name"},
         {"battlegroup 1 1 1 0 0 0 0 4 2 \"g\"\nbattlegroup 1 1 1 0 0 0 0 4 2 \"h\"\n", 2, "battle group 1 twice"},
@@ -139,6 +141,13 @@ TEST(MissionSource, ALineThatCannotBeReadFailsTheMissionWithItsLineNumber) {
         ASSERT_EQ(errors.size(), 1u) << c.text << "\n" << log.All();
         EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
     }
+}
+
+TEST(MissionSource, ACarrierBaseNamesItsBattleGroup) {
+    auto mission = ReadMissionSource("base 3 1 4 30000 12000 0 \"Vanguard\" group 7\n", "carrier.txt");
+    ASSERT_NE(mission, nullptr);
+    ASSERT_EQ(mission->airBases.size(), 1u);
+    EXPECT_EQ(mission->airBases[0]->ShipGroup()[1] / 2, 7);
 }
 
 TEST(MissionSource, TheDataSetsTestMissionReads) {

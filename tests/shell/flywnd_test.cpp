@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "campaign/campaign.h"
+#include "control/eject.h"
 #include "input/player.h"
 #include "net/netconn.h"
 #include "outside/graphics/buffer.h"
 #include "outside/graphics/headless.h"
+#include "outside/settings/settings.h"
 #include "platform/clock.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
@@ -118,6 +120,31 @@ TEST_F(FlightTest, TheFlightRunsOnIdleUntilItsFramesAreFlown) {
     EXPECT_TRUE(log.Has("Cleaning up main resource queue (size 0)")) << log.All();
     EXPECT_TRUE(log.Has("Progress Message: Evaluating the mission"));
     fly.Term();
+}
+
+TEST_F(FlightTest, AnEjectionEndsTheFlightWhenTheSeatLandsAndSettlesThePilot) {
+    setenv("VEXFLIGHTFRAMES", "0", 1);  // only the ejection ends this flight
+    PilotSettings* pilot = PlayerPilotSettings();
+    ASSERT_NE(pilot, nullptr);
+    pilot->SetStatus(0);
+    ASSERT_TRUE(fly.Init(nullptr));
+    Pump();
+    fly.OnIdle(false);
+    ASSERT_NE(g_ObjectManager->PlayerAircraft(), nullptr);
+    Eject(0);
+    ASSERT_EQ(g_Simulator->State(), Simulator::kPlayerEjected);
+    ASSERT_NE(g_ObjectManager->EjectionObject(), nullptr) << "the seat is made at the aircraft";
+    EXPECT_NE(dynamic_cast<Ejector*>(g_ObjectManager->EjectionObject()->Controller()), nullptr);
+    for (int frame = 0; frame < 3000 && g_Simulator->State() == Simulator::kPlayerEjected; ++frame) {
+        platform::AdvanceClock(33);
+        fly.OnIdle(false);
+    }
+    EXPECT_EQ(g_Simulator->State(), 8) << "the seat landed under its parachute";
+    fly.OnIdle(false);
+    EXPECT_EQ(EndCodes(), std::vector<LPARAM>{kPhaseFly});
+    EXPECT_EQ(pilot->Status(), 2) << "back on flying duty after a single mission";
+    fly.Term();
+    unsetenv("VEXFLIGHTFRAMES");
 }
 
 TEST_F(FlightTest, ClosingTheWindowQuitsTheProgram) {

@@ -4,5 +4,5 @@ vex_test(sim_test
     ${CMAKE_CURRENT_LIST_DIR}/simulator_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/propmgr_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flywnd_test.cpp
-  LIBS vexshell propwriter)
+  LIBS vexshell propwriter vexworld vexshell)
 add_dependencies(sim_test vexdata)

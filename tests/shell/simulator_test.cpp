@@ -57,6 +57,8 @@ public:
         return playerStarts;
     }
     bool HasPlayerAircraft() override { return hasPlayer; }
+    void PlayEjectSound() override { Note("PlayEjectSound"); }
+    void CreateEjectionSeat() override { Note("CreateEjectionSeat"); }
     void ProcessBattle(int side) override { Note("ProcessBattle", side); }
     void ClearBattle(int side) override { Note("ClearBattle", side); }
     void UpdateViews() override { Note("UpdateViews"); }
@@ -447,7 +449,8 @@ TEST_F(SimulatorTest, EjectingNeedsAPlayerAircraftAndASinglePlayerGame) {
     links.network = false;
     simulator.Eject();
     EXPECT_EQ(simulator.State(), Simulator::kPlayerEjected);
-    EXPECT_EQ(links.calls, (std::vector<std::string>{"ActivateAll", "EjectionView(0)"}));
+    EXPECT_EQ(links.calls, (std::vector<std::string>{"ActivateAll", "PlayEjectSound", "CreateEjectionSeat",
+                                                     "EjectionView(0)"}));
 }
 
 }  // namespace

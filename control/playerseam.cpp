@@ -1,0 +1,82 @@
+#include "control/playerseam.h"
+
+#include <string>
+
+#include "campaign/campaign.h"
+#include "control/playerctl.h"
+#include "net/netconn.h"
+#include "outside/lobbykit/lobbykit.h"
+#include "outside/settings/settings.h"
+#include "world/atc.h"
+#include "world/radio.h"
+
+namespace playerseam {
+
+namespace {
+Services g_default;
+Services* g_services = nullptr;
+}  // namespace
+
+// The text is data: only its first "%d" takes the number, every other
+// character stays as it is.
+std::string FillNumber(const char* format, int number) {
+    std::string text(format);
+    const size_t at = text.find("%d");
+    if (number >= 0 && at != std::string::npos) text.replace(at, 2, std::to_string(number));
+    return text;
+}
+
+Services& Player() { return g_services ? *g_services : g_default; }
+void SetServices(Services* services) { g_services = services; }
+
+ATC* Services::NearestATC(const WOPosition& at, int sideMask, float* distance) {
+    return NearestATCCached(at, sideMask, false, distance);
+}
+
+ATC* Services::ForParkID(ParkID park) { return CATCForParkID(park, 4); }
+
+ATC* Services::ById(int airBaseId) { return ATCById(airBaseId); }
+
+ATC* Services::FindATCFor(Flight* flight, const WOPosition& at) { return ::FindATCFor(flight, at, 1); }
+
+bool Services::InsideCampaignBoundary(const WOPosition& at) {
+    (void)at;
+    return true;
+}
+
+int Services::GameType() {
+    const Campaign* campaign = Campaign::Instance();
+    return campaign ? campaign->GenerationType() : 0;
+}
+
+int Services::ViewKind() { return 2; }
+
+bool Services::NetworkActive() { return g_NetConnection && g_NetConnection->State() != NetConnection::kNotConnected; }
+
+void Services::ChatText(const char* sender, int textId, int number) {
+    NetChat* chat = NetChat::Instance();
+    if (!chat) return;
+    char format[256] = "";
+    SystemSettings::WindowsLoadString(static_cast<UINT>(textId), format, sizeof format);
+    chat->ReceiveChatMessage(sender, FillNumber(format, number).c_str());
+}
+
+void Services::InterruptSpeech(int priority) { RadioDirector::Interrupt(priority); }
+
+void Services::Say(int channel, WorldObject* speaker, int messageId) {
+    RadioDirector::Say(static_cast<float>(channel), speaker, nullptr, messageId);
+}
+
+void Services::Radio(float frequency, WorldObject* speaker, int messageId) {
+    RadioDirector::Send(frequency, speaker, nullptr, messageId, 0);
+}
+
+void Services::RecordLandingAttempt(int grade, int wire) {
+    if (PilotSettings* pilot = PlayerPilotSettings()) pilot->RecordLandingAttempt(grade, wire);
+}
+
+void Services::PlaySound(int key) {
+    if (g_PlayerControl) g_PlayerControl->PlayOneShot(key);
+}
+
+}  // namespace playerseam

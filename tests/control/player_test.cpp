@@ -1,0 +1,631 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "input/player.h"
+#include "input/request.h"
+#include "platform/ini.h"
+#include "shell/belowterr.h"
+#include "platform/inputscript.h"
+#include "tests/control/aitest.h"
+#include "tests/control/playertest.h"
+#include "tests/support/testsupport.h"
+#include "world/aircraft.h"
+#include "world/lso.h"
+
+using playertest::PlayerTest;
+
+namespace {
+
+// The aircraft's nose pitchDegrees up and its right wing bankDegrees down,
+// heading north, in the owner's frame and in the model.
+void SetAttitude(PlayerControl* player, WorldObject* owner, float pitchDegrees, float bankDegrees) {
+    Mat3x3 m = aitest::LevelNorth();
+    m.PreRotateY(pitchDegrees / 57.29578f);
+    m.PreRotateX(bankDegrees / 57.29578f);
+    owner->SetOrientation(m);
+    player->Model()->SetDirection(m);
+}
+
+}  // namespace
+
+TEST(PlayerBingo, IsHalfTheFuelAndNeverBelowTheMinimum) {
+    EXPECT_EQ(PlayerControl::BingoFor(12000), 6000);
+    EXPECT_EQ(PlayerControl::BingoFor(2000), 1500);
+    EXPECT_EQ(PlayerControl::BingoFor(0), 1500);
+}
+
+TEST_F(PlayerTest, TheCockpitStepsBingoIn100sBetweenItsLimits) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->BingoFuel(), 1500);
+    player->AdjustBingoFuel(false);
+    EXPECT_EQ(player->BingoFuel(), 1500);
+    for (int i = 0; i < 200; ++i) player->AdjustBingoFuel(true);
+    EXPECT_EQ(player->BingoFuel(), 14400);
+    player->AdjustBingoFuel(false);
+    EXPECT_EQ(player->BingoFuel(), 14300);
+}
+
+TEST_F(PlayerTest, AnAircraftAtRestOnTheDeckStartsParkedWithEnginesOffAndGearDown) {
+    PlayerControl* player = Make(0, 0, 20, 0, false);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    ASSERT_NE(player->Model(), nullptr);
+    const ControlInput& in = player->PilotInput();
+    EXPECT_FALSE(in.LeftEngineEngaged());
+    EXPECT_FALSE(in.RightEngineEngaged());
+    EXPECT_TRUE(in.WheelBrakeEngaged());
+    EXPECT_FLOAT_EQ(in.Flap(), 1.0f);
+    EXPECT_FLOAT_EQ(in.PercentThrust(), 0.0f);
+    EXPECT_TRUE(in.GearDown());
+    EXPECT_EQ(player->ManeuverStateValue(), 14);
+    EXPECT_TRUE(player->OnDeck());
+    EXPECT_TRUE(player->OnGround());
+    EXPECT_FALSE(player->Model()->Airborne());
+    EXPECT_EQ(player->AltimeterMode(), 1);
+    // Put on the deck: the contact height above the deck.
+    const auto* air = dynamic_cast<const AirObject*>(owner);
+    EXPECT_NEAR(owner->Position().z.Float(), 20.0f + air->GroundClearance(), 1.0f / 256);
+    EXPECT_FLOAT_EQ(player->Model()->PosGear(), 1.0f);
+}
+
+TEST_F(PlayerTest, AnAircraftInTheAirStartsWithEnginesOnAndFollowsItsRoute) {
+    deck.over = false;
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    const ControlInput& in = player->PilotInput();
+    EXPECT_TRUE(in.LeftEngineEngaged());
+    EXPECT_TRUE(in.RightEngineEngaged());
+    EXPECT_FALSE(in.WheelBrakeEngaged());
+    EXPECT_FLOAT_EQ(in.PercentThrust(), 0.9f);
+    EXPECT_FALSE(in.GearDown());
+    EXPECT_EQ(player->ManeuverStateValue(), 3);
+    EXPECT_EQ(flight.CompletionCount(), 1);
+    EXPECT_TRUE(player->MasterArm());
+    EXPECT_EQ(player->ArmingState(), 2);
+    EXPECT_FALSE(player->OnDeck());
+}
+
+TEST_F(PlayerTest, MasterArmAtTheStartDependsOnTheGameType) {
+    struct Row {
+        int gameType;
+        bool airborne;
+        bool armed;
+    } rows[] = {{8, true, false}, {0, true, true}, {3, false, true}, {0, false, false}};
+    for (const Row& row : rows) {
+        services.gameType = row.gameType;
+        PlayerControl* player = Make(0, 0, row.airborne ? 2000.0f : 20.0f, row.airborne ? 150.0f : 0.0f, row.airborne);
+        ASSERT_NE(player, nullptr);
+        player->PreStartInitialize();
+        EXPECT_EQ(player->MasterArm(), row.armed) << row.gameType << " " << row.airborne;
+        flight.RemoveMember(owner);
+        manager->SetLocalPlayer(nullptr);
+        wod->QueueDelete(owner);
+        wod->DeleteQueued();
+        owner = nullptr;
+    }
+}
+
+TEST_F(PlayerTest, AnUnknownFlightModelMakesNoModelAndNothingUsesOne) {
+    ASSERT_TRUE(PlayerMissionSettings()->SetFlightModel(2));
+    vextest::LogCapture log;
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    EXPECT_EQ(player->Model(), nullptr);
+    EXPECT_EQ(g_PlayerFlightModel, nullptr);
+    EXPECT_NE(log.All().find("WARNING: Player: flight model 2 unknown"), std::string::npos);
+    for (int i = 0; i < 5; ++i) Frame(player);
+    player->ToggleLandingGear(0);
+    player->AOALimiterToggle(0);
+    player->SetFlapsPos(1);
+    player->MarkEvent();
+    Frame(player);
+    EXPECT_EQ(player->Model(), nullptr);
+}
+
+TEST_F(PlayerTest, OverTheDeckTheGroundIsTheDeckAndBesideItTheSea) {
+    PlayerControl* player = Make(0, 0, 100, 150, true);
+    ASSERT_NE(player, nullptr);
+    float height = -1.0f;
+    EXPECT_EQ(player->GroundHeightUnder(owner->Position(), height), &deck);
+    EXPECT_FLOAT_EQ(height, 20.0f);
+    deck.over = false;
+    EXPECT_EQ(player->GroundHeightUnder(owner->Position(), height), nullptr);
+    EXPECT_FLOAT_EQ(height, TerrainHeight(owner->Position()).Float());
+}
+
+TEST_F(PlayerTest, MarkEventRefitsTheAircraftOnceOnTheNextThink) {
+    deck.over = false;
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    player->TailHookToggle(0);
+    ASSERT_TRUE(player->PilotInput().TailHookDown());
+    player->MarkEvent();
+    EXPECT_TRUE(player->PilotInput().TailHookDown());
+    player->Think();
+    EXPECT_FALSE(player->PilotInput().TailHookDown());
+    ASSERT_NE(player->Model(), nullptr);
+    player->TailHookToggle(0);
+    player->Think();
+    EXPECT_TRUE(player->PilotInput().TailHookDown());
+}
+
+TEST_F(PlayerTest, RaisingTheGearLeavesTheModelsGearWhereItIs) {
+    deck.over = false;
+    PlayerControl* player = Make(0, 0, 2000, 80, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    player->SetGear(true, true);
+    player->RaiseGear();
+    EXPECT_FALSE(player->PilotInput().GearDown());
+    EXPECT_FLOAT_EQ(player->Model()->PosGear(), 1.0f);
+    // The key action lowers it through the switch: the gear travels.
+    player->ToggleLandingGear(0);
+    EXPECT_TRUE(player->PilotInput().GearDown());
+}
+
+TEST_F(PlayerTest, AFrameShorterThanAMillisecondIsSkipped) {
+    deck.over = false;
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    Frame(player, 50);
+    const WOPosition before = owner->Position();
+    Frame(player, 0);
+    EXPECT_EQ(owner->Position().x.Raw(), before.x.Raw());
+    Frame(player, 50);
+    EXPECT_GT(owner->Position().x.Raw(), before.x.Raw());
+}
+
+TEST_F(PlayerTest, TheDebugFlyModeKeepsItsSpeedOverAZeroStep) {
+    deck.over = false;
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    g_DebugFlyMode = true;
+    player->SetThrottle(10);  // ten units along the nose a frame
+    Frame(player, 100);
+    EXPECT_NEAR(owner->Speed(), 100.0f, 0.5f);
+    const float x = owner->Position().x.Float();
+    Frame(player, 0);
+    EXPECT_NEAR(owner->Position().x.Float(), x + 10.0f, 0.01f);
+    EXPECT_TRUE(std::isfinite(owner->Speed()));
+    EXPECT_NEAR(owner->Speed(), 100.0f, 0.5f);
+}
+
+TEST_F(PlayerTest, LeavingTheCampaignBoundaryHandsTheAircraftToTheAutopilot) {
+    deck.over = false;
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    player->Model()->ResetFuel(8000);
+    Frame(player);
+    services.inside = false;
+    Frame(player);
+    EXPECT_TRUE(player->ControllerModes() & PlayerControl::kSteerToWaypoint);
+    EXPECT_TRUE(player->ControllerModes() & PlayerControl::kAltitudeHold);
+    EXPECT_FALSE(g_PlayerHasControl);
+    ASSERT_FALSE(services.chats.empty());
+    EXPECT_EQ(std::get<1>(services.chats.back()), 24645);
+    services.inside = true;
+    Frame(player);
+    EXPECT_TRUE(g_PlayerHasControl);
+    EXPECT_EQ(std::get<1>(services.chats.back()), 24641);
+    EXPECT_FALSE(player->ControllerModes() & (PlayerControl::kSteerToWaypoint | PlayerControl::kAltitudeHold));
+}
+
+class Trap : public PlayerTest {
+protected:
+    // Just above the deck, gear down, at the attitude given.
+    PlayerControl* Approach(float pitch, float bank, bool hook) {
+        PlayerControl* player = Make(0, 0, 40, 70, true);
+        if (!player) return nullptr;
+        player->PreStartInitialize();
+        player->SetGear(true, true);
+        if (hook) player->TailHookToggle(0);
+        SetAttitude(player, owner, pitch, bank);
+        EXPECT_NEAR(player->Model()->Theta(), pitch, 0.5f);
+        EXPECT_NEAR(player->Model()->Phi(), bank, 0.5f);
+        const auto* air = dynamic_cast<const AirObject*>(owner);
+        owner->Position().z = Fint(deck.height + air->GroundClearance() - 0.2f);
+        return player;
+    }
+};
+
+TEST_F(Trap, HookDownOnWireThreeGivesTheOfficersGradeAndLands) {
+    PlayerControl* player = Approach(10, 5, true);
+    ASSERT_NE(player, nullptr);
+    const float sink = player->Model()->VerticalSpeed();
+    player->GroundCheck();
+    ASSERT_EQ(services.grades.size(), 1u);
+    EXPECT_EQ(services.grades[0], std::make_pair(LSO::Grade(3, sink), 3));
+    EXPECT_EQ(services.sounds, std::vector<int>{203});
+    ASSERT_EQ(services.chats.size(), 1u);
+    EXPECT_EQ(services.chats[0], std::make_tuple(std::string("LSO"), 24644, 3));
+    EXPECT_TRUE(player->OnDeck());
+    EXPECT_EQ(player->ManeuverStateValue(), 14);
+    EXPECT_TRUE(player->Model()->OnWire());
+    EXPECT_EQ(deck.registered, std::vector<bool>{false});
+    // One grade an approach.
+    player->GroundCheck();
+    EXPECT_EQ(services.grades.size(), 1u);
+}
+
+TEST_F(Trap, HookUpIsABolter) {
+    PlayerControl* player = Approach(10, 5, false);
+    ASSERT_NE(player, nullptr);
+    player->GroundCheck();
+    ASSERT_EQ(services.grades.size(), 1u);
+    EXPECT_EQ(services.grades[0], std::make_pair(4, 0));
+    EXPECT_EQ(services.interrupted, std::vector<int>{4});
+    ASSERT_EQ(services.said.size(), 1u);
+    EXPECT_EQ(services.said[0], std::make_pair(-5, 24792));
+    EXPECT_FALSE(player->OnDeck());
+    EXPECT_TRUE(player->Model()->OnRunway());
+    EXPECT_TRUE(owner->IsAlive());
+}
+
+TEST_F(Trap, AHardTouchdownOnAWireIsGradeThree) {
+    PlayerControl* player = Approach(16, 0, true);
+    ASSERT_NE(player, nullptr);
+    player->GroundCheck();
+    ASSERT_EQ(services.grades.size(), 1u);
+    EXPECT_EQ(services.grades[0], std::make_pair(3, 3));
+}
+
+TEST_F(Trap, TwentyDegreesNoseUpCrashes) {
+    PlayerControl* player = Approach(20, 0, true);
+    ASSERT_NE(player, nullptr);
+    player->GroundCheck();
+    EXPECT_FALSE(owner->IsAlive());
+    ASSERT_EQ(services.grades.size(), 1u);
+    EXPECT_EQ(services.grades[0], std::make_pair(4, 0));
+}
+
+TEST_F(Trap, AnInvulnerableArcadePilotIsPutBack50MetresUp) {
+    ASSERT_TRUE(PlayerMissionSettings()->SetInvulnerable(1));
+    PlayerControl* player = Approach(20, 0, true);
+    ASSERT_NE(player, nullptr);
+    const auto* air = dynamic_cast<const AirObject*>(owner);
+    player->GroundCheck();
+    EXPECT_TRUE(owner->IsAlive());
+    EXPECT_NEAR(owner->Position().z.Float(), deck.height + air->GroundClearance() + 50.0f, 0.05f);
+    ASSERT_FALSE(services.chats.empty());
+    EXPECT_EQ(services.chats.back(), std::make_tuple(std::string("Betty"), 24640, -1));
+    EXPECT_NEAR(player->Model()->Theta(), 0.0f, 0.5f);
+    EXPECT_NEAR(player->Model()->Phi(), 0.0f, 0.5f);
+    PlayerMissionSettings()->SetInvulnerable(0);
+}
+
+// Parked on the deck the aircraft starts aboard and on the catapult.
+TEST_F(PlayerTest, TheCatapultHoldsUntilTheShotWithBothEnginesOn) {
+    PlayerControl* player = Make(0, 0, 20, 0, false);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    EXPECT_EQ(deck.registered, std::vector<bool>{true});
+    EXPECT_TRUE(player->Model()->CatapultHold());
+    player->CatapultShot(0);
+    EXPECT_EQ(services.radio, std::vector<int>{24727});
+    EXPECT_TRUE(player->Model()->CatapultHold());
+    player->EngineToggle(0);
+    player->EngineToggle(1);
+    player->CatapultShot(0);
+    EXPECT_FALSE(player->Model()->CatapultHold());
+    EXPECT_TRUE(player->Model()->OnCatapult());
+    EXPECT_EQ(services.sounds, (std::vector<int>{206, 208}));
+}
+
+// ---- key actions
+
+TEST_F(PlayerTest, HUDBrightnessWrapsBothWays) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    while (player->HUDBrightness() != 0) player->SetHUDBrightness(1);
+    player->SetHUDBrightness(-1);
+    EXPECT_EQ(player->HUDBrightness(), 12);
+    EXPECT_EQ(PlayerPilotSettings() ? PlayerPilotSettings()->HUDBrightness() : 12, 12);
+    player->SetHUDBrightness(1);
+    EXPECT_EQ(player->HUDBrightness(), 0);
+}
+
+TEST_F(PlayerTest, MFDStepsSkipPages12To14AndKeepEachPageToItsDisplay) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->SetCurrentMFD(0);
+    player->SetMFDPage(11);
+    ASSERT_EQ(player->MFDPage(0), 11);
+    player->MFDNextMode(0);
+    EXPECT_EQ(player->MFDPage(0), 0);
+    player->MFDPrevMode(0);
+    EXPECT_EQ(player->MFDPage(0), 11);
+    for (int display = 0; display < 3; ++display) {
+        player->SetCurrentMFD(display);
+        std::set<int> seen;
+        for (int i = 0; i < 30; ++i) {
+            player->MFDNextMode(0);
+            seen.insert(player->MFDPage(display));
+        }
+        for (int page : seen) {
+            EXPECT_LE(page, 11) << display;
+            if (display != 2) {
+                EXPECT_NE(page, 3) << display;
+            } else {
+                EXPECT_NE(page, 4);
+            }
+            EXPECT_NE(page, 2) << "no pod is carried";
+        }
+    }
+}
+
+TEST_F(PlayerTest, OnlyOneDisplayShowsARadarPage) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->InitMFDPages(false);  // 7, 11, 3: the radar on display 0
+    player->SetCurrentMFD(1);
+    player->SetMFDPage(5);
+    EXPECT_EQ(player->MFDPage(1), 11);
+    player->SetCurrentMFD(0);
+    player->SetMFDPage(9);
+    player->SetCurrentMFD(1);
+    player->SetMFDPage(5);
+    EXPECT_EQ(player->MFDPage(1), 5);
+    EXPECT_EQ(player->LastRadarPage(), 5);
+}
+
+TEST_F(PlayerTest, TheSpinRecoveryPageComesAndGoes) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->InitMFDPages(false);
+    player->SetSpinRecoveryMode(1);
+    EXPECT_EQ(player->MFDPage(0), 12);
+    EXPECT_EQ(player->MFDPage(1), 12);
+    player->SetCurrentMFD(0);
+    player->MFDNextMode(0);
+    EXPECT_EQ(player->MFDPage(0), 12);
+    player->SetSpinRecoveryMode(0);
+    EXPECT_EQ(player->MFDPage(0), 7);
+    EXPECT_EQ(player->MFDPage(1), 11);
+    EXPECT_TRUE(player->RadarPageShown());
+}
+
+TEST_F(PlayerTest, RadarSettingsStepWithinTheirSets) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    // From 140 down to the bottom and back up to the top.
+    const int down[] = {80, 60, 40, 20, 20}, up[] = {40, 60, 80, 140, 140};
+    ASSERT_EQ(player->RadarAzimuth(), 140);
+    for (int expected : down) {
+        player->RadarHorzFOV(0);
+        EXPECT_EQ(player->RadarAzimuth(), expected);
+    }
+    for (int expected : up) {
+        player->RadarHorzFOV(1);
+        EXPECT_EQ(player->RadarAzimuth(), expected);
+    }
+    player->UHFFreqAdjust(2);
+    player->UHFFreqAdjust(3);
+    EXPECT_NEAR(player->Com1Frequency(), 225.0f, 1e-4f);
+    for (int i = 0; i < 5; ++i) player->RadarVertFOV(1);
+    EXPECT_EQ(player->RadarBars(), 6);
+    for (int i = 0; i < 5; ++i) player->RadarVertFOV(0);
+    EXPECT_EQ(player->RadarBars(), 2);
+    player->SetRadarElevation(90);
+    EXPECT_EQ(player->RadarElevation(), 35);
+}
+
+// The controller's mode word and the model's, after keys pressed in order.
+TEST_F(PlayerTest, SetAutopilotExcludesTheModesThatCannotFlyTogether) {
+    deck.over = false;
+    struct Row {
+        std::vector<int> keys;
+        int controller;
+        int model;
+    } rows[] = {
+        {{1}, 1, 1},
+        {{1, 1}, 0, 0},
+        {{4, 1}, 1, 1},
+        {{1, 4}, 4, 4},
+        {{2, 4}, 4, 4},
+        {{4, 2}, 2, 2},
+        {{8, 16}, 16, 16},
+        {{16, 8}, 8, 8},
+        {{128, 1}, 1, 1},
+        {{1, 128}, 128, 1},
+        {{8, 64}, 64, 0},
+        {{64, 512}, 512, 0},
+        {{2, 8, 256}, 2 | 8 | 256, 2 | 8 | 256},
+        {{1, 2}, 1 | 2, 1 | 2},
+    };
+    for (const Row& row : rows) {
+        PlayerControl* player = Make(0, 0, 2000, 150, true);
+        ASSERT_NE(player, nullptr);
+        player->PreStartInitialize();
+        player->Model()->ResetFuel(8000);
+        Frame(player);
+        ASSERT_GT(player->Fuel(), 0);
+        for (int key : row.keys) player->SetAutopilot(key);
+        std::string keys;
+        for (int key : row.keys) keys += std::to_string(key) + " ";
+        EXPECT_EQ(player->ControllerModes(), row.controller) << keys;
+        EXPECT_EQ(player->AutopilotInput().AutoPilotEngaged(), row.model) << keys;
+        flight.RemoveMember(owner);
+        manager->SetLocalPlayer(nullptr);
+        wod->QueueDelete(owner);
+        wod->DeleteQueued();
+        owner = nullptr;
+    }
+}
+
+TEST_F(PlayerTest, WithoutFuelTheAutopilotKeyOnlyTogglesTheControllersWordAndMoveDropsIt) {
+    deck.over = false;
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    ASSERT_EQ(player->Fuel(), 0);
+    player->SetAutopilot(2);
+    EXPECT_EQ(player->ControllerModes(), 2);
+    EXPECT_EQ(player->AutopilotInput().AutoPilotEngaged(), 0);
+    Frame(player);
+    EXPECT_EQ(player->ControllerModes(), 0);
+}
+
+TEST_F(PlayerTest, ThrottleAndAfterburnerFollowTheEngines) {
+    deck.over = false;
+    PlayerControl* player = Make(0, 0, 2000, 80, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    player->SetThrottle(100);
+    player->AfterburnerToggle(0);
+    EXPECT_TRUE(player->PilotInput().AfterburnerEngaged());
+    player->SetThrottle(90);
+    EXPECT_FALSE(player->PilotInput().AfterburnerEngaged());
+    player->EngineToggle(0);
+    player->EngineToggle(1);
+    player->SetThrottle(80);
+    EXPECT_FLOAT_EQ(player->PilotInput().PercentThrust(), 0.0f);
+    player->ThrottleInc(30);
+    EXPECT_FLOAT_EQ(player->PilotInput().PercentThrust(), 0.3f);
+    player->SetFlapsPos(1);
+    player->SetFlapsPos(1);
+    player->SetFlapsPos(1);
+    EXPECT_FLOAT_EQ(player->PilotInput().Flap(), 1.0f);
+    player->SetFlapsPos(-1);
+    EXPECT_FLOAT_EQ(player->PilotInput().Flap(), 0.5f);
+}
+
+// ---- the stick through the input hub
+
+class Axes : public PlayerTest {
+protected:
+    void SetUp() override {
+        PlayerTest::SetUp();
+        platform::input::Reset();
+        platform::input::JoystickSpec spec;
+        spec.axes = 0x01 | 0x02 | 0x20 | 0x40;  // x, y, rz, slider1
+        platform::input::AttachJoystick(spec);
+        platform::IniFile ini = platform::IniFile::Load(dir_.file("playreq.ini"));
+        ini.AddSection("playreq");
+        ini.Set("playreq", "StickX", "15,0,0,0,P,-100,100");
+        ini.Set("playreq", "StickY", "16,0,0,0,P,-100,100");
+        ini.Set("playreq", "Rudder", "19,0,0,0,P,-100,100");
+        ini.Set("playreq", "Throttle", "65,0,0,0,P,0,100");
+        const std::string path = dir_.file("playreq.ini");
+        ASSERT_TRUE(ini.Save(path));
+        Player::LoadTemplates(path.c_str());
+        const std::string bindings = dir_.file("bindings.ini");
+        platform::IniFile keys = platform::IniFile::Load(bindings);
+        keys.AddSection("Joystick1");
+        keys.Set("Joystick1", "Joy_X", "StickX");
+        keys.Set("Joystick1", "Joy_Y", "StickY");
+        keys.Set("Joystick1", "Joy_ZRot", "Rudder");
+        keys.Set("Joystick1", "Joy_Slider1", "Throttle");
+        ASSERT_TRUE(keys.Save(bindings));
+        Player::CreateInstance(16, nullptr, nullptr, Player::DeviceJoystick);
+        ASSERT_NE(Player::Instance(), nullptr);
+        Player::Instance()->LoadConfig(bindings.c_str());
+    }
+    void TearDown() override {
+        PlayerTest::TearDown();
+        Player::DestroyInstance();
+        PlayerRequestTemplate::CleanupTable();
+        platform::input::Reset();
+    }
+    static void Set(int code, int data) {
+        if (PlayerRequestTemplate* t = PlayerRequestTemplate::Entry(code)) t->SetData(data);
+    }
+    vextest::TempDir dir_;
+};
+
+TEST_F(Axes, TheStickAtItsStopsGivesFullControlsAndTheThrottleAxisIsReversed) {
+    if (!Player::Instance()->GetJoystick(0)) GTEST_SKIP() << "no joystick attached";
+    deck.over = false;
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    Set(15, 100);
+    Set(16, 100);
+    Set(19, -40);
+    Set(65, 0);
+    player->PollAxes(0);
+    EXPECT_FLOAT_EQ(player->PilotInput().Ail(), 1.0f);
+    EXPECT_FLOAT_EQ(player->PilotInput().Stab(), -1.0f);
+    EXPECT_FLOAT_EQ(player->PilotInput().Rudder(), -0.4f);
+    EXPECT_TRUE(player->PilotInput().LeftRudder());
+    EXPECT_FLOAT_EQ(player->PilotInput().PercentThrust(), 1.0f);
+    Set(65, 100);
+    player->PollAxes(0);
+    EXPECT_FLOAT_EQ(player->PilotInput().PercentThrust(), 0.0f);
+    player->EngineToggle(0);
+    player->EngineToggle(1);
+    Set(65, 0);
+    player->PollAxes(0);
+    EXPECT_FLOAT_EQ(player->PilotInput().PercentThrust(), 0.0f);
+}
+
+// The aircraft starts hooked to the catapult; the pilot starts both
+// engines, opens the throttle and fires the shot: the catapult throws the
+// aircraft off the deck and it climbs away with its gear up.
+TEST_F(PlayerTest, TheCatapultLaunchesTheAircraftOffTheDeck) {
+    PlayerControl* player = Make(0, 0, 20, 0, false);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    player->Model()->ResetFuel(8000);
+    player->EngineToggle(0);
+    player->EngineToggle(1);
+    player->SetWheelBrake(0);
+    player->SetThrottle(100);
+    for (int i = 0; i < 40; ++i) Frame(player);
+    EXPECT_TRUE(player->OnDeck());
+    EXPECT_LT(std::fabs(owner->Position().x.Float()), 1.0f) << "held on the catapult";
+    player->CatapultShot(0);
+    bool airborne = false;
+    for (int i = 0; i < 400 && !airborne; ++i) {
+        Frame(player);
+        // The deck ends 100 units ahead.
+        if (owner->Position().x.Float() > 100.0f) deck.over = false;
+        airborne = !player->OnDeck();
+    }
+    ASSERT_TRUE(airborne);
+    EXPECT_TRUE(player->Model()->Airborne());
+    EXPECT_EQ(player->ManeuverStateValue(), 3);
+    EXPECT_NE(std::find(services.sounds.begin(), services.sounds.end(), 205), services.sounds.end());
+    for (int i = 0; i < 100; ++i) Frame(player);
+    EXPECT_TRUE(owner->IsAlive());
+    EXPECT_GT(player->Model()->SpeedKnots(), 100.0f);
+}
+
+TEST_F(PlayerTest, TheAircraftAndItsModelRideTheMovingDeck) {
+    PlayerControl* player = Make(100, 0, 20, 0, false);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    WOPosition shipBefore, shipAfter{Fint(10.0f), Fint(0.0f), Fint(0.0f)};
+    WOMatrixOrient before(&shipBefore), after(&shipAfter);
+    const float x = owner->Position().x.Float();
+    player->TransferFrame(&before, &after, 0.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(owner->Position().x.Float(), x + 10.0f, 0.01f);
+    EXPECT_NEAR(player->Model()->Pos().x * 0.3048f, x + 10.0f, 0.05f);
+}
+
+// A flight that starts in the air but finds its aircraft on a deck: the
+// aircraft starts there at rest, turned along the deck.
+TEST_F(PlayerTest, AnAirStartOnADeckStartsAtRestAlongTheDeck) {
+    deck.direction = {0.0f, 1.0f, 0.0f};
+    PlayerControl* player = Make(0, 0, 20, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    EXPECT_TRUE(player->OnDeck());
+    EXPECT_EQ(player->ManeuverStateValue(), 14);
+    EXPECT_FALSE(player->PilotInput().LeftEngineEngaged());
+    EXPECT_FLOAT_EQ(owner->Speed(), 0.0f);
+    Mat3x3 m;
+    owner->GetOrientation(m);
+    EXPECT_NEAR(m.Row(0).y, 1.0f, 1e-4f);
+    EXPECT_NEAR(player->Model()->SpeedKnots(), 0.0f, 1e-3f);
+    EXPECT_TRUE(player->Model()->CatapultHold());
+}
