@@ -152,8 +152,6 @@ Ship* MissionCarrier(int side, int groupNumber) {
 
 void ObjectManager::CreateMissionObjects(WOD* database, Theatre* theatre) {
     if (database) database_ = database;
-    // The battle groups, made first, create their ships through it.
-    SetGroupDatabase(database_);
     missionBuilt_ = true;
     const Campaign* campaign = Campaign::Instance();
     playerTargetId_ = campaign ? campaign->PlayerTargetId() : WOID::Null();
