@@ -3,5 +3,5 @@ vex_test(chat_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/chatline_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flightend_test.cpp
-  LIBS vexshell)
+  LIBS vexshell vexworld vexshell)
 add_dependencies(chat_test vexdata)

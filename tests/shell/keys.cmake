@@ -6,5 +6,5 @@ vex_test(keys_test
     ${CMAKE_CURRENT_LIST_DIR}/keyacts_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keydata_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyflight_test.cpp
-  LIBS vexshell)
+  LIBS vexshell vexworld vexshell)
 add_dependencies(keys_test vexdata)
