@@ -8,4 +8,5 @@ target_sources(vexengine PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/mprim.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/occluder.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/query.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tray.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tray.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/wake.cpp)

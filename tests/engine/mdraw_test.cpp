@@ -15,6 +15,8 @@
 #include "engine/rcontext.h"
 #include "engine/system.h"
 #include "engine/tscene.h"
+#include "engine/wake.h"
+#include "engine/sceneseam.h"
 #include "tests/engine/modelfixture.h"
 #include "tests/engine/rcfixture.h"
 
@@ -304,6 +306,46 @@ TEST_F(ModelFrame, ASpriteNearlyAFullTurnRoundUsesHeadingZero) {
         ASSERT_EQ(recorder_.triangles.size(), 2u) << c.yaw;
         EXPECT_EQ(recorder_.triangles[0].material, table_[c.image]) << c.yaw;
     }
+}
+
+TEST_F(ModelFrame, AWakeStripGivesFourTrianglesARowAndStopsAtTwentyRows) {
+    SceneNode* wake = nullptr;
+    ASSERT_EQ(WakeNodeCreate(&wake, table_[7]), kStatusOk);
+    EXPECT_EQ(wake->options, kWakeNodeOptions);
+    ASSERT_EQ(Frame(), kStatusOk);  // the context's camera and projection
+    std::vector<WakeRow> rows(21);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (int k = 0; k < 3; ++k) rows[i].points[k] = {double(k) - 1.0, 10.0 + double(i), 256 * int32_t(i), 200};
+        rows[i].next = i + 1 < rows.size() ? &rows[i + 1] : nullptr;
+    }
+    WakeRow head{};
+    for (int k = 0; k < 3; ++k) head.points[k] = {double(k) - 1.0, 9.0, 0, 255};
+    auto* list = static_cast<TriangleListData*>(wake->typeData);
+    ASSERT_EQ(WakeNodeBuild(context_, wake, camera_, &head, nullptr), kStatusOk);
+    EXPECT_EQ(list->count, 0);
+    rows[0].next = nullptr;
+    ASSERT_EQ(WakeNodeBuild(context_, wake, camera_, &head, &rows[0]), kStatusOk);
+    ASSERT_EQ(list->count, 4);
+    ClipVertex* shared = list->triangles[1];
+    for (int t = 0; t < 4; ++t) {
+        bool has = false;
+        for (int k = 0; k < 3; ++k) has = has || list->triangles[3 * t + k] == shared;
+        EXPECT_TRUE(has) << t;
+    }
+    EXPECT_EQ(shared->z, 0.0f);  // the camera sits at height 0, and so does the sea
+    EXPECT_EQ(shared->alpha, 255);
+    rows[0].next = &rows[1];
+    ASSERT_EQ(WakeNodeBuild(context_, wake, camera_, &head, &rows[0]), kStatusOk);
+    EXPECT_EQ(list->count, 80);
+    EXPECT_DOUBLE_EQ(wake->position[1], (9.0 + 29.0) / 2.0);  // the box stops at the 20th row
+    // Drawn as a triangle list: every triangle in front of the camera reaches the slot.
+    recorder_ = Recorder{};
+    ASSERT_EQ(NodeDrawTriangleList(context_, scene_, wake), kStatusOk);
+    EXPECT_GT(recorder_.triangles.size(), 0u);
+    EXPECT_EQ(recorder_.triangles[0].material, table_[7]);
+    EXPECT_EQ(WakeNodeDestroy(&wake), kStatusOk);
+    EXPECT_EQ(wake, nullptr);
+    EXPECT_EQ(WakeNodeDestroy(&wake), kStatusNoMemory);
 }
 
 }  // namespace
