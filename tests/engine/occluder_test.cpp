@@ -313,4 +313,21 @@ TEST_F(OccluderTest, WrapMovesByWholePeriods) {
     for (int32_t i = 0; i < square->childCount; ++i) EXPECT_DOUBLE_EQ(square->children[i]->centre[0], 3000.0);
 }
 
+TEST_F(OccluderTest, AnOutlineStopsShortOfTheResultSetsSlots) {
+    // A circle of 300 points: every turn convex, one edge each.
+    const float reference[4] = {0, 1, 0, 1};
+    std::vector<double> points;
+    for (int i = 0; i < 300; ++i) {
+        double a = -2.0 * M_PI * i / 300.0;
+        points.insert(points.end(), {std::cos(a), 1.0, std::sin(a)});
+    }
+    EXPECT_EQ(OccluderCreateOutline(reference, 300, points.data(), kOutlineClosed | kOutlineCapOutside, &root_),
+              kStatusNoMemory);
+    ASSERT_NE(root_, nullptr);
+    int n = CountElements(root_);
+    EXPECT_LE(n, kOccluderMaxElements);
+    EXPECT_GT(n, 250);
+    EXPECT_EQ(OccluderUpdate(root_, origin_, 0), n);
+}
+
 }  // namespace
