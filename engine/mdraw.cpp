@@ -425,8 +425,9 @@ EngineStatus ModelDrawSprite(RenderContext* context, TerrainScene* scene, SceneN
         if (x->flags & kOutNear) return kStatusOk;
         any |= x->flags & kOutViewPlanes;
     }
+    // Without headings or pitches there is no image table.
     const int32_t* images = sprite->images.get();
-    if (!images) return kStatusOk;
+    if (!images || sprite->headingCount <= 0 || sprite->pitchCount <= 0) return kStatusOk;
     Material* material = NodeMaterial(scene, node, images[pitch * heads + heading]);
     if (MaterialDrawsNothing(material)) return kStatusOk;
     node->state &= ~(kNodeFogged | kNodeLit);
