@@ -180,6 +180,21 @@ void ProjectCameraRelative(RenderContext* context, const SceneNode* node, ClipVe
 
 }  // namespace
 
+void SpriteAxes(const float* toward, const float* up, const float* forward, float* right, float* height) {
+    Cross3(toward, up, right);
+    if (Dot3(right, right) <= 1e-6f) {
+        // Seen along its up axis: the up axis comes from the forward one.
+        float fu[3];
+        Cross3(forward, up, fu);
+        Cross3(fu, toward, height);
+        Cross3(toward, height, right);
+    } else {
+        Cross3(right, toward, height);
+    }
+    EngineNormalise(right);
+    EngineNormalise(height);
+}
+
 EngineStatus SelectLodByDistance(RenderContext* context, SceneNode* node, const double* cameraPosition, int* level) {
     *level = 0;
     const GeometryNodeData* data = node && node->typeData ? static_cast<const GeometryNodeData*>(node->typeData) : nullptr;
@@ -375,17 +390,7 @@ EngineStatus ModelDrawSprite(RenderContext* context, TerrainScene* scene, SceneN
     const float* up = &node->matrix.m[4];
     const float w[3] = {-node->matrix.m[8], -node->matrix.m[9], -node->matrix.m[10]};
     float r[3], u[3];
-    Cross3(v, up, r);
-    if (Dot3(r, r) <= 1e-6f) {
-        float wu[3];
-        Cross3(w, up, wu);
-        Cross3(wu, v, u);
-        Cross3(v, u, r);
-    } else {
-        Cross3(r, v, u);
-    }
-    EngineNormalise(r);
-    EngineNormalise(u);
+    SpriteAxes(v, up, w, r, u);
     int32_t heads = std::max(sprite->headingCount, 1), pitches = std::max(sprite->pitchCount, 1);
     int32_t heading = 0, pitch = 0;
     constexpr double kTwoPi = 6.283185307179586;

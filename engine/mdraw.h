@@ -60,6 +60,10 @@ EngineStatus NodeDrawTriangleList(RenderContext* context, TerrainScene* scene, S
 EngineStatus NodeDrawGroup(RenderContext* context, TerrainScene* scene, SceneNode* node);
 EngineStatus GroupTreeDraw(RenderContext* context, TerrainScene* scene, GroupTreeNode* tree, const float* eye);
 
+// The width and height axes of a sprite facing along toward (unit, to the
+// eye) on a node with the given up and forward axes; both normalised.
+void SpriteAxes(const float* toward, const float* up, const float* forward, float* right, float* height);
+
 // The material of an index in the node's table, or the scene's when the node
 // has none; none for an index beyond the table.
 Material* NodeMaterial(const TerrainScene* scene, SceneNode* node, int32_t index);

@@ -5,6 +5,7 @@
 
 #include "engine/alloc.h"
 #include "engine/display.h"
+#include "engine/mdraw.h"
 #include "engine/model.h"
 #include "engine/node.h"
 #include "engine/rcontext.h"
@@ -128,17 +129,7 @@ EngineStatus NodeRayHitSprite(SceneNode* node, const double* origin, const float
     const float* up = Axis(node, 1);
     const float forward[3] = {-Axis(node, 2)[0], -Axis(node, 2)[1], -Axis(node, 2)[2]};
     float w[3], h[3];
-    Cross(a, up, w);
-    if (Dot(w, w) <= 1e-6f) {
-        float fu[3];
-        Cross(forward, up, fu);
-        Cross(fu, a, h);
-        Cross(a, h, w);
-    } else {
-        Cross(w, a, h);
-    }
-    EngineNormalise(w);
-    EngineNormalise(h);
+    SpriteAxes(a, up, forward, w, h);
     float k[3], e1[3], e2[3];
     for (int i = 0; i < 3; ++i) {
         k[i] = c[i] - sprite->halfWidth * w[i] - sprite->halfHeight * h[i];
