@@ -103,7 +103,9 @@ protected:
         auto* data = static_cast<GeometryNodeData*>(node->typeData);
         data->materials = table_;
         data->materialCount = 40;
-        if (inScene) EXPECT_EQ(TerrainSceneAddNode(scene_, node), kStatusOk);
+        if (inScene) {
+            EXPECT_EQ(TerrainSceneAddNode(scene_, node), kStatusOk);
+        }
         return node;
     }
 

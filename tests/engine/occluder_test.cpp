@@ -21,7 +21,9 @@ protected:
 
     // A node whose eye-relative centre and radius are given.
     SceneNode* Node(float x, float y, float z, float radius) {
-        if (!node_) EXPECT_EQ(NodeCreate(kNodeGeometry, &node_), kStatusOk);
+        if (!node_) {
+            EXPECT_EQ(NodeCreate(kNodeGeometry, &node_), kStatusOk);
+        }
         Matrix44Identity(&node_->matrix);
         node_->matrix(3, 0) = x, node_->matrix(3, 1) = y, node_->matrix(3, 2) = z;
         node_->reach = radius;
