@@ -130,7 +130,8 @@ EngineStatus ClipVertexOnPlane(RenderContext* context, int plane, const ClipVert
     float denominator = n[0] * dx + n[1] * dy + n[2] * dz;
     // An edge along the plane has no crossing: the inside end stands for it.
     float t = denominator != 0.0f ? (n[3] - PlaneSide(n, inside)) / denominator : 0.0f;
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    // Limited to 0..1; a point that is not finite gives no crossing (0).
+    t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
     *v = *inside;
     v->x = inside->x + dx * t;
     v->y = inside->y + dy * t;

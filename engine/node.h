@@ -92,9 +92,9 @@ struct GeometryNodeData {
     GeometryModel* model;
     uint32_t partCount;
     Matrix44* partMatrices;  // partCount + 1
-    int32_t currentPart;
+    struct ModelSubObject* currentObject;  // while drawing
     float scratch[3];
-    int32_t workWord;
+    int32_t workWord;  // while drawing: where the node starts in the scratch buffer
     void* partWork[2];
     int32_t materialCount;
     Material** materials;  // not owned

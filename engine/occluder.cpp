@@ -436,10 +436,23 @@ EngineStatus OccluderCreateOutline(const float* reference, int32_t count, const 
     auto diff = [&](int32_t i, int32_t j, float* d) {
         for (int k = 0; k < 3; ++k) d[k] = float(point(i)[k] - point(j)[k]);
     };
-    // An element that cannot be had leaves the outline with the edges it has.
+    // A result set records 256 elements: the outline stops short of that,
+    // keeping room for a cap and its group. An element that cannot be had
+    // leaves the outline with the edges it has. Either answers 1.
+    EngineStatus result = kStatusOk;
+    int32_t made = 1;
     auto add = [&](int32_t from, int32_t to) {
+        if (result) return;
         Element* e = nullptr;
-        if (OccluderNewEdge(reference, point(from), point(to), &e)) return;
+        if (made + 2 > kOccluderMaxElements - 2) {
+            result = kStatusNoMemory;
+            return;
+        }
+        if (OccluderNewEdge(reference, point(from), point(to), &e)) {
+            result = kStatusNoMemory;
+            return;
+        }
+        ++made;
         float cur[3], turnAxis[3];
         diff(to, from, cur);
         Cross(cur, prev, turnAxis);
@@ -455,16 +468,20 @@ EngineStatus OccluderCreateOutline(const float* reference, int32_t count, const 
             Element* group = nullptr;
             if (OccluderNewPair(root, e, 0, &group)) {
                 OccluderDestroyElement(e);
+                result = kStatusNoMemory;
                 return;
             }
+            ++made;
             root = group;
         } else if (OccluderAddChild(root, e)) {
             OccluderDestroyElement(e);
+            result = kStatusNoMemory;
             return;
         }
         std::memcpy(prev, cur, sizeof prev);
     };
-    if (count >= 2 && OccluderNewEdge(reference, point(0), point(1), &root) == kStatusOk) {
+    if (count >= 2 && OccluderNewEdge(reference, point(0), point(1), &root) != kStatusOk) result = kStatusNoMemory;
+    if (root) {
         diff(1, 0, prev);
         for (int32_t i = 2; i < count; ++i) add(i - 1, i);
         if (flags & kOutlineClosed) add(count - 1, 0);
@@ -494,8 +511,9 @@ EngineStatus OccluderCreateOutline(const float* reference, int32_t count, const 
     if (flags & (kOutlineCapOutside | kOutlineCapInside)) {
         Element* cap = nullptr;
         const double* at = root ? centre : count > 0 ? point(0) : centre;
+        Element* group = nullptr;
         if (OccluderNewPlane(reference, at, flags & 3, &cap) == kStatusOk) {
-            Element* group = OccluderNewElement();
+            group = OccluderNewElement();
             if (group && OccluderAddChild(group, cap) == kStatusOk && (!root || OccluderAddChild(group, root) == kStatusOk)) {
                 root = group;
             } else if (group) {
@@ -506,10 +524,13 @@ EngineStatus OccluderCreateOutline(const float* reference, int32_t count, const 
             } else {
                 OccluderDestroy(cap);
             }
+            if (root != group) result = kStatusNoMemory;
+        } else {
+            result = kStatusNoMemory;
         }
     }
     *out = root;
-    return kStatusOk;
+    return result;
 }
 
 EngineStatus OccluderAttach(OccluderElement* root, SceneNode* node) {

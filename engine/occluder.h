@@ -89,6 +89,8 @@ EngineStatus OccluderLinkAlternative(OccluderElement* owner, OccluderElement* el
 // The last element of an element's run of alternatives.
 OccluderElement* OccluderRunEnd(OccluderElement* element);
 // Points are count x 3 doubles; no root when fewer than two and no cap.
+// 1 when the outline had to stop short (256 elements, or no memory): the
+// root then holds the edges built so far.
 EngineStatus OccluderCreateOutline(const float* reference, int32_t count, const double* points, uint32_t flags,
                                    OccluderElement** out);
 EngineStatus OccluderAttach(OccluderElement* root, SceneNode* node);

@@ -209,6 +209,7 @@ struct RenderContext {
     uint32_t cellStatistics;  // terrain cells x 2
     uint32_t terrainTriangles;
     uint32_t objectTriangles;
+    uint32_t polygonCounter;  // model polygons handed to the primitive stage
     Matrix44 modelViewProjection;
     Matrix44 cameraRotation;
     Matrix44 viewProjection;

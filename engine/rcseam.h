@@ -1,12 +1,13 @@
 // What the render context calls in other parts of the engine and
 // rasterizer: the Direct3D device (engine/d3ddev.h) and the level-of-detail
-// selector, whose placeholder changes nothing. The drawing slots are the
+// selector of the model drawing (engine/mdraw.h). The drawing slots are the
 // front ends of swprim.h and d3dprim.h; the clippers the slot sets name are
 // the engine's own (clipper.h).
 #pragma once
 
 #include "engine/clipper.h"
 #include "engine/d3dprim.h"
+#include "engine/mdraw.h"
 #include "engine/rcontext.h"
 #include "engine/swprim.h"
 
@@ -27,8 +28,6 @@ EngineStatus Direct3DDeviceFrameHook(RenderContext* context);
 EngineStatus Direct3DDeviceSetView(RenderContext* context, const Matrix44* view);
 EngineStatus Direct3DDeviceSetProjection(RenderContext* context, const Matrix44* projection);
 
-// The level-of-detail selector installed at creation.
-EngineStatus SelectLodByDistance(RenderContext* context, SceneNode* node, const double* cameraPosition, int* level);
 
 // The Direct3D half of materials and texture preparation.
 // False when the device's texture format search failed (device flag 1).

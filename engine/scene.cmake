@@ -10,7 +10,6 @@ target_sources(vexengine PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/nodesort.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/lod.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/node.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/sceneseam.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tcell.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tcursor.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tpage.cpp

@@ -1,12 +1,12 @@
 // What the scene's frame calls in other parts of the engine: the layer
-// scene, the ground quads and the node draw. Until the model drawing
-// arrives its placeholders draw nothing.
+// scene, the ground quads and the node draw (engine/mdraw.h).
 #pragma once
 
 #include <cstdint>
 
 #include "engine/gquad.h"
 #include "engine/layer.h"
+#include "engine/mdraw.h"
 #include "engine/nodesort.h"
 #include "engine/status.h"
 
@@ -28,7 +28,3 @@ struct TriangleListData {
 // Walks the terrain rows far to near, drawing cells and the nodes behind
 // each row (engine/twalk.cpp).
 EngineStatus TerrainDraw(RenderContext* context, TerrainScene* scene);
-// Draws one node with its model.
-EngineStatus NodeRender(RenderContext* context, TerrainScene* scene, SceneNode* node);
-// Draws a node's per-frame triangle list (option 0x400).
-EngineStatus NodeDrawTriangleList(RenderContext* context, TerrainScene* scene, SceneNode* node);

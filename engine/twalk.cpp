@@ -106,10 +106,17 @@ EngineStatus ReleaseNodes(RenderContext* context, TerrainScene* scene, int32_t o
     return status;
 }
 
+EngineStatus DrawLeftNodes(RenderContext* context, TerrainScene* scene, int32_t octant) {
+    if (!(scene->flags & kSceneRendering)) return kStatusOk;
+    return ReleaseNodes(context, scene, octant, [](const SceneNode*) { return true; });
+}
+
+}  // namespace
+
 // Dispatches the thread's pending window messages; false when a handler
 // cancelled the render. A quit message stays queued for the program's own
 // loop: taken here, it would be lost.
-bool PumpMessages(const TerrainScene* scene) {
+bool TerrainScenePumpMessages(const TerrainScene* scene) {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) && message.message != WM_QUIT) {
         if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) break;
@@ -118,13 +125,6 @@ bool PumpMessages(const TerrainScene* scene) {
     }
     return scene->flags & kSceneRendering;
 }
-
-EngineStatus DrawLeftNodes(RenderContext* context, TerrainScene* scene, int32_t octant) {
-    if (!(scene->flags & kSceneRendering)) return kStatusOk;
-    return ReleaseNodes(context, scene, octant, [](const SceneNode*) { return true; });
-}
-
-}  // namespace
 
 void TerrainBuildFootprint(RenderContext* context, TerrainScene* scene) {
     float top = 0.0f, bottom = 0.0f;
@@ -339,7 +339,7 @@ EngineStatus TerrainDraw(RenderContext* context, TerrainScene* scene) {
             status = row.major ? TerrainDrawRowAlongX(context, scene, &row) : TerrainDrawRowAlongY(context, scene, &row);
             if (status) break;
         }
-        if ((context->flags & kContextPumpMessages) && !PumpMessages(scene)) return kStatusRenderCancelled;
+        if ((context->flags & kContextPumpMessages) && !TerrainScenePumpMessages(scene)) return kStatusRenderCancelled;
         if ((status = TerrainDrawNodesBehindRow(context, scene, &row))) break;
         if ((status = TerrainWalkNextRow(context, scene, &row))) break;
     }

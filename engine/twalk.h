@@ -90,6 +90,10 @@ struct TerrainCellFan {
 };
 
 // ---- frame and rows -----------------------------------------------------------
+
+// Fetches and dispatches the pending window messages; false when one of them
+// cancelled the render. A quit message stays queued for the program's loop.
+bool TerrainScenePumpMessages(const TerrainScene* scene);
 // kStatusWalkEnd (nothing, or nothing more, to walk) never leaves TerrainDraw.
 
 void TerrainBuildFootprint(RenderContext* context, TerrainScene* scene);

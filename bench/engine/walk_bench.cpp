@@ -1,5 +1,6 @@
 // The terrain walk: a whole 1024 x 768 frame of the data-set world through
-// counting slots, and its parts per vertex and per cell.
+// counting slots, and its parts per vertex and per cell; the spatial queries
+// and the occluder over the same world.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -15,6 +16,8 @@
 #include "engine/gquad.h"
 #include "engine/lod.h"
 #include "engine/node.h"
+#include "engine/occluder.h"
+#include "engine/query.h"
 #include "engine/rcontext.h"
 #include "engine/search.h"
 #include "engine/terrfile.h"
@@ -301,6 +304,128 @@ void BM_GroundQuadDraw(benchmark::State& state) {
     NodeDestroy(node);
 }
 BENCHMARK(BM_GroundQuadDraw);
+
+// Rays over 10 km of the world, shallow enough to cross about ten pages
+// before they meet the ground; beside them the height lookups a naive march
+// at one sample a step would need.
+void BM_TerrainSceneRayHit(benchmark::State& state) {
+    WorldFrame world;
+    world.Draw();
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) {
+            const double at[3] = {c * 1000.0 + 500.0, r * 1000.0 + 500.0, 0.0};
+            double h = 0.0;
+            TerrainSceneHeightAt(world.scene(), at, &h);
+        }
+    size_t i = 0;
+    for (auto _ : state) {
+        double a = double(i++ % 64) * 0.098;
+        const double from[3] = {500.0 + 100.0 * a, 6000.0, 1200.0};
+        const float dir[3] = {float(0.9995 * std::cos(a * 0.1)), float(0.9995 * std::sin(a * 0.1)), -0.0316f};
+        float d = 0.0f;
+        benchmark::DoNotOptimize(TerrainSceneRayHit(world.scene(), from, dir, 10000.0f, 0, &d));
+        benchmark::DoNotOptimize(d);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_TerrainSceneRayHit);
+
+// A scene of n spheres scattered over the open ground.
+std::vector<SceneNode*> Scatter(TerrainScene* scene, int n) {
+    std::vector<SceneNode*> nodes;
+    for (int i = 0; i < n; ++i) {
+        SceneNode* node = nullptr;
+        NodeCreate(kNodeGeometry, &node);
+        const double at[3] = {11000.0 + (i * 37 % 5000), 5500.0 + (i * 53 % 5000), 250.0 + (i % 7) * 20.0};
+        NodeSetPosition(node, at);
+        NodeUpdateTransform(node);
+        node->radius = node->reach = 15.0f;
+        const float motion[3] = {float(i % 5) - 2.0f, float(i % 3) - 1.0f, -1.0f};
+        NodeSetMotionVector(node, motion);
+        node->collisionMask = 0xFFFFFFFF;
+        node->collisionClass = uint32_t(i % 32);
+        TerrainSceneAddNode(scene, node);
+        NodeLinkCollisionList(node);
+        nodes.push_back(node);
+    }
+    return nodes;
+}
+
+void BM_TerrainSceneRayQuery(benchmark::State& state) {
+    WorldFrame world;
+    world.Draw();
+    Scatter(world.scene(), 500);
+    size_t i = 0;
+    for (auto _ : state) {
+        const double from[3] = {11000.0 + double(i++ % 97) * 50.0, 5000.0, 600.0};
+        const float dir[3] = {0.0f, 0.995f, -0.0998f};
+        SceneNode* node = nullptr;
+        float d = 0.0f;
+        benchmark::DoNotOptimize(TerrainSceneRayQuery(world.scene(), from, dir, 6000.0f, 0, &node, &d));
+    }
+    TerrainSceneFreeHitList();
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_TerrainSceneRayQuery);
+
+void BM_TerrainSceneCollide(benchmark::State& state) {
+    WorldFrame world;
+    world.Draw();
+    Scatter(world.scene(), 200);
+    int64_t contacts = 0;
+    auto count = [](void* user, SceneNode*, SceneNode*, float) { ++*static_cast<int64_t*>(user); };
+    for (auto _ : state) TerrainSceneCollide(world.scene(), count, &contacts, kQuerySweep, 1.0f);
+    state.counters["contacts"] = double(contacts) / double(state.iterations());
+}
+BENCHMARK(BM_TerrainSceneCollide)->Unit(benchmark::kMicrosecond);
+
+// The plain pair test the pass stands beside: sphere distances of every pair.
+void BM_SpherePairsPlain(benchmark::State& state) {
+    std::vector<std::array<double, 4>> spheres;
+    for (int i = 0; i < 200; ++i)
+        spheres.push_back({11000.0 + (i * 37 % 5000), 5500.0 + (i * 53 % 5000), 250.0 + (i % 7) * 20.0, 15.0});
+    for (auto _ : state) {
+        int n = 0;
+        for (size_t a = 0; a < spheres.size(); ++a)
+            for (size_t b = a + 1; b < spheres.size(); ++b) {
+                double dx = spheres[a][0] - spheres[b][0], dy = spheres[a][1] - spheres[b][1],
+                       dz = spheres[a][2] - spheres[b][2], r = spheres[a][3] + spheres[b][3];
+                n += dx * dx + dy * dy + dz * dz < r * r;
+            }
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_SpherePairsPlain)->Unit(benchmark::kMicrosecond);
+
+// A cell fan against a four-edge cockpit mask whose page was partly inside.
+void BM_OccluderClassifyFan(benchmark::State& state) {
+    const float reference[4] = {0, 1, 0, 1};
+    const double points[] = {-2, 1, 0.3, 2, 1, 0.3, 2, 1, -2, -2, 1, -2};
+    OccluderElement* mask = nullptr;
+    OccluderCreateOutline(reference, 4, points, kOutlineClosed, &mask);
+    const double eye[3] = {0, 0, 0};
+    OccluderUpdate(mask, eye, 0);
+    ClassResultSet page{};
+    for (int i = 0; i < 8; ++i) ResultSetRecord(&page, i, kOccludePartly);
+    std::vector<ClipVertex> vertices(64 * 5);
+    for (size_t k = 0; k < vertices.size(); ++k) {
+        vertices[k].x = float(k % 17) * 3.0f - 24.0f;
+        vertices[k].y = 50.0f + float(k % 5);
+        vertices[k].z = -float(k % 23) * 2.0f;
+        vertices[k].fog = 1.0f;
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        TerrainCellFan fan{};
+        fan.count = 5;
+        size_t base = (i++ % 64) * 5;
+        for (int k = 0; k < 5; ++k) fan.vertices[k] = &vertices[base + size_t(k)];
+        benchmark::DoNotOptimize(OccluderClassifyFan(mask, &page, &fan));
+    }
+    OccluderDestroy(mask);
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_OccluderClassifyFan);
 
 }  // namespace
 

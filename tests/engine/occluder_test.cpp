@@ -21,7 +21,9 @@ protected:
 
     // A node whose eye-relative centre and radius are given.
     SceneNode* Node(float x, float y, float z, float radius) {
-        if (!node_) EXPECT_EQ(NodeCreate(kNodeGeometry, &node_), kStatusOk);
+        if (!node_) {
+            EXPECT_EQ(NodeCreate(kNodeGeometry, &node_), kStatusOk);
+        }
         Matrix44Identity(&node_->matrix);
         node_->matrix(3, 0) = x, node_->matrix(3, 1) = y, node_->matrix(3, 2) = z;
         node_->reach = radius;
@@ -311,6 +313,23 @@ TEST_F(OccluderTest, WrapMovesByWholePeriods) {
     EXPECT_DOUBLE_EQ(square->p1[0], 2999.5);
     EXPECT_FLOAT_EQ(square->reference[3], 1.0f);
     for (int32_t i = 0; i < square->childCount; ++i) EXPECT_DOUBLE_EQ(square->children[i]->centre[0], 3000.0);
+}
+
+TEST_F(OccluderTest, AnOutlineStopsShortOfTheResultSetsSlots) {
+    // A circle of 300 points: every turn convex, one edge each.
+    const float reference[4] = {0, 1, 0, 1};
+    std::vector<double> points;
+    for (int i = 0; i < 300; ++i) {
+        double a = -2.0 * M_PI * i / 300.0;
+        points.insert(points.end(), {std::cos(a), 1.0, std::sin(a)});
+    }
+    EXPECT_EQ(OccluderCreateOutline(reference, 300, points.data(), kOutlineClosed | kOutlineCapOutside, &root_),
+              kStatusNoMemory);
+    ASSERT_NE(root_, nullptr);
+    int n = CountElements(root_);
+    EXPECT_LE(n, kOccluderMaxElements);
+    EXPECT_GT(n, 250);
+    EXPECT_EQ(OccluderUpdate(root_, origin_, 0), n);
 }
 
 }  // namespace
