@@ -308,7 +308,13 @@ private:
                 if (message) MouseInput(message, p.x, p.y);
                 break;
             }
-            case SDL_MOUSEWHEEL: input::MouseMove(now, 0, 0, e.wheel.y * 120); break;
+            case SDL_MOUSEWHEEL: {
+                const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                if (notches == 0) break;
+                input::MouseMove(now, 0, 0, notches * WHEEL_DELTA);
+                MouseWheel(notches * WHEEL_DELTA);
+                break;
+            }
             case SDL_JOYDEVICEADDED: sticks_.Added(e.jdevice.which); break;
             case SDL_JOYDEVICEREMOVED: sticks_.Removed(e.jdevice.which); break;
             case SDL_JOYAXISMOTION: sticks_.Axis(now, e.jaxis.which, e.jaxis.axis, e.jaxis.value); break;

@@ -9,12 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "input/player.h"
+#include "input/request.h"
 #include "platform/dinput.h"
 #include "platform/inputscript.h"
 #include "platform/user.h"
@@ -108,7 +111,8 @@ private:
 std::vector<std::pair<UINT, std::pair<WPARAM, LPARAM>>> seen;
 
 LRESULT CALLBACK Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR || message == WM_CLOSE)
+    if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR || message == WM_CLOSE ||
+        message == WM_MOUSEWHEEL)
         seen.push_back({message, {wParam, lParam}});
     if (message == WM_DESTROY) PostQuitMessage(7);
     return DefWindowProcA(window, message, wParam, lParam);
@@ -127,6 +131,7 @@ protected:
         ASSERT_NE(sdl::XWindow(), 0u);
     }
     void TearDown() override {
+        Player::DestroyInstance();
         if (window_) DestroyWindow(window_);
         devices::Stop();
         platform::input::Reset();
@@ -228,6 +233,94 @@ TEST_F(SdlDevices, JoysticksArriveAndComeBackAfterBeingUnplugged) {
     EXPECT_EQ(state.rgbButtons[0], 0);
     SDL_JoystickDetachVirtual(device);
     stick->Release();
+    di->Release();
+}
+
+// The default binding files fly a stick with no set-up: the first
+// joystick's stick, throttle, a button and the hat arrive through the input
+// library as the requests they are bound to.
+TEST_F(SdlDevices, AJoystickDrivesTheDefaultBindingsRequests) {
+    MakeWindow();
+    Xdotool("windowfocus --sync " + std::to_string(sdl::XWindow()));
+    int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 4, 8, 1);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    ASSERT_TRUE(PumpUntil([] { return platform::input::JoystickCount() == 1; }));
+    const std::string data = vextest::SourceDir() + "/data/";
+    Player::LoadTemplates((data + "playreq.ini").c_str());
+    Player::CreateInstance(16, window_, nullptr, Player::DeviceKeyboard | Player::DeviceJoystick);
+    Player* player = Player::Instance();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->LoadConfig((data + "qxplayE.ini").c_str()));
+    player->ActivateAll();
+
+    SDL_Joystick* handle = SDL_JoystickOpen(device);
+    ASSERT_NE(handle, nullptr);
+    SDL_JoystickSetVirtualAxis(handle, 0, 32767);   // stick right
+    SDL_JoystickSetVirtualAxis(handle, 1, -32768);  // stick forward
+    SDL_JoystickSetVirtualAxis(handle, 2, 32767);   // throttle full
+    SDL_JoystickSetVirtualButton(handle, 0, SDL_PRESSED);
+    SDL_JoystickSetVirtualHat(handle, 0, SDL_HAT_RIGHT);
+    auto data_of = [](const char* name) { return PlayerRequestTemplate::GetTableEntryWithName(name)->GetData(); };
+    std::vector<int> codes;
+    auto arrived = [&] {
+        PlayerRequest request;
+        while (player->GetNextRequest(request, true)) codes.push_back(request.code);
+        auto has = [&](int code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
+        return has(506) && has(208) && data_of("StickX") == 100 && data_of("StickY") == -100 &&
+               data_of("ThrottleAxis") == 100;
+    };
+    EXPECT_TRUE(PumpUntil(arrived));
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 506), codes.end());  // GunFire on button 1
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 208), codes.end());  // SnapRight on the hat
+    EXPECT_EQ(data_of("StickX"), 100);
+    EXPECT_EQ(data_of("StickY"), -100);
+    EXPECT_EQ(data_of("ThrottleAxis"), 100);
+    // Throttle back to its stop and the stick centred.
+    SDL_JoystickSetVirtualAxis(handle, 2, -32768);
+    SDL_JoystickSetVirtualAxis(handle, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        arrived();
+        return data_of("ThrottleAxis") == 0 && data_of("StickX") == 0;
+    }));
+    SDL_JoystickClose(handle);
+    SDL_JoystickDetachVirtual(device);
+}
+
+// The wheel turns the DirectInput mouse's z axis and sends WM_MOUSEWHEEL.
+TEST_F(SdlDevices, TheWheelReachesTheMouseAndTheWindowProcedure) {
+    MakeWindow();
+    IDirectInputA* di = nullptr;
+    ASSERT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di, nullptr), DI_OK);
+    IDirectInputDeviceA* mouse = nullptr;
+    ASSERT_EQ(di->CreateDevice(GUID_SysMouse, &mouse, nullptr), DI_OK);
+    ASSERT_EQ(mouse->SetDataFormat(&c_dfDIMouse), DI_OK);
+    ASSERT_EQ(mouse->SetCooperativeLevel(window_, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DI_OK);
+    ASSERT_EQ(mouse->Acquire(), DI_OK);
+    DIMOUSESTATE state{};
+    ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
+
+    std::string id = std::to_string(sdl::XWindow());
+    Xdotool("windowfocus --sync " + id);
+    Xdotool("mousemove --window " + id + " 10 10");
+    Xdotool("click --window " + id + " 4");  // a notch away from the user
+    Xdotool("click --window " + id + " 5");
+    Xdotool("click --window " + id + " 5");
+    LONG z = 0;
+    auto wheeled = [&] {
+        if (mouse->GetDeviceState(sizeof state, &state) == DI_OK) z += state.lZ;
+        int wheels = 0;
+        for (const auto& m : seen) wheels += m.first == WM_MOUSEWHEEL;
+        return wheels >= 3;
+    };
+    EXPECT_TRUE(PumpUntil(wheeled));
+    mouse->GetDeviceState(sizeof state, &state);
+    z += state.lZ;
+    std::vector<int> deltas;
+    for (const auto& m : seen)
+        if (m.first == WM_MOUSEWHEEL) deltas.push_back(GET_WHEEL_DELTA_WPARAM(m.second.first));
+    EXPECT_EQ(deltas, (std::vector<int>{WHEEL_DELTA, -WHEEL_DELTA, -WHEEL_DELTA}));
+    EXPECT_EQ(z, -WHEEL_DELTA);
+    mouse->Release();
     di->Release();
 }
 
