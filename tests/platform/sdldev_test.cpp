@@ -18,9 +18,11 @@
 
 #include "input/player.h"
 #include "input/request.h"
+#include "platform/d3dgl.h"
 #include "platform/dinput.h"
 #include "platform/inputscript.h"
 #include "platform/user.h"
+#include "tests/platform/d3dtest.h"
 #include "tests/platform/xscreen.h"
 #include "tests/support/testsupport.h"
 
@@ -322,6 +324,79 @@ TEST_F(SdlDevices, TheWheelReachesTheMouseAndTheWindowProcedure) {
     EXPECT_EQ(z, -WHEEL_DELTA);
     mouse->Release();
     di->Release();
+}
+
+// Direct3D draws in the window's OpenGL context once there is a window: the
+// frame it draws there equals the one drawn off-screen before, and shows in
+// the window as drawn.
+class SdlDirect3D : public d3dtest::Direct3DTest {
+protected:
+    void TearDown() override {
+        devices::Stop();  // back to the off-screen context
+        d3dtest::Direct3DTest::TearDown();
+    }
+    // A shaded triangle over a half-transparent square on a grey ground.
+    std::vector<uint16_t> Scene(IDirectDrawSurface* into) {
+        Open(into);
+        Fill(into, d3dtest::Pack565(90, 90, 90));
+        EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), DD_OK);
+        EXPECT_EQ(device->BeginScene(), DD_OK);
+        Triangles({d3dtest::Vertex(3, 2, 0xFFFF0000), d3dtest::Vertex(60, 10, 0xFF00FF00),
+                   d3dtest::Vertex(20, 45, 0xFF0000FF)});
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        Rect(30, 20, 58, 44, 0x80FFFF00);
+        EXPECT_EQ(device->EndScene(), DD_OK);
+        std::vector<uint16_t> pixels = Pixels(into);
+        viewport->Release();
+        device->Release();
+        viewport = nullptr;
+        device = nullptr;
+        return pixels;
+    }
+};
+
+TEST_F(SdlDirect3D, TheWindowsContextDrawsTheOffScreenFrame) {
+    NEED_X();
+    constexpr int w = 64, h = 48;
+    IDirectDrawSurface* before = Target(w, h);
+    const std::vector<uint16_t> offScreen = Scene(before);
+    ASSERT_FALSE(platform::d3dgl::InOtherContext());
+    devices::Backends b;
+    std::string why;
+    ASSERT_TRUE(sdl::Open(b, why)) << why;
+    devices::Install(std::move(b));
+    if (!platform::d3dgl::InOtherContext()) GTEST_SKIP() << "the X server gives the window no OpenGL 3.3";
+    EXPECT_EQ(Pixels(before), offScreen);  // kept through the change of context
+
+    IDirectDrawSurface* after = Target(w, h);
+    std::vector<uint16_t> inWindow = Scene(after);
+    int differ = 0;
+    for (size_t i = 0; i < inWindow.size(); ++i) differ += inWindow[i] != offScreen[i];
+    EXPECT_EQ(differ, 0);
+    EXPECT_NE(inWindow[20 * w + 25], d3dtest::Pack565(90, 90, 90));  // something was drawn
+
+    platform::Picture front;
+    front.width = w;
+    front.height = h;
+    front.bits = 16;
+    front.pitch = w * 2;
+    front.pixels = reinterpret_cast<const BYTE*>(inWindow.data());
+    front.masks[0] = 0xF800;
+    front.masks[1] = 0x07E0;
+    front.masks[2] = 0x001F;
+    std::vector<uint32_t> expected(static_cast<size_t>(w) * h);
+    sdl::ToArgb(front, expected.data());
+    for (uint32_t& p : expected) p &= 0xFFFFFF;
+    std::vector<uint32_t> shown;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    do {
+        devices::Present(front);
+        devices::Pump();
+        shown = xscreen::Pixels(sdl::XWindow(), w, h);
+    } while (shown != expected && std::chrono::steady_clock::now() < end);
+    EXPECT_TRUE(shown == expected);
 }
 
 struct FrameCase {
