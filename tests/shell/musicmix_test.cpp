@@ -111,4 +111,50 @@ TEST_F(MusicMix, NoSoundFontIsAReasonAndSilence) {
     EXPECT_TRUE(log.Has("cannot be read; the music is silent")) << log.All();
 }
 
+// Music with nothing else mixing (the menus): the pump feeds it alone to a
+// real audio device, a little ahead; once the sound library mixes, only it.
+class Counted final : public platform::devices::AudioBackend {
+public:
+    explicit Counted(size_t* frames) : frames_(frames) {}
+    void Play(const int16_t*, size_t count) override { *frames_ += count; }
+
+private:
+    size_t* frames_;
+};
+
+class Tone final : public platform::devices::MusicBackend {
+public:
+    void Mix(int16_t* frames, size_t count, int64_t) override { std::fill(frames, frames + 2 * count, int16_t{1000}); }
+};
+
+TEST(MusicAlone, ThePumpFeedsItUntilTheSoundLibraryMixes) {
+    platform::UseManualClock(10000);
+    size_t played = 0;
+    platform::devices::Backends b;
+    b.audio = std::make_unique<Counted>(&played);
+    b.name = "test devices";
+    platform::devices::Install(std::move(b));
+    platform::devices::InstallMusic(std::make_unique<Tone>());
+    platform::devices::Pump();
+    EXPECT_NEAR(static_cast<double>(played), sound::kMixRate * 0.05, 2);  // 50 ms ahead
+    platform::AdvanceClock(100);
+    platform::devices::Pump();
+    platform::devices::Pump();
+    EXPECT_NEAR(static_cast<double>(played), sound::kMixRate * 0.15, 2);
+    // The sound library's mix carries the music from here.
+    int16_t mix[2 * 100] = {};
+    platform::devices::Output(mix, 100, int64_t{timeGetTime()} * 1000);
+    EXPECT_EQ(mix[0], 1000);
+    const size_t before = played;
+    platform::AdvanceClock(100);
+    platform::devices::Pump();
+    EXPECT_EQ(played, before);
+    platform::AdvanceClock(200);  // it stopped mixing
+    platform::devices::Pump();
+    EXPECT_GT(played, before);
+    platform::devices::Stop();
+    platform::devices::InstallMusic(nullptr);
+    platform::UseRealClock();
+}
+
 }  // namespace
