@@ -5,8 +5,9 @@
 // delta times are ticks of the stream's time division at its tempo (500000
 // microseconds per quarter note until a tempo event changes it), by
 // timeGetTime, so the manual clock drives it too. A finished buffer goes back
-// to its stream's callback (MOM_DONE) on the device thread. Nothing sounds;
-// the short messages played are recorded (platform::MidiPlayedEvents).
+// to its stream's callback (MOM_DONE) on the device thread. The short
+// messages played are recorded (platform::MidiPlayedEvents) and go to the
+// device's sink, which sounds them (platform/music.h).
 #pragma once
 
 #include <cstdint>
