@@ -134,6 +134,8 @@ protected:
     }
     void TearDown() override {
         Player::DestroyInstance();
+        for (IDirectInputDeviceA* d : inputs_) d->Release();
+        if (di_) di_->Release();
         if (window_) DestroyWindow(window_);
         devices::Stop();
         platform::input::Reset();
@@ -167,12 +169,29 @@ protected:
         return false;
     }
 
+    // A DirectInput device of the window's, in the background and not
+    // exclusive; null (and a failure) when it cannot be made.
+    IDirectInputDeviceA* Input(const GUID& guid, const DIDATAFORMAT* format) {
+        if (!di_) EXPECT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di_, nullptr), DI_OK);
+        IDirectInputDeviceA* d = nullptr;
+        if (!di_ || di_->CreateDevice(guid, &d, nullptr) != DI_OK || !d) {
+            ADD_FAILURE() << "no DirectInput device";
+            return nullptr;
+        }
+        inputs_.push_back(d);
+        EXPECT_EQ(d->SetDataFormat(format), DI_OK);
+        EXPECT_EQ(d->SetCooperativeLevel(window_, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DI_OK);
+        return d;
+    }
+
     void Xdotool(const std::string& args) {
         std::string command = "xdotool " + args + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
     HWND window_ = nullptr;
+    IDirectInputA* di_ = nullptr;
+    std::vector<IDirectInputDeviceA*> inputs_;
 };
 
 // A plugged-in joystick, moved and pressed, read through DirectInput; then
@@ -187,20 +206,17 @@ TEST_F(SdlDevices, JoysticksArriveAndComeBackAfterBeingUnplugged) {
     EXPECT_EQ(spec->hats, 1);
     EXPECT_EQ(spec->axes, 0x27u);  // X, Y, Z (the throttle), RZ (the rudder)
 
-    IDirectInputA* di = nullptr;
-    ASSERT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di, nullptr), DI_OK);
+    ASSERT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di_, nullptr), DI_OK);
     GUID guid{};
-    di->EnumDevices(
+    di_->EnumDevices(
         DIDEVTYPE_JOYSTICK,
         [](LPCDIDEVICEINSTANCEA d, LPVOID ref) -> BOOL {
             *static_cast<GUID*>(ref) = d->guidInstance;
             return DIENUM_STOP;
         },
         &guid, DIEDFL_ATTACHEDONLY);
-    IDirectInputDeviceA* stick = nullptr;
-    ASSERT_EQ(di->CreateDevice(guid, &stick, nullptr), DI_OK);
-    ASSERT_EQ(stick->SetDataFormat(&c_dfDIJoystick), DI_OK);
-    ASSERT_EQ(stick->SetCooperativeLevel(window_, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DI_OK);
+    IDirectInputDeviceA* stick = Input(guid, &c_dfDIJoystick);
+    ASSERT_NE(stick, nullptr);
     ASSERT_EQ(stick->Acquire(), DI_OK);
 
     SDL_Joystick* handle = SDL_JoystickOpen(device);
@@ -234,8 +250,6 @@ TEST_F(SdlDevices, JoysticksArriveAndComeBackAfterBeingUnplugged) {
     EXPECT_EQ(stick->GetDeviceState(sizeof state, &state), DI_OK);
     EXPECT_EQ(state.rgbButtons[0], 0);
     SDL_JoystickDetachVirtual(device);
-    stick->Release();
-    di->Release();
 }
 
 // The default binding files fly a stick with no set-up: the first
@@ -291,12 +305,8 @@ TEST_F(SdlDevices, AJoystickDrivesTheDefaultBindingsRequests) {
 // The wheel turns the DirectInput mouse's z axis and sends WM_MOUSEWHEEL.
 TEST_F(SdlDevices, TheWheelReachesTheMouseAndTheWindowProcedure) {
     MakeWindow();
-    IDirectInputA* di = nullptr;
-    ASSERT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di, nullptr), DI_OK);
-    IDirectInputDeviceA* mouse = nullptr;
-    ASSERT_EQ(di->CreateDevice(GUID_SysMouse, &mouse, nullptr), DI_OK);
-    ASSERT_EQ(mouse->SetDataFormat(&c_dfDIMouse), DI_OK);
-    ASSERT_EQ(mouse->SetCooperativeLevel(window_, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DI_OK);
+    IDirectInputDeviceA* mouse = Input(GUID_SysMouse, &c_dfDIMouse);
+    ASSERT_NE(mouse, nullptr);
     ASSERT_EQ(mouse->Acquire(), DI_OK);
     DIMOUSESTATE state{};
     ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
@@ -322,8 +332,6 @@ TEST_F(SdlDevices, TheWheelReachesTheMouseAndTheWindowProcedure) {
         if (m.first == WM_MOUSEWHEEL) deltas.push_back(GET_WHEEL_DELTA_WPARAM(m.second.first));
     EXPECT_EQ(deltas, (std::vector<int>{WHEEL_DELTA, -WHEEL_DELTA, -WHEEL_DELTA}));
     EXPECT_EQ(z, -WHEEL_DELTA);
-    mouse->Release();
-    di->Release();
 }
 
 // Direct3D draws in the window's OpenGL context once there is a window: the
@@ -455,12 +463,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, SdlFrames,
 
 TEST_F(SdlDevices, KeyReachesDirectInputAndTheWindowProcedure) {
     MakeWindow();
-    IDirectInputA* di = nullptr;
-    ASSERT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di, nullptr), DI_OK);
-    IDirectInputDeviceA* keyboard = nullptr;
-    ASSERT_EQ(di->CreateDevice(GUID_SysKeyboard, &keyboard, nullptr), DI_OK);
-    ASSERT_EQ(keyboard->SetDataFormat(&c_dfDIKeyboard), DI_OK);
-    ASSERT_EQ(keyboard->SetCooperativeLevel(window_, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DI_OK);
+    IDirectInputDeviceA* keyboard = Input(GUID_SysKeyboard, &c_dfDIKeyboard);
+    ASSERT_NE(keyboard, nullptr);
     DIPROPDWORD size = {{sizeof(DIPROPDWORD), sizeof(DIPROPHEADER), 0, DIPH_DEVICE}, 16};
     ASSERT_EQ(keyboard->SetProperty(DIPROP_BUFFERSIZE, &size.diph), DI_OK);
     ASSERT_EQ(keyboard->Acquire(), DI_OK);
@@ -493,8 +497,6 @@ TEST_F(SdlDevices, KeyReachesDirectInputAndTheWindowProcedure) {
     EXPECT_EQ(seen[3].first, UINT(WM_KEYDOWN));
     EXPECT_EQ(seen[3].second.first, WPARAM(VK_LEFT));
     EXPECT_EQ((seen[3].second.second >> 24) & 1, 1);  // extended
-    keyboard->Release();
-    di->Release();
 }
 
 TEST_F(SdlDevices, ClosingTheWindowEndsTheMessageLoopThroughWmClose) {
