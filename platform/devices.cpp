@@ -1,6 +1,7 @@
 #include "platform/devices.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -38,9 +39,10 @@ struct Current {
     MusicOpener musicOpener = nullptr;
     std::unique_ptr<MusicBackend> music;
     // What the audio device has been given up to, and when the sound
-    // library last gave it anything (microseconds of timeGetTime).
-    int64_t fedUntil = 0;
-    int64_t mixedAt = 0;
+    // library last gave it anything (microseconds of timeGetTime); the
+    // sound library may mix on any thread.
+    std::atomic<int64_t> fedUntil{0};
+    std::atomic<int64_t> mixedAt{0};
 };
 
 Current& Now() {
@@ -67,19 +69,22 @@ void FeedMusicAlone() {
     Current& c = Now();
     if (!c.audio || !c.music) return;
     const int64_t now = NowUs();
-    if (now >= c.mixedAt && now - c.mixedAt < kMixIdleUs) return;  // the sound library feeds the device
+    const int64_t mixed = c.mixedAt;
+    if (now >= mixed && now - mixed < kMixIdleUs) return;  // the sound library feeds the device
     const int64_t until = now + kLeadUs;
-    if (c.fedUntil > until || until - c.fedUntil > kMaxFeedUs) c.fedUntil = now;  // a stall or a new clock
+    int64_t fed = c.fedUntil;
+    if (fed > until || until - fed > kMaxFeedUs) fed = now;  // a stall or a new clock
     int16_t frames[2 * kFeedFrames];
     for (;;) {
-        const size_t count = std::min<size_t>(kFeedFrames, static_cast<size_t>((until - c.fedUntil) * kRate / 1000000));
+        const size_t count = std::min<size_t>(kFeedFrames, static_cast<size_t>((until - fed) * kRate / 1000000));
         if (count == 0) break;
-        const int64_t end = c.fedUntil + static_cast<int64_t>(count) * 1000000 / kRate;
+        const int64_t end = fed + static_cast<int64_t>(count) * 1000000 / kRate;
         std::fill(frames, frames + 2 * count, int16_t{0});
         c.music->Mix(frames, count, end);
         c.set.audio->Play(frames, count);
-        c.fedUntil = end;
+        fed = end;
     }
+    c.fedUntil = fed;
 }
 
 void StartMusic() {
@@ -180,7 +185,7 @@ void Output(int16_t* frames, size_t count, int64_t endUs) {
     if (c.music) c.music->Mix(frames, count, endUs);
     c.set.audio->Play(frames, count);
     c.mixedAt = NowUs();
-    c.fedUntil = std::max(c.fedUntil, endUs);
+    c.fedUntil = std::max(c.fedUntil.load(), endUs);
 }
 
 }  // namespace platform::devices

@@ -172,7 +172,9 @@ protected:
     // A DirectInput device of the window's, in the background and not
     // exclusive; null (and a failure) when it cannot be made.
     IDirectInputDeviceA* Input(const GUID& guid, const DIDATAFORMAT* format) {
-        if (!di_) EXPECT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di_, nullptr), DI_OK);
+        if (!di_) {
+            EXPECT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di_, nullptr), DI_OK);
+        }
         IDirectInputDeviceA* d = nullptr;
         if (!di_ || di_->CreateDevice(guid, &d, nullptr) != DI_OK || !d) {
             ADD_FAILURE() << "no DirectInput device";
