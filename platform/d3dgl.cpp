@@ -133,6 +133,8 @@ struct Gl {
     std::map<IDirectDrawSurface*, SurfaceGl> surfaces;
     std::map<std::string, GLint> uniforms;
     bool busy = false;  // inside a draw: our own accesses are not DirectDraw's
+    bool other = false;  // drawing in the context UseContext gave
+    Context given;
 };
 
 Gl& G() {
@@ -163,8 +165,23 @@ GLuint Compile(GLenum kind, const char* source, std::string& error) {
     return shader;
 }
 
-bool Start(std::string& error) {
+// Our context current on this thread: others (the window's renderer) may
+// have made theirs current since.
+bool Current() {
     Gl& g = G();
+    if (g.other) return g.given.current(g.given.user);
+    if (g.context == EGL_NO_CONTEXT) return false;
+    if (eglGetCurrentContext() == g.context) return true;
+    return eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, g.context);
+}
+
+bool StartEgl(std::string& error) {
+    Gl& g = G();
+    if (g.context != EGL_NO_CONTEXT) {
+        if (Current()) return true;
+        error = "the EGL context does not come back";
+        return false;
+    }
     auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getDisplay) {
         error = "no EGL platform displays";
@@ -185,6 +202,22 @@ bool Start(std::string& error) {
     g.context = eglCreateContext(g.display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (g.context == EGL_NO_CONTEXT || !eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, g.context)) {
         error = "no OpenGL 3.3 core context";
+        return false;
+    }
+    return true;
+}
+
+bool Start(std::string& error) {
+    Gl& g = G();
+    if (g.other ? !Current() : !StartEgl(error)) {
+        if (error.empty()) error = "the window's context cannot be made current";
+        return false;
+    }
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major * 10 + minor < 33) {
+        error = "no OpenGL 3.3";
         return false;
     }
     GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
@@ -378,9 +411,41 @@ bool Ready() {
         std::string error;
         g.ready = Start(error);
         if (!g.ready) debug("ERROR: Direct3D: no OpenGL drawing: %s", error.empty() ? "setup failed" : error.c_str());
+        return g.ready;
     }
-    return g.ready;
+    return g.ready && Current();
 }
+
+void UseContext(const Context* context) {
+    Gl& g = G();
+    if (g.ready && Current()) {
+        for (auto& [surface, s] : g.surfaces) {
+            if (s.target && s.gpuNewer) ReadBack(surface, s);
+            if (s.framebuffer) glDeleteFramebuffers(1, &s.framebuffer);
+            if (s.texture) glDeleteTextures(1, &s.texture);
+            if (s.palette) glDeleteTextures(1, &s.palette);
+        }
+        glDeleteProgram(g.program);
+        glDeleteVertexArrays(1, &g.vao);
+        glDeleteBuffers(1, &g.vbo);
+        glDeleteBuffers(1, &g.ebo);
+        glFinish();
+    }
+    // The surfaces upload their memory again into the next context.
+    g.surfaces.clear();
+    g.uniforms.clear();
+    g.program = g.vao = g.vbo = g.ebo = 0;
+    if (g.other) {
+        if (g.given.release) g.given.release(g.given.user);
+    } else if (g.context != EGL_NO_CONTEXT && eglGetCurrentContext() == g.context) {
+        eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    g.other = context && context->current;
+    g.given = g.other ? *context : Context{};
+    g.tried = g.ready = false;
+}
+
+bool InOtherContext() { return G().other; }
 
 void Draw(const DrawState& st, DWORD type, const D3DTLVERTEX* vertices, DWORD vertexCount, const WORD* indices,
           DWORD indexCount) {
@@ -434,7 +499,7 @@ void Draw(const DrawState& st, DWORD type, const D3DTLVERTEX* vertices, DWORD ve
 void BeforeAccess(IDirectDrawSurface* surface) {
     Gl& g = G();
     auto it = g.surfaces.find(surface);
-    if (it == g.surfaces.end() || !it->second.target || !it->second.gpuNewer || !g.ready) return;
+    if (it == g.surfaces.end() || !it->second.target || !it->second.gpuNewer || !g.ready || !Current()) return;
     ReadBack(surface, it->second);
 }
 
@@ -447,7 +512,7 @@ void Gone(IDirectDrawSurface* surface) {
     Gl& g = G();
     auto it = g.surfaces.find(surface);
     if (it == g.surfaces.end()) return;
-    if (g.ready) {
+    if (g.ready && Current()) {
         if (it->second.framebuffer) glDeleteFramebuffers(1, &it->second.framebuffer);
         if (it->second.texture) glDeleteTextures(1, &it->second.texture);
         if (it->second.palette) glDeleteTextures(1, &it->second.palette);

@@ -11,6 +11,20 @@ namespace platform::d3dgl {
 // none to be had.
 bool Ready();
 
+// A context of someone else's to draw in (the window's): current makes it
+// current on the calling thread (false when it cannot), release lets it go.
+struct Context {
+    bool (*current)(void* user) = nullptr;
+    void (*release)(void* user) = nullptr;
+    void* user = nullptr;
+};
+// Draws from now on in context, or in the surfaceless EGL one when null.
+// What the old one drew is read back into the surfaces first and its
+// objects are dropped: the frames go on as they were.
+void UseContext(const Context* context);
+// True while a context given by UseContext draws.
+bool InOtherContext();
+
 // What one draw call needs of the device's states.
 struct DrawState {
     IDirectDrawSurface* target = nullptr;

@@ -38,6 +38,15 @@ public:
     virtual void Play(const int16_t* frames, size_t count) = 0;
 };
 
+// The music beside the mix: adds what it plays to frames of the mix that
+// end at endUs (microseconds of timeGetTime). Called on the thread that
+// mixes; never waits for the frame.
+class MusicBackend {
+public:
+    virtual ~MusicBackend() = default;
+    virtual void Mix(int16_t* frames, size_t count, int64_t endUs) = 0;
+};
+
 struct Backends {
     std::unique_ptr<DisplayBackend> display;
     std::unique_ptr<InputBackend> input;
@@ -61,6 +70,14 @@ void Start(Opener open);
 void SetOpener(Opener open);
 void Start();
 
+// The music is chosen beside the devices, headless or not: Start opens it
+// through the music opener (null with the reason: a WARNING, silent music).
+using MusicOpener = std::unique_ptr<MusicBackend> (*)(std::string& why);
+void SetMusicOpener(MusicOpener open);
+// Puts music in place directly (tests); null: silent.
+void InstallMusic(std::unique_ptr<MusicBackend> music);
+bool HasMusic();
+
 // Puts a set in place directly (tests); the thread that calls it pumps.
 void Install(Backends backends);
 // Back to headless.
@@ -79,6 +96,10 @@ void Pump();
 bool PumpsHere();
 void WaitInput(int ms);
 void PlayAudio(const int16_t* frames, size_t count);
+// The sound library's mix up to endUs: the music is added, then it is
+// played. While the sound library mixes nothing, the pump feeds the music
+// to a real audio device alone.
+void Output(int16_t* frames, size_t count, int64_t endUs);
 // True when the audio backend is a real one (the mix is made for it).
 bool PlaysAudio();
 

@@ -165,6 +165,17 @@ LONG ChangeDisplaySettingsA(DEVMODEA* devMode, DWORD flags) {
 
 namespace platform {
 
+namespace {
+
+// The key flags of a mouse message.
+WPARAM MouseKeys() {
+    return (GetKeyState(VK_LBUTTON) < 0 ? MK_LBUTTON : 0) | (GetKeyState(VK_RBUTTON) < 0 ? MK_RBUTTON : 0) |
+           (GetKeyState(VK_MBUTTON) < 0 ? MK_MBUTTON : 0) | (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0) |
+           (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0);
+}
+
+}  // namespace
+
 void KeyInput(int key, bool down, int scanCode) {
     if (key <= 0 || key > 255) return;
     bool wasDown = GetKeyState(key) < 0;
@@ -198,10 +209,19 @@ void MouseInput(UINT message, int x, int y) {
         case WM_MBUTTONUP: PressKey(VK_MBUTTON, false); break;
         default: break;
     }
-    WPARAM keys = (GetKeyState(VK_LBUTTON) < 0 ? MK_LBUTTON : 0) | (GetKeyState(VK_RBUTTON) < 0 ? MK_RBUTTON : 0) |
-                  (GetKeyState(VK_MBUTTON) < 0 ? MK_MBUTTON : 0) | (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0) |
-                  (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0);
-    if (target) PostMessageA(target, message, keys, MAKELPARAM(x, y));
+    if (target) PostMessageA(target, message, MouseKeys(), MAKELPARAM(x, y));
+}
+
+void MouseWheel(int delta) {
+    HWND target = GetFocus();
+    if (!target) target = GetActiveWindow();
+    POINT cursor;
+    {
+        Guard guard(Input().lock);
+        cursor = Input().cursor;
+    }
+    const WPARAM wParam = MouseKeys() | (static_cast<WPARAM>(static_cast<WORD>(static_cast<SHORT>(delta))) << 16);
+    if (target) PostMessageA(target, WM_MOUSEWHEEL, wParam, MAKELPARAM(cursor.x, cursor.y));
 }
 
 }  // namespace platform

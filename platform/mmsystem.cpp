@@ -50,6 +50,7 @@ struct Device {
     std::deque<platform::MidiEvent> played;
     int opened = 0;
     bool stuck = false;
+    platform::MidiSink* sink = nullptr;
 };
 
 // Lives to the end of the process with its detached thread, so nothing
@@ -64,9 +65,14 @@ Stream* Find(Device& d, const void* handle) {
     return it == d.streams.end() ? nullptr : it->second.get();
 }
 
-void Record(Device& d, DWORD message) {
+void Record(Device& d, DWORD message, int64_t due) {
     if (d.played.size() == kPlayedMax) d.played.pop_front();
     d.played.push_back({timeGetTime(), message});
+    if (d.sink) d.sink->Message(due, message);
+}
+
+void Silence(Device& d) {
+    if (d.sink) d.sink->Silence(int64_t{timeGetTime()} * 1000);
 }
 
 // The timeline of a running stream with buffers starts when they are there.
@@ -105,7 +111,7 @@ int64_t PlayDue(Device& d, Stream& s, int64_t now) {
         } else if ((MEVT_EVENTTYPE(event) & 0x3F) == MEVT_TEMPO) {
             if (MEVT_EVENTPARM(event) != 0) s.tempo = MEVT_EVENTPARM(event);
         } else if ((MEVT_EVENTTYPE(event) & 0x3F) == MEVT_SHORTMSG) {
-            Record(d, MEVT_EVENTPARM(event));
+            Record(d, MEVT_EVENTPARM(event), due);
         }
         s.anchor = due;
         h->dwOffset += length;
@@ -184,6 +190,7 @@ void ReturnQueued(Device& d, Stream& s) {
         s.queue.pop_front();
     }
     s.anchored = false;
+    Silence(d);
     d.wake.notify_all();
 }
 
@@ -226,6 +233,7 @@ MMRESULT midiStreamClose(HMIDISTRM stream) {
     if (std::this_thread::get_id() != d.threadId) d.changed.wait(guard, [&] { return d.inCallback != s; });
     for (MIDIHDR* h : s->queue) h->dwFlags = (h->dwFlags & ~DWORD{MHDR_INQUEUE}) | MHDR_DONE;
     d.streams.erase(stream);
+    Silence(d);
     return MMSYSERR_NOERROR;
 }
 
@@ -327,8 +335,9 @@ MMRESULT midiOutReset(HMIDIOUT device) {
 }
 
 MMRESULT midiOutSetVolume(HMIDIOUT device, DWORD volume) {
-    return OnStream(device, [&](Device&, Stream* s) -> MMRESULT {
+    return OnStream(device, [&](Device& d, Stream* s) -> MMRESULT {
         s->volume = volume;
+        if (d.sink) d.sink->Volume(volume);
         return MMSYSERR_NOERROR;
     });
 }
@@ -434,6 +443,12 @@ std::vector<MidiEvent> MidiPlayedEvents() {
     Device& d = D();
     std::lock_guard<std::mutex> guard(d.lock);
     return {d.played.begin(), d.played.end()};
+}
+
+void SetMidiSink(MidiSink* sink) {
+    Device& d = D();
+    std::lock_guard<std::mutex> guard(d.lock);
+    d.sink = sink;
 }
 
 void ClearMidiPlayedEvents() {

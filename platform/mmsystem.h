@@ -5,8 +5,9 @@
 // delta times are ticks of the stream's time division at its tempo (500000
 // microseconds per quarter note until a tempo event changes it), by
 // timeGetTime, so the manual clock drives it too. A finished buffer goes back
-// to its stream's callback (MOM_DONE) on the device thread. Nothing sounds;
-// the short messages played are recorded (platform::MidiPlayedEvents).
+// to its stream's callback (MOM_DONE) on the device thread. The short
+// messages played are recorded (platform::MidiPlayedEvents) and go to the
+// device's sink, which sounds them (platform/music.h).
 #pragma once
 
 #include <cstdint>
@@ -204,6 +205,20 @@ struct MidiEvent {
 // The last played short messages (at most 4096), oldest first.
 std::vector<MidiEvent> MidiPlayedEvents();
 void ClearMidiPlayedEvents();
+// What hears the virtual device, called on the device thread with its lock
+// held (so quick, and never calling back into the device): every short
+// message played at the time it was due (microseconds of timeGetTime), a
+// stop or reset (every note off) and the volume of the stream playing.
+class MidiSink {
+public:
+    virtual ~MidiSink() = default;
+    virtual void Message(int64_t due, DWORD message) = 0;
+    virtual void Silence(int64_t at) = 0;
+    virtual void Volume(DWORD volume) = 0;
+};
+// Null for none; the sink outlives its setting.
+void SetMidiSink(MidiSink* sink);
+
 // Streams opened since the start (tests count songs started).
 int MidiStreamsOpened();
 // A stuck device takes buffers and never plays or returns them, not even

@@ -8,6 +8,7 @@
 
 #include "outside/corekit/corekit.h"
 #include "platform/clock.h"
+#include "platform/d3dgl.h"
 #include "platform/inputscript.h"
 #include "platform/user.h"
 
@@ -185,6 +186,11 @@ class Window final : public devices::DisplayBackend, public devices::InputBacken
 public:
     Window(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {}
     ~Window() override {
+        if (gl_) {
+            // Direct3D goes back to its own context with the frames it drew.
+            d3dgl::UseContext(nullptr);
+            SDL_GL_DeleteContext(gl_);
+        }
         if (texture_) SDL_DestroyTexture(texture_);
         SDL_DestroyRenderer(renderer_);
         SDL_DestroyWindow(window_);
@@ -220,6 +226,25 @@ public:
         Show();
     }
 
+    // Direct3D draws in an OpenGL 3.3 context of the window's own; false
+    // when the window has none.
+    bool AttachGl() {
+        if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL)) return false;
+        // One current context a thread: Direct3D's own lets go first.
+        d3dgl::UseContext(nullptr);
+        SDL_GLContext previous = SDL_GL_GetCurrentContext();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        gl_ = SDL_GL_CreateContext(window_);
+        SDL_GL_ResetAttributes();
+        if (previous) SDL_GL_MakeCurrent(window_, previous);  // the renderer's
+        if (!gl_) return false;
+        const d3dgl::Context context{GlCurrent, GlRelease, this};
+        d3dgl::UseContext(&context);
+        return true;
+    }
+
     void ModeChanged(int width, int height) override {
         if (width > 0 && height > 0) SDL_SetWindowSize(window_, width, height);
     }
@@ -238,6 +263,12 @@ public:
     static Window* current;
 
 private:
+    static bool GlCurrent(void* user) {
+        auto* w = static_cast<Window*>(user);
+        return SDL_GL_GetCurrentContext() == w->gl_ || SDL_GL_MakeCurrent(w->window_, w->gl_) == 0;
+    }
+    static void GlRelease(void* user) { SDL_GL_MakeCurrent(static_cast<Window*>(user)->window_, nullptr); }
+
     Place Shown() const {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -308,7 +339,13 @@ private:
                 if (message) MouseInput(message, p.x, p.y);
                 break;
             }
-            case SDL_MOUSEWHEEL: input::MouseMove(now, 0, 0, e.wheel.y * 120); break;
+            case SDL_MOUSEWHEEL: {
+                const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                if (notches == 0) break;
+                input::MouseMove(now, 0, 0, notches * WHEEL_DELTA);
+                MouseWheel(notches * WHEEL_DELTA);
+                break;
+            }
             case SDL_JOYDEVICEADDED: sticks_.Added(e.jdevice.which); break;
             case SDL_JOYDEVICEREMOVED: sticks_.Removed(e.jdevice.which); break;
             case SDL_JOYAXISMOTION: sticks_.Axis(now, e.jaxis.which, e.jaxis.axis, e.jaxis.value); break;
@@ -322,6 +359,7 @@ private:
     }
 
     SDL_Renderer* renderer_;
+    SDL_GLContext gl_ = nullptr;
     Sticks sticks_;
     SDL_Texture* texture_ = nullptr;
     int texW_ = 0, texH_ = 0;
@@ -471,6 +509,9 @@ bool Open(devices::Backends& out, std::string& why) {
     const char* display = SDL_getenv("DISPLAY");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, display && *display ? "x11" : "wayland");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // The window's OpenGL through EGL, as Direct3D's own off-screen context:
+    // GLX beside EGL in one process fails on X servers such as Xvfb.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = SDL_GetError();
         return false;
@@ -485,8 +526,12 @@ bool Open(devices::Backends& out, std::string& why) {
         return false;
     }
     // The first frame sizes it; until then the desktop mode of the stand-in.
+    // OpenGL for Direct3D where the display has it.
     SDL_Window* window = SDL_CreateWindow("vexsim", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
-                                          SDL_WINDOW_RESIZABLE);
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
+    if (!window)
+        window = SDL_CreateWindow("vexsim", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+                                  SDL_WINDOW_RESIZABLE);
     if (!window) {
         why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -501,6 +546,10 @@ bool Open(devices::Backends& out, std::string& why) {
         return false;
     }
     auto w = std::make_unique<Window>(window, renderer);
+    if (w->AttachGl())
+        debug("STATUS: Devices: Direct3D draws in the window's OpenGL context\n");
+    else
+        debug("WARNING: Devices: the window has no OpenGL 3.3 context (%s); Direct3D draws off-screen\n", SDL_GetError());
     Window::current = w.get();
     Window* raw = w.get();
     out.display = std::make_unique<DisplayPart>(std::move(w));

@@ -63,7 +63,10 @@ using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_RBUTTONDBLCLK 0x0206
 #define WM_MBUTTONDOWN 0x0207
 #define WM_MBUTTONUP 0x0208
-#define WM_MOUSELAST 0x0209
+#define WM_MOUSEWHEEL 0x020A
+#define WM_MOUSELAST 0x020A
+#define WHEEL_DELTA 120
+#define GET_WHEEL_DELTA_WPARAM(w) (static_cast<short>(HIWORD(w)))
 #define WM_PARENTNOTIFY 0x0210
 #define WM_ENTERSIZEMOVE 0x0231
 #define WM_EXITSIZEMOVE 0x0232
@@ -618,5 +621,10 @@ void KeyInput(int virtualKey, bool down, int scanCode = 0);
 // WM_LBUTTONDOWN, ...) with the key flags of the current state to the
 // active window; x and y are that window's coordinates.
 void MouseInput(UINT message, int x, int y);
+// Turns the wheel by delta (WHEEL_DELTA a notch, away from the user
+// positive): WM_MOUSEWHEEL to the focus window (else the active one), the
+// delta in the high word of wParam, the key flags in the low word and the
+// cursor's screen position in lParam.
+void MouseWheel(int delta);
 
 }  // namespace platform

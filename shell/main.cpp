@@ -8,12 +8,18 @@
 #if VEX_HAVE_SDL
 #include "platform/sdldev.h"
 #endif
+#if VEX_HAVE_MUSIC
+#include "platform/music.h"
+#endif
 
 int main() {
     CrashReportInstall();
     BuildRandomTables();
 #if VEX_HAVE_SDL
     platform::devices::SetOpener(platform::sdl::Open);
+#endif
+#if VEX_HAVE_MUSIC
+    platform::devices::SetMusicOpener(platform::music::Open);
 #endif
     char commandLine[] = "";
     return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWNORMAL);

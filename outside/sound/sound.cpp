@@ -151,16 +151,18 @@ void Skip(Voice& v, uint64_t frames, double rate, Ended& ended, const Sound* sou
     v.position = static_cast<uint64_t>(position);
 }
 
-void WriteFrames(Mixer& m, const int32_t* mix, int frames) {
+// The frames end at endUs (microseconds of timeGetTime): the music joins
+// them there, for the device and the recording alike.
+void WriteFrames(Mixer& m, const int32_t* mix, int frames, int64_t endUs) {
     int16_t out[2 * kChunkFrames];
     for (int i = 0; i < 2 * frames; ++i) out[i] = static_cast<int16_t>(std::clamp(mix[i], -32768, 32767));
-    platform::devices::PlayAudio(out, static_cast<size_t>(frames));
+    platform::devices::Output(out, static_cast<size_t>(frames), endUs);
     if (!m.wav) return;
     std::fwrite(out, 4, static_cast<size_t>(frames), m.wav);
     m.wavFrames += static_cast<uint64_t>(frames);
 }
 
-void MixChunk(Mixer& m, int frames, Ended& ended) {
+void MixChunk(Mixer& m, int frames, int64_t endUs, Ended& ended) {
     int32_t mix[2 * kChunkFrames] = {};
     if (!m.paused) {
         for (auto& [sound, v] : m.sounds) {
@@ -186,7 +188,7 @@ void MixChunk(Mixer& m, int frames, Ended& ended) {
             }
         }
     }
-    WriteFrames(m, mix, frames);
+    WriteFrames(m, mix, frames, endUs);
 }
 
 // Brings the mix up to now: the time since the last call is played.
@@ -206,8 +208,9 @@ void Advance(Mixer& m, Ended& ended) {
     if (m.wav || platform::devices::PlaysAudio()) {
         while (frames > 0) {
             const int n = static_cast<int>(std::min<uint64_t>(frames, kChunkFrames));
-            MixChunk(m, n, ended);
             frames -= static_cast<uint64_t>(n);
+            const int64_t endUs = int64_t{now} * 1000 - static_cast<int64_t>(frames * 1000000 / sound::kMixRate);
+            MixChunk(m, n, endUs, ended);
         }
         return;
     }

@@ -9,15 +9,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "input/player.h"
+#include "input/request.h"
+#include "platform/d3dgl.h"
 #include "platform/dinput.h"
 #include "platform/inputscript.h"
 #include "platform/user.h"
+#include "tests/platform/d3dtest.h"
 #include "tests/platform/xscreen.h"
 #include "tests/support/testsupport.h"
 
@@ -108,7 +113,8 @@ private:
 std::vector<std::pair<UINT, std::pair<WPARAM, LPARAM>>> seen;
 
 LRESULT CALLBACK Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR || message == WM_CLOSE)
+    if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR || message == WM_CLOSE ||
+        message == WM_MOUSEWHEEL)
         seen.push_back({message, {wParam, lParam}});
     if (message == WM_DESTROY) PostQuitMessage(7);
     return DefWindowProcA(window, message, wParam, lParam);
@@ -127,6 +133,9 @@ protected:
         ASSERT_NE(sdl::XWindow(), 0u);
     }
     void TearDown() override {
+        Player::DestroyInstance();
+        for (IDirectInputDeviceA* d : inputs_) d->Release();
+        if (di_) di_->Release();
         if (window_) DestroyWindow(window_);
         devices::Stop();
         platform::input::Reset();
@@ -160,12 +169,31 @@ protected:
         return false;
     }
 
+    // A DirectInput device of the window's, in the background and not
+    // exclusive; null (and a failure) when it cannot be made.
+    IDirectInputDeviceA* Input(const GUID& guid, const DIDATAFORMAT* format) {
+        if (!di_) {
+            EXPECT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di_, nullptr), DI_OK);
+        }
+        IDirectInputDeviceA* d = nullptr;
+        if (!di_ || di_->CreateDevice(guid, &d, nullptr) != DI_OK || !d) {
+            ADD_FAILURE() << "no DirectInput device";
+            return nullptr;
+        }
+        inputs_.push_back(d);
+        EXPECT_EQ(d->SetDataFormat(format), DI_OK);
+        EXPECT_EQ(d->SetCooperativeLevel(window_, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DI_OK);
+        return d;
+    }
+
     void Xdotool(const std::string& args) {
         std::string command = "xdotool " + args + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
     HWND window_ = nullptr;
+    IDirectInputA* di_ = nullptr;
+    std::vector<IDirectInputDeviceA*> inputs_;
 };
 
 // A plugged-in joystick, moved and pressed, read through DirectInput; then
@@ -180,20 +208,17 @@ TEST_F(SdlDevices, JoysticksArriveAndComeBackAfterBeingUnplugged) {
     EXPECT_EQ(spec->hats, 1);
     EXPECT_EQ(spec->axes, 0x27u);  // X, Y, Z (the throttle), RZ (the rudder)
 
-    IDirectInputA* di = nullptr;
-    ASSERT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di, nullptr), DI_OK);
+    ASSERT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di_, nullptr), DI_OK);
     GUID guid{};
-    di->EnumDevices(
+    di_->EnumDevices(
         DIDEVTYPE_JOYSTICK,
         [](LPCDIDEVICEINSTANCEA d, LPVOID ref) -> BOOL {
             *static_cast<GUID*>(ref) = d->guidInstance;
             return DIENUM_STOP;
         },
         &guid, DIEDFL_ATTACHEDONLY);
-    IDirectInputDeviceA* stick = nullptr;
-    ASSERT_EQ(di->CreateDevice(guid, &stick, nullptr), DI_OK);
-    ASSERT_EQ(stick->SetDataFormat(&c_dfDIJoystick), DI_OK);
-    ASSERT_EQ(stick->SetCooperativeLevel(window_, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DI_OK);
+    IDirectInputDeviceA* stick = Input(guid, &c_dfDIJoystick);
+    ASSERT_NE(stick, nullptr);
     ASSERT_EQ(stick->Acquire(), DI_OK);
 
     SDL_Joystick* handle = SDL_JoystickOpen(device);
@@ -227,8 +252,161 @@ TEST_F(SdlDevices, JoysticksArriveAndComeBackAfterBeingUnplugged) {
     EXPECT_EQ(stick->GetDeviceState(sizeof state, &state), DI_OK);
     EXPECT_EQ(state.rgbButtons[0], 0);
     SDL_JoystickDetachVirtual(device);
-    stick->Release();
-    di->Release();
+}
+
+// The default binding files fly a stick with no set-up: the first
+// joystick's stick, throttle, a button and the hat arrive through the input
+// library as the requests they are bound to.
+TEST_F(SdlDevices, AJoystickDrivesTheDefaultBindingsRequests) {
+    MakeWindow();
+    Xdotool("windowfocus --sync " + std::to_string(sdl::XWindow()));
+    int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 4, 8, 1);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    ASSERT_TRUE(PumpUntil([] { return platform::input::JoystickCount() == 1; }));
+    const std::string data = vextest::SourceDir() + "/data/";
+    Player::LoadTemplates((data + "playreq.ini").c_str());
+    Player::CreateInstance(16, window_, nullptr, Player::DeviceKeyboard | Player::DeviceJoystick);
+    Player* player = Player::Instance();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->LoadConfig((data + "qxplayE.ini").c_str()));
+    player->ActivateAll();
+
+    SDL_Joystick* handle = SDL_JoystickOpen(device);
+    ASSERT_NE(handle, nullptr);
+    SDL_JoystickSetVirtualAxis(handle, 0, 32767);   // stick right
+    SDL_JoystickSetVirtualAxis(handle, 1, -32768);  // stick forward
+    SDL_JoystickSetVirtualAxis(handle, 2, 32767);   // throttle full
+    SDL_JoystickSetVirtualButton(handle, 0, SDL_PRESSED);
+    SDL_JoystickSetVirtualHat(handle, 0, SDL_HAT_RIGHT);
+    auto data_of = [](const char* name) { return PlayerRequestTemplate::GetTableEntryWithName(name)->GetData(); };
+    std::vector<int> codes;
+    auto arrived = [&] {
+        PlayerRequest request;
+        while (player->GetNextRequest(request, true)) codes.push_back(request.code);
+        auto has = [&](int code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
+        return has(506) && has(208) && data_of("StickX") == 100 && data_of("StickY") == -100 &&
+               data_of("ThrottleAxis") == 100;
+    };
+    EXPECT_TRUE(PumpUntil(arrived));
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 506), codes.end());  // GunFire on button 1
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 208), codes.end());  // SnapRight on the hat
+    EXPECT_EQ(data_of("StickX"), 100);
+    EXPECT_EQ(data_of("StickY"), -100);
+    EXPECT_EQ(data_of("ThrottleAxis"), 100);
+    // Throttle back to its stop and the stick centred.
+    SDL_JoystickSetVirtualAxis(handle, 2, -32768);
+    SDL_JoystickSetVirtualAxis(handle, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        arrived();
+        return data_of("ThrottleAxis") == 0 && data_of("StickX") == 0;
+    }));
+    SDL_JoystickClose(handle);
+    SDL_JoystickDetachVirtual(device);
+}
+
+// The wheel turns the DirectInput mouse's z axis and sends WM_MOUSEWHEEL.
+TEST_F(SdlDevices, TheWheelReachesTheMouseAndTheWindowProcedure) {
+    MakeWindow();
+    IDirectInputDeviceA* mouse = Input(GUID_SysMouse, &c_dfDIMouse);
+    ASSERT_NE(mouse, nullptr);
+    ASSERT_EQ(mouse->Acquire(), DI_OK);
+    DIMOUSESTATE state{};
+    ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
+
+    std::string id = std::to_string(sdl::XWindow());
+    Xdotool("windowfocus --sync " + id);
+    Xdotool("mousemove --window " + id + " 10 10");
+    Xdotool("click --window " + id + " 4");  // a notch away from the user
+    Xdotool("click --window " + id + " 5");
+    Xdotool("click --window " + id + " 5");
+    LONG z = 0;
+    auto wheeled = [&] {
+        if (mouse->GetDeviceState(sizeof state, &state) == DI_OK) z += state.lZ;
+        int wheels = 0;
+        for (const auto& m : seen) wheels += m.first == WM_MOUSEWHEEL;
+        return wheels >= 3;
+    };
+    EXPECT_TRUE(PumpUntil(wheeled));
+    mouse->GetDeviceState(sizeof state, &state);
+    z += state.lZ;
+    std::vector<int> deltas;
+    for (const auto& m : seen)
+        if (m.first == WM_MOUSEWHEEL) deltas.push_back(GET_WHEEL_DELTA_WPARAM(m.second.first));
+    EXPECT_EQ(deltas, (std::vector<int>{WHEEL_DELTA, -WHEEL_DELTA, -WHEEL_DELTA}));
+    EXPECT_EQ(z, -WHEEL_DELTA);
+}
+
+// Direct3D draws in the window's OpenGL context once there is a window: the
+// frame it draws there equals the one drawn off-screen before, and shows in
+// the window as drawn.
+class SdlDirect3D : public d3dtest::Direct3DTest {
+protected:
+    void TearDown() override {
+        devices::Stop();  // back to the off-screen context
+        d3dtest::Direct3DTest::TearDown();
+    }
+    // A shaded triangle over a half-transparent square on a grey ground.
+    std::vector<uint16_t> Scene(IDirectDrawSurface* into) {
+        Open(into);
+        Fill(into, d3dtest::Pack565(90, 90, 90));
+        EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), DD_OK);
+        EXPECT_EQ(device->BeginScene(), DD_OK);
+        Triangles({d3dtest::Vertex(3, 2, 0xFFFF0000), d3dtest::Vertex(60, 10, 0xFF00FF00),
+                   d3dtest::Vertex(20, 45, 0xFF0000FF)});
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        Rect(30, 20, 58, 44, 0x80FFFF00);
+        EXPECT_EQ(device->EndScene(), DD_OK);
+        std::vector<uint16_t> pixels = Pixels(into);
+        viewport->Release();
+        device->Release();
+        viewport = nullptr;
+        device = nullptr;
+        return pixels;
+    }
+};
+
+TEST_F(SdlDirect3D, TheWindowsContextDrawsTheOffScreenFrame) {
+    NEED_X();
+    constexpr int w = 64, h = 48;
+    IDirectDrawSurface* before = Target(w, h);
+    const std::vector<uint16_t> offScreen = Scene(before);
+    ASSERT_FALSE(platform::d3dgl::InOtherContext());
+    devices::Backends b;
+    std::string why;
+    ASSERT_TRUE(sdl::Open(b, why)) << why;
+    devices::Install(std::move(b));
+    if (!platform::d3dgl::InOtherContext()) GTEST_SKIP() << "the X server gives the window no OpenGL 3.3";
+    EXPECT_EQ(Pixels(before), offScreen);  // kept through the change of context
+
+    IDirectDrawSurface* after = Target(w, h);
+    std::vector<uint16_t> inWindow = Scene(after);
+    int differ = 0;
+    for (size_t i = 0; i < inWindow.size(); ++i) differ += inWindow[i] != offScreen[i];
+    EXPECT_EQ(differ, 0);
+    EXPECT_NE(inWindow[20 * w + 25], d3dtest::Pack565(90, 90, 90));  // something was drawn
+
+    platform::Picture front;
+    front.width = w;
+    front.height = h;
+    front.bits = 16;
+    front.pitch = w * 2;
+    front.pixels = reinterpret_cast<const BYTE*>(inWindow.data());
+    front.masks[0] = 0xF800;
+    front.masks[1] = 0x07E0;
+    front.masks[2] = 0x001F;
+    std::vector<uint32_t> expected(static_cast<size_t>(w) * h);
+    sdl::ToArgb(front, expected.data());
+    for (uint32_t& p : expected) p &= 0xFFFFFF;
+    std::vector<uint32_t> shown;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    do {
+        devices::Present(front);
+        devices::Pump();
+        shown = xscreen::Pixels(sdl::XWindow(), w, h);
+    } while (shown != expected && std::chrono::steady_clock::now() < end);
+    EXPECT_TRUE(shown == expected);
 }
 
 struct FrameCase {
@@ -287,12 +465,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, SdlFrames,
 
 TEST_F(SdlDevices, KeyReachesDirectInputAndTheWindowProcedure) {
     MakeWindow();
-    IDirectInputA* di = nullptr;
-    ASSERT_EQ(DirectInputCreateA(nullptr, DIRECTINPUT_VERSION, &di, nullptr), DI_OK);
-    IDirectInputDeviceA* keyboard = nullptr;
-    ASSERT_EQ(di->CreateDevice(GUID_SysKeyboard, &keyboard, nullptr), DI_OK);
-    ASSERT_EQ(keyboard->SetDataFormat(&c_dfDIKeyboard), DI_OK);
-    ASSERT_EQ(keyboard->SetCooperativeLevel(window_, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DI_OK);
+    IDirectInputDeviceA* keyboard = Input(GUID_SysKeyboard, &c_dfDIKeyboard);
+    ASSERT_NE(keyboard, nullptr);
     DIPROPDWORD size = {{sizeof(DIPROPDWORD), sizeof(DIPROPHEADER), 0, DIPH_DEVICE}, 16};
     ASSERT_EQ(keyboard->SetProperty(DIPROP_BUFFERSIZE, &size.diph), DI_OK);
     ASSERT_EQ(keyboard->Acquire(), DI_OK);
@@ -325,8 +499,6 @@ TEST_F(SdlDevices, KeyReachesDirectInputAndTheWindowProcedure) {
     EXPECT_EQ(seen[3].first, UINT(WM_KEYDOWN));
     EXPECT_EQ(seen[3].second.first, WPARAM(VK_LEFT));
     EXPECT_EQ((seen[3].second.second >> 24) & 1, 1);  // extended
-    keyboard->Release();
-    di->Release();
 }
 
 TEST_F(SdlDevices, ClosingTheWindowEndsTheMessageLoopThroughWmClose) {
