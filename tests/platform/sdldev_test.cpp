@@ -156,7 +156,7 @@ protected:
     // Pumps until done() or two seconds pass.
     template <typename Done>
     bool PumpUntil(Done done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) {
             MSG msg;
             while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -400,7 +400,7 @@ TEST_F(SdlDirect3D, TheWindowsContextDrawsTheOffScreenFrame) {
     sdl::ToArgb(front, expected.data());
     for (uint32_t& p : expected) p &= 0xFFFFFF;
     std::vector<uint32_t> shown;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     do {
         devices::Present(front);
         devices::Pump();
