@@ -33,7 +33,9 @@ else()
 endif()
 function(vex_test_sources name)
   if(VEX_TEST_PCH)
-    target_compile_options(${name} PRIVATE -O0)
+    # -pthread as well: a program whose libraries bring it must still match
+    # the shared header.
+    target_compile_options(${name} PRIVATE -O0 -pthread)
     if(name STREQUAL "vex_testsupport")
       # Built as the programs are, so that they can load its header.
       set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
