@@ -5,26 +5,18 @@
 #include <string_view>
 
 #include "control/pldamage.h"
+#include "fuzz/support/resstart.h"
 #include "fuzz/support/scratch.h"
-#include "outside/corekit/corekit.h"
-#include "platform/clock.h"
 #include "platform/random.h"
-#include "shell/resource.h"
 
 namespace {
-
-void Quiet(const char*, void*) {}
 
 volatile int sink;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool started = [] {
-        debug_set_sink(&Quiet, nullptr);
-        return ResInit(timeGetTime, false, 0x4000, 200000);
-    }();
-    if (!started) return 0;
+    if (!vexfuzz::StartResources()) return 0;
     const std::string path =
         vexfuzz::WriteScratch("dmgtbl.nob", std::string_view(reinterpret_cast<const char*>(data), size));
     platform::SeedRandom(static_cast<uint32_t>(size));

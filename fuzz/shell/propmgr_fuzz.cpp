@@ -9,15 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/support/resstart.h"
 #include "fuzz/support/scratch.h"
-#include "outside/corekit/corekit.h"
-#include "platform/clock.h"
 #include "shell/propmgr.h"
 #include "shell/resource.h"
 
 namespace {
-
-void Quiet(const char*, void*) {}
 
 volatile unsigned sink;
 
@@ -57,11 +54,7 @@ bool TypesUnique(const void* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool started = [] {
-        debug_set_sink(&Quiet, nullptr);
-        return ResInit(timeGetTime, false, 0x4000, 200000);
-    }();
-    if (!started) return 0;
+    if (!vexfuzz::StartResources()) return 0;
     const std::string path =
         vexfuzz::WriteScratch("objprop.nob", std::string_view(reinterpret_cast<const char*>(data), size));
     if (ResAdd(path.c_str(), 0) >= 0) {

@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "outside/corekit/corekit.h"
-#include "platform/clock.h"
+#include "fuzz/support/resstart.h"
 #include "shell/resource.h"
 #include "world/wod.h"
 
@@ -20,17 +19,11 @@ std::string ArchivePath() {
     return std::string(folder) + "/vexfuzz.wod." + std::to_string(getpid()) + ".nob";
 }
 
-void Quiet(const char*, void*) {}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = ArchivePath();
-    static const bool started = [] {
-        debug_set_sink(&Quiet, nullptr);
-        return ResInit(timeGetTime, false, 0x4000, 200000);
-    }();
-    if (!started) return 0;
+    if (!vexfuzz::StartResources()) return 0;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return 0;
     std::fwrite(data, 1, size, file);
