@@ -153,7 +153,21 @@ TEST(Arena, StrayPointerIsFatal) {
 
 // Writing one byte past a block is caught: by AddressSanitizer at the write,
 // or by the guard word when the block is freed.
+#if defined(__SANITIZE_ADDRESS__)
+#define VEX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEX_TEST_ASAN 1
+#endif
+#endif
+#ifndef VEX_TEST_ASAN
+#define VEX_TEST_ASAN 0
+#endif
+
 TEST(Arena, WritePastTheEndIsCaught) {
+#if defined(NDEBUG) && !VEX_TEST_ASAN
+    GTEST_SKIP() << "a release build without AddressSanitizer keeps no guard words";
+#endif
     vextest::ChildResult r = vextest::RunInChild([] {
         auto* p = static_cast<volatile char*>(LowAlloc(21));
         p[21] = 1;
