@@ -1,5 +1,6 @@
 #include "shell/flywnd.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,6 @@
 #include "outside/sound/sound.h"
 #include "outside/video/video.h"
 #include "platform/clock.h"
-#include "platform/devices.h"
 #include "platform/gdi.h"
 #include "platform/random.h"
 #include "render/rendman.h"
@@ -167,9 +167,7 @@ int StateAfterQuit(int state) {
 
 int HeadlessFlightFrames() {
     const char* value = std::getenv("VEXFLIGHTFRAMES");
-    if (value) return std::atoi(value);
-    // In a window the player ends the flight.
-    return platform::devices::IsReal() ? 0 : 100;
+    return value ? std::max(std::atoi(value), 0) : 0;
 }
 
 // The question of AskYesNo in no-GDI mode, wrapped into at most five lines.

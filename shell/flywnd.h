@@ -106,9 +106,9 @@ extern bool g_FlightStarted;        // the first picture is on the screen
 extern bool g_ChatLineOpen;
 extern bool g_FlightPaused;         // given to every idle call
 
-// Headless runs have no pilot to end a flight: VEXFLIGHTFRAMES (default
-// 100, none in a window; 0 never) ends each flight after that many frames
-// as if the pilot had quit the mission.
+// VEXFLIGHTFRAMES ends each flight after that many frames as if the pilot
+// had quit the mission, for headless runs and tests that have no pilot;
+// unset or 0, the flight runs until it ends.
 int HeadlessFlightFrames();
 
 // The question of AskYesNo in no-GDI mode as it is drawn: at most five

@@ -15,7 +15,9 @@
 #include "outside/video/video.h"
 #include "platform/devices.h"
 #include "platform/kernel.h"
+#include "platform/clock.h"
 #include "platform/module.h"
+#include "platform/random.h"
 #include "platform/registry.h"
 #include "platform/user.h"
 #include "shell/flywnd.h"
@@ -55,6 +57,21 @@ int Box(UINT textId, UINT flags) {
 [[noreturn]] void Refuse(int code) {
     CloseHandle(g_mutex);
     exit(code);
+}
+
+// VEXMANUALCLOCK (any value but empty or "0"): the run repeats exactly.
+// The clock moves only as the program sleeps (the frame limit, the message
+// loop's timers), so scripted input lands in the same frames on every run,
+// and the random source starts from the run's seed: VEXCAMPAIGNSEED when
+// set, else 1.
+void UseRepeatableRun() {
+    const char* value = std::getenv("VEXMANUALCLOCK");
+    if (!value || !*value || std::strcmp(value, "0") == 0) return;
+    const char* seedText = std::getenv("VEXCAMPAIGNSEED");
+    const uint32_t seed = seedText ? static_cast<uint32_t>(std::atoi(seedText)) : 1;
+    platform::UseManualClock();
+    platform::SeedRandom(seed);
+    debug("STATUS: Start-up: manual clock, random seed %u\n", seed);
 }
 
 const char* const kPanelModules[] = {"PANELTAB.DLL", "PANELWND.DLL", "PANELGFX.DLL", "PANELSVC.DLL",
@@ -216,6 +233,7 @@ int DebugMemStats(int) {
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     debug_open("VexRuntime.ERR", false, 1);
+    UseRepeatableRun();
     platform::devices::Start();
     // The C library's allocator needs no start.
     Step("Start-up: heap");

@@ -102,8 +102,10 @@ protected:
         setenv("VEXREGISTRY", run.file("registry.ini").c_str(), 1);
         setenv("VEXOBJECTS", objects.c_str(), 1);
         setenv("VEXPANELHUB", script.c_str(), 1);
-        for (const char* name : {"VEXPANELWND", "VEXFLYWINDOW", "VEXLOADDLLS", "VEXCHEATS", "VEXMSGBOX"})
+        for (const char* name : {"VEXPANELWND", "VEXFLYWINDOW", "VEXLOADDLLS", "VEXCHEATS", "VEXMSGBOX",
+                                 "VEXMANUALCLOCK", "VEXCAMPAIGNSEED", "VEXINPUT", "VEXFPSLIMIT"})
             unsetenv(name);
+        setenv("VEXFLIGHTFRAMES", "100", 1);  // nobody ends a headless flight
         platform::ResetDisplay();
     }
 
@@ -215,6 +217,33 @@ TEST_F(ProcessTest, ScriptedRunGoesThroughThePhasesInOrder) {
                    "Shutdown: settings", "Shutdown: hostlink", "Shutdown: movie system", "Shutdown: game clock",
                    "Shutdown: done"});
     EXPECT_FALSE(Logged("ERROR")) << Log();
+}
+
+// Two runs on the manual clock with the same seed and input script: the same
+// log, line for line, with the player launched by the script.
+TEST_F(ProcessTest, TheManualClockRepeatsARunExactly) {
+    const auto repeatableRun = [] {
+        setenv("VEXMANUALCLOCK", "1", 1);
+        setenv("VEXCAMPAIGNSEED", "4242", 1);
+        setenv("VEXFPSLIMIT", "30", 1);
+        setenv("VEXFLIGHTFRAMES", "330", 1);  // 11 s of flight: past the catapult shot and the climb
+        setenv("VEXINPUT", (DataSet() + "/input/catapult.txt").c_str(), 1);
+    };
+    std::string logs[2];
+    for (std::string& log : logs) {
+        const vextest::ChildResult result = RunWinMain(repeatableRun);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.code, 0) << Log();
+        log = Log();
+        std::filesystem::remove(run.file("VexRuntime.ERR"));
+    }
+    EXPECT_NE(logs[0].find("Start-up: manual clock, random seed 4242"), std::string::npos) << logs[0];
+    EXPECT_NE(logs[0].find("campaign seed 4242"), std::string::npos) << logs[0];
+    EXPECT_NE(logs[0].find("Player: catapult shot at"), std::string::npos) << logs[0];
+    EXPECT_NE(logs[0].find("the headless flight ends after 330 frames"), std::string::npos) << logs[0];
+    const std::vector<std::string> first = Lines(logs[0]), second = Lines(logs[1]);
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "line " << i + 1;
 }
 
 TEST_F(ProcessTest, RestartCodeStartsTheFrontEndAtScreenOne) {
