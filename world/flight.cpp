@@ -7,9 +7,11 @@
 
 #include "campaign/campaign.h"
 #include "campaign/theatre.h"
+#include "control/aiair.h"
 #include "control/battlemgr.h"
 #include "control/controlo.h"
 #include "control/fsensor.h"
+#include "control/playerctl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 #include "shell/gameclock.h"
@@ -274,16 +276,21 @@ void Flight::SetState(int32_t state) {
 
 void Flight::CommandMembers(int32_t state, int first) {
     const int last = wingmenCoupled_ ? Count() - 1 : std::min(Count() - 1, 0);
-    for (int i = std::max(first, 0); i <= last && i < kMaxMembers; ++i) {
-        WorldObject* member = Member(i);
-        // Other machines command their own members.
-        if (!member || IsRemote(member)) continue;
-        memberStates_[i] = state;
-    }
+    for (int i = std::max(first, 0); i <= last && i < kMaxMembers; ++i) CommandMember(i, state);
 }
 
-void Flight::CommandLead(int32_t state) {
-    if (WorldObject* lead = FirstMember(); lead && !IsRemote(lead)) memberStates_[0] = state;
+void Flight::CommandLead(int32_t state) { CommandMember(0, state); }
+
+void Flight::CommandMember(int index, int32_t state) {
+    WorldObject* member = Member(index);
+    // Other machines command their own members.
+    if (!member || IsRemote(member)) return;
+    memberStates_[index] = state;
+    ControlObject* controller = member->Controller();
+    if (auto* pilot = dynamic_cast<AIAircraft*>(controller))
+        pilot->SetManeuverState(state);
+    else if (auto* player = dynamic_cast<PlayerControl*>(controller))
+        player->SetManeuverState(state);
 }
 
 int32_t Flight::MemberState(int index) const {
@@ -740,6 +747,8 @@ void Flight::LoFiSettle() {
                 if (!Member(i)->IsPlayer()) Member(i)->RendererCall(airfield ? 1 : 0);
             CommandMembers(STATE_DONE, 0);
             SetState(STATE_DONE);
+            debug("Flight: flight %d of side %d landed at low fidelity at %.1f s\n", GroupNumber(), Side(),
+                  static_cast<double>(Now()));
             break;
         }
         default: break;

@@ -233,6 +233,8 @@ public:
     void SetWingmenCoupled(bool coupled) { wingmenCoupled_ = coupled; }
 
 private:
+    // Tells the member's own controller (AI pilot or the player) its state.
+    void CommandMember(int index, int32_t state);
     // The AI and the player flight's part of HiFiUpdate.
     void AIFlightLogic();
     void PlayerFlightLogic();

@@ -81,6 +81,23 @@ TEST_F(AIFlightTest, HomeControlIsTheBaseTheSquadronFliesFrom) {
     EXPECT_EQ(flight.HomeATC(), nullptr);
 }
 
+// The flight's commands are flown by its members' own pilots, not only
+// recorded by the flight.
+TEST_F(AIFlightTest, FlightCommandsReachItsPilots) {
+    AIAircraft* lead = Make(0, 0, 0, 0, &flight);
+    AIAircraft* wing = Make(-300.0f, 0, 0, 0, &flight);
+    wing->SetParameter(1);
+    ASSERT_EQ(flight.Member(0), lead->OwnerObject());
+    flight.CommandLead(AIAircraft::STATE_FOLLOW_WAYPOINTS);
+    EXPECT_EQ(lead->ManeuverState(), AIAircraft::STATE_FOLLOW_WAYPOINTS);
+    EXPECT_EQ(flight.MemberState(0), AIAircraft::STATE_FOLLOW_WAYPOINTS);
+    EXPECT_NE(wing->ManeuverState(), AIAircraft::STATE_FOLLOW_WAYPOINTS);
+    flight.SetWingmenCoupled(true);
+    flight.CommandMembers(AIAircraft::STATE_ON_LEAD, 1);
+    EXPECT_EQ(wing->ManeuverState(), AIAircraft::STATE_ON_LEAD);
+    EXPECT_EQ(lead->ManeuverState(), AIAircraft::STATE_FOLLOW_WAYPOINTS);
+}
+
 TEST_F(AIFlightTest, FourShipTakesOffFliesFiveWaypointsInFormationAndLands) {
     const WOPosition route[5] = {At(20000, 0, 2000), At(40000, 20000, 2500), At(20000, 40000, 2500),
                                  At(-10000, 30000, 2000), At(-20000, 5000, 1500)};
