@@ -99,7 +99,7 @@ TEST_F(CampaignTables, TheDataSetGivesTheVexItsLoadouts) {
     ASSERT_EQ(ResAdd(mounted_.c_str(), 1), RES_OK);
     simtest::LogCapture log;
     LoadoutStandIn::ReadCampaignTables();
-    EXPECT_TRUE(log.Starting("ERROR:").empty());
+    EXPECT_TRUE(log.With("ERROR:").empty());
     const AircraftLoadouts* vex = LoadoutStandIn::Find(1);
     ASSERT_NE(vex, nullptr);
     EXPECT_GT(vex->Composition(7)->NumWeaponTypes(), 0);

@@ -51,7 +51,7 @@ const std::vector<std::string> kSteps = {"Window Created",
 
 std::vector<std::string> StepNames(const simtest::LogCapture& log) {
     std::vector<std::string> names;
-    for (std::string line : log.Starting("----- ")) {
+    for (std::string line : log.With("----- ")) {
         line = line.substr(6);
         names.push_back(line.substr(0, line.rfind(' ')));
     }

@@ -41,35 +41,6 @@ private:
 };
 
 // Every log line while it exists.
-class LogCapture {
-public:
-    LogCapture() { debug_set_sink(&LogCapture::Sink, this); }
-    ~LogCapture() { debug_set_sink(nullptr, nullptr); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    const std::vector<std::string>& lines() const { return lines_; }
-    bool Has(const std::string& text) const {
-        for (const std::string& line : lines_)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-    // The lines that start with prefix, in order.
-    std::vector<std::string> Starting(const std::string& prefix) const {
-        std::vector<std::string> found;
-        for (const std::string& line : lines_)
-            if (line.rfind(prefix, 0) == 0) found.push_back(line);
-        return found;
-    }
-    std::string All() const {
-        std::string all;
-        for (const std::string& line : lines_) all += line + "\n";
-        return all;
-    }
-
-private:
-    static void Sink(const char* line, void* user) { static_cast<LogCapture*>(user)->lines_.push_back(line); }
-    std::vector<std::string> lines_;
-};
+using LogCapture = vextest::LogCapture;
 
 }  // namespace simtest

@@ -142,7 +142,7 @@ TEST_F(RadioDirectorTest, AMessageWithoutAPhraseGoesOutUnspokenWithOneWarning) {
     RadioDirector::Say(225.0f, &M(1), &M(0), kUnknown);
     EXPECT_EQ(Nodes(RadioDirector::kWingman2), 0u);
     EXPECT_EQ(Lead().calls.size(), 2u);
-    EXPECT_EQ(log.Starting("WARNING: radio message 24950").size(), 1u);
+    EXPECT_EQ(log.With("WARNING: radio message 24950").size(), 1u);
 }
 
 TEST_F(RadioDirectorTest, StoppedSpeechStillDeliversWhatWasQueued) {
