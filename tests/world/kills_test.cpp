@@ -158,6 +158,61 @@ TEST_F(KillTest, EffectsAndObjectsWithoutAGroupAreHandledWithTheirLines) {
     EXPECT_FALSE(manager->KillBySide(loner, 1));
 }
 
+// A kill is logged once, when it is carried out, with the game time, the
+// victim, and who or what killed it; a refused kill and a destroyed weapon
+// are none.
+TEST_F(KillTest, AKillIsLoggedOnceWhenCarriedOutWithItsVictimAndKiller) {
+    GameClock::SetGameTime(61500);
+    WorldObject* shooter = Fighter(2);
+    WorldObject* missile = Object(kMissile, 2);
+    const auto label = [](const WorldObject* o, const char* name) {
+        return "aircraft " + std::to_string(o->Id().GroupNumber()) + "/" + std::to_string(o->Id().Member()) + " (" +
+               name + ") of side " + std::to_string(o->Side());
+    };
+    size_t from = 0;  // the lines of the case under test
+    const auto killLines = [&] {
+        std::vector<std::string> lines;
+        for (size_t i = from; i < log.lines().size(); ++i) {
+            std::string line = log.lines()[i];
+            if (line.rfind("STATUS: Kill", 0) != 0) continue;
+            if (line.back() == '\n') line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    struct Case {
+        const char* name;
+        WorldObject* weapon;
+        bool byShooter, self;
+        std::string tail;
+    };
+    for (const Case& c :
+         {Case{"crash", nullptr, false, false, ", a crash"},
+          Case{"collision", nullptr, true, false, ", by " + label(shooter, "Fighter (1)")},
+          Case{"itself", nullptr, false, true, ", by itself"},
+          Case{"weapon", missile, true, false,
+               ", by " + label(shooter, "Fighter (1)") + ", with missile (Missile (3)) of side 2"},
+          Case{"weapon without launcher", missile, false, false, ", by side 2"}}) {
+        from = log.lines().size();
+        WorldObject* victim = Fighter(1);
+        WorldObject* aggressor = c.self ? victim : c.byShooter ? shooter : nullptr;
+        ASSERT_TRUE(manager->Kill(victim, c.weapon, aggressor, false)) << c.name;
+        EXPECT_TRUE(killLines().empty()) << c.name << ": queued, not carried out yet";
+        manager->ProcessKills();
+        EXPECT_EQ(killLines(), (std::vector<std::string>{"STATUS: Kill at 61.5 s: " + label(victim, "Fighter (1)") +
+                                                         c.tail}))
+            << c.name;
+    }
+
+    from = log.lines().size();
+    WOGroup* target = NewLegion(2);
+    manager->SetPlayerTargetId(target->Id());
+    EXPECT_FALSE(manager->Kill(Object(kTank, 2, true, target), nullptr, shooter, false));
+    EXPECT_TRUE(manager->KillBySide(Object(kMissile, 1), 2));
+    manager->ProcessKills();
+    EXPECT_TRUE(killLines().empty()) << log.All();
+}
+
 TEST_F(KillTest, ABoardKillOfAWeaponDestroysItAsAWeapon) {
     WorldObject* missile = Object(kMissile, 2);
     EXPECT_TRUE(manager->KillBySide(missile, 1));

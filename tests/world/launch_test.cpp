@@ -261,6 +261,24 @@ TEST_F(LaunchTest, LocalLaunchesAreSentAndThePlayersAreCounted) {
     EXPECT_EQ(services.counted.size(), 1u);
 }
 
+// Every weapon that leaves its launcher is logged once with the launcher and
+// the target; a launch that makes no weapon and a decoy are none.
+TEST_F(LaunchTest, ALaunchIsLoggedWithItsLauncherAndTarget) {
+    Fighter* target = Target(At(3000, 0, 500));
+    Fighter* jet = Launcher(kJet, {kHeat, kFlare}, {2, 2});
+    ASSERT_NE(jet->LaunchWeapon(0, target, NewId(), 1, -1), nullptr);
+    ASSERT_NE(jet->LaunchWeapon(0, nullptr, NewId(), 1, -1), nullptr);
+    ASSERT_NE(jet->ReleaseDecoy(1, NewId()), nullptr);
+    services.database = nullptr;  // creation fails
+    EXPECT_EQ(jet->LaunchWeapon(0, target, NewId(), 1, -1), nullptr);
+    const std::vector<std::string> lines = log.With("STATUS: Weapon launch");
+    ASSERT_EQ(lines.size(), 2u) << log.All();
+    const std::string launch =
+        "STATUS: Weapon launch at 0.0 s: missile (store (70)) of side 1, from aircraft 62/0 (launcher (62)) of side 1";
+    EXPECT_EQ(lines[0], launch + ", at aircraft 80/0 (target (80)) of side 1");
+    EXPECT_EQ(lines[1], launch);
+}
+
 TEST_F(LaunchTest, AStoreOfATypeIsFoundInTheLoad) {
     Fighter* jet = Launcher(kJet, {kHeat, kBomb}, {2, 2});
     ASSERT_NE(jet->LaunchStoreOfType(kBomb, nullptr, NewId(), 1), nullptr);
