@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,7 @@ protected:
         setenv("VEXOBJECTS", objects.c_str(), 1);
         setenv("VEXPANELHUB", script.c_str(), 1);
         for (const char* name : {"VEXPANELWND", "VEXFLYWINDOW", "VEXLOADDLLS", "VEXCHEATS", "VEXMSGBOX",
-                                 "VEXMANUALCLOCK", "VEXCAMPAIGNSEED", "VEXINPUT", "VEXFPSLIMIT"})
+                                 "VEXMANUALCLOCK", "VEXCAMPAIGNSEED", "VEXINPUT", "VEXFPSLIMIT", "VEXFRAMESTATS"})
             unsetenv(name);
         setenv("VEXFLIGHTFRAMES", "100", 1);  // nobody ends a headless flight
         platform::ResetDisplay();
@@ -219,14 +220,16 @@ TEST_F(ProcessTest, ScriptedRunGoesThroughThePhasesInOrder) {
     EXPECT_FALSE(Logged("ERROR")) << Log();
 }
 
-// Two runs on the manual clock with the same seed and input script: the same
-// log, line for line, with the player launched by the script.
-TEST_F(ProcessTest, TheManualClockRepeatsARunExactly) {
+// The whole mission headless: ten simulated minutes (18182 frames of 33 ms)
+// on the manual clock with a fixed seed and the data set's input script,
+// flown twice. No ERROR line, no world object left after the mission, the
+// events of the flight logged, and the same log line for line.
+TEST_F(ProcessTest, TenMinutesOfTheMissionRunCleanAndRepeatExactly) {
     const auto repeatableRun = [] {
         setenv("VEXMANUALCLOCK", "1", 1);
         setenv("VEXCAMPAIGNSEED", "4242", 1);
         setenv("VEXFPSLIMIT", "30", 1);
-        setenv("VEXFLIGHTFRAMES", "330", 1);  // 11 s of flight: past the catapult shot and the climb
+        setenv("VEXFLIGHTFRAMES", "18182", 1);
         setenv("VEXINPUT", (DataSet() + "/input/catapult.txt").c_str(), 1);
     };
     std::string logs[2];
@@ -237,10 +240,18 @@ TEST_F(ProcessTest, TheManualClockRepeatsARunExactly) {
         log = Log();
         std::filesystem::remove(run.file("VexRuntime.ERR"));
     }
-    EXPECT_NE(logs[0].find("Start-up: manual clock, random seed 4242"), std::string::npos) << logs[0];
-    EXPECT_NE(logs[0].find("campaign seed 4242"), std::string::npos) << logs[0];
-    EXPECT_NE(logs[0].find("Player: catapult shot at"), std::string::npos) << logs[0];
-    EXPECT_NE(logs[0].find("the headless flight ends after 330 frames"), std::string::npos) << logs[0];
+    const auto has = [&](const std::string& text) { return logs[0].find(text) != std::string::npos; };
+    EXPECT_TRUE(has("Start-up: manual clock, random seed 4242")) << logs[0];
+    EXPECT_TRUE(has("campaign seed 4242")) << logs[0];
+    EXPECT_TRUE(has("Player: catapult shot at")) << logs[0];
+    EXPECT_TRUE(has("the headless flight ends after 18182 frames")) << logs[0];
+    EXPECT_TRUE(has("STATUS: World objects left after the mission: 0")) << logs[0];
+    EXPECT_FALSE(has("ERROR")) << logs[0];
+    // The player's launch and the AI flights' take-offs and landings.
+    for (const char* event : {"STATUS: Catapult launch at [0-9.]+ s: player aircraft ",
+                              "STATUS: Take-off at [0-9.]+ s: player aircraft ",
+                              "STATUS: Take-off at [0-9.]+ s: aircraft ", "STATUS: Landing at [0-9.]+ s: "})
+        EXPECT_TRUE(std::regex_search(logs[0], std::regex(event))) << event << "\n" << logs[0];
     const std::vector<std::string> first = Lines(logs[0]), second = Lines(logs[1]);
     ASSERT_EQ(first.size(), second.size());
     for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "line " << i + 1;
