@@ -14,6 +14,7 @@
 #include "shell/weapprop.h"
 #include "world/aircraft.h"
 #include "world/atc.h"
+#include "world/eventlog.h"
 #include "world/factory.h"
 #include "world/flight.h"
 #include "world/objman.h"
@@ -945,6 +946,7 @@ void AIAircraft::Move() {
                     owner_->Flags().SetState(WOFlags::kOnGround, onGround);
                     if (done) {
                         debug("aircraft %d/%d: airborne\n", owner_->Id().GroupNumber(), owner_->Id().Member());
+                        eventlog::Object("Take-off", *owner_);
                         if (flight && Leader() == owner_) flight->CountCompletion();
                         SetManeuverState(STATE_RETURN);
                     }
@@ -957,6 +959,7 @@ void AIAircraft::Move() {
                 owner_->Flags().SetState(WOFlags::kOnGround, onGround);
                 if (result == AutoPilot::kLandStopped) {
                     debug("aircraft %d/%d: landed\n", owner_->Id().GroupNumber(), owner_->Id().Member());
+                    eventlog::Object("Landing", *owner_);
                     if (transport) {
                         ResumeTask();
                         SetManeuverState(STATE_DONE);
