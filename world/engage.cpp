@@ -15,6 +15,7 @@
 #include "shell/propmgr.h"
 #include "shell/weapprop.h"
 #include "world/engage.h"
+#include "world/eventlog.h"
 #include "world/flight.h"
 #include "world/objman.h"
 #include "world/weapload.h"
@@ -378,6 +379,7 @@ void Flight::DogfightCheck() {
     }
     Flight* enemy = static_cast<Flight*>(group);
     if (enemy->ActivityLevel() != kActivityLow || Count() == 0 || enemy->Count() == 0 || R16() % 100 < 20) return;
+    LogEngagement(*enemy, eventlog::kLowFidelity);
     const int ours = AirToAir(enemy);
     const int theirs = enemy->AirToAir(this);
     ApplyLosses(theirs);

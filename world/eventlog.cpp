@@ -27,6 +27,7 @@ const char* Kind(const WorldObject& object) {
     if (object.IsA(WOFlags::kGroundForce)) return "ground unit";
     if (object.IsA(WOFlags::kWeapon)) return WeaponKind(object.Flags().SubCategory());
     if (object.IsA(WOFlags::kEffect)) return "effect";
+    if (object.IsA(WOFlags::kPassive)) return "structure";
     return "object";
 }
 
@@ -52,9 +53,17 @@ void Object(const char* event, const WorldObject& object, const std::string& tai
     debug("STATUS: %s at %.1f s: %s%s\n", event, Seconds(), Label(object).c_str(), tail.c_str());
 }
 
-void Flight(const char* event, const WOGroup& flight) {
-    debug("STATUS: %s at %.1f s: flight %d of side %d (low fidelity)\n", event, Seconds(), flight.GroupNumber(),
-          flight.Side());
+std::string GroupLabel(const WOGroup& group) {
+    const char* kind = group.Kind() == WOGroup::kFlight        ? "flight"
+                       : group.Kind() == WOGroup::kLegion      ? "legion"
+                       : group.Kind() == WOGroup::kCluster     ? "cluster"
+                       : group.Kind() == WOGroup::kBattleGroup ? "battle group"
+                                                               : "group";
+    return std::string(kind) + " " + std::to_string(group.GroupNumber()) + " of side " + std::to_string(group.Side());
+}
+
+void Group(const char* event, const WOGroup& group, const std::string& tail) {
+    debug("STATUS: %s at %.1f s: %s%s\n", event, Seconds(), GroupLabel(group).c_str(), tail.c_str());
 }
 
 }  // namespace eventlog

@@ -19,8 +19,12 @@ std::string Label(const WorldObject& object);
 // "STATUS: <event> at <s> s: <object>" and tail (which starts with its own
 // separator, e.g. ", wire 3"), at the current game time.
 void Object(const char* event, const WorldObject& object, const std::string& tail = {});
-// The same for a flight moving as one body far from the player: "flight 3
-// of side 1 (low fidelity)".
-void Flight(const char* event, const WOGroup& flight);
+// The same for a group: "flight 3 of side 1" (or legion, cluster, battle
+// group).
+std::string GroupLabel(const WOGroup& group);
+// The tail of a flight's event far from the player, where it moves and
+// fights as one body.
+inline constexpr const char* kLowFidelity = " (low fidelity)";
+void Group(const char* event, const WOGroup& group, const std::string& tail = {});
 
 }  // namespace eventlog

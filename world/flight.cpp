@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <string>
 
 #include "campaign/campaign.h"
 #include "campaign/theatre.h"
@@ -233,9 +234,16 @@ bool Flight::IsOnGround() const {
 
 // ---- state and commands
 
+void Flight::LogEngagement(const WOGroup& opponent, const char* tail) {
+    if (opponent.Id() == loggedOpponent_) return;
+    loggedOpponent_ = opponent.Id();
+    eventlog::Group("Engagement", *this, std::string(tail) + ", against " + eventlog::GroupLabel(opponent));
+}
+
 void Flight::SetState(int32_t state) {
     switch (state) {
         case STATE_DOGFIGHT:
+            if (opposition_) LogEngagement(*opposition_, "");
             completionCount_ = 0;
             CommandMembers(STATE_DOGFIGHT, 0);
             savedState_ = state_;
@@ -249,6 +257,8 @@ void Flight::SetState(int32_t state) {
             CommandMembers(STATE_WAIT, 1);
             break;
         case STATE_ATTACK:
+            if (const Waypoint* w = CurrentWaypoint(); w && !w->opposition.IsNull() && g_ObjectManager)
+                if (const WOGroup* target = g_ObjectManager->FindGroup(w->opposition)) LogEngagement(*target, "");
             if (!targetViewActive_) {
                 sensor_->Configure(FirstMember(), 2, 2, 1);
                 TargetScan();
@@ -750,7 +760,7 @@ void Flight::LoFiSettle() {
             SetState(STATE_DONE);
             debug("Flight: flight %d of side %d landed at low fidelity at %.1f s\n", GroupNumber(), Side(),
                   static_cast<double>(Now()));
-            eventlog::Flight("Landing", *this);
+            eventlog::Group("Landing", *this, eventlog::kLowFidelity);
             break;
         }
         default: break;
@@ -766,7 +776,7 @@ void Flight::LoFiTakeoff() {
         member->Flags().SetState(WOFlags::kOnGround, false);
     }
     // Members that took off one by one near the player said so themselves.
-    if (onGround) eventlog::Flight("Take-off", *this);
+    if (onGround) eventlog::Group("Take-off", *this, eventlog::kLowFidelity);
 }
 
 // ---- start-up and placement

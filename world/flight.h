@@ -233,6 +233,9 @@ public:
     void SetWingmenCoupled(bool coupled) { wingmenCoupled_ = coupled; }
 
 private:
+    // Logs the flight's engagement of an opponent group, once until it
+    // engages another.
+    void LogEngagement(const WOGroup& opponent, const char* tail);
     // Tells the member's own controller (AI pilot or the player) its state.
     void CommandMember(int index, int32_t state);
     // The AI and the player flight's part of HiFiUpdate.
@@ -264,6 +267,7 @@ private:
     int32_t state_ = STATE_DOGFIGHT;
     int32_t savedState_ = STATE_DOGFIGHT;
     Flight* opposition_ = nullptr;  // not owned
+    WOID loggedOpponent_;  // of the last engagement logged
     bool wingmenCoupled_ = false;
     bool targetViewActive_ = false;
     bool targetsPresent_ = false;

@@ -350,6 +350,31 @@ TEST_F(FlightTest, CheckOppositionTakesOnlyAnotherSidesFlightWithMembers) {
     EXPECT_TRUE(flight->HasOppositionContact());
 }
 
+// A flight's fight with an opponent is logged once, however often its
+// members rejoin and go back into the fight; another opponent is a new one.
+TEST_F(FlightTest, AnEngagementIsLoggedOncePerOpponent) {
+    worldtest::World others;
+    worldtest::TestFlight* first = others.Flight({At(0, 0, 3000)}, 7, 0, 2);
+    worldtest::TestFlight* second = others.Flight({At(0, 0, 3000)}, 8, 0, 2);
+    Flight* flight = Make(Element(1, {Point(0, 0, 0, 1000), Point(1, 50000, 0, 1000)}));
+    Time(75.5f);
+    flight->CheckOpposition(first);
+    for (int i = 0; i < 3; ++i) {
+        flight->SetState(STATE_DOGFIGHT);
+        flight->SetState(STATE_REJOIN);
+        flight->SetState(STATE_WAYPOINTS);
+    }
+    flight->CheckOpposition(second);
+    flight->SetState(STATE_DOGFIGHT);
+    flight->CheckOpposition(first);
+    flight->SetState(STATE_DOGFIGHT);
+    EXPECT_EQ(log.With("STATUS: Engagement"),
+              (std::vector<std::string>{"STATUS: Engagement at 75.5 s: flight 1 of side 1, against flight 7 of side 2",
+                                        "STATUS: Engagement at 75.5 s: flight 1 of side 1, against flight 8 of side 2",
+                                        "STATUS: Engagement at 75.5 s: flight 1 of side 1, against flight 7 of side 2"}))
+        << log.All();
+}
+
 TEST_F(FlightTest, SetStartTimeShiftsEveryWaypointTime) {
     Waypoint a = Point(0, 0, 0, 1000), b = Point(1, 50000, 0, 1000);
     a.timeAtWaypoint = 100;
