@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -427,6 +428,47 @@ TEST_F(SimulatorTest, EndSimulationEmptiesTheQueueAndSettlesTheWaitingFlights) {
     EXPECT_EQ(links.timesAtStartDue, (std::vector<uint32_t>{7000, 10000}));
     EXPECT_EQ(GameClock::GameTime(), 0u);
     EXPECT_EQ(GameClock::TimeFactor(), 1.0f);
+}
+
+// Neighbours that take wall time: the world's update a little, the
+// rendering a lot.
+class SlowLinks : public RecordingLinks {
+public:
+    static void Busy(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+    }
+    void UpdateAll() override { Busy(2); }
+    void RenderRender() override { Busy(60); }
+};
+
+// The simulation's share of a frame leaves the rendering out; the figures
+// reach the log only when asked for, as they differ from run to run, and a
+// new flight counts from 0.
+TEST_F(SimulatorTest, FrameStatisticsMeasureTheSimulationAndAreLoggedOnlyWhenAsked) {
+    simtest::LogCapture log;
+    SlowLinks slow;
+    Simulator simulator(slow);
+    simulator.PreStartInitialise();
+    for (int i = 0; i < 3; ++i) simulator.Frame();
+    const Simulator::FrameStatistics& statistics = simulator.Statistics();
+    EXPECT_EQ(statistics.frames, 3u);
+    EXPECT_GE(statistics.MeanMs(), 2.0);
+    EXPECT_LT(statistics.maxMs, 50.0) << "the rendering is no part of it";
+    EXPECT_LE(statistics.MeanMs(), statistics.maxMs);
+
+    simulator.EndSimulation();
+    EXPECT_TRUE(log.With("STATUS: Simulator:").empty()) << log.All();
+    {
+        vextest::ScopedEnv on("VEXFRAMESTATS", "1");
+        simulator.EndSimulation();
+    }
+    const std::vector<std::string> lines = log.With("STATUS: Simulator: 3 frames, simulation ");
+    ASSERT_EQ(lines.size(), 1u) << log.All();
+    EXPECT_NE(lines[0].find(" ms a frame on average, "), std::string::npos) << lines[0];
+    simulator.PreStartInitialise();
+    EXPECT_EQ(simulator.Statistics().frames, 0u);
 }
 
 TEST_F(SimulatorTest, ARespawnSnapsTheViewsAndActivatesTheFlightRequests) {
