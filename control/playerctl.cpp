@@ -656,7 +656,7 @@ void PlayerControl::GroundCheck() {
             autopilot_.Reset();
             modes_ = 0;
         }
-        bool crashed = false;
+        bool crashed = false, landed = false;
         const bool held = model_ && (model_->CatapultHold() || model_->OnCatapult());
         if (!OnGround() && !held) {
             if (!atc || z < g) {
@@ -688,10 +688,12 @@ void PlayerControl::GroundCheck() {
                                 playerseam::Player().PlaySound(kSoundTrap);
                                 playerseam::Player().ChatText("LSO", kTextTrapped, wire);
                                 Landed();
+                                landed = true;
                             }
                         }
                     } else {
                         Landed();
+                        landed = true;
                     }
                 } else {
                     if (carrier && !LSO::GradeGiven()) {
@@ -709,7 +711,10 @@ void PlayerControl::GroundCheck() {
                     model_->OverRunway(true);
                     model_->OnRunway(true);
                 }
-                if (z < contact) {
+                // A touchdown up to a metre above the contact height puts
+                // the wheels on the surface: the model must not roll on
+                // above it (it would take the gap for a deck edge).
+                if (z < contact || landed) {
                     p.z = c;
                     if (model_) {
                         const Vectort<float> metres = p.ToFloat();
