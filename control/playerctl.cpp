@@ -680,10 +680,13 @@ void PlayerControl::GroundCheck() {
                                 }
                             } else {
                                 // The officer's grade marks itself given: ask only once.
-                                if (!LSO::GradeGiven())
-                                    playerseam::Player().RecordLandingAttempt(
-                                        hard ? 3 : LSO::Grade(wire, model_->VerticalSpeed()), wire);
+                                int grade = 0;  // given earlier in the approach
+                                if (!LSO::GradeGiven()) {
+                                    grade = hard ? 3 : LSO::Grade(wire, model_->VerticalSpeed());
+                                    playerseam::Player().RecordLandingAttempt(grade, wire);
+                                }
                                 LSO::SetGradeGiven(true);
+                                debug("Player: trapped on wire %d, grade %d at %d ms\n", wire, grade, Now());
                                 model_->OnWire(true);
                                 playerseam::Player().PlaySound(kSoundTrap);
                                 playerseam::Player().ChatText("LSO", kTextTrapped, wire);
