@@ -14,18 +14,11 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/devices.h"
 #include "platform/module.h"
 #include "platform/user.h"
-#include "shell/randtab.h"
+#include "shell/progstart.h"
 #include "shell/winmain.h"
 #include "tools/flyscript/pilot.h"
-#if VEX_HAVE_SDL
-#include "platform/sdldev.h"
-#endif
-#if VEX_HAVE_MUSIC
-#include "platform/music.h"
-#endif
 
 namespace {
 flyscript::Pilot* g_pilot = nullptr;
@@ -78,13 +71,7 @@ int main(int argc, char** argv) {
 
     flyscript::Pilot pilot;
     g_pilot = &pilot;
-    BuildRandomTables();
-#if VEX_HAVE_SDL
-    platform::devices::SetOpener(platform::sdl::Open);
-#endif
-#if VEX_HAVE_MUSIC
-    platform::devices::SetMusicOpener(platform::music::Open);
-#endif
+    PrepareProgram();
     char commandLine[] = "";
     const int code = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWNORMAL);
     g_pilot = nullptr;
