@@ -658,7 +658,7 @@ void PlayerControl::GroundCheck() {
             autopilot_.Reset();
             modes_ = 0;
         }
-        bool crashed = false;
+        bool crashed = false, landed = false;
         const bool held = model_ && (model_->CatapultHold() || model_->OnCatapult());
         if (!OnGround() && !held) {
             if (!atc || z < g) {
@@ -682,18 +682,23 @@ void PlayerControl::GroundCheck() {
                                 }
                             } else {
                                 // The officer's grade marks itself given: ask only once.
-                                if (!LSO::GradeGiven())
-                                    playerseam::Player().RecordLandingAttempt(
-                                        hard ? 3 : LSO::Grade(wire, model_->VerticalSpeed()), wire);
+                                int grade = 0;  // given earlier in the approach
+                                if (!LSO::GradeGiven()) {
+                                    grade = hard ? 3 : LSO::Grade(wire, model_->VerticalSpeed());
+                                    playerseam::Player().RecordLandingAttempt(grade, wire);
+                                }
                                 LSO::SetGradeGiven(true);
+                                debug("Player: trapped on wire %d, grade %d at %d ms\n", wire, grade, Now());
                                 model_->OnWire(true);
                                 playerseam::Player().PlaySound(kSoundTrap);
                                 playerseam::Player().ChatText("LSO", kTextTrapped, wire);
                                 Landed(wire);
+                                landed = true;
                             }
                         }
                     } else {
                         Landed();
+                        landed = true;
                     }
                 } else {
                     if (carrier && !LSO::GradeGiven()) {
@@ -711,7 +716,10 @@ void PlayerControl::GroundCheck() {
                     model_->OverRunway(true);
                     model_->OnRunway(true);
                 }
-                if (z < contact) {
+                // A touchdown up to a metre above the contact height puts
+                // the wheels on the surface: the model must not roll on
+                // above it (it would take the gap for a deck edge).
+                if (z < contact || landed) {
                     p.z = c;
                     if (model_) {
                         const Vectort<float> metres = p.ToFloat();

@@ -257,6 +257,24 @@ TEST_F(Trap, HookDownOnWireThreeGivesTheOfficersGradeAndLands) {
     EXPECT_EQ(services.grades.size(), 1u);
 }
 
+// A touchdown less than a metre above the contact height: the wheels go onto
+// the deck and the wire stops the aircraft there; the gap left under the
+// model would read as the deck's edge and fly it off again.
+TEST_F(Trap, ATouchdownJustAboveTheDeckStaysOnTheWireAndStops) {
+    PlayerControl* player = Approach(8, 0, true);
+    ASSERT_NE(player, nullptr);
+    const auto* air = dynamic_cast<const AirObject*>(owner);
+    const float contact = deck.height + air->GroundClearance();
+    owner->Position().z = Fint(contact + 0.8f);
+    const float knots = player->Model()->SpeedKnots();
+    for (int i = 0; i < 10; ++i) Frame(player, 33);
+    EXPECT_TRUE(owner->IsAlive());
+    EXPECT_TRUE(player->Model()->OnWire());
+    EXPECT_FALSE(player->Model()->Airborne());
+    EXPECT_NEAR(owner->Position().z.Float(), contact, 0.05f);
+    EXPECT_LT(player->Model()->SpeedKnots(), knots - 10.0f);
+}
+
 TEST_F(Trap, HookUpIsABolter) {
     PlayerControl* player = Approach(10, 5, false);
     ASSERT_NE(player, nullptr);

@@ -1,4 +1,4 @@
 # The application shell: window objects, the main loop, start-up and
 # shutdown, the main window and its phases.
 vex_test(app_test SOURCES winapp_test.cpp mainwnd_test.cpp winmain_test.cpp LIBS vexshell nobwriter vexworld vexshell)
-add_dependencies(app_test vexdata)
+add_dependencies(app_test vexdata vexsim)

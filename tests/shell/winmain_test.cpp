@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -255,6 +256,45 @@ TEST_F(ProcessTest, TenMinutesOfTheMissionRunCleanAndRepeatExactly) {
     const std::vector<std::string> first = Lines(logs[0]), second = Lines(logs[1]);
     ASSERT_EQ(first.size(), second.size());
     for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "line " << i + 1;
+}
+
+// The data set's circuit script replayed by vexsim itself, as the repeatable
+// headless run flies it: the catapult, the circuit, the officer talking the
+// player down after the ball call, and a trap that holds for the rest of the
+// ten minutes. When this fails after a change of the mission or of the
+// flight, write the script again (data/input/README.md).
+TEST_F(ProcessTest, TheDataSetCircuitEndsInATrap) {
+    const std::string program = vextest::BuildDir() + "/bin/vexsim";
+    const vextest::ChildResult result = vextest::RunInChild([&] {
+        Prepare();
+        setenv("VEXHEADLESS", "1", 1);
+        setenv("VEXMANUALCLOCK", "1", 1);
+        setenv("VEXCAMPAIGNSEED", "1", 1);
+        setenv("VEXFPSLIMIT", "30", 1);
+        setenv("VEXFLIGHTFRAMES", "18000", 1);
+        setenv("VEXINPUT", (DataSet() + "/input/circuit.txt").c_str(), 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(91);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0) << Log();
+    ExpectInOrder({"Player: ground start", "Player: catapult shot at", "Player: airborne at",
+                   // The ball called, the officer answers and talks.
+                   "Radio -5.0: - to -: 24798", "Radio -5.0: - to -: 247", "Radio -5.0: - to -: 247",
+                   "Player: trapped on wire ", "Player: landed at",
+                   "the headless flight ends after 18000 frames"});
+    const std::string log = Log();
+    const size_t trap = log.find("Player: trapped on wire ");
+    ASSERT_NE(trap, std::string::npos);
+    int wire = 0, grade = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + trap, "Player: trapped on wire %d, grade %d", &wire, &grade), 2);
+    EXPECT_TRUE(wire >= 1 && wire <= 4) << wire;
+    EXPECT_TRUE(grade >= 1 && grade <= 5) << grade;
+    // Launched once, and held on the deck after the trap.
+    EXPECT_EQ(log.find("Player: catapult shot at"), log.rfind("Player: catapult shot at"));
+    EXPECT_EQ(log.find("Player: airborne at", trap), std::string::npos) << log.substr(trap);
+    EXPECT_EQ(log.find("Player: crashed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 }
 
 TEST_F(ProcessTest, RestartCodeStartsTheFrontEndAtScreenOne) {
