@@ -275,6 +275,30 @@ TEST_F(Trap, ATouchdownJustAboveTheDeckStaysOnTheWireAndStops) {
     EXPECT_LT(player->Model()->SpeedKnots(), knots - 10.0f);
 }
 
+// The trap is logged once with its wire, as a trap and not as a second,
+// plain landing; a bolter is neither.
+TEST_F(Trap, ATrapIsLoggedOnceWithItsWire) {
+    PlayerControl* player = Approach(10, 5, true);
+    ASSERT_NE(player, nullptr);
+    vextest::LogCapture log;
+    player->GroundCheck();
+    player->GroundCheck();
+    const std::vector<std::string> traps = log.With("STATUS: Trap at ");
+    ASSERT_EQ(traps.size(), 1u) << log.All();
+    EXPECT_NE(traps[0].find(": player aircraft "), std::string::npos) << traps[0];
+    EXPECT_EQ(traps[0].substr(traps[0].size() - 8), ", wire 3") << traps[0];
+    EXPECT_TRUE(log.With("STATUS: Landing at ").empty()) << log.All();
+}
+
+TEST_F(Trap, ABolterLogsNoLanding) {
+    PlayerControl* player = Approach(10, 5, false);
+    ASSERT_NE(player, nullptr);
+    vextest::LogCapture log;
+    player->GroundCheck();
+    EXPECT_TRUE(log.With("STATUS: Trap at ").empty()) << log.All();
+    EXPECT_TRUE(log.With("STATUS: Landing at ").empty()) << log.All();
+}
+
 TEST_F(Trap, HookUpIsABolter) {
     PlayerControl* player = Approach(10, 5, false);
     ASSERT_NE(player, nullptr);

@@ -222,7 +222,7 @@ TEST_F(ProcessTest, ScriptedRunGoesThroughThePhasesInOrder) {
 }
 
 // The whole mission headless: ten simulated minutes (18182 frames of 33 ms)
-// on the manual clock with a fixed seed and the data set's input script,
+// on the manual clock with a fixed seed and the data set's circuit script,
 // flown twice. No ERROR line, no world object left after the mission, the
 // events of the flight logged, and the same log line for line.
 TEST_F(ProcessTest, TenMinutesOfTheMissionRunCleanAndRepeatExactly) {
@@ -231,7 +231,7 @@ TEST_F(ProcessTest, TenMinutesOfTheMissionRunCleanAndRepeatExactly) {
         setenv("VEXCAMPAIGNSEED", "4242", 1);
         setenv("VEXFPSLIMIT", "30", 1);
         setenv("VEXFLIGHTFRAMES", "18182", 1);
-        setenv("VEXINPUT", (DataSet() + "/input/catapult.txt").c_str(), 1);
+        setenv("VEXINPUT", (DataSet() + "/input/circuit.txt").c_str(), 1);
     };
     std::string logs[2];
     for (std::string& log : logs) {
@@ -248,10 +248,13 @@ TEST_F(ProcessTest, TenMinutesOfTheMissionRunCleanAndRepeatExactly) {
     EXPECT_TRUE(has("the headless flight ends after 18182 frames")) << logs[0];
     EXPECT_TRUE(has("STATUS: World objects left after the mission: 0")) << logs[0];
     EXPECT_FALSE(has("ERROR")) << logs[0];
-    // The player's launch and the AI flights' take-offs and landings.
+    // The player's launch (whether the circuit ends in a trap is the circuit
+    // test's), the AI flights' take-offs, fights, kills and landings.
     for (const char* event : {"STATUS: Catapult launch at [0-9.]+ s: player aircraft ",
                               "STATUS: Take-off at [0-9.]+ s: player aircraft ",
-                              "STATUS: Take-off at [0-9.]+ s: aircraft ", "STATUS: Landing at [0-9.]+ s: "})
+                              "STATUS: Take-off at [0-9.]+ s: aircraft ", "STATUS: Engagement at [0-9.]+ s: flight ",
+                              "STATUS: Weapon launch at [0-9.]+ s: missile ", "STATUS: Kill at [0-9.]+ s: aircraft ",
+                              "STATUS: Landing at [0-9.]+ s: "})
         EXPECT_TRUE(std::regex_search(logs[0], std::regex(event))) << event << "\n" << logs[0];
     const std::vector<std::string> first = Lines(logs[0]), second = Lines(logs[1]);
     ASSERT_EQ(first.size(), second.size());
