@@ -249,8 +249,8 @@ void Simulator::PreStartInitialise() {
 
 void Simulator::EndSimulation() {
     if (LogsFrameStatistics())
-        debug("STATUS: Simulator: %u frames, simulation %.3f ms a frame on average, %.3f ms at most\n",
-              statistics_.frames, statistics_.MeanMs(), statistics_.maxMs);
+        debug("STATUS: Simulator: %u frames, simulation %.3f ms a frame on average, %.3f ms at most (frame %u)\n",
+              statistics_.frames, statistics_.MeanMs(), statistics_.maxMs, statistics_.maxFrame);
     debug("Cleaning up main resource queue (size %d)\n", links_.QueueSize());
     while (links_.QueueSize() > 0) links_.ProcessQueue(1000);
     const uint32_t end = MissionCycleEnd();

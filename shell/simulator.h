@@ -218,11 +218,12 @@ public:
         uint32_t frames = 0;
         double totalMs = 0.0;
         double maxMs = 0.0;
+        uint32_t maxFrame = 0;  // the longest frame's number, from 1
         double MeanMs() const { return frames ? totalMs / frames : 0.0; }
         void Add(double ms) {
             ++frames;
             totalMs += ms;
-            maxMs = ms > maxMs ? ms : maxMs;
+            if (ms > maxMs) maxMs = ms, maxFrame = frames;
         }
     };
     const FrameStatistics& Statistics() const { return statistics_; }

@@ -126,7 +126,7 @@ static void EmptyFrame(benchmark::State& state) {
     }
     ResTerm();
 }
-BENCHMARK(EmptyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(EmptyFrame)->Unit(benchmark::kMicrosecond);
 
 // One iteration is one whole flight; its time is the mean simulation share
 // of a frame, the longest frame a counter.
@@ -142,6 +142,6 @@ static void MissionFrame(benchmark::State& state) {
         state.counters["max_ms"] = figures.maxMs;
     }
 }
-BENCHMARK(MissionFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MissionFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
