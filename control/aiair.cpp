@@ -395,10 +395,14 @@ void AIAircraft::CounterFire(WorldObject* launcher) {
     if (std::fabs(VectorHeading(v)) > cone || std::fabs(VectorPitch(v)) > cone) return;
     WeaponLoad* load = owner_->GetWeaponLoad();
     if (!load) return;
-    const int store = load->Selected();
-    owner_->LaunchWeapon(store, launcher, WOID(), 1, -1);
+    Launch(load->Selected(), launcher);
     ++inFlight_;
     ReleaseCall(type);
+}
+
+void AIAircraft::Launch(int store, WorldObject* target) {
+    if (!owner_->LaunchWeapon(store, target, WOID(), 1, -1)) return;
+    if (WeaponLoad* load = owner_->GetWeaponLoad()) load->Fire(store, load->Count(store) - 1);
 }
 
 void AIAircraft::ReleaseCall(uint16_t weaponType) {
@@ -691,7 +695,7 @@ void AIAircraft::DogfightFire() {
     readyToFire_ = lockLostSaid_ = missSaid_ = killSaid_ = false;
     DrawAggression();
     WeaponLoad* load = owner_->GetWeaponLoad();
-    owner_->LaunchWeapon(load ? load->Selected() : 0, target, WOID(), 1, -1);
+    Launch(load ? load->Selected() : 0, target);
     ++inFlight_;
     ReleaseCall(type);
     (void)flight;
@@ -799,7 +803,7 @@ void AIAircraft::BombingRun() {
     readyToFire_ = lockLostSaid_ = missSaid_ = killSaid_ = false;
     WeaponLoad* load = owner_->GetWeaponLoad();
     for (int i = 0; i < release; ++i) {
-        owner_->LaunchWeapon(load ? load->Selected() : 0, target, WOID(), 1, -1);
+        Launch(load ? load->Selected() : 0, target);
         ++inFlight_;
     }
     lastRelease_ = release;

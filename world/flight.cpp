@@ -292,13 +292,35 @@ void Flight::CommandMembers(int32_t state, int first) {
 
 void Flight::CommandLead(int32_t state) { CommandMember(0, state); }
 
+namespace {
+
+// A fight the flight joins from the air.
+bool IsFight(int32_t state) {
+    return state == AIAircraft::STATE_DOGFIGHT || state == AIAircraft::STATE_FORMATION_DOGFIGHT ||
+           state == AIAircraft::STATE_BOMB || state == AIAircraft::STATE_FORMATION_BOMB;
+}
+
+// Still on the ground on the way out: parked, taxiing, lined up or rolling.
+bool OnTheWayOut(const AIAircraft& pilot) {
+    const int s = pilot.ManeuverState();
+    return s == AIAircraft::STATE_ON_GROUND || s == AIAircraft::STATE_TAXI_TO_RUNWAY ||
+           s == AIAircraft::STATE_ON_RUNWAY || s == AIAircraft::STATE_TAKING_OFF;
+}
+
+}  // namespace
+
 void Flight::CommandMember(int index, int32_t state) {
     WorldObject* member = Member(index);
     // Other machines command their own members.
     if (!member || IsRemote(member)) return;
-    memberStates_[index] = state;
     ControlObject* controller = member->Controller();
-    if (auto* pilot = dynamic_cast<AIAircraft*>(controller))
+    auto* pilot = dynamic_cast<AIAircraft*>(controller);
+    // A member the flight's fight finds still on its way out takes off
+    // first and joins afterwards: sent into the fight from the ground it
+    // would never lift off.
+    if (pilot && IsFight(state) && OnTheWayOut(*pilot)) return;
+    memberStates_[index] = state;
+    if (pilot)
         pilot->SetManeuverState(state);
     else if (auto* player = dynamic_cast<PlayerControl*>(controller))
         player->SetManeuverState(state);

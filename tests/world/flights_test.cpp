@@ -499,6 +499,41 @@ TEST_F(FlightTest, TheMissionsGroupsAreMadeAndAnAllDeadClusterGoesAtOnce) {
     manager->DestroyMissionObjects();
 }
 
+// A member of a type the object-type table does not name, or names without
+// an object class, is reported and left out; the rest of its group stands.
+TEST_F(FlightTest, MembersOfTypesTheTablesDoNotNameAreLeftOutWithAnError) {
+    constexpr uint16_t kUnnamed = 4000;
+    Theatre mission;
+    auto legion = std::make_unique<PlacedGroup>();
+    legion->name = "Battery";
+    legion->id.Set(WOGroup::kLegion, 2, 1, WOID::kGroupMember);
+    legion->position = At(3000, 3000, 0);
+    legion->objectTypes = {kUnnamed, wotest::kWreck, wotest::kNoFactory};
+    mission.placedGroups[2].push_back(std::move(legion));
+    auto cluster = std::make_unique<StaticGroup>();
+    cluster->name = "Hangars";
+    cluster->id.Set(WOGroup::kCluster, 2, 1, WOID::kGroupMember);
+    StaticGroup::Object object;
+    object.position = At(3500, 3500, 0);
+    for (const uint16_t type : {uint16_t{wotest::kPassive}, kUnnamed}) {
+        object.type = type;
+        cluster->objects.push_back(object);
+    }
+    mission.staticGroups.push_back(std::move(cluster));
+    manager->CreateMissionObjects(wod.get(), &mission);
+    EXPECT_EQ(log.With("ERROR: Battery has a member of type 4000, which has no object class: not made").size(), 1u)
+        << log.All();
+    EXPECT_EQ(log.With("ERROR: Battery has a member of type " + std::to_string(wotest::kNoFactory)).size(), 1u);
+    EXPECT_EQ(log.With("ERROR: Hangars has a member of type 4000").size(), 1u);
+    WOID id;
+    id.Set(WOGroup::kLegion, 2, 1, WOID::kGroupMember);
+    ASSERT_NE(manager->FindGroup(id), nullptr);
+    EXPECT_EQ(manager->FindGroup(id)->Count(), 1);
+    ASSERT_EQ(manager->Clusters().Count(), 1);
+    EXPECT_EQ(manager->Clusters()[0]->Count(), 1);
+    manager->DestroyMissionObjects();
+}
+
 TEST_F(FlightTest, AnUnrecognisedLegionOwnerWarnsAndMakesMembersWithoutController) {
     PlacedGroup group;
     group.id.Set(WOGroup::kLegion, 2, 1, WOID::kGroupMember);

@@ -84,7 +84,8 @@ public:
     }
 
     // The checks of a whole record, once its last line is read: a weapon
-    // flies by its range and reference speed, which the program divides by.
+    // flies by its range and reference speed, which the program divides by;
+    // a ground unit or ship whose damage 0 reaches its hit points is dead.
     // The error names the record's line.
     bool Finish() {
         if (!record_) return ok_;
@@ -92,7 +93,12 @@ public:
             errorLine = recordLine_;
             return Bad(fault);
         }
-        if (record_->base().category == WOFlags::kWeapon) {
+        const int category = record_->base().category;
+        if ((category == WOFlags::kGroundForce || category == WOFlags::kNaval) && record_->base().hitPoints == 0) {
+            errorLine = recordLine_;
+            return Bad("a ground unit or ship has no hit points (hitpoints): it would be made dead");
+        }
+        if (category == WOFlags::kWeapon) {
             const int block = WeaponProperty::FlightBlock(record_->kind());
             int32_t range = 0, speed = 0;
             if (block >= 0) {
@@ -110,10 +116,16 @@ public:
 
     // An aircraft the light flight model and the autopilot can fly: they
     // divide by its speeds, its band speeds' steps and its deceleration,
-    // and kill above a multiple of its ceiling.
+    // and kill above a multiple of its ceiling; one hit must not kill it,
+    // and once dead it must leave its flight.
     const char* AircraftFault() const {
         if (!PropertyKindOf(record_->kind()).aircraft || record_->base().category != WOFlags::kAircraft)
             return nullptr;
+        const ObjectProperty& b = record_->base();
+        if (b.hitPoints == 0) return "an aircraft has no hit points (hitpoints)";
+        // A wreck that stays in the world stays in its flight, and its pilot
+        // flies it on.
+        if (b.remainsAfterDeath) return "an aircraft has a wreck that remains after death (flags, third value)";
         const AircraftPerformance& p = record_->aircraft();
         if (p.ceiling <= 0) return "an aircraft has no ceiling (int 968)";
         if (p.minimumSpeed <= 0 || p.topSpeedA <= 0 || p.topSpeedB <= 0 || p.cruiseSpeed <= 0)
