@@ -76,6 +76,7 @@ private:
     bool NodeLine();
     bool BattleGroupLine();
     bool ShipLine();
+    bool TheatreLine();
     WOID GroupId(int kind, long side, long number) {
         WOID id;
         id.Set(kind, static_cast<int>(side), static_cast<int>(number), WOID::kGroupMember);
@@ -237,16 +238,19 @@ bool Parser::Pilot() {
 }
 
 // waypoint <type> <x> <y> <z> <speed> [radar n] [reaction n] [formation n]
-//          [wait n] [opposition <flight number of the other side>] [threat n]
+//          [wait n] [threat n], and the other side's group met there:
+//          [opposition <flight>] or [legion n] or [cluster n] or [group n]
 bool Parser::WaypointLine() {
     if (!flight_) return Fail("waypoint outside a flight");
     long type, x, y, z, speed;
     if (!Number(1, 0, Waypoint::kTypes - 1, type) || !Number(2, -8388607, 8388607, x) ||
         !Number(3, -8388607, 8388607, y) || !Number(4, -8388607, 8388607, z) || !Number(5, 0, 65535, speed))
         return false;
-    std::vector<long> values(6, 0);
+    std::vector<long> values(9, 0);
     std::vector<bool> seen;
-    if (!Options(6, {"radar", "reaction", "formation", "wait", "opposition", "threat"}, values, seen)) return false;
+    if (!Options(6, {"radar", "reaction", "formation", "wait", "opposition", "threat", "legion", "cluster", "group"},
+                 values, seen))
+        return false;
     Waypoint waypoint;
     waypoint.type = static_cast<uint8_t>(type);
     waypoint.position = {Fint::FromUnits(x), Fint::FromUnits(y), Fint::FromUnits(z)};
@@ -261,10 +265,17 @@ bool Parser::WaypointLine() {
         waypoint.formation = static_cast<uint8_t>(values[2]);
     }
     waypoint.timeAtWaypoint = static_cast<int32_t>(values[3]);
-    if (seen[4] && (values[4] < 0 || values[4] > 32767)) return Fail("opposition outside 0 to 32767");
-    if (seen[4]) {
+    // The opposition: a flight, legion, cluster or battle group of the other
+    // side, at most one of them.
+    static constexpr int kOppositionKinds[][2] = {{4, 1}, {6, 2}, {7, 3}, {8, 4}};
+    bool named = false;
+    for (const auto& [key, kind] : kOppositionKinds) {
+        if (!seen[key]) continue;
+        if (named) return Fail("a waypoint names one opposition");
+        if (values[key] < 0 || values[key] > 32767) return Fail("opposition outside 0 to 32767");
         const int side = flight_->id.Side();
-        waypoint.opposition = GroupId(1, side == 1 ? 2 : 1, values[4]);
+        waypoint.opposition = GroupId(kind, side == 1 ? 2 : 1, values[key]);
+        named = true;
     }
     if (seen[5]) {
         if (values[5] < 0 || values[5] > 255) return Fail("threat outside 0 to 255");
@@ -410,6 +421,24 @@ bool Parser::NodeLine() {
     return true;
 }
 
+// theatre <scale> <width> <height>: the map, width by height counts of
+// scale whole units
+bool Parser::TheatreLine() {
+    long scale, width, height;
+    // The sector grid counts at most 256 sectors of 4096 units a side.
+    constexpr long kMostUnits = 256L * 4096 - 1;
+    if (!Number(1, 1, kMostUnits, scale) || !Number(2, 1, kMostUnits, width) || !Number(3, 1, kMostUnits, height))
+        return false;
+    if (words_.size() > 4) return Fail("too many values");
+    if (theatre_->hasDescription) return Fail("theatre twice");
+    if (scale * width > kMostUnits || scale * height > kMostUnits)
+        return Fail("a map of " + std::to_string(kMostUnits + 1) + " units a side or more");
+    theatre_->description = TheatreDesc(static_cast<int32_t>(scale), static_cast<int32_t>(width),
+                                        static_cast<int32_t>(height));
+    theatre_->hasDescription = true;
+    return true;
+}
+
 bool Parser::Line(std::string_view line) {
     if (!Split(line, words_, error_)) return false;
     if (words_.empty()) return true;
@@ -425,6 +454,7 @@ bool Parser::Line(std::string_view line) {
     if (key == "node") return FinishFlight() && NodeLine();
     if (key == "battlegroup") return FinishFlight() && BattleGroupLine();
     if (key == "ship") return ShipLine();
+    if (key == "theatre") return TheatreLine();
     return Fail("unknown line \"" + key + "\"");
 }
 

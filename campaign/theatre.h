@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/theatdesc.h"
 #include "shell/parkid.h"
 #include "shell/woid.h"
 #include "shell/wopos.h"
@@ -249,6 +250,9 @@ public:
     int NodeCount() const { return static_cast<int>(nodes.size()); }
     int CATCCount() const { return static_cast<int>(airBases.size()); }
     CATC* CATCAt(int index) const;
+    // The extent of the map the mission is flown on; null when the mission
+    // names none (the campaign's theatre description holds it then).
+    virtual const TheatreDesc* Description() const { return hasDescription ? &description : nullptr; }
 
     // The records, owned by the theatre.
     std::vector<std::unique_ptr<AirTaskingOrderElement>> flights[kSides];
@@ -260,4 +264,6 @@ public:
     std::vector<std::unique_ptr<Squadron>> squadrons;
     std::vector<std::unique_ptr<AircraftLineout>> lineouts;
     std::vector<std::unique_ptr<MissionTarget>> targets;
+    TheatreDesc description;
+    bool hasDescription = false;
 };

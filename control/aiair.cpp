@@ -14,6 +14,7 @@
 #include "shell/weapprop.h"
 #include "world/aircraft.h"
 #include "world/atc.h"
+#include "world/eventlog.h"
 #include "world/factory.h"
 #include "world/flight.h"
 #include "world/objman.h"
@@ -394,10 +395,14 @@ void AIAircraft::CounterFire(WorldObject* launcher) {
     if (std::fabs(VectorHeading(v)) > cone || std::fabs(VectorPitch(v)) > cone) return;
     WeaponLoad* load = owner_->GetWeaponLoad();
     if (!load) return;
-    const int store = load->Selected();
-    owner_->LaunchWeapon(store, launcher, WOID(), 1, -1);
+    Launch(load->Selected(), launcher);
     ++inFlight_;
     ReleaseCall(type);
+}
+
+void AIAircraft::Launch(int store, WorldObject* target) {
+    if (!owner_->LaunchWeapon(store, target, WOID(), 1, -1)) return;
+    if (WeaponLoad* load = owner_->GetWeaponLoad()) load->Fire(store, load->Count(store) - 1);
 }
 
 void AIAircraft::ReleaseCall(uint16_t weaponType) {
@@ -690,7 +695,7 @@ void AIAircraft::DogfightFire() {
     readyToFire_ = lockLostSaid_ = missSaid_ = killSaid_ = false;
     DrawAggression();
     WeaponLoad* load = owner_->GetWeaponLoad();
-    owner_->LaunchWeapon(load ? load->Selected() : 0, target, WOID(), 1, -1);
+    Launch(load ? load->Selected() : 0, target);
     ++inFlight_;
     ReleaseCall(type);
     (void)flight;
@@ -798,7 +803,7 @@ void AIAircraft::BombingRun() {
     readyToFire_ = lockLostSaid_ = missSaid_ = killSaid_ = false;
     WeaponLoad* load = owner_->GetWeaponLoad();
     for (int i = 0; i < release; ++i) {
-        owner_->LaunchWeapon(load ? load->Selected() : 0, target, WOID(), 1, -1);
+        Launch(load ? load->Selected() : 0, target);
         ++inFlight_;
     }
     lastRelease_ = release;
@@ -945,6 +950,7 @@ void AIAircraft::Move() {
                     owner_->Flags().SetState(WOFlags::kOnGround, onGround);
                     if (done) {
                         debug("aircraft %d/%d: airborne\n", owner_->Id().GroupNumber(), owner_->Id().Member());
+                        eventlog::Object("Take-off", *owner_);
                         if (flight && Leader() == owner_) flight->CountCompletion();
                         SetManeuverState(STATE_RETURN);
                     }
@@ -957,6 +963,7 @@ void AIAircraft::Move() {
                 owner_->Flags().SetState(WOFlags::kOnGround, onGround);
                 if (result == AutoPilot::kLandStopped) {
                     debug("aircraft %d/%d: landed\n", owner_->Id().GroupNumber(), owner_->Id().Member());
+                    eventlog::Object("Landing", *owner_);
                     if (transport) {
                         ResumeTask();
                         SetManeuverState(STATE_DONE);

@@ -185,6 +185,9 @@ private:
     void ReleaseCall(uint16_t weaponType);
     void DrawAggression();
     void CounterFire(WorldObject* launcher);
+    // Launches a round of the store at the target; a weapon made takes its
+    // round out of the load.
+    void Launch(int store, WorldObject* target);
     void LoadEntries(bool set);
     float Now() const;
 

@@ -147,7 +147,9 @@ void AIGroundToAir::Launch(float now) {
     if (now < nextFire_ || !SelectStore() || distance_ < lower_ || distance_ > upper_) return;
     ready_ = 0;
     nextFire_ = nextDetection_ + 1.0f;
-    aiseam::LaunchWeapon(owner_, store_, target, WOID::Null(), 1, -1);
+    // A missile made takes its round out of the launcher's load.
+    if (!aiseam::LaunchWeapon(owner_, store_, target, WOID::Null(), 1, -1)) return;
+    if (WeaponLoad* load = owner_->GetWeaponLoad()) load->Fire(store_, load->Count(store_) - 1);
 }
 
 void AIGroundToAir::Aim(float now) {

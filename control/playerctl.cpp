@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "campaign/campaign.h"
 #include "control/aiship.h"
@@ -16,6 +17,7 @@
 #include "shell/gameclock.h"
 #include "world/aircraft.h"
 #include "world/atc.h"
+#include "world/eventlog.h"
 #include "world/factory.h"
 #include "world/flight.h"
 #include "world/lso.h"
@@ -690,7 +692,7 @@ void PlayerControl::GroundCheck() {
                                 model_->OnWire(true);
                                 playerseam::Player().PlaySound(kSoundTrap);
                                 playerseam::Player().ChatText("LSO", kTextTrapped, wire);
-                                Landed();
+                                Landed(wire);
                                 landed = true;
                             }
                         }
@@ -815,9 +817,10 @@ void PlayerControl::Launched() {
         model_->SetState(2);
     }
     debug("Player: airborne at %d ms\n", Now());
+    if (owner_) eventlog::Object("Take-off", *owner_);
 }
 
-void PlayerControl::Landed() {
+void PlayerControl::Landed(int wire) {
     SetManeuverState(14);
     Flight* flight = PlayerFlight();
     if (flight && flight->FirstMember() == owner_) flight->SetState(14);
@@ -836,6 +839,10 @@ void PlayerControl::Landed() {
     const auto* air = dynamic_cast<const AirObject*>(owner_);
     if (ATC* atc = air ? playerseam::Player().ForParkID(air->Park()) : nullptr) atc->RegisterAircraft(owner_, false);
     debug("Player: landed at %d ms\n", Now());
+    if (owner_ && wire > 0)
+        eventlog::Object("Trap", *owner_, ", wire " + std::to_string(wire));
+    else if (owner_)
+        eventlog::Object("Landing", *owner_);
 }
 
 void PlayerControl::ResumeRoute() {

@@ -149,7 +149,7 @@ public:
     void MonitorCarrierApproach(int now);
     void SetCatapultHold(bool hold);
     void Launched();
-    void Landed();
+    void Landed(int wire = 0);  // wire > 0: a trap on that wire
     void ResumeRoute();
     void RouteChanged();
     void UpdateApproachInputs();

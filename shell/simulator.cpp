@@ -1,8 +1,10 @@
 #include "shell/simulator.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "control/battlemgr.h"
 #include "control/playerctl.h"
@@ -55,6 +57,16 @@ bool NoFlight() {
     return set;
 }
 
+using WallClock = std::chrono::steady_clock;
+
+// VEXFRAMESTATS (any value but empty or "0"): the end of a flight logs the
+// simulation's share of its frames. The figures are measured, so a run that
+// logs them no longer repeats its log exactly.
+bool LogsFrameStatistics() {
+    const char* value = std::getenv("VEXFRAMESTATS");
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
 int WholeTimeFactor() { return static_cast<int>(GameClock::TimeFactor()); }
 
 void LoadText(int id, char (&text)[Simulator::kTextLength]) {
@@ -77,6 +89,7 @@ Simulator::Simulator(Links& links, ChatLinks& chat)
 }
 
 void Simulator::Frame() {
+    const auto start = WallClock::now();
     Buffer* lastPrimary = Buffer::lastPrimary;
     const bool network = links_.NetworkGame();
     const bool firstNetworkFrame = network && GameClock::FrameCount() == 0;
@@ -105,15 +118,21 @@ void Simulator::Frame() {
     links_.ProcessBattle(1);
     links_.ProcessBattle(2);
     links_.UpdateViews();
+    auto simulated = WallClock::now() - start;
     if (renderingEnabled_) {
         RenderWorld();
         links_.DrawCursor();
     }
+    auto resumed = WallClock::now();
     links_.ProcessOutgoing();
+    simulated += WallClock::now() - resumed;
     if (renderingEnabled_) FrameStatus(lastPrimary);
+    resumed = WallClock::now();
     links_.EndFrame();
     links_.DeleteQueued();
     links_.ProcessQueue(31);
+    simulated += WallClock::now() - resumed;
+    statistics_.Add(std::chrono::duration<double, std::milli>(simulated).count());
     if (framePeriod_ != 0) WaitForFramePeriod();
     if (firstNetworkFrame) links_.StartNetworkTimers();
     GameClock::Advance();
@@ -202,6 +221,7 @@ void Simulator::StartFlightsUntil(uint32_t target) {
 
 void Simulator::PreStartInitialise() {
     statusLine_[0] = '\0';
+    statistics_ = FrameStatistics{};
     // A flight starts with the chat line closed.
     chatState_ = kChatClosed;
     chatCount_ = 0;
@@ -228,6 +248,9 @@ void Simulator::PreStartInitialise() {
 }
 
 void Simulator::EndSimulation() {
+    if (LogsFrameStatistics())
+        debug("STATUS: Simulator: %u frames, simulation %.3f ms a frame on average, %.3f ms at most\n",
+              statistics_.frames, statistics_.MeanMs(), statistics_.maxMs);
     debug("Cleaning up main resource queue (size %d)\n", links_.QueueSize());
     while (links_.QueueSize() > 0) links_.ProcessQueue(1000);
     const uint32_t end = MissionCycleEnd();

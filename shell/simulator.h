@@ -211,6 +211,22 @@ public:
     uint32_t SimulationEndTime() const { return simulationEndTime_; }
     TimingSection Section(int index) const { return sections_[index]; }
 
+    // The simulation's share of the frames of a flight: the frame without
+    // rendering, the present and the frame limit's wait, on the wall clock
+    // (measured only, never fed back into the flight).
+    struct FrameStatistics {
+        uint32_t frames = 0;
+        double totalMs = 0.0;
+        double maxMs = 0.0;
+        double MeanMs() const { return frames ? totalMs / frames : 0.0; }
+        void Add(double ms) {
+            ++frames;
+            totalMs += ms;
+            maxMs = ms > maxMs ? ms : maxMs;
+        }
+    };
+    const FrameStatistics& Statistics() const { return statistics_; }
+
 private:
     // The status line from string textId (at most 79 characters of it).
     void SetStatus(int textId);
@@ -250,6 +266,7 @@ private:
     char label_[kTextLength] = "";
     char statusLine_[kTextLength] = "";
     TimingSection sections_[kSections];
+    FrameStatistics statistics_;
 };
 
 // The program's simulator, made by the main window.

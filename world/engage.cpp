@@ -368,6 +368,9 @@ int Flight::AirToAir(Flight* enemy) {
 void Flight::DogfightCheck() {
     const Waypoint* previous = PreviousWaypoint();
     if (OnClient() || !previous || previous->opposition.IsNull()) return;
+    // A ground group or battle group named there is a bombing target, not
+    // an opposing flight.
+    if (previous->opposition.GroupType() != kFlight) return;
     WOGroup* group = g_ObjectManager ? g_ObjectManager->FindGroup(previous->opposition) : nullptr;
     if (!group || group->Kind() != kFlight) {
         debug("ERROR: Couldn't find opposition flight for dogfight!\n");

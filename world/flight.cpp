@@ -20,6 +20,7 @@
 #include "shell/propmgr.h"
 #include "world/aircraft.h"
 #include "world/atc.h"
+#include "world/eventlog.h"
 #include "world/legion.h"
 #include "world/objman.h"
 #include "world/wobject.h"
@@ -749,6 +750,7 @@ void Flight::LoFiSettle() {
             SetState(STATE_DONE);
             debug("Flight: flight %d of side %d landed at low fidelity at %.1f s\n", GroupNumber(), Side(),
                   static_cast<double>(Now()));
+            eventlog::Flight("Landing", *this);
             break;
         }
         default: break;
@@ -756,11 +758,15 @@ void Flight::LoFiSettle() {
 }
 
 void Flight::LoFiTakeoff() {
+    bool onGround = false;
     for (int i = 0; i < Count(); ++i) {
         WorldObject* member = Member(i);
         if (!HomeATC()) debug("WARNING: Controller not found or invalid in Flight::LoFiTakeoff()\n");
+        onGround = onGround || member->Flags().HasState(WOFlags::kOnGround);
         member->Flags().SetState(WOFlags::kOnGround, false);
     }
+    // Members that took off one by one near the player said so themselves.
+    if (onGround) eventlog::Flight("Take-off", *this);
 }
 
 // ---- start-up and placement

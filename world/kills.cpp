@@ -3,6 +3,7 @@
 // the loss written into the campaign's records.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "campaign/campaign.h"
 #include "net/netconn.h"
@@ -15,6 +16,7 @@
 #include "shell/propmgr.h"
 #include "shell/randtab.h"
 #include "shell/simulator.h"
+#include "world/eventlog.h"
 #include "world/objman.h"
 #include "world/radio.h"
 #include "world/weapon.h"
@@ -117,6 +119,15 @@ void ChatLine(int id, const char* first, const char* second) {
     SystemSettings::WindowsLoadString(static_cast<UINT>(id), format, sizeof format);
     FillNames(text, sizeof text, format, first, second);
     chat->ReceiveChatMessage("", text);
+}
+
+void LogKill(const WorldObject& victim, const WorldObject* weapon, const WorldObject* aggressor) {
+    std::string tail;
+    if (aggressor && aggressor != &victim) tail += ", by " + eventlog::Label(*aggressor);
+    if (aggressor == &victim) tail += ", by itself";
+    if (weapon) tail += ", with " + eventlog::Label(*weapon);
+    if (!aggressor && !weapon) tail += ", a crash";
+    eventlog::Object("Kill", victim, tail);
 }
 
 }  // namespace
@@ -234,6 +245,7 @@ bool ObjectManager::ProcessKill(WorldObject* victim, WorldObject* weapon, WorldO
         }
     }
 
+    if (outcome != kRefused) LogKill(*victim, weapon, aggressor);
     switch (outcome) {
         case kKilled: group->KillMember(victim, aggressor, weapon); break;
         case kOwnKill: victim->Kill(aggressor, weapon); break;
@@ -355,6 +367,7 @@ void ObjectManager::ProcessBoardKill(WorldObject* victim, int side) {
         return;
     }
     Note("kill", victim);
+    eventlog::Object("Kill", *victim, ", by side " + std::to_string(side));
     if (WOGroup* group = victim->Group()) {
         group->KillMember(victim, nullptr, nullptr);
     } else {

@@ -8,6 +8,7 @@
 #include "shell/randtab.h"
 #include "shell/weapprop.h"
 #include "world/combatseam.h"
+#include "world/eventlog.h"
 #include "world/objman.h"
 #include "world/weapload.h"
 #include "world/weapon.h"
@@ -124,6 +125,8 @@ WorldObject* CombatObject::LaunchWeapon(int storeIndex, WorldObject* target, con
     WorldObject* weapon =
         Combat().CreateWeapon(type, release.point, release.orientation, this, target, aim, weaponId, armed);
     if (!weapon) return nullptr;
+    eventlog::Object("Weapon launch", *weapon,
+                     ", from " + eventlog::Label(*this) + (target ? ", at " + eventlog::Label(*target) : ""));
 
     const bool bullet = release.subcategory == Weapon::kBullet;
     if (target && !bullet && target->IsA(WOFlags::kAircraft | WOFlags::kNaval))

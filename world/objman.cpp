@@ -134,7 +134,8 @@ void ObjectManager::SortWaitingFlights() {
 const TheatreDesc* ObjectManager::CurrentTheatreDesc() const {
     if (theatreOverride_) return theatreOverride_;
     const Campaign* campaign = Campaign::Instance();
-    return campaign ? campaign->CurrentTheatreDesc() : nullptr;
+    const TheatreDesc* desc = campaign ? campaign->CurrentTheatreDesc() : nullptr;
+    return desc ? desc : missionTheatreDesc_;
 }
 
 namespace {
@@ -153,6 +154,7 @@ Ship* MissionCarrier(int side, int groupNumber) {
 void ObjectManager::CreateMissionObjects(WOD* database, Theatre* theatre) {
     if (database) database_ = database;
     missionBuilt_ = true;
+    missionTheatreDesc_ = theatre ? theatre->Description() : nullptr;
     const Campaign* campaign = Campaign::Instance();
     playerTargetId_ = campaign ? campaign->PlayerTargetId() : WOID::Null();
 
@@ -238,6 +240,7 @@ void ObjectManager::DestroyMissionObjects() {
     if (database_) database_->DeleteQueued();
     if (missionBuilt_) debug("STATUS: World objects left after the mission: %d\n", WOD::ObjectCount());
     missionBuilt_ = false;
+    missionTheatreDesc_ = nullptr;
 }
 
 void ObjectManager::DeleteGroups() {

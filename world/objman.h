@@ -278,6 +278,8 @@ private:
     BlockList<RevivalRecord, 10> revivals_;
 
     const TheatreDesc* theatreOverride_ = nullptr;
+    // The map the mission names, when the campaign has no description.
+    const TheatreDesc* missionTheatreDesc_ = nullptr;
     ObjectManagerRecorder* recorder_ = nullptr;
     mutable bool warnedNoPlayer_ = false;
     // Debug switch WARPDEADOBJECTS, read when the manager is made: shot-down

@@ -229,7 +229,7 @@ void GroundWeaponLoad::LoadFor(int type, int side) {
     const AircraftLoadouts* loadouts = StandardLoadouts(type, side);
     loadout_ = loadouts ? loadouts->Composition(0) : nullptr;
     if (!loadout_)
-        debug("WARNING: no loadout composition for object type %d of side %d; it carries no loadout stores", type,
+        debug("WARNING: no loadout composition for object type %d of side %d; it carries no loadout stores\n", type,
               side);
     Fill();
 }
@@ -306,7 +306,7 @@ void AircraftWeaponLoad::SetLoadout(int type, int side, const Loadout* loadout) 
     standardStores_ = StandardLoadouts(type, side);
     loadout_ = standardStores_ ? loadout : nullptr;
     if (!standardStores_)
-        debug("WARNING: no loadout composition for object type %d of side %d; it carries no stores", type, side);
+        debug("WARNING: no loadout composition for object type %d of side %d; it carries no stores\n", type, side);
     Free();
     Fill();
     int loaded = 0;
@@ -319,7 +319,7 @@ void AircraftWeaponLoad::SetLoadoutFromGroup(int type, int loadoutNumber, int si
     const AircraftLoadouts* loadouts = StandardLoadouts(type, side);
     const Loadout* loadout = loadouts ? loadouts->Composition(loadoutNumber) : nullptr;
     if (loadouts && !loadout)
-        debug("WARNING: object type %d has no loadout %d; it carries no loadout stores", type, loadoutNumber);
+        debug("WARNING: object type %d has no loadout %d; it carries no loadout stores\n", type, loadoutNumber);
     SetLoadout(type, side, loadout);
 }
 

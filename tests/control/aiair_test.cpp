@@ -215,7 +215,9 @@ protected:
     static constexpr uint16_t kMissile = 95;
     static constexpr uint16_t kBomb = 96;
 
-    void AddTypes(objprop::Database& properties, wodtable::Table&) override {
+    void AddTypes(objprop::Database& properties, wodtable::Table& types) override {
+        // Launched missiles are real weapons once the services have a database.
+        types.Add({kMissile, {"Create_Weapon", "", "", "", "", "", ""}});
         objprop::Record& r = properties.Add(10, kMissile);
         r.SetNames("missile");
         r.SetClass(WOFlags::kWeapon, Weapon::kMissile, 1, false);
@@ -273,6 +275,25 @@ TEST_F(ArmedTest, ShotFromBehindNeedsNoAggression) {
     ai->SetAggressive(false);
     ai->Think();
     EXPECT_EQ(services.launches.size(), 1u);
+}
+
+// Every missile that leaves takes its round: the last one fired, the pilot
+// has nothing left to shoot with.
+TEST_F(ArmedTest, EachLaunchTakesItsRoundUntilTheStoreIsEmpty) {
+    services.database = wod.get();
+    Arm(kMissile, 2);
+    AIAircraft* ai = Make(0, 0, 3000, 200, &flight, 5);
+    AIAircraft* enemy = Make(3000, 0, 3000, 200);
+    WeaponLoad* load = ai->OwnerObject()->GetWeaponLoad();
+    ASSERT_NE(load, nullptr);
+    for (int shot = 1; shot <= 3; ++shot) {
+        ai->Attack().Follow(enemy->OwnerObject(), false);
+        ai->SetManeuverState(AIAircraft::STATE_DOGFIGHT);
+        ai->Think();
+        EXPECT_EQ(services.launches.size(), size_t(std::min(shot, 2))) << "attack " << shot;
+        EXPECT_EQ(load->Count(load->Selected()), std::max(2 - shot, 0)) << "attack " << shot;
+    }
+    services.DeleteMade();
 }
 
 // Over the impact point a pilot carrying n bombs releases one of one, one

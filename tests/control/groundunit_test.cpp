@@ -40,7 +40,7 @@ public:
     WorldObject* LaunchWeapon(WorldObject*, int store, WorldObject* target, const WOID&, int armed,
                               int hardpoint) override {
         launches.push_back({store, target, armed, hardpoint, GameClock::GameSeconds()});
-        return nullptr;
+        return made;
     }
     void CreateExplosion(const WOPosition& at, uint16_t type, bool) override {
         explosions.push_back({at, type, GameClock::GameSeconds()});
@@ -53,6 +53,7 @@ public:
     };
     std::vector<Launch> launches;
     std::vector<Explosion> explosions;
+    WorldObject* made = nullptr;  // what a launch answers: null, no weapon made
 };
 
 // Every listed group seen at level 5.
@@ -211,6 +212,24 @@ TEST_F(GroundUnitTest, AMissileSiteFiresAgainOnlyAfterTheGuidanceEndedAndANewDet
     RunTo(site, 600.0f);
     ASSERT_GE(actions.launches.size(), 3u);
     EXPECT_GT(actions.launches[2].time, detection);
+}
+
+// A missile that leaves takes its round from the site's store; a launch
+// that makes no weapon keeps it.
+TEST_F(GroundUnitTest, AMissileMadeTakesItsRound) {
+    worldtest::TestFlight* enemy = Enemy(10000.0f);
+    Site* site = MakeSite(kMissileSite, {kMissile}, 5);
+    RunTo(site, 60.0f);
+    ASSERT_EQ(actions.launches.size(), 1u);
+    EXPECT_EQ(site->GetWeaponLoad()->Count(0), 4);
+    actions.made = enemy->Member(1);  // stands in for the missile
+    Air(site)->WeaponLockLost(nullptr, nullptr);
+    for (uint32_t ms = GameClock::GameTime() + 100; actions.launches.size() < 2 && ms < 400000; ms += 100) {
+        GameClock::SetGameTime(ms);
+        site->Controller()->Think();
+    }
+    ASSERT_EQ(actions.launches.size(), 2u);
+    EXPECT_EQ(site->GetWeaponLoad()->Count(0), 3);
 }
 
 TEST_F(GroundUnitTest, AMissileSiteHoldsFireOutsideItsBandAndAtLowActivity) {

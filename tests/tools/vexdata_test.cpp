@@ -198,7 +198,9 @@ TEST_F(VexdataTest, AircraftDataTheFlightModelCannotFlyIsRefusedWithItsLine) {
                             {"int 972 240", "", "no speeds"},
                             {"int 964 30", "int 964 0", "no deceleration"},
                             {"float 1120 280", "float 1120 150", "band speeds that do not increase"},
-                            {"float 1120 280", "float 1120 180", "band speeds that do not increase"}}) {
+                            {"float 1120 280", "float 1120 180", "band speeds that do not increase"},
+                            {"hitpoints 350", "hitpoints 0", "no hit points"},
+                            {"flags 1 1 0 0", "flags 1 1 1 0", "a wreck that remains after death"}}) {
         std::string source = CopyOfTheSources();
         std::string text = ReadFile(source + "/objprop/objects.txt");
         const size_t at = text.find(bad.from, text.find("record 3 2"));

@@ -110,10 +110,16 @@ public:
 
     // An aircraft the light flight model and the autopilot can fly: they
     // divide by its speeds, its band speeds' steps and its deceleration,
-    // and kill above a multiple of its ceiling.
+    // and kill above a multiple of its ceiling; one hit must not kill it,
+    // and once dead it must leave its flight.
     const char* AircraftFault() const {
         if (!PropertyKindOf(record_->kind()).aircraft || record_->base().category != WOFlags::kAircraft)
             return nullptr;
+        const ObjectProperty& b = record_->base();
+        if (b.hitPoints == 0) return "an aircraft has no hit points (hitpoints)";
+        // A wreck that stays in the world stays in its flight, and its pilot
+        // flies it on.
+        if (b.remainsAfterDeath) return "an aircraft has a wreck that remains after death (flags, third value)";
         const AircraftPerformance& p = record_->aircraft();
         if (p.ceiling <= 0) return "an aircraft has no ceiling (int 968)";
         if (p.minimumSpeed <= 0 || p.topSpeedA <= 0 || p.topSpeedB <= 0 || p.cruiseSpeed <= 0)

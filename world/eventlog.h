@@ -1,0 +1,26 @@
+// The STATUS lines of what a flight shows: take-offs, weapon launches,
+// kills, landings and the player's catapult launch and trap. Each names the
+// simulation time, the object and its side, so a run's log can be counted
+// (scripts/run prints the counts).
+#pragma once
+
+#include <string>
+
+class WorldObject;
+class WOGroup;
+
+namespace eventlog {
+
+// "aircraft 3/0 (Vex) of side 1": the kind, group and member numbers, the
+// type's name and the side. A weapon has no group: "missile (Sparrow) of
+// side 1".
+std::string Label(const WorldObject& object);
+
+// "STATUS: <event> at <s> s: <object>" and tail (which starts with its own
+// separator, e.g. ", wire 3"), at the current game time.
+void Object(const char* event, const WorldObject& object, const std::string& tail = {});
+// The same for a flight moving as one body far from the player: "flight 3
+// of side 1 (low fidelity)".
+void Flight(const char* event, const WOGroup& flight);
+
+}  // namespace eventlog
