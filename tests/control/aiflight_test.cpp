@@ -7,18 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "campaign/airbase.h"
 #include "campaign/theatre.h"
-#include "outside/sound/headless.h"
-#include "platform/clock.h"
-#include "render/rendman.h"
-#include "shell/resource.h"
 #include "tests/control/aitest.h"
-#include "tests/shell/simtest.h"
+#include "tests/world/flightsound.h"
 #include "world/atc.h"
 #include "world/radio.h"
 #include "world/towerradio.h"
@@ -62,21 +57,9 @@ public:
 class AIFlightTest : public AITest {
 protected:
     void SetUp() override {
-        // The data set's texts and voices beside the test's own types.
-        for (const auto& entry : std::filesystem::directory_iterator(simtest::DataSet())) {
-            const std::string name = entry.path().filename().string();
-            if (name == "voicecat.nob" || name == "soundcat.nob" || name == "flysound.nob" ||
-                (name.rfind("strings", 0) == 0 && entry.path().extension() == ".tab"))
-                std::filesystem::copy_file(entry.path(), data.file(name));
-        }
-        platform::UseManualClock(1000);
+        flightSound.CopyDataSet(data);
         AITest::SetUp();
-        GameClock::Term();
-        GameClock::Init();
-        sound::ClearStarts();
-        ASSERT_GE(ResAdd(data.file("flysound.nob").c_str(), 1), 0);
-        g_RenderManager = new RenderManager;
-        g_RenderManager->Start();
+        flightSound.StartFlight();
         RadioDirector::UseLinks(&links);
         RadioDirector::Create();
         auto made = std::make_unique<RunwayBase>();
@@ -100,21 +83,15 @@ protected:
         Flight::SetTheatre(nullptr);
         RadioDirector::Destroy();
         RadioDirector::UseLinks(nullptr);
-        delete g_RenderManager;
-        g_RenderManager = nullptr;
-        ResRemove("flysound.nob");
+        flightSound.EndFlight();
         AITest::TearDown();
-        platform::UseRealClock();
+        flightSound.Finish();
     }
     // One frame: game and real time move on, and the render manager runs
     // its renderers, as the simulator's frame does.
     static void Step(float dt) {
         Advance(dt);
-        platform::AdvanceClock(static_cast<uint32_t>(dt * 1000.0f + 0.5f));
-        GameClock::UpdateReal();
-        g_RenderManager->Calc();
-        g_RenderManager->Render();
-        g_RenderManager->Update();
+        flightsound::FlightSound::Frame(static_cast<uint32_t>(dt * 1000.0f + 0.5f));
     }
     // Every call the control made was heard: one spoken fragment each, in
     // order, each within the time it waited behind the speech before it.
@@ -135,6 +112,7 @@ protected:
     RunwayBase* base = nullptr;
     RadioLog radio;
     FlightLinks links;
+    flightsound::FlightSound flightSound;
 };
 
 TEST_F(AIFlightTest, HomeControlIsTheBaseTheSquadronFliesFrom) {
