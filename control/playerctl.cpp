@@ -7,6 +7,7 @@
 #include "campaign/campaign.h"
 #include "control/aiship.h"
 #include "control/playerseam.h"
+#include "control/plsound.h"
 #include "input/joystick.h"
 #include "input/player.h"
 #include "outside/arcade/arcade.h"
@@ -105,6 +106,7 @@ PlayerControl::PlayerControl(WorldObject* owner, WOInit* init) : owner_(owner) {
 
 PlayerControl::~PlayerControl() {
     StopSounds();
+    playersound::Current().Close(owner_);
     if (g_PlayerFlightModel == model_.get()) g_PlayerFlightModel = nullptr;
     model_.reset();
     if (g_PlayerControl == this) g_PlayerControl = nullptr;

@@ -3,14 +3,134 @@
 #include "control/plsound.h"
 
 #include <algorithm>
+#include <list>
+#include <map>
 
 #include "control/playerctl.h"
 #include "control/playerseam.h"
+#include "outside/corekit/corekit.h"
+#include "render/rendman.h"
+#include "world/wobject.h"
 
 namespace playersound {
 namespace {
-Device g_ProgramDevice;
+
+// The aircraft's channel on the render manager's sound renderer.
+class RendererDevice final : public Device {
+public:
+    void Open(WorldObject* aircraft) override {
+        Close(aircraft_);
+        SoundRenderer* renderer = g_RenderManager ? g_RenderManager->Sound() : nullptr;
+        if (!renderer) return;
+        channel_ = renderer->OpenChannel();
+        if (channel_ < 0) {
+            debug("WARNING: no sound channel left for the player's aircraft");
+            return;
+        }
+        renderer_ = renderer;
+        aircraft_ = aircraft;
+        renderer->LoadSoundList(channel_, kSoundList, true);
+    }
+    void Close(WorldObject* aircraft) override {
+        if (aircraft != aircraft_) return;
+        if (SoundRenderer* renderer = Renderer()) renderer->CloseChannel(channel_);
+        renderer_ = nullptr;
+        channel_ = -1;
+        aircraft_ = nullptr;
+        loops_.clear();
+        pitches_.clear();
+    }
+    void Play(int key, bool positioned) override {
+        if (SoundRenderer* renderer = Renderer())
+            renderer->PlaySound(channel_, key, 0, positioned ? StartPositioned : StartInPlace, this, nullptr, nullptr);
+    }
+    void Start(int key) override {
+        SoundRenderer* renderer = Renderer();
+        if (!renderer) return;
+        loops_.remove_if([](const Loop& loop) { return loop.ended; });
+        Loop& loop = loops_.emplace_back();
+        loop.key = key;
+        loop.device = this;
+        if (const auto pitch = pitches_.find(key); pitch != pitches_.end()) loop.pitch = pitch->second;
+        if (!renderer->StartSound(channel_, key, Keep, &loop, false)) loops_.pop_back();
+    }
+    void Stop(int key) override {
+        for (Loop& loop : loops_) {
+            if (loop.key == key && loop.running) {
+                loop.running = false;
+                break;
+            }
+        }
+    }
+    void SetPitch(int key, int pitch) override {
+        pitches_[key] = pitch;
+        for (Loop& loop : loops_)
+            if (loop.key == key && loop.running) loop.pitch = pitch;
+    }
+
+private:
+    // A running loop; the renderer asks it every frame whether to go on.
+    struct Loop {
+        RendererDevice* device = nullptr;
+        int key = 0;
+        int pitch = 0;  // 0: the sound's own rate
+        int applied = 0;
+        bool running = true;
+        bool ended = false;
+    };
+
+    // The renderer while the channel on it is still open.
+    SoundRenderer* Renderer() const {
+        SoundRenderer* renderer = g_RenderManager ? g_RenderManager->Sound() : nullptr;
+        return renderer && renderer == renderer_ && renderer->Sequencer(channel_) ? renderer : nullptr;
+    }
+    // In the outside views a sound comes from the aircraft.
+    void Place(Sound* sound, bool doppler) const {
+        const int view = g_RenderManager ? g_RenderManager->ViewKind() : RenderManager::kCockpitView;
+        if (!sound || !aircraft_ || view == RenderManager::kCockpitView || view == RenderManager::kVirtualCockpitView)
+            return;
+        const WOPosition& at = aircraft_->Position();
+        const int32_t position[3] = {at.x.Raw(), at.y.Raw(), at.z.Raw()};
+        Mat3x3 frame;
+        if (const WOOrient* orient = aircraft_->Orient()) orient->GetMatrix(frame);
+        sound->SetPhysics(position, frame.m[0], aircraft_->Speed());
+        sound->ApplyPhysics(0, doppler, true);
+    }
+    void Started(Sound* sound, int key, bool positioned) {
+        if (!sound) return;
+        if (const auto pitch = pitches_.find(key); pitch != pitches_.end()) sound->SetPitch(pitch->second);
+        if (positioned) Place(sound, false);
+    }
+    static void StartPositioned(Sound* sound, int key, void* user) {
+        static_cast<RendererDevice*>(user)->Started(sound, key, true);
+    }
+    static void StartInPlace(Sound* sound, int key, void* user) {
+        static_cast<RendererDevice*>(user)->Started(sound, key, false);
+    }
+    static bool Keep(Sound* sound, int, void* user) {
+        Loop& loop = *static_cast<Loop*>(user);
+        if (!loop.running) {
+            loop.ended = true;
+            return false;
+        }
+        if (sound && loop.pitch != loop.applied) {
+            sound->SetPitch(loop.pitch);
+            loop.applied = loop.pitch;
+        }
+        loop.device->Place(sound, true);
+        return true;
+    }
+
+    SoundRenderer* renderer_ = nullptr;
+    int channel_ = -1;
+    WorldObject* aircraft_ = nullptr;
+    std::list<Loop> loops_;
+    std::map<int, int> pitches_;  // the last pitch set for a key
+};
+
+RendererDevice g_ProgramDevice;
 Device* g_Device = &g_ProgramDevice;
+
 }  // namespace
 
 Device& Current() { return *g_Device; }
@@ -64,6 +184,7 @@ void PlayerControl::PlayOneShot(int key) { playersound::Current().Play(key, fals
 void PlayerControl::FlapSound() { SetSlot(kFlapsSlot, kFlaps); }
 
 void PlayerControl::InitSounds() {
+    playersound::Current().Open(owner_);
     engineOnSound_ = AnyEngineOn();
     if (engineOnSound_) SetSlot(kEngineSlot, kEngineRunning);
     previousGearState_ = model_ ? model_->GearState() : 0;

@@ -1,13 +1,24 @@
 // Where the player aircraft's sounds go: one-shots, and the loops its
-// sound slots hold. The program's device answers nothing until the sound
-// renderer's channel of the aircraft is reachable; tests install their own.
+// sound slots hold. The program's device plays them on a channel of the
+// render manager's sound renderer with the player's sound list; tests
+// install their own.
 #pragma once
 
+class WorldObject;
+
 namespace playersound {
+
+// The player's sound list.
+constexpr int kSoundList = 70005;
 
 class Device {
 public:
     virtual ~Device() = default;
+    // The aircraft's channel opens at its pre-start and closes with its
+    // controller (only the channel of that aircraft); positioned sounds
+    // follow the aircraft.
+    virtual void Open(WorldObject* aircraft) { (void)aircraft; }
+    virtual void Close(WorldObject* aircraft) { (void)aircraft; }
     // A one-shot of the player's sound list; positioned ones follow the
     // aircraft in the outside views.
     virtual void Play(int key, bool positioned) { (void)key, (void)positioned; }

@@ -1,36 +1,85 @@
 // The render manager of a flight: the main camera and the owner of every
-// renderer of the flight picture, and the flight palette. First form: the
-// life cycle and the per-frame calls of a manager that has no renderers
-// yet, and no flight palette before the theatre's palette resource exists.
+// renderer of the flight picture, and the flight palette. Its one renderer so
+// far is the sound renderer (kind 6); the camera follows the player object,
+// and there is no flight palette before the theatre's palette resource
+// exists.
 #pragma once
+
+#include <cstdint>
+#include <memory>
 
 #include "platform/wintypes.h"
 #include "render/scene.h"
+#include "shell/orient.h"
+#include "shell/soundrend.h"
+#include "world/objman.h"
+#include "world/wobject.h"
 
 class Palette;
 
 class RenderManager {
 public:
-    RenderManager() = default;
+    // The renderers by kind.
+    static constexpr int kSoundRenderer = 6;
+    // Render configurations and view kinds: 2 and 3 are the cockpit views.
+    static constexpr int32_t kCockpitView = 2;
+    static constexpr int32_t kVirtualCockpitView = 3;
+
+    // Makes the renderers: the sound renderer mounts its archives here.
+    RenderManager() : sound_(std::make_unique<SoundRenderer>(&camera_)) {}
+    // The renderers go in reverse order of their making.
+    ~RenderManager() { sound_.reset(); }
     RenderManager(const RenderManager&) = delete;
     RenderManager& operator=(const RenderManager&) = delete;
 
     HWND Window() const { return window_; }
     void SetWindow(HWND window) { window_ = window; }
 
-    // Simulation start, then every frame Calc, Render and Update in render
-    // order; Pause on the player's pause and resume.
-    void Start() {}
-    void Calc() {}
-    void Render() {}
-    void Update() {}
-    void Pause(int flag) { (void)flag; }
+    // Simulation start: the camera takes the player object and every renderer
+    // starts. Then every frame Calc, Render and Update in render order; Pause
+    // on the player's pause and resume.
+    void Start() {
+        FollowPlayer();
+        sound_->Start();
+    }
+    void Calc() {
+        FollowPlayer();
+        sound_->Calc();
+    }
+    void Render() { sound_->Render(); }
+    void Update() { sound_->Update(); }
+    void Pause(int flag) { sound_->Pause(flag != 0); }
 
     SceneGraph& Scene() { return scene_; }
+    // The renderer of kind 6.
+    SoundRenderer* Sound() { return sound_.get(); }
+
+    // The camera as the renderers read it: where it is (world units), how it
+    // is turned, and the render configuration.
+    const SoundCamera& Camera() const { return camera_; }
+    int32_t RenderConfiguration() const { return camera_.viewMode; }
+    void SetRenderConfiguration(int32_t configuration) { camera_.viewMode = configuration; }
+    int32_t ViewKind() const { return viewKind_; }
 
 private:
+    // The camera sits at the player object, turned with it; without one it
+    // stays where it was.
+    void FollowPlayer() {
+        WorldObject* player = g_ObjectManager ? g_ObjectManager->Player() : nullptr;
+        camera_.player = player ? player->Orient() : nullptr;
+        if (!player) return;
+        const WOPosition& at = player->Position();
+        camera_.position[0] = at.x.Double();
+        camera_.position[1] = at.y.Double();
+        camera_.position[2] = at.z.Double();
+        if (camera_.player) camera_.player->GetMatrix(camera_.matrix);
+    }
+
     HWND window_ = nullptr;
     SceneGraph scene_;
+    SoundCamera camera_{{}, {}, kCockpitView, nullptr};
+    int32_t viewKind_ = kCockpitView;
+    std::unique_ptr<SoundRenderer> sound_;
 };
 
 // The flight's render manager, made by the flight start-up.

@@ -39,6 +39,7 @@
 #include "shell/winmain.h"
 #include "shell/woid.h"
 #include "world/objman.h"
+#include "world/radio.h"
 #include "world/wobject.h"
 #include "world/wogroup.h"
 #include "world/wod.h"
@@ -398,6 +399,9 @@ void FlyWindow::Term() {
     WORenderManager::FreeDefaults();
     if (g_TerrainPageManager) g_TerrainPageManager->ClearScene();
     ShowProgressText(0, kTextTerrainGo, -1, true);
+    // The radio speaks on the render manager's sound renderer: a flight cut
+    // short without its end still has its director.
+    RadioDirector::Destroy();
     delete g_RenderManager;
     g_RenderManager = nullptr;
     CloseProgressScreen();

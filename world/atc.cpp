@@ -13,6 +13,7 @@
 #include "world/flight.h"
 #include "world/lso.h"
 #include "world/objman.h"
+#include "world/radio.h"
 #include "world/ship.h"
 #include "world/towerradio.h"
 #include "world/wod.h"
@@ -166,7 +167,8 @@ bool ATC::IsBelowThreshold(const WOPosition& at, float height, ParkID id) const 
 void ATC::CallAircraft(WorldObject* aircraft, int messageId) const {
     if (!aircraft) return;
     WorldObject* receivers[1] = {aircraft};
-    Tower().Send(-1.0f, nullptr, receivers, messageId, 1);
+    // An airfield's tower speaks on its own channel, a carrier on guard.
+    Tower().Send(IsCarrier() ? RadioDirector::kGuard : RadioDirector::kAirfield, nullptr, receivers, messageId, 1);
     debug("Traffic control %s: %d to aircraft %d/%d\n", base_ ? base_->Name() : "?", messageId,
           aircraft->Id().GroupNumber(), aircraft->Id().Member());
 }

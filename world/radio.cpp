@@ -16,12 +16,14 @@
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 #include "platform/random.h"
+#include "render/rendman.h"
 #include "shell/gameclock.h"
 #include "shell/simulator.h"
 #include "world/atc.h"
 #include "world/flight.h"
 #include "world/objman.h"
 #include "world/radiocmp.h"
+#include "world/radiosnd.h"
 #include "world/wobject.h"
 #include "world/woseam.h"
 
@@ -218,6 +220,7 @@ void RadioDirectorState::Forget(const Delivery* record) {
 void RadioDirectorState::Started(Delivery* record) {
     if (!Live(record) || record->started) return;
     record->started = true;
+    debug("Radio speech %.1f: %d \"%s\"", record->channel, record->messageId, record->text.c_str());
     WorldObject* speaker = g_links->FindObject(record->speaker);
     WorldObject* player = g_links->Player();
     bool playerHasIt = false;
@@ -344,6 +347,8 @@ void RadioDirector::Create() {
     d.speech = g_links->Speech();
     d.OpenVoice(kOwnVoice);
     d.OpenVoice(kEarlyWarningVoice);
+    // Airfield traffic is always heard.
+    d.OpenVoice(kTowerVoice);
     FillMenu(d.kindItems, kKindFirst);
     FillMenu(d.towerItems, kTowerFirst);
     FillMenu(d.flightItems, kFlightFirst);
@@ -562,12 +567,12 @@ void RadioDirector::Send(float channel, WorldObject* speaker, WorldObject** rece
     }
     const bool heard = g_director && links.Running() && channel != kCom2 && channel != kAllPlayers &&
                        (channel == kGuard || channel == kCockpit || channel == kCarrier ||
-                        channel == links.Com1Frequency());
+                        channel == kAirfield || channel == links.Com1Frequency());
     bool spoken = false;
     std::string text;
     if (heard) {
         RadioDirectorState& d = *g_director;
-        const int voice = ChannelFor(speaker, messageId);
+        const int voice = channel == kAirfield ? kTowerVoice : ChannelFor(speaker, messageId);
         const int soundChannel = voice >= 0 ? d.voices[voice] : -1;
         if (soundChannel >= 0 && d.composer) {
             int fragments[RadioComposer::kMaxSequence];
@@ -589,7 +594,7 @@ void RadioDirector::Send(float channel, WorldObject* speaker, WorldObject** rece
                 record->channel = channel;
                 record->soundChannel = soundChannel;
                 uint32_t delay = 0;
-                if (channel != kGuard && channel != kCockpit && channel != kCarrier)
+                if (channel != kGuard && channel != kCockpit && channel != kCarrier && channel != kAirfield)
                     delay = 500 + static_cast<uint32_t>(platform::Random() % 1000);
                 const uint32_t now = links.RealNow();
                 if (d.speechEnd > now) delay += d.speechEnd - now;
@@ -691,7 +696,7 @@ void RadioDirector::SendCanned(int voice, int unused) {
 void RadioDirector::StopSpeech() {
     if (!g_director) return;
     for (int voice : {kOwnVoice, kEarlyWarningVoice, kWingman2, kWingman3, kWingman4, kGroundContactVoice,
-                      kCarrierVoice})
+                      kCarrierVoice, kTowerVoice})
         g_director->CloseVoice(voice);
 }
 
@@ -722,6 +727,7 @@ int RadioDirector::ChannelFor(WorldObject* speaker, int messageId) {
     if (Between(messageId, 24734, 24739)) return kEarlyWarningVoice;
     if (Between(messageId, 24740, 24744)) return kGroundContactVoice;
     if (Between(messageId, 24745, 24798)) return kOfficerVoice;
+    if (Between(messageId, 24825, 24826)) return kTowerVoice;
     if (messageId == 24602) return kOwnVoice;
     return -1;
 }
@@ -735,7 +741,14 @@ const char* RadioDirector::StringText(int id) {
 
 // ---- the program's links
 
-RadioSpeech* RadioLinks::Speech() { return nullptr; }
+// The voices speak on the flight's sound renderer, the render manager's.
+RadioSpeech* RadioLinks::Speech() {
+    static std::unique_ptr<RendererSpeech> speech;
+    SoundRenderer* sound = g_RenderManager ? g_RenderManager->Sound() : nullptr;
+    if (!sound) return nullptr;
+    if (!speech || &speech->Renderer() != sound) speech = std::make_unique<RendererSpeech>(*sound);
+    return speech.get();
+}
 bool RadioLinks::Running() { return g_Simulator && g_Simulator->State() == Simulator::kRunning; }
 uint32_t RadioLinks::RealNow() { return GameClock::RealNow(); }
 WorldObject* RadioLinks::FindObject(const WOID& id) { return id.IsNull() ? nullptr : woseam::FindObject(id); }

@@ -44,8 +44,8 @@ public:
 class RadioLinks {
 public:
     virtual ~RadioLinks() = default;
-    // The flight's speech; null: every message goes unspoken. The program
-    // has none until the render manager owns the flight's sound renderer.
+    // The flight's speech; null: every message goes unspoken. The program's
+    // is the render manager's sound renderer, while there is one.
     virtual RadioSpeech* Speech();
     // The simulator's flight state is 0 (running).
     virtual bool Running();
@@ -99,6 +99,7 @@ public:
     static constexpr float kAllPlayers = -3.0f;  // network chat, never spoken
     static constexpr float kCockpit = -4.0f;     // always heard, never sent
     static constexpr float kCarrier = -5.0f;     // carrier and landing signal officer
+    static constexpr float kAirfield = -6.0f;    // an airfield's tower: always heard
 
     // The voice channels, each with its sound list.
     enum Voice : int {
@@ -111,9 +112,11 @@ public:
         kCarrierVoice,        // 30011
         kOfficerVoice,        // 30007, the landing signal officer
         kInterruptionVoice,   // 30005
+        kTowerVoice,          // 30019, an airfield's traffic control
         kVoices
     };
-    static constexpr int kVoiceLists[kVoices] = {30009, 30013, 30015, 30017, 30001, 30003, 30011, 30007, 30005};
+    static constexpr int kVoiceLists[kVoices] = {30009, 30013, 30015, 30017, 30001, 30003,
+                                                 30011, 30007, 30005, 30019};
 
     // Null goes back to the program's links.
     static void UseLinks(RadioLinks* links);

@@ -17,9 +17,11 @@ class WOGroup;
 
 class RadioComposer {
 public:
-    static constexpr int kPhrases = 218;
+    // Phrases 218 and 219 and fragments 19242 and 19243 are the airfield
+    // tower's taxi and take-off clearances.
+    static constexpr int kPhrases = 220;
     static constexpr int kFirstFragment = 19000;
-    static constexpr int kFragments = 242;
+    static constexpr int kFragments = 244;
     static constexpr int kFirstDigit = 19228;  // fragments of the digits 0-9
     static constexpr int kFirstMacro = 19500;  // number macros from here on
     static constexpr int kMaxSequence = 32;    // fragments one message can take

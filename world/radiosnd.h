@@ -1,6 +1,5 @@
-// The flight's sound renderer as the radio director's speech. Only the
-// owner of a renderer (the flight, a test) includes this, so the world
-// library itself needs nothing of the renderer.
+// The flight's sound renderer as the radio director's speech: the program's
+// links speak on the render manager's renderer, a test on its own.
 #pragma once
 
 #include "shell/soundrend.h"
@@ -9,6 +8,7 @@
 class RendererSpeech final : public RadioSpeech {
 public:
     explicit RendererSpeech(SoundRenderer& renderer) : renderer_(renderer) {}
+    const SoundRenderer& Renderer() const { return renderer_; }
 
     int Open(int listId) override {
         const int channel = renderer_.OpenChannel();

@@ -1,7 +1,8 @@
 // Headless: AI flights at the test air base, through its real traffic
 // control: a four-ship takes off, flies a route of five waypoints with its
 // wingmen in formation and lands; a pair is talked through taxi, take-off
-// and landing.
+// and landing. The calls go out through the radio director and are spoken
+// on the render manager's sound renderer, as in a flight.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include "campaign/airbase.h"
 #include "campaign/theatre.h"
 #include "tests/control/aitest.h"
+#include "tests/world/flightsound.h"
 #include "world/atc.h"
+#include "world/radio.h"
 #include "world/towerradio.h"
 
 namespace {
@@ -21,19 +24,32 @@ using aitest::AITest;
 
 WOPosition At(float x, float y, float z) { return WOPosition{Fint(x), Fint(y), Fint(z)}; }
 
-// What the traffic control says, to whom.
+// What the traffic control says, to whom and when; then it goes on the air.
 class RadioLog : public TowerRadio {
 public:
-    void Send(float, WorldObject*, WorldObject** receivers, int messageId, int count) override {
-        calls.push_back({count > 0 && receivers ? receivers[0] : nullptr, messageId});
+    struct Call {
+        WorldObject* to;
+        int messageId;
+        DWORD time;
+    };
+    void Send(float channel, WorldObject* speaker, WorldObject** receivers, int messageId, int count) override {
+        calls.push_back({count > 0 && receivers ? receivers[0] : nullptr, messageId, timeGetTime()});
+        TowerRadio::Send(channel, speaker, receivers, messageId, count);
     }
     std::vector<int> To(const WorldObject* aircraft) const {
         std::vector<int> ids;
-        for (const auto& c : calls)
-            if (c.first == aircraft) ids.push_back(c.second);
+        for (const Call& c : calls)
+            if (c.to == aircraft) ids.push_back(c.messageId);
         return ids;
     }
-    std::vector<std::pair<WorldObject*, int>> calls;
+    std::vector<Call> calls;
+};
+
+// The program's radio links in a running flight without a player.
+class FlightLinks : public RadioLinks {
+public:
+    bool Running() override { return true; }
+    WorldObject* Player() override { return nullptr; }
 };
 
 // The test air base: a runway from the origin east (+x) to 3000, its
@@ -41,7 +57,11 @@ public:
 class AIFlightTest : public AITest {
 protected:
     void SetUp() override {
+        flightSound.CopyDataSet(data);
         AITest::SetUp();
+        flightSound.StartFlight();
+        RadioDirector::UseLinks(&links);
+        RadioDirector::Create();
         auto made = std::make_unique<RunwayBase>();
         base = made.get();
         base->airBaseId = 7;
@@ -61,7 +81,27 @@ protected:
         SetTowerRadio(nullptr);
         missionatc::Destroy();
         Flight::SetTheatre(nullptr);
+        RadioDirector::Destroy();
+        RadioDirector::UseLinks(nullptr);
+        flightSound.EndFlight();
         AITest::TearDown();
+        flightSound.Finish();
+    }
+    // One frame: game and real time move on, and the render manager runs
+    // its renderers, as the simulator's frame does.
+    static void Step(float dt) {
+        Advance(dt);
+        flightsound::FlightSound::Frame(static_cast<uint32_t>(dt * 1000.0f + 0.5f));
+    }
+    // Every call the control made was heard: one spoken fragment each, in
+    // order, each within the time it waited behind the speech before it.
+    void ExpectEveryCallSpoken() const {
+        const std::vector<sound::StartRecord> starts = sound::Starts();
+        ASSERT_EQ(starts.size(), radio.calls.size());
+        for (size_t i = 0; i < starts.size(); ++i) {
+            EXPECT_GE(starts[i].time, radio.calls[i].time) << "call " << i << ": " << radio.calls[i].messageId;
+            EXPECT_LE(starts[i].time, radio.calls[i].time + 1000) << "call " << i << ": " << radio.calls[i].messageId;
+        }
     }
     bool AllDone(AIAircraft* const* ships, int n) const {
         return std::all_of(ships, ships + n, [](AIAircraft* ai) { return ai->ManeuverState() == AIAircraft::STATE_DONE; });
@@ -71,6 +111,8 @@ protected:
     Squadron squadron;
     RunwayBase* base = nullptr;
     RadioLog radio;
+    FlightLinks links;
+    flightsound::FlightSound flightSound;
 };
 
 TEST_F(AIFlightTest, HomeControlIsTheBaseTheSquadronFliesFrom) {
@@ -148,7 +190,7 @@ TEST_F(AIFlightTest, FourShipTakesOffFliesFiveWaypointsInFormationAndLands) {
     bool landing = false;
     constexpr float dt = 0.05f;
     for (int frame = 0; frame < 60 * 60 * 20; ++frame) {
-        Advance(dt);
+        Step(dt);
         for (AIAircraft* ai : ships) {
             ai->Move();
             ai->Think();
@@ -183,6 +225,7 @@ TEST_F(AIFlightTest, FourShipTakesOffFliesFiveWaypointsInFormationAndLands) {
         EXPECT_TRUE(base->IsOverRunway(ai->OwnerObject()->Position()));
         EXPECT_EQ(radio.To(ai->OwnerObject()), std::vector<int>{ATC::kLandingCall});
     }
+    ExpectEveryCallSpoken();
 }
 
 TEST_F(AIFlightTest, PairIsTalkedThroughTaxiTakeOffAndLanding) {
@@ -208,7 +251,7 @@ TEST_F(AIFlightTest, PairIsTalkedThroughTaxiTakeOffAndLanding) {
     float taxiway[2] = {1e9f, 1e9f};
     constexpr float dt = 0.05f;
     for (int frame = 0; frame < 60 * 60 * 20; ++frame) {
-        Advance(dt);
+        Step(dt);
         for (int i = 0; i < 2; ++i) {
             ships[i]->Move();
             ships[i]->Think();
@@ -234,6 +277,7 @@ TEST_F(AIFlightTest, PairIsTalkedThroughTaxiTakeOffAndLanding) {
         EXPECT_TRUE(base->IsOverRunway(owner->Position()));
         EXPECT_EQ(radio.To(owner), (std::vector<int>{ATC::kTaxiCall, ATC::kTakeoffCall, ATC::kLandingCall}));
     }
+    ExpectEveryCallSpoken();
 }
 
 }  // namespace

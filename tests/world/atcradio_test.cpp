@@ -52,15 +52,25 @@ TEST_F(TowerRadioTest, TheLandingClearanceIsSpokenAndDelivered) {
     EXPECT_EQ(M(0).Listener().texts[0].text, "Copy, you are cleared to land.");
 }
 
-// An airfield's tower has no voice of its own: its calls reach the
-// aircraft at once, unspoken.
-TEST_F(TowerRadioTest, AnAirfieldsCallsAreDeliveredUnspoken) {
+// An airfield's tower speaks in a voice of its own, at once, even its
+// landing clearance (a carrier's call too); the aircraft gets each call when
+// its speech ends.
+TEST_F(TowerRadioTest, AnAirfieldsTowerSpeaksInItsOwnVoice) {
     atc.CallAircraft(&M(1), ATC::kTaxiCall);
     atc.CallAircraft(&M(1), ATC::kTakeoffCall);
+    atc.CallAircraft(&M(1), ATC::kLandingCall);
     EXPECT_EQ(Nodes(RadioDirector::kCarrierVoice), 0u);
-    ASSERT_EQ(M(1).Listener().calls.size(), 2u);
+    EXPECT_EQ(Nodes(RadioDirector::kTowerVoice), 9u);  // each: its start, its word, its end
+    EXPECT_TRUE(M(1).Listener().calls.empty());
+    Advance(20);
+    ASSERT_FALSE(M(0).Listener().texts.empty());
+    EXPECT_EQ(M(0).Listener().texts[0].text, "Taxi to the runway.");
+    Advance(2000);
+    ASSERT_EQ(M(1).Listener().calls.size(), 3u);
     EXPECT_EQ(M(1).Listener().calls[0].messageId, ATC::kTaxiCall);
     EXPECT_EQ(M(1).Listener().calls[1].messageId, ATC::kTakeoffCall);
+    EXPECT_EQ(M(1).Listener().calls[2].messageId, ATC::kLandingCall);
+    EXPECT_EQ(M(0).Listener().texts.back().text, "Copy, you are cleared to land.");
 }
 
 TEST_F(TowerRadioTest, TheOfficerSpeaksOnItsOwnVoice) {

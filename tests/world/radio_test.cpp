@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/world/radiotest.h"
+#include "world/radiocmp.h"
 
 namespace {
 
@@ -180,6 +181,7 @@ TEST_F(RadioDirectorTest, VoicesFollowTheCallsThePlayerCanMake) {
     RadioDirector::Create();
     EXPECT_GE(RadioDirector::VoiceChannel(RadioDirector::kOwnVoice), 0);
     EXPECT_GE(RadioDirector::VoiceChannel(RadioDirector::kEarlyWarningVoice), 0);
+    EXPECT_GE(RadioDirector::VoiceChannel(RadioDirector::kTowerVoice), 0);
     EXPECT_EQ(RadioDirector::VoiceChannel(RadioDirector::kWingman2), -1);
     int n = 0;
     RadioMenuItem* kinds = RadioDirector::PlayerFlightCallsigns(&n);
@@ -205,6 +207,27 @@ TEST_F(RadioDirectorTest, VoicesFollowTheCallsThePlayerCanMake) {
     EXPECT_EQ(RadioDirector::VoiceChannel(RadioDirector::kOfficerVoice), -1);
     RadioDirector::Destroy();
     links.home = nullptr;
+}
+
+// The data set's voices: whichever speaks a phrase has a sound for each of
+// its fragments and for every digit.
+TEST_F(RadioDirectorTest, EveryVoiceHasEveryFragment) {
+    RadioComposer composer(links);
+    for (int list : RadioDirector::kVoiceLists) {
+        const int channel = sound_->OpenChannel();
+        ASSERT_GE(channel, 0);
+        ASSERT_TRUE(sound_->LoadSoundList(channel, list, true)) << list;
+        std::vector<int> fragments;
+        for (int phrase = 0; phrase < RadioComposer::kPhrases; ++phrase)
+            for (int f : composer.Phrase(phrase))
+                if (f < RadioComposer::kFirstMacro) fragments.push_back(f);
+        for (int digit = 0; digit < 10; ++digit) fragments.push_back(RadioComposer::kFirstDigit + digit);
+        for (int f : fragments) {
+            SoundLookup found{};
+            EXPECT_TRUE(sound_->Lookup(channel, f, &found)) << "list " << list << " fragment " << f;
+        }
+        sound_->CloseChannel(channel);
+    }
 }
 
 TEST_F(RadioDirectorTest, TheKindMenuNamesTheWingmenByCallsign) {
