@@ -56,9 +56,28 @@ bool Services::NetworkActive() { return g_NetConnection && g_NetConnection->Stat
 void Services::ChatText(const char* sender, int textId, int number) {
     NetChat* chat = NetChat::Instance();
     if (!chat) return;
-    char format[256] = "";
-    SystemSettings::WindowsLoadString(static_cast<UINT>(textId), format, sizeof format);
-    chat->ReceiveChatMessage(sender, FillNumber(format, number).c_str());
+    chat->ReceiveChatMessage(sender, FillNumber(Text(textId).c_str(), number).c_str());
+}
+
+void Services::ChatMessage(const char* sender, const char* text) {
+    if (NetChat* chat = NetChat::Instance()) chat->ReceiveChatMessage(sender, text);
+}
+
+std::string Services::Text(int textId) {
+    char text[256] = "";
+    SystemSettings::WindowsLoadString(static_cast<UINT>(textId), text, sizeof text);
+    return text;
+}
+
+void Services::SayTo(float channel, WorldObject* receiver, int messageId) {
+    RadioDirector::Say(channel, nullptr, receiver, messageId);
+}
+
+void Services::MarkTargetReported(const WOID& target, int side) { (void)target, (void)side; }
+
+bool Services::TargetReported(const WOID& target, int side) {
+    (void)target, (void)side;
+    return false;
 }
 
 void Services::InterruptSpeech(int priority) { RadioDirector::Interrupt(priority); }

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
+#include <vector>
 
+#include "campaign/campaign.h"
+#include "campaign/loadout.h"
 #include "input/player.h"
 #include "input/request.h"
 #include "platform/ini.h"
 #include "shell/belowterr.h"
+#include "shell/weapprop.h"
 #include "platform/inputscript.h"
 #include "tests/control/aitest.h"
 #include "tests/control/playertest.h"
@@ -628,4 +633,172 @@ TEST_F(PlayerTest, AnAirStartOnADeckStartsAtRestAlongTheDeck) {
     EXPECT_NEAR(m.Row(0).y, 1.0f, 1e-4f);
     EXPECT_NEAR(player->Model()->SpeedKnots(), 0.0f, 1e-3f);
     EXPECT_TRUE(player->Model()->CatapultHold());
+}
+
+// ---- stores: their drag and weight in the model, release, jettison and
+//      re-arming, by the stores' property values
+namespace {
+
+constexpr uint16_t kTank = 120, kLightMissile = 121, kBomb = 122;
+constexpr float kPounds = 2.205f;
+
+// A model that keeps every stores record it is given.
+class StoresModel : public KvFlightModel {
+public:
+    explicit StoresModel(FlightModelOwner* owner) : KvFlightModel(owner, 0, 0, 1000, 1, 0, 0, 150, 0.9f, 20000) {}
+    bool CheckRunwaySpeed() override { return false; }
+    void StickToRunway() override {}
+    void Move(float) override {}
+    float GForce() const override { return g; }
+    void StoresUpdate(const WEAPON& store) override {
+        KvFlightModel::StoresUpdate(store);
+        records.push_back(store);
+    }
+    float Weight() const {
+        float sum = 0.0f;
+        for (const WEAPON& r : records) sum += r.weightChange;
+        return sum;
+    }
+    float g = 1.0f;
+    std::vector<WEAPON> records;
+};
+
+class Stores : public PlayerTest {
+protected:
+    void AddProperties(objprop::Database& db) override {
+        struct Row {
+            uint16_t type;
+            int kind, subcategory;
+            uint16_t drag, weight, refire, capacity;
+        };
+        for (const Row& row : {Row{kTank, 11, 0x20, 60, 180, 0, 3000}, Row{kLightMissile, 10, 2, 20, 80, 1000, 0},
+                               Row{kBomb, 11, 1, 80, 900, 250, 0}}) {
+            objprop::Record& r = db.Add(row.kind, row.type);
+            r.SetNames("store");
+            r.SetClass(WOFlags::kWeapon, row.subcategory, 0, false);
+            const int at = WeaponProperty::StoresBlock(row.kind);
+            r.Set(at + WeaponProperty::kDrag, row.drag);
+            r.Set(at + WeaponProperty::kWeight, row.weight);
+            r.Set(at + WeaponProperty::kRefireInterval, row.refire);
+            r.Set(at + WeaponProperty::kFuelCapacity, row.capacity);
+        }
+    }
+    void SetUp() override {
+        PlayerTest::SetUp();
+        Campaign::Create();
+        LoadoutStandIn::Add(std::make_unique<StandardAircraftLoadouts>(playertest::kFighter));
+        deck.over = false;
+    }
+    void TearDown() override {
+        PlayerTest::TearDown();
+        LoadoutStandIn::Clear();
+        Campaign::Destroy();
+    }
+    // In the air with the stores given, its model the recording one.
+    PlayerControl* Fly(std::vector<StandardLoadoutEntry> entries, uint16_t fuel) {
+        const int types = static_cast<int>(entries.size());
+        load = StandardLoadout(types, std::move(entries), fuel);
+        loadout = &load;
+        PlayerControl* player = Make(0, 0, 2000, 150, true);
+        if (!player) return nullptr;
+        auto made = std::make_unique<StoresModel>(player);
+        model = made.get();
+        player->UseFlightModel(std::move(made));
+        player->PreStartInitialize();
+        return player;
+    }
+    WeaponLoad& Load() { return *owner->GetWeaponLoad(); }
+
+    StandardLoadout load;
+    StoresModel* model = nullptr;
+};
+
+std::vector<LoadoutPair> On(std::initializer_list<int> hardpoints) {
+    std::vector<LoadoutPair> pairs;
+    for (int h : hardpoints) pairs.push_back({static_cast<uint8_t>(h), 0});
+    return pairs;
+}
+
+}  // namespace
+
+TEST_F(Stores, TheModelCarriesEveryStoresWeightAndDragFromItsProperties) {
+    PlayerControl* player = Fly({StandardLoadoutEntry(kTank, 2, On({4, 6})), StandardLoadoutEntry(kBomb, 1, On({5}))}, 20000);
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(model->records.size(), 3u);
+    EXPECT_NEAR(model->Weight(), (2 * 180 + 900) * kPounds, 0.01f);
+    EXPECT_FLOAT_EQ(model->records[2].dragChange, 0.008f);
+    EXPECT_FLOAT_EQ(model->records[0].referenceLength, 40.354332f);
+    EXPECT_EQ(Load().Selected(), 6);  // the first hardpoint store
+    EXPECT_EQ(flight.ConfigItemCount(0), 1);
+}
+
+TEST_F(Stores, JettisonWith20000FuelAndTwo3000TanksDrops2800WithEachTank) {
+    PlayerControl* player = Fly({StandardLoadoutEntry(kTank, 2, On({4, 6})), StandardLoadoutEntry(kBomb, 1, On({5}))}, 20000);
+    ASSERT_NE(player, nullptr);
+    EXPECT_NEAR(PlayerControl::JettisonShare(20000, 6000), 0.9333f, 1e-4f);
+    model->records.clear();
+    player->JettisonStation(4);
+    EXPECT_EQ(player->Fuel(), 17200);
+    EXPECT_FLOAT_EQ(model->FuelStatus(), 17200.0f);
+    EXPECT_EQ(Load().Count(6), 1);
+    ASSERT_EQ(model->records.size(), 1u);
+    EXPECT_FLOAT_EQ(model->records[0].weightChange, -180 * kPounds);
+    // The remaining tank is as full as the other was.
+    player->JettisonStation(6);
+    EXPECT_EQ(player->Fuel(), 14400);
+    EXPECT_EQ(Load().Count(6), 0);
+    // Nothing on the hardpoint any more: nothing leaves.
+    player->JettisonStation(6);
+    EXPECT_EQ(player->Fuel(), 14400);
+    EXPECT_EQ(model->records.size(), 2u);
+    EXPECT_EQ(flight.ConfigItemCount(0), 1);  // the bomb is still on
+    player->JettisonStation(5);
+    EXPECT_EQ(flight.ConfigItemCount(0), 0);
+}
+
+TEST_F(Stores, JettisonWithoutTanksKeepsTheFuelAndLeavesTheWingtipsAndCentreline) {
+    PlayerControl* player = Fly({StandardLoadoutEntry(kLightMissile, 3, On({1, 9, 11})), StandardLoadoutEntry(kBomb, 1, On({5}))}, 20000);
+    ASSERT_NE(player, nullptr);
+    player->JettExternStores(0);
+    EXPECT_EQ(player->Fuel(), 20000);
+    EXPECT_EQ(Load().Count(6), 2);  // hardpoints 1 and 11 keep theirs
+    EXPECT_EQ(Load().Count(7), 0);
+    EXPECT_NEAR(model->Weight(), 2 * 80 * kPounds, 0.01f);
+}
+
+TEST_F(Stores, AReleaseTakesTheStoreOutOfTheModelAndWaitsItsRefireInterval) {
+    PlayerControl* player = Fly({StandardLoadoutEntry(kLightMissile, 2, On({1, 9}))}, 9000);
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->ArmingState(), 2);
+    model->records.clear();
+    player->WeaponFire(1);
+    player->FireWeapons(static_cast<int>(GameClock::GameTime()));
+    EXPECT_EQ(Load().Count(6), 1);
+    ASSERT_EQ(model->records.size(), 1u);
+    EXPECT_FLOAT_EQ(model->records[0].weightChange, -80 * kPounds);
+    // A light missile's sound.
+    EXPECT_EQ(std::count(services.sounds.begin(), services.sounds.end(), 252), 1);
+    EXPECT_EQ(std::count(services.sounds.begin(), services.sounds.end(), 251), 0);
+    // A second away the next may go, not before.
+    GameClock::SetGameTime(GameClock::GameTime() + 999);
+    EXPECT_FALSE(player->CanLaunch(6));
+    GameClock::SetGameTime(GameClock::GameTime() + 1);
+    EXPECT_TRUE(player->CanLaunch(6));
+}
+
+TEST_F(Stores, ReplenishingRefillsStoresAndFuelWithoutCountingTheLoadTwice) {
+    PlayerControl* player = Fly({StandardLoadoutEntry(kTank, 2, On({4, 6})), StandardLoadoutEntry(kBomb, 1, On({5}))}, 20000);
+    ASSERT_NE(player, nullptr);
+    const float full = model->Weight();
+    player->JettExternStores(0);
+    ASSERT_EQ(flight.ConfigItemCount(0), 0);
+    player->ReplenishPlayerWeapons(0);
+    EXPECT_EQ(Load().Count(6), 2);
+    EXPECT_EQ(Load().Count(7), 1);
+    EXPECT_EQ(player->Fuel(), 20000);
+    EXPECT_FLOAT_EQ(model->FuelStatus(), 20000.0f);
+    EXPECT_NEAR(model->Weight(), full, 0.01f);
+    EXPECT_EQ(flight.ConfigItemCount(0), 1);
+    ASSERT_FALSE(services.chats.empty());
+    EXPECT_EQ(std::get<1>(services.chats.back()), 24642);
 }

@@ -15,6 +15,7 @@
 #include "control/playerctl.h"
 #include "control/playerseam.h"
 #include "shell/gameclock.h"
+#include "tools/objprop/propwriter.h"
 #include "tests/world/wotest.h"
 #include "world/atc.h"
 #include "world/flight.h"
@@ -82,6 +83,8 @@ class PlayerTest : public wotest::World {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Records a fixture adds to the property database.
+    virtual void AddProperties(objprop::Database& db) { (void)db; }
 
     // The player's aircraft at the position (whole units), heading north,
     // at speed; its flight starts in the air when airborne.
@@ -94,6 +97,8 @@ protected:
     TestATC deck;
     Services services;
     WorldObject* owner = nullptr;
+    // The loadout Make gives the aircraft (none: it carries nothing).
+    Loadout* loadout = nullptr;
 };
 
 }  // namespace playertest
