@@ -8,6 +8,7 @@
 #include "outside/lobbykit/lobbykit.h"
 #include "outside/settings/settings.h"
 #include "world/atc.h"
+#include "world/objman.h"
 #include "world/radio.h"
 
 namespace playerseam {
@@ -79,6 +80,8 @@ bool Services::TargetReported(const WOID& target, int side) {
     (void)target, (void)side;
     return false;
 }
+
+WOGroup* Services::FindGroup(const WOID& id) { return g_ObjectManager ? g_ObjectManager->FindGroup(id) : nullptr; }
 
 void Services::InterruptSpeech(int priority) { RadioDirector::Interrupt(priority); }
 

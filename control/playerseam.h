@@ -13,6 +13,7 @@
 
 class ATC;
 class Flight;
+class WOGroup;
 class WorldObject;
 
 namespace playerseam {
@@ -59,6 +60,8 @@ public:
     //      Until the campaign keeps one nothing is reported.
     virtual void MarkTargetReported(const WOID& target, int side);
     virtual bool TargetReported(const WOID& target, int side);
+    // ---- the object manager's group of an id; null for none.
+    virtual WOGroup* FindGroup(const WOID& id);
 
     // ---- the pilot's landing record (PilotSettings::RecordLandingAttempt).
     virtual void RecordLandingAttempt(int grade, int wire);

@@ -145,7 +145,7 @@ void PlayerControl::ReceiveRadioCall(WorldObject* speaker, int messageId, float 
     switch (messageId) {
         case kCallTargetReport: {
             WorldObject* target = currentTarget_.Get();
-            WOGroup* group = target && flight && g_ObjectManager ? g_ObjectManager->FindGroup(flight->TargetId()) : nullptr;
+            WOGroup* group = target && flight ? services.FindGroup(flight->TargetId()) : nullptr;
             if (group && target->Group() == group) {
                 services.ChatText(services.Text(kSenderTower).c_str(), kTextTargetReported, -1);
                 services.MarkTargetReported(flight->TargetId(), owner_ ? owner_->Side() : 0);
@@ -184,8 +184,8 @@ void PlayerControl::ReceiveRadioCall(WorldObject* speaker, int messageId, float 
 void PlayerControl::CheckMissionStatus() {
     if (!missionMessages_ || missionStatus_ != 0) return;
     Flight* flight = PlayerFlight();
-    if (!flight || !g_ObjectManager || flight->TargetId() == WOID()) return;
-    WOGroup* group = g_ObjectManager->FindGroup(flight->TargetId());
+    if (!flight || flight->TargetId() == WOID()) return;
+    WOGroup* group = playerseam::Player().FindGroup(flight->TargetId());
     const int mission = flight->Mission();
     if (!group || mission <= 0) return;
     const bool destroyed = mission < 7 && group->Count() == 0;

@@ -231,6 +231,7 @@ public:
 
     // Test hooks: the mission's fields a test sets up without an element.
     void SetMissionType(int32_t type) { missionType_ = type; }
+    void SetTargetId(const WOID& id) { targetId_ = id; }
     void SetSquadron(Squadron* squadron) { squadron_ = squadron; }
     void SetWingmenCoupled(bool coupled) { wingmenCoupled_ = coupled; }
 

@@ -18,6 +18,7 @@
 #include "tests/control/playertest.h"
 #include "tests/support/testsupport.h"
 #include "world/aircraft.h"
+#include "world/creation.h"
 #include "world/lso.h"
 
 using playertest::PlayerTest;
@@ -801,4 +802,145 @@ TEST_F(Stores, ReplenishingRefillsStoresAndFuelWithoutCountingTheLoadTwice) {
     EXPECT_EQ(flight.ConfigItemCount(0), 1);
     ASSERT_FALSE(services.chats.empty());
     EXPECT_EQ(std::get<1>(services.chats.back()), 24642);
+}
+
+// ---- the radio and the mission's status
+
+TEST_F(PlayerTest, RadioTextsShowByChannelAndOnlyOnTheCom1Frequency) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    using Message = std::pair<std::string, std::string>;
+    player->ReceiveRadioText(nullptr, "tower", -1.0f);
+    player->ReceiveRadioText(nullptr, "other", -5.0f);
+    player->ReceiveRadioText(nullptr, "side", -2.0f);
+    player->ReceiveRadioText(nullptr, "on 225.1", 225.1f);
+    EXPECT_TRUE(services.sounds.empty());
+    player->ReceiveRadioText(nullptr, "on 225", 225.0f);
+    EXPECT_EQ(services.messages, (std::vector<Message>{{"text 24578", "tower"},
+                                                         {"text 24648", "other"},
+                                                         {"text 24580", "side"},
+                                                         {"text 24579", "on 225"}}));
+    EXPECT_EQ(services.sounds, std::vector<int>{244});
+    // A side's channel from the other side is not heard.
+    WorldObject* enemy = wotest::World::Make(wotest::kAircraft, false, 2, false);
+    ASSERT_NE(enemy, nullptr);
+    services.messages.clear();
+    player->ReceiveRadioText(enemy, "theirs", -2.0f);
+    EXPECT_TRUE(services.messages.empty());
+}
+
+TEST_F(PlayerTest, TheLandingCallsAreAnsweredWithMatchingVariants) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    LSO::ResetCallState();
+    for (int i = 0; i < 3; ++i) {
+        services.answers.clear();
+        player->ReceiveRadioCall(owner, 24597, 225.0f);
+        ASSERT_EQ(services.answers.size(), 1u);
+        const int variant = services.answers[0].second;
+        EXPECT_GE(variant, 24728);
+        EXPECT_LE(variant, 24730);
+        EXPECT_TRUE(LSO::Engaged());
+        services.answers.clear();
+        player->ReceiveRadioCall(owner, 24598, 225.0f);
+        ASSERT_EQ(services.answers.size(), 1u);
+        EXPECT_EQ(services.answers[0].second, variant == 24729 ? 24732 : variant == 24730 ? 24733 : 24731);
+    }
+    services.answers.clear();
+    player->ReceiveRadioCall(owner, 24615, 225.0f);
+    player->ReceiveRadioCall(owner, 24600, 225.0f);  // no answer to that
+    EXPECT_EQ(services.answers, (std::vector<std::pair<float, int>>{{225.0f, 24734}}));
+}
+
+TEST_F(PlayerTest, DatalinkCallsSwitchThePictureFromAnySenderButOnlyOwnCallsAreAnswered) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->ReceiveRadioCall(nullptr, 24613, 225.0f);
+    EXPECT_TRUE(player->SwitchOn(PlayerControl::kDatalinkPicture));
+    player->ReceiveRadioCall(nullptr, 24739, 225.0f);
+    EXPECT_FALSE(player->SwitchOn(PlayerControl::kDatalinkPicture));
+    player->ReceiveRadioCall(nullptr, 24617, 225.0f);
+    EXPECT_TRUE(player->SwitchOn(PlayerControl::kSecondRadio));
+    EXPECT_TRUE(services.answers.empty());
+    player->ReceiveRadioCall(owner, 24618, 225.0f);
+    EXPECT_FALSE(player->SwitchOn(PlayerControl::kSecondRadio));
+    EXPECT_EQ(services.answers, (std::vector<std::pair<float, int>>{{225.0f, 24744}}));
+}
+
+TEST_F(PlayerTest, TheMissionCompleteTextComesOnceWhenTheTargetGroupIsGoneOrReported) {
+    struct Row {
+        int mission;
+        bool reported;
+        bool complete;
+    } rows[] = {{3, false, true}, {7, false, false}, {15, false, false}, {15, true, true}, {0, false, false}};
+    for (const Row& row : rows) {
+        Flight target;
+        WOID id;
+        id.Set(WOGroup::kFlight, 2, 9, WOID::kGroupMember);
+        target.SetId(id);
+        services.group = &target;
+        services.reported.clear();
+        if (row.reported) services.reported.push_back(id);
+        flight.SetMissionType(row.mission);
+        flight.SetTargetId(id);
+        PlayerControl* player = Make(0, 0, 2000, 150, true);
+        ASSERT_NE(player, nullptr);
+        player->PreStartInitialize();
+        services.chats.clear();
+        player->CheckMissionStatus();
+        player->CheckMissionStatus();
+        const auto complete = std::count_if(services.chats.begin(), services.chats.end(),
+                                            [](const auto& chat) { return std::get<1>(chat) == 24649; });
+        EXPECT_EQ(complete, row.complete ? 1 : 0) << row.mission;
+        EXPECT_EQ(player->MissionStatus(), row.complete ? 1 : 0) << row.mission;
+        while (flight.Count()) flight.RemoveMember(flight.Member(0));
+        manager->SetLocalPlayer(nullptr);
+        wod->QueueDelete(owner);
+        wod->DeleteQueued();
+        owner = nullptr;
+        services.group = nullptr;
+    }
+}
+
+namespace {
+
+constexpr uint16_t kHomingMissile = 123;
+
+class MissileWarning : public PlayerTest {
+protected:
+    void AddProperties(objprop::Database& db) override {
+        objprop::Record& r = db.Add(10, kHomingMissile);
+        r.SetNames("homing missile");
+        r.SetClass(WOFlags::kWeapon, 2, 1, false);
+        const int flight = WeaponProperty::FlightBlock(10);
+        r.Set(flight + WeaponProperty::kRange, int32_t{18000});
+        r.Set(flight + WeaponProperty::kReferenceSpeed, int32_t{850});
+    }
+    void AddTypes(wodtable::Table& types) override {
+        types.Add({kHomingMissile, {"Create_Weapon", "", "", "", "", "", ""}});
+    }
+    int Warnings() const { return static_cast<int>(std::count(services.said.begin(), services.said.end(), std::pair{-4, 24823})); }
+};
+
+}  // namespace
+
+TEST_F(MissileWarning, AWeaponHomingOnTheAircraftIsCalledOutEverySixSeconds) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    const int now = static_cast<int>(GameClock::GameTime());
+    player->MissileWarning(now);
+    WorldObject* elsewhere = CreateWeapon(kHomingMissile, WOPosition{Fint(5000.0f), Fint(0.0f), Fint(2000.0f)},
+                                          aitest::LevelNorth(), nullptr, nullptr, {}, WOID(), 1);
+    ASSERT_NE(elsewhere, nullptr);
+    player->MissileWarning(now + 1);
+    EXPECT_EQ(Warnings(), 0);
+    WorldObject* homing = CreateWeapon(kHomingMissile, WOPosition{Fint(5000.0f), Fint(0.0f), Fint(2000.0f)},
+                                       aitest::LevelNorth(), nullptr, owner, {}, WOID(), 1);
+    ASSERT_NE(homing, nullptr);
+    player->MissileWarning(now + 2);
+    EXPECT_EQ(Warnings(), 1);
+    player->MissileWarning(now + 5000);
+    EXPECT_EQ(Warnings(), 1);
+    player->MissileWarning(now + 6003);
+    EXPECT_EQ(Warnings(), 2);
 }

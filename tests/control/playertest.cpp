@@ -11,6 +11,7 @@ namespace playertest {
 void PlayerTest::SetUp() {
     wodtable::Table types = wotest::ObjectTypes();
     types.Add({kFighter, {"Create_PlayerAircraft", "", "", "Create_PlayerVornControl", "", "", ""}});
+    AddTypes(types);
     objprop::Database properties = aitest::Properties();
     AddProperties(properties);
     Start(properties, types);
