@@ -18,6 +18,9 @@
 #include "tests/control/playertest.h"
 #include "tests/support/testsupport.h"
 #include "world/aircraft.h"
+#include "control/spirit.h"
+#include "render/viewman.h"
+#include "shell/simulator.h"
 #include "world/creation.h"
 #include "world/lso.h"
 
@@ -943,4 +946,66 @@ TEST_F(MissileWarning, AWeaponHomingOnTheAircraftIsCalledOutEverySixSeconds) {
     EXPECT_EQ(Warnings(), 1);
     player->MissileWarning(now + 6003);
     EXPECT_EQ(Warnings(), 2);
+}
+
+// ---- the death view
+
+namespace {
+
+constexpr uint16_t kDeathCamera = 51;
+
+class DeathView : public PlayerTest {
+protected:
+    void AddProperties(objprop::Database& db) override {
+        objprop::Record& r = db.Add(1, kDeathCamera);
+        r.SetNames("death camera");
+        r.SetClass(WOFlags::kEffect, 4, 0, false);
+        db.SetSpecial(PropertyManager::kDeathViewCamera, kDeathCamera);
+    }
+    void AddTypes(wodtable::Table& types) override {
+        types.Add({kDeathCamera, {"Create_Effect", "", "Create_SpiritControl", "", "", "", ""}});
+    }
+    void SetUp() override {
+        PlayerTest::SetUp();
+        g_Simulator = &simulator;
+        ViewManager::Create();
+    }
+    void TearDown() override {
+        ViewManager::Destroy();
+        g_Simulator = nullptr;
+        ASSERT_TRUE(PlayerMissionSettings()->SetInvulnerable(0));
+        PlayerTest::TearDown();
+    }
+    Simulator simulator;
+};
+
+}  // namespace
+
+TEST_F(DeathView, ThePlayersDeathRaisesTheSpiritBesideTheWreck) {
+    ASSERT_NE(Make(100, 200, 300, 150, true), nullptr);
+    ViewManager::Instance()->ExplosionNotice(owner, nullptr);
+    WorldObject* camera = manager->DeathViewObject();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(g_CurrentSpirit, nullptr);
+    EXPECT_EQ(dynamic_cast<SpiritControl*>(camera->Controller()), g_CurrentSpirit);
+    const WOPosition& base = g_CurrentSpirit->BasePosition();
+    EXPECT_EQ(base.x, owner->Position().x);
+    EXPECT_EQ(base.y.Raw(), owner->Position().y.Raw() + 3);
+    EXPECT_EQ(base.z, owner->Position().z);
+    Mat3x3 m;
+    camera->GetOrientation(m);
+    EXPECT_NEAR(m.Row(2).z, -1.0f, 1e-5f);
+}
+
+TEST_F(DeathView, NoSpiritForAnotherObjectAnEjectedPilotOrAnInvulnerableOne) {
+    ASSERT_NE(Make(100, 200, 300, 150, true), nullptr);
+    WorldObject* other = wotest::World::Make(wotest::kAircraft, false, 1, false);
+    ViewManager::Instance()->ExplosionNotice(other, nullptr);
+    simulator.SetState(Simulator::kPlayerEjected);
+    ViewManager::Instance()->ExplosionNotice(owner, nullptr);
+    simulator.SetState(Simulator::kRunning);
+    ASSERT_TRUE(PlayerMissionSettings()->SetInvulnerable(1));
+    ViewManager::Instance()->ExplosionNotice(owner, nullptr);
+    EXPECT_EQ(manager->DeathViewObject(), nullptr);
+    EXPECT_EQ(g_CurrentSpirit, nullptr);
 }
