@@ -30,6 +30,11 @@ std::string FillNumber(const char* format, int number) {
 Services& Player() { return g_services ? *g_services : g_default; }
 void SetServices(Services* services) { g_services = services; }
 
+bool CockpitView() {
+    const int view = Player().ViewKind();
+    return view == 2 || view == 3;
+}
+
 ATC* Services::NearestATC(const WOPosition& at, int sideMask, float* distance) {
     return NearestATCCached(at, sideMask, false, distance);
 }

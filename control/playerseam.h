@@ -75,6 +75,8 @@ std::string FillNumber(const char* format, int number);
 
 // The services in use; never null.
 Services& Player();
+// The view is one of the cockpit's (view kind 2 or 3).
+bool CockpitView();
 // Null goes back to the program's own calls.
 void SetServices(Services* services);
 

@@ -41,11 +41,6 @@ constexpr std::pair<int, int> kReplies[] = {{24596, 24735}, {24613, 24736}, {246
                                             {24616, 24740}, {24617, 24743}, {24618, 24744}, {24619, 24741},
                                             {24620, 24742}};
 
-bool CockpitView() {
-    const int view = playerseam::Player().ViewKind();
-    return view == 2 || view == 3;
-}
-
 }  // namespace
 
 float PlayerControl::TimeToGround(Fint heightAboveGround, float verticalSpeed) {
@@ -135,7 +130,7 @@ void PlayerControl::ReceiveRadioText(WorldObject* speaker, const char* text, flo
         if (!speaker || !owner_ || speaker->Side() == owner_->Side()) show(kSenderSide);
     } else if (channel == com1Frequency_) {
         show(kSenderFrequency);
-        if (CockpitView()) services.PlaySound(kRadioTextSound);
+        if (playerseam::CockpitView()) services.PlaySound(kRadioTextSound);
     }
 }
 

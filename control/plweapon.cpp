@@ -39,11 +39,6 @@ bool Unlimited() {
     return mission && mission->UnlimitedAmmunition() == 1;
 }
 
-bool CockpitView() {
-    const int view = playerseam::Player().ViewKind();
-    return view == 2 || view == 3;
-}
-
 PlayerControl::StoreKind KindOf(const ObjectProperty* p) {
     if (!p) return PlayerControl::kOtherStore;
     const WOFlags flags = p->Flags();
@@ -261,7 +256,7 @@ void PlayerControl::FireWeapons(int now) {
         if (CanLaunch(station)) {
             const bool external = HasExternalStores(*load);
             const ObjectProperty* p = load->StoreWeaponProperty(station);
-            if (KindOf(p) == kMissile && CockpitView())
+            if (KindOf(p) == kMissile && playerseam::CockpitView())
                 playerseam::Player().PlaySound(WeaponProperty(*p).Weight() < 100.0f ? kMissileLight : kMissileHeavy);
             WorldObject* target = currentTarget_.Get();
             if (p && WeaponProperty(*p).SeekerKind() == kDesignatedGuidance && !HasStoreKind(kDesignatorSubcategory))
@@ -269,7 +264,8 @@ void PlayerControl::FireWeapons(int now) {
             lastWeapon_.Set(combat->LaunchWeapon(station, target, WOID(), 1, -1));
             reloadTime_ = now + (p ? WeaponProperty(*p).RefireInterval() : 0);
             if (!unlimited) {
-                if (model_ && load->Count(station) > 0)
+                // Only the hardpoints' stores were counted into the model.
+                if (model_ && station >= kFirstHardpointStore && load->Count(station) > 0)
                     model_->StoresUpdate(StoresRecord(station, load->Count(station) - 1, -1.0f));
                 load->Remove(station);
                 if (targetCapacity_ > 0) --targetCapacity_;
@@ -356,7 +352,7 @@ int PlayerControl::EvaluateDamage(WorldObject* striker, int points, int hitPoint
     (void)striker, (void)percent, (void)state;
     const MissionSettings* mission = PlayerMissionSettings();
     if (mission && mission->Invulnerable()) return 0;
-    if (CockpitView()) PlayOneShot(kHitSound);
+    if (playerseam::CockpitView()) PlayOneShot(kHitSound);
     const int result = damage_.Apply(points, hitPoints);
     RollEngineFires();
     input_.SetDamageFuelCells(static_cast<uint32_t>(damage_.SystemPercent(PlayerDamage::kFuelCells)));

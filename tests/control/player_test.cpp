@@ -807,6 +807,31 @@ TEST_F(Stores, ReplenishingRefillsStoresAndFuelWithoutCountingTheLoadTwice) {
     EXPECT_EQ(std::get<1>(services.chats.back()), 24642);
 }
 
+TEST_F(Stores, ALoadoutChangeRefitsTheFlightsMembersAndTheModelsTotal) {
+    auto standard = std::make_unique<StandardAircraftLoadouts>(playertest::kFighter);
+    standard->SetComposition(3, StandardLoadout(1, {StandardLoadoutEntry(kLightMissile, 2, On({1, 9}))}, 9000));
+    LoadoutStandIn::Add(std::move(standard));
+    PlayerControl* player = Fly({StandardLoadoutEntry(kTank, 2, On({4, 6})), StandardLoadoutEntry(kBomb, 1, On({5}))}, 20000);
+    ASSERT_NE(player, nullptr);
+    player->SetPlayerLoadout(3);
+    ASSERT_EQ(Load().StoreCount(), 7);
+    EXPECT_EQ(Load().StoreTypeAt(6), kLightMissile);
+    EXPECT_EQ(Load().Count(6), 2);
+    EXPECT_EQ(Load().Selected(), 6);
+    EXPECT_NEAR(model->Weight(), 2 * 80 * kPounds, 0.01f);
+    // The new rounds hang where the new loadout puts them.
+    player->JettisonStation(9);
+    EXPECT_EQ(Load().Count(6), 1);
+}
+
+TEST_F(Stores, AStoreWithoutDragOrWeightIsNamedAtTheStart) {
+    vextest::LogCapture log;
+    PlayerControl* player = Fly({StandardLoadoutEntry(wotest::kWeapon, 1, On({2}))}, 9000);
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(log.Has("WARNING: Weapon " + std::to_string(wotest::kWeapon) + " has 0 drag!")) << log.All();
+    EXPECT_TRUE(log.Has("WARNING: Weapon " + std::to_string(wotest::kWeapon) + " has 0 weight!")) << log.All();
+}
+
 // ---- the radio and the mission's status
 
 TEST_F(PlayerTest, RadioTextsShowByChannelAndOnlyOnTheCom1Frequency) {

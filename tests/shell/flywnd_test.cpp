@@ -61,6 +61,14 @@ std::vector<std::string> StepNames(const simtest::LogCapture& log) {
     return names;
 }
 
+// Frames of 33 ms while the simulator stays in state, at most frames of them.
+void FlyWhile(FlyWindow& fly, int state, int frames) {
+    for (int frame = 0; frame < frames && g_Simulator->State() == state; ++frame) {
+        platform::AdvanceClock(33);
+        fly.OnIdle(false);
+    }
+}
+
 TEST_F(FlightTest, TheStartUpLogsItsSeventeenStepsInOrder) {
     simtest::LogCapture log;
     ASSERT_TRUE(fly.Init(nullptr));
@@ -138,10 +146,7 @@ TEST_F(FlightTest, AnEjectionEndsTheFlightWhenTheSeatLandsAndSettlesThePilot) {
     ASSERT_EQ(g_Simulator->State(), Simulator::kPlayerEjected);
     ASSERT_NE(g_ObjectManager->EjectionObject(), nullptr) << "the seat is made at the aircraft";
     EXPECT_NE(dynamic_cast<Ejector*>(g_ObjectManager->EjectionObject()->Controller()), nullptr);
-    for (int frame = 0; frame < 3000 && g_Simulator->State() == Simulator::kPlayerEjected; ++frame) {
-        platform::AdvanceClock(33);
-        fly.OnIdle(false);
-    }
+    FlyWhile(fly, Simulator::kPlayerEjected, 3000);
     EXPECT_EQ(g_Simulator->State(), 8) << "the seat landed under its parachute";
     fly.OnIdle(false);
     EXPECT_EQ(EndCodes(), std::vector<LPARAM>{kPhaseFly});
@@ -171,16 +176,10 @@ TEST_F(FlightTest, AScriptedEjectionEndsTheFlightAndSettlesThePilot) {
     ASSERT_TRUE(fly.Init(nullptr));
     Pump();
     ASSERT_NE(g_ObjectManager->PlayerAircraft(), nullptr);
-    for (int frame = 0; frame < 60 && g_Simulator->State() == Simulator::kRunning; ++frame) {
-        platform::AdvanceClock(33);
-        fly.OnIdle(false);
-    }
+    FlyWhile(fly, Simulator::kRunning, 60);
     ASSERT_EQ(g_Simulator->State(), Simulator::kPlayerEjected) << "the script's keys reach the ejection";
     ASSERT_NE(g_ObjectManager->EjectionObject(), nullptr);
-    for (int frame = 0; frame < 3000 && g_Simulator->State() == Simulator::kPlayerEjected; ++frame) {
-        platform::AdvanceClock(33);
-        fly.OnIdle(false);
-    }
+    FlyWhile(fly, Simulator::kPlayerEjected, 3000);
     EXPECT_EQ(g_Simulator->State(), 8) << "the seat landed under its parachute";
     fly.OnIdle(false);
     EXPECT_EQ(EndCodes(), std::vector<LPARAM>{kPhaseFly});
