@@ -89,16 +89,12 @@ PlayerControl::PlayerControl(WorldObject* owner, WOInit* init) : owner_(owner) {
     switches_[kRadarEmitting] = true;
     switches_[kHelmetDisplay] = true;
     if (const PilotSettings* pilot = PlayerPilotSettings()) hudBrightness_ = pilot->HUDBrightness();
-    if (auto* air = dynamic_cast<AirObject*>(owner_)) {
-        const AircraftWeaponLoad* load = air->Stores();
-        const Loadout* loadout = load ? load->GetLoadout() : nullptr;
-        // Without a loadout of its own the aircraft flies its mission's
-        // standard composition.
-        const WOGroup* group = air->Group();
-        if (!loadout && load && load->StandardStores())
-            loadout = load->StandardStores()->Composition(group ? group->Mission() : 0);
-        fuel_ = loadout ? loadout->Fuel() : 0;
+    if (WeaponLoad* load = owner_ ? owner_->GetWeaponLoad() : nullptr) {
+        load->SetSelected(load->StoreCount() < 7 ? 5 : 6);
+        chaffCount_ = load->Count(3);
+        flareCount_ = load->Count(4);
     }
+    fuel_ = LoadoutFuel();
     bingoFuel_ = BingoFor(fuel_);
     g_PlayerControl = this;
     g_PlayerHasControl = true;
@@ -141,6 +137,7 @@ void PlayerControl::SetManeuverState(int state) {
 // ---- life cycle
 
 void PlayerControl::PreStartInitialize() {
+    AfterLoadChange();
     if (OnGround()) InitMFDPages(true);
     CreateFlightModel();
     // Parked on a carrier's deck: aboard its traffic control and hooked to

@@ -220,10 +220,17 @@ public:
     void FireWeapons(int now);
     bool CanLaunch(int station);
     void JettisonStation(int hardpoint);
-    void DropPodPages() {}
-    void SetUpStores() {}
-    // A store of kind 0x40 (the pod of display page 2) is carried.
-    bool CarriesPodStore() const { return false; }
+    // Without a pod left, the displays showing its page show page 10.
+    void DropPodPages();
+    // Tells the model the drag and weight of every store carried.
+    void SetUpStores();
+    // A store of kind 0x40 (the pod of display page 2) or 0x80 (a
+    // designator) is carried on a hardpoint.
+    bool CarriesPodStore() const { return HasStoreKind(0x40); }
+    bool HasStoreKind(int subcategoryMask) const;
+    // The stores record of round of store for the model: what it adds
+    // (sign 1) or takes away (sign -1).
+    WEAPON StoresRecord(int store, int round, float sign) const;
     // The share of the external tanks' capacity still filled at fuel (0
     // without tanks).
     static float JettisonShare(int fuel, int tankCapacity);
@@ -255,7 +262,13 @@ public:
     int TargetIndex() const { return targetIndex_; }
     void SetCurrentTarget(WorldObject* object);
     // Voice warnings, radio and mission status (plvoice.cpp).
-    void CheckMissionStatus() {}
+    void CheckMissionStatus();
+    int MissionStatus() const { return missionStatus_; }
+    // The radio: texts and calls that reach the player.
+    void ReceiveRadioText(WorldObject* speaker, const char* text, float channel) override;
+    void ReceiveRadioCall(WorldObject* speaker, int messageId, float channel) override;
+    // The voice warning of a weapon homing on the aircraft.
+    void MissileWarning(int now);
     void VoiceWarnings(int now);
     // What the warnings look at, gathered once a pass.
     struct WarningInputs {
@@ -276,6 +289,8 @@ public:
         kWarnGround, kWarnSink, kWarnFire1, kWarnFire2, kWarnFuelLow, kWarnBingo, kWarnSlow, kWarnSlowLow,
         kWarnLow, kWarnings
     };
+    // The missile warning keeps its hold time after the nine above.
+    static constexpr int kWarnMissile = kWarnings;
     int WarningCount(int warning) const { return warning >= 0 && warning < 11 ? warningCounts_[warning] : 0; }
     // Sounds (plsound.cpp).
     void InitSounds();
@@ -332,6 +347,13 @@ private:
     void ChatText(const char* sender, int textId, int number = -1);
     void CheckBoundary(const WOPosition& position, int now);
     bool StepMFDPage(int step);
+    // The fuel the aircraft's loadout gives it.
+    int LoadoutFuel() const;
+    // Every store's drag and weight to the model (sign 1) or out of it (-1).
+    void StoresToModel(float sign, bool warn);
+    // The load's current station after a refill and the flight's external
+    // stores item.
+    void AfterLoadChange();
 
     WorldObject* owner_ = nullptr;
     PlayerDamage damage_;
@@ -431,7 +453,7 @@ inline bool g_DebugFlyMode = false;
 // ==== the weapon and targeting key actions: neutral until the weapons and
 //      targeting parts define them (then these lines go) ====
 #define VEX_PLAYER_WEAPON_KEY_ACTIONS(X)                                                                          \
-    X(WeaponNext) X(WeaponPrev) X(WeaponModeToggle) X(ReplenishPlayerWeapons) X(SetPlayerLoadout)                \
+    X(WeaponNext) X(WeaponPrev) X(WeaponModeToggle)                                                              \
     X(HUDCenterSelect) X(PrepAutoShoot) X(IFFCheckTarget) X(DesignateCCIP)
 #define VEX_KEY_ACTION_NEUTRAL(name) \
     inline int PlayerControl::name(int value) { return (void)value, 0; }

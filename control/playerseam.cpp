@@ -8,6 +8,7 @@
 #include "outside/lobbykit/lobbykit.h"
 #include "outside/settings/settings.h"
 #include "world/atc.h"
+#include "world/objman.h"
 #include "world/radio.h"
 
 namespace playerseam {
@@ -28,6 +29,11 @@ std::string FillNumber(const char* format, int number) {
 
 Services& Player() { return g_services ? *g_services : g_default; }
 void SetServices(Services* services) { g_services = services; }
+
+bool CockpitView() {
+    const int view = Player().ViewKind();
+    return view == 2 || view == 3;
+}
 
 ATC* Services::NearestATC(const WOPosition& at, int sideMask, float* distance) {
     return NearestATCCached(at, sideMask, false, distance);
@@ -56,10 +62,31 @@ bool Services::NetworkActive() { return g_NetConnection && g_NetConnection->Stat
 void Services::ChatText(const char* sender, int textId, int number) {
     NetChat* chat = NetChat::Instance();
     if (!chat) return;
-    char format[256] = "";
-    SystemSettings::WindowsLoadString(static_cast<UINT>(textId), format, sizeof format);
-    chat->ReceiveChatMessage(sender, FillNumber(format, number).c_str());
+    chat->ReceiveChatMessage(sender, FillNumber(Text(textId).c_str(), number).c_str());
 }
+
+void Services::ChatMessage(const char* sender, const char* text) {
+    if (NetChat* chat = NetChat::Instance()) chat->ReceiveChatMessage(sender, text);
+}
+
+std::string Services::Text(int textId) {
+    char text[256] = "";
+    SystemSettings::WindowsLoadString(static_cast<UINT>(textId), text, sizeof text);
+    return text;
+}
+
+void Services::SayTo(float channel, WorldObject* receiver, int messageId) {
+    RadioDirector::Say(channel, nullptr, receiver, messageId);
+}
+
+void Services::MarkTargetReported(const WOID& target, int side) { (void)target, (void)side; }
+
+bool Services::TargetReported(const WOID& target, int side) {
+    (void)target, (void)side;
+    return false;
+}
+
+WOGroup* Services::FindGroup(const WOID& id) { return g_ObjectManager ? g_ObjectManager->FindGroup(id) : nullptr; }
 
 void Services::InterruptSpeech(int priority) { RadioDirector::Interrupt(priority); }
 

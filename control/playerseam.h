@@ -8,10 +8,12 @@
 #include <string>
 
 #include "shell/parkid.h"
+#include "shell/woid.h"
 #include "shell/wopos.h"
 
 class ATC;
 class Flight;
+class WOGroup;
 class WorldObject;
 
 namespace playerseam {
@@ -43,11 +45,23 @@ public:
     // ---- the chat line: a text of the string table, with number filled
     //      in (printf style) when it is not negative.
     virtual void ChatText(const char* sender, int textId, int number);
+    // ---- a text shown as it stands, and a text of the string table.
+    virtual void ChatMessage(const char* sender, const char* text);
+    virtual std::string Text(int textId);
     // ---- the radio: the interruption channel of a kind opened, a
     //      message spoken on a channel, a message sent on a frequency.
     virtual void InterruptSpeech(int priority);
     virtual void Say(int channel, WorldObject* speaker, int messageId);
     virtual void Radio(float frequency, WorldObject* speaker, int messageId);
+    // ---- an answer spoken on a channel to the receiver, from no one.
+    virtual void SayTo(float channel, WorldObject* receiver, int messageId);
+
+    // ---- the campaign's book of mission targets reported by each side.
+    //      Until the campaign keeps one nothing is reported.
+    virtual void MarkTargetReported(const WOID& target, int side);
+    virtual bool TargetReported(const WOID& target, int side);
+    // ---- the object manager's group of an id; null for none.
+    virtual WOGroup* FindGroup(const WOID& id);
 
     // ---- the pilot's landing record (PilotSettings::RecordLandingAttempt).
     virtual void RecordLandingAttempt(int grade, int wire);
@@ -61,6 +75,8 @@ std::string FillNumber(const char* format, int number);
 
 // The services in use; never null.
 Services& Player();
+// The view is one of the cockpit's (view kind 2 or 3).
+bool CockpitView();
 // Null goes back to the program's own calls.
 void SetServices(Services* services);
 

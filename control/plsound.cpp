@@ -255,6 +255,7 @@ void PlayerControl::UpdateSounds() {
             SetSlot(t.lockSlot, lock ? t.lock : 0);
             SetSlot(t.searchSlot, search ? t.search : 0);
         }
+        MissileWarning(now);
     }
 
     SetSlot(kPaddleSlot, std::count(std::begin(mfdPage_), std::end(mfdPage_), kPaddlePage) ? kPaddle : 0);

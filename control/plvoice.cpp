@@ -1,9 +1,18 @@
-// The cockpit's voice warnings.
+// The cockpit's voice warnings, the radio texts and calls that reach the
+// player, and the mission's status.
 #include <cmath>
+#include <string>
 
 #include "control/playerctl.h"
 #include "control/playerseam.h"
+#include "platform/random.h"
+#include "world/aircraft.h"
+#include "world/atc.h"
+#include "world/flight.h"
 #include "world/lso.h"
+#include "world/objman.h"
+#include "world/radio.h"
+#include "world/weapon.h"
 
 namespace {
 
@@ -15,6 +24,22 @@ constexpr int kWarningHold = 6000;  // ms before the same warning again
 constexpr int kFireHold = 6300;
 constexpr int32_t kSlowLowHeight = 419948;  // 500 x 3.28084 x 256
 constexpr int32_t kLowHeight = 25600;       // 100 m
+constexpr int kMissileWarning = 24823;
+
+// Sender texts of radio texts without a callsign, by channel.
+constexpr int kSenderTower = 24578, kSenderFrequency = 24579, kSenderSide = 24580, kSenderOther = 24648;
+constexpr int kRadioTextSound = 244;
+// Radio calls.
+constexpr int kCallTargetReport = 24599, kTextTargetReported = 24600;
+constexpr int kCallInbound = 24597, kCallCommencing = 24598;
+constexpr int kDatalinkOn = 24613, kDatalinkOff = 24614, kDatalinkLost = 24739;
+constexpr int kSecondRadioOn = 24617, kSecondRadioOff = 24618;
+constexpr int kFirstLandingReply = 24728;
+constexpr int kTextMissionComplete = 24649;
+// The player's own calls and their plain replies.
+constexpr std::pair<int, int> kReplies[] = {{24596, 24735}, {24613, 24736}, {24614, 24737}, {24615, 24734},
+                                            {24616, 24740}, {24617, 24743}, {24618, 24744}, {24619, 24741},
+                                            {24620, 24742}};
 
 }  // namespace
 
@@ -74,4 +99,94 @@ void PlayerControl::VoiceWarnings(int now, const WarningInputs& in) {
     check(kWarnSlowLow, slowLow && flying, !slowLow);
     const bool low = (in.heightAboveGround.Raw() & ~0xFF) < kLowHeight;
     check(kWarnLow, low && flying, !low);
+}
+
+void PlayerControl::MissileWarning(int now) {
+    if (!g_ObjectManager || !owner_ || now <= warningClock_ || now <= warningHold_[kWarnMissile]) return;
+    const DeletionView& weapons = g_ObjectManager->Missiles();
+    for (int i = 0; i < weapons.Count(); ++i) {
+        const auto* weapon = dynamic_cast<const Weapon*>(weapons.At(i));
+        if (!weapon || weapon->Target() != owner_) continue;
+        playerseam::Player().Say(kVoiceChannel, owner_, kMissileWarning);
+        warningClock_ = now + kWarningGap;
+        warningHold_[kWarnMissile] = now + kWarningHold;
+        return;
+    }
+}
+
+void PlayerControl::ReceiveRadioText(WorldObject* speaker, const char* text, float channel) {
+    if (!text) return;
+    playerseam::Services& services = playerseam::Player();
+    const char* callsign = speaker ? RadioDirector::CallsignOf(speaker) : nullptr;
+    auto show = [&](int senderText) {
+        const std::string sender = callsign && *callsign ? std::string(callsign) : services.Text(senderText);
+        services.ChatMessage(sender.c_str(), text);
+    };
+    if (channel == -1.0f || channel == -3.0f) {
+        show(kSenderTower);
+    } else if (channel == -5.0f) {
+        show(kSenderOther);
+    } else if (channel == -2.0f) {
+        if (!speaker || !owner_ || speaker->Side() == owner_->Side()) show(kSenderSide);
+    } else if (channel == com1Frequency_) {
+        show(kSenderFrequency);
+        if (playerseam::CockpitView()) services.PlaySound(kRadioTextSound);
+    }
+}
+
+void PlayerControl::ReceiveRadioCall(WorldObject* speaker, int messageId, float channel) {
+    playerseam::Services& services = playerseam::Player();
+    Flight* flight = PlayerFlight();
+    switch (messageId) {
+        case kCallTargetReport: {
+            WorldObject* target = currentTarget_.Get();
+            WOGroup* group = target && flight ? services.FindGroup(flight->TargetId()) : nullptr;
+            if (group && target->Group() == group) {
+                services.ChatText(services.Text(kSenderTower).c_str(), kTextTargetReported, -1);
+                services.MarkTargetReported(flight->TargetId(), owner_ ? owner_->Side() : 0);
+            }
+            break;
+        }
+        case kDatalinkOn: switches_[kDatalinkPicture] = true; break;
+        case kDatalinkOff: case kDatalinkLost: switches_[kDatalinkPicture] = false; break;
+        case kSecondRadioOn: switches_[kSecondRadio] = true; break;
+        case kSecondRadioOff: switches_[kSecondRadio] = false; break;
+        default: break;
+    }
+    // Only the player's own calls are answered here.
+    if (!owner_ || speaker != owner_) return;
+    if (messageId == kCallInbound || messageId == kCallCommencing) {
+        // A landing slot at home, and the officer watches the approach.
+        auto* air = dynamic_cast<AirObject*>(owner_);
+        if (ATC* home = flight ? flight->HomeATC() : nullptr; home && air) home->RequestParking(owner_, air->Park());
+        LSO::Engage();
+        int reply;
+        if (messageId == kCallInbound) {
+            reply = kFirstLandingReply + static_cast<int>((platform::Random() & 0xFFFF) % 3);
+            lastVoiceVariant_ = reply;
+        } else {
+            reply = lastVoiceVariant_ == kFirstLandingReply + 1   ? 24732
+                    : lastVoiceVariant_ == kFirstLandingReply + 2 ? 24733
+                                                                  : 24731;
+        }
+        services.SayTo(channel, owner_, reply);
+        return;
+    }
+    for (auto [call, reply] : kReplies)
+        if (call == messageId) services.SayTo(channel, owner_, reply);
+}
+
+void PlayerControl::CheckMissionStatus() {
+    if (!missionMessages_ || missionStatus_ != 0) return;
+    Flight* flight = PlayerFlight();
+    if (!flight || flight->TargetId() == WOID()) return;
+    WOGroup* group = playerseam::Player().FindGroup(flight->TargetId());
+    const int mission = flight->Mission();
+    if (!group || mission <= 0) return;
+    const bool destroyed = mission < 7 && group->Count() == 0;
+    const bool reported =
+        mission == 15 && playerseam::Player().TargetReported(flight->TargetId(), owner_ ? owner_->Side() : 0);
+    if (!destroyed && !reported) return;
+    missionStatus_ = 1;
+    playerseam::Player().ChatText("", kTextMissionComplete, -1);
 }

@@ -8,6 +8,9 @@
 #include "outside/settings/settings.h"
 #include "platform/random.h"
 #include "shell/propmgr.h"
+#include "shell/weapprop.h"
+#include "world/flight.h"
+#include "world/woseam.h"
 #include "world/aircraft.h"
 #include "world/weapload.h"
 #include "world/wobject.h"
@@ -15,19 +18,25 @@
 namespace {
 
 constexpr int kGunStation = 5;
-constexpr int kMissileHeavy = 251, kHitSound = 233;
+constexpr int kFirstHardpointStore = AircraftWeaponLoad::kBuiltIn;
+constexpr int kMissileHeavy = 251, kMissileLight = 252, kHitSound = 233;
 constexpr int kExternalFuel = 14400;  // what the internal tanks hold
+constexpr int kExternalStoresItem = 0;
+constexpr int kTextRearmed = 24642;
+constexpr uint8_t kTankSubcategory = 0x20;
+constexpr uint8_t kDesignatorSubcategory = 0x80;
+// A store of this guidance goes without a target unless a designator is
+// carried.
+constexpr uint8_t kDesignatedGuidance = 1;
+constexpr float kKilogramsToPounds = 2.205f;
+constexpr float kFeetPerMetre = 3.28084f;
+constexpr float kReferenceLength = 40.354332f;  // 12.3 m in feet
 
 int Roll16() { return platform::Random() & 0xFFFF; }
 
 bool Unlimited() {
     const MissionSettings* mission = PlayerMissionSettings();
     return mission && mission->UnlimitedAmmunition() == 1;
-}
-
-bool CockpitView() {
-    const int view = playerseam::Player().ViewKind();
-    return view == 2 || view == 3;
 }
 
 PlayerControl::StoreKind KindOf(const ObjectProperty* p) {
@@ -39,7 +48,152 @@ PlayerControl::StoreKind KindOf(const ObjectProperty* p) {
     return PlayerControl::kOtherStore;
 }
 
+bool Within(uint8_t value, uint8_t mask) { return (value & ~mask) == 0; }
+
+// Loadout stores with rounds left: what hangs on the hardpoints.
+bool HasExternalStores(const WeaponLoad& load) {
+    for (int i = kFirstHardpointStore; i < load.StoreCount(); ++i)
+        if (load.Count(i) > 0) return true;
+    return false;
+}
+
+bool IsTank(const ObjectProperty* p) { return p && Within(p->subcategory, kTankSubcategory); }
+
+// The first loadout store's round on the hardpoint; false when none is.
+bool RoundOn(const WeaponLoad& load, int hardpoint, int& store, int& round) {
+    for (int i = kFirstHardpointStore; i < load.StoreCount(); ++i)
+        for (int r = 0; r < load.Count(i); ++r) {
+            const StationRecord* at = load.Station(i, load.HardpointSlot(i, r));
+            if (at && at->hardpoint == hardpoint) {
+                store = i;
+                round = r;
+                return true;
+            }
+        }
+    return false;
+}
+
+// The capacity of every tank on hardpoints 1-11.
+int TankCapacity(const WeaponLoad& load) {
+    int capacity = 0;
+    for (int i = kFirstHardpointStore; i < load.StoreCount(); ++i) {
+        const ObjectProperty* p = load.StoreWeaponProperty(i);
+        if (!IsTank(p)) continue;
+        for (int r = 0; r < load.Count(i); ++r) {
+            const StationRecord* at = load.Station(i, load.HardpointSlot(i, r));
+            if (at && at->hardpoint >= 1 && at->hardpoint <= 11) capacity += WeaponProperty(*p).FuelCapacity();
+        }
+    }
+    return capacity;
+}
+
 }  // namespace
+
+bool PlayerControl::HasStoreKind(int subcategoryMask) const {
+    const WeaponLoad* load = owner_ ? owner_->GetWeaponLoad() : nullptr;
+    if (!load) return false;
+    for (int i = kFirstHardpointStore; i < load->StoreCount(); ++i) {
+        const ObjectProperty* p = load->StoreWeaponProperty(i);
+        if (p && load->Count(i) > 0 && Within(p->subcategory, static_cast<uint8_t>(subcategoryMask))) return true;
+    }
+    return false;
+}
+
+WEAPON PlayerControl::StoresRecord(int store, int round, float sign) const {
+    WEAPON record{0.0f, 0.0f, kReferenceLength, 0.0f, 0.0f};
+    const WeaponLoad* load = owner_ ? owner_->GetWeaponLoad() : nullptr;
+    if (!load) return record;
+    if (const ObjectProperty* p = load->StoreWeaponProperty(store)) {
+        const WeaponProperty fields(*p);
+        record.dragChange = sign * fields.Drag() / 10000.0f;
+        record.weightChange = sign * fields.Weight() * kKilogramsToPounds;
+    }
+    Vectort<Fint> at;
+    load->HardpointPosition(at, store, round);
+    record.stationX = static_cast<float>(static_cast<int32_t>(static_cast<float>(at.x.Raw()) * kFeetPerMetre)) / 256.0f;
+    return record;
+}
+
+void PlayerControl::StoresToModel(float sign, bool warn) {
+    const WeaponLoad* load = owner_ ? owner_->GetWeaponLoad() : nullptr;
+    if (!model_ || !load) return;
+    for (int i = kFirstHardpointStore; i < load->StoreCount(); ++i)
+        for (int round = 0; round < load->Count(i); ++round) {
+            const WEAPON record = StoresRecord(i, round, sign);
+            if (warn && record.dragChange == 0.0f) debug("WARNING: Weapon %d has 0 drag!\n", load->StoreTypeAt(i));
+            if (warn && record.weightChange == 0.0f) debug("WARNING: Weapon %d has 0 weight!\n", load->StoreTypeAt(i));
+            model_->StoresUpdate(record);
+        }
+}
+
+void PlayerControl::SetUpStores() { StoresToModel(1.0f, true); }
+
+void PlayerControl::DropPodPages() {
+    if (CarriesPodStore()) return;
+    for (int display = 0; display < kMFDs; ++display)
+        if (mfdPage_[display] == 2) mfdPage_[display] = 10;
+    storesPageShown_ = false;
+}
+
+int PlayerControl::LoadoutFuel() const {
+    const auto* air = dynamic_cast<const AirObject*>(owner_);
+    const AircraftWeaponLoad* load = air ? air->Stores() : nullptr;
+    if (!load) return 0;
+    const Loadout* loadout = load->GetLoadout();
+    // Without a loadout of its own the aircraft flies its mission's
+    // standard composition.
+    const WOGroup* group = air->Group();
+    if (!loadout && load->StandardStores()) loadout = load->StandardStores()->Composition(group ? group->Mission() : 0);
+    return loadout ? loadout->Fuel() : 0;
+}
+
+void PlayerControl::AfterLoadChange() {
+    WeaponLoad* load = owner_ ? owner_->GetWeaponLoad() : nullptr;
+    if (!load) return;
+    load->SetSelected(load->StoreCount() < 7 ? kGunStation : kFirstHardpointStore);
+    Flight* flight = PlayerFlight();
+    if (flight && HasExternalStores(*load) && flight->ConfigItemCount(kExternalStoresItem) == 0)
+        woseam::AddConfigItem(flight, kExternalStoresItem, true);
+}
+
+int PlayerControl::ReplenishPlayerWeapons(int) {
+    WeaponLoad* load = owner_ ? owner_->GetWeaponLoad() : nullptr;
+    if (!load) return 0;
+    // The model keeps a running total: what is carried now leaves it, the
+    // full load comes in.
+    StoresToModel(-1.0f, false);
+    if (WOGroup* group = OwnerGroup()) group->ReplenishWeapons();
+    else owner_->RearmStores();
+    StoresToModel(1.0f, false);
+    fuel_ = LoadoutFuel();
+    if (model_) model_->ResetFuel(static_cast<float>(fuel_));
+    AfterLoadChange();
+    chaffCount_ = load->Count(3);
+    flareCount_ = load->Count(4);
+    playerseam::Player().ChatText("", kTextRearmed, -1);
+    return 0;
+}
+
+int PlayerControl::SetPlayerLoadout(int loadout) {
+    WOGroup* group = OwnerGroup();
+    if (!owner_ || !owner_->GetWeaponLoad()) return 0;
+    StoresToModel(-1.0f, false);
+    auto change = [&](WorldObject* member) {
+        auto* air = dynamic_cast<AirObject*>(member);
+        AircraftWeaponLoad* load = air ? air->Stores() : nullptr;
+        if (!load) return;
+        load->ChangeLoadout(member->Type(), loadout, owner_->Side());
+        load->Rearm();
+    };
+    if (group) {
+        for (int i = 0; i < group->Count(); ++i) change(group->Member(i));
+    } else {
+        change(owner_);
+    }
+    StoresToModel(1.0f, false);
+    AfterLoadChange();
+    return 0;
+}
 
 void PlayerControl::UseFlightModel(std::unique_ptr<KvFlightModel> model) {
     model_ = std::move(model);
@@ -100,16 +254,23 @@ void PlayerControl::FireWeapons(int now) {
     if (fireRequest_ && armingState_ == 2 && launchHoldTime_ < static_cast<float>(now)) {
         const int station = load->Selected();
         if (CanLaunch(station)) {
+            const bool external = HasExternalStores(*load);
             const ObjectProperty* p = load->StoreWeaponProperty(station);
-            // The light missile's sound waits for the stores' weights.
-            if (KindOf(p) == kMissile && CockpitView()) playerseam::Player().PlaySound(kMissileHeavy);
-            lastWeapon_.Set(combat->LaunchWeapon(station, currentTarget_.Get(), WOID(), 1, -1));
-            // The refire interval comes with the stores' properties.
-            reloadTime_ = now;
+            if (KindOf(p) == kMissile && playerseam::CockpitView())
+                playerseam::Player().PlaySound(WeaponProperty(*p).Weight() < 100.0f ? kMissileLight : kMissileHeavy);
+            WorldObject* target = currentTarget_.Get();
+            if (p && WeaponProperty(*p).SeekerKind() == kDesignatedGuidance && !HasStoreKind(kDesignatorSubcategory))
+                target = nullptr;
+            lastWeapon_.Set(combat->LaunchWeapon(station, target, WOID(), 1, -1));
+            reloadTime_ = now + (p ? WeaponProperty(*p).RefireInterval() : 0);
             if (!unlimited) {
+                // Only the hardpoints' stores were counted into the model.
+                if (model_ && station >= kFirstHardpointStore && load->Count(station) > 0)
+                    model_->StoresUpdate(StoresRecord(station, load->Count(station) - 1, -1.0f));
                 load->Remove(station);
                 if (targetCapacity_ > 0) --targetCapacity_;
             }
+            if (external && !HasExternalStores(*load)) woseam::RemoveConfigItem(OwnerGroup(), kExternalStoresItem, true);
         }
         fireRequest_ = false;
     } else if (gunTrigger_) {
@@ -155,9 +316,29 @@ int PlayerControl::ArmWeapon(int) {
 }
 
 void PlayerControl::JettisonStation(int hardpoint) {
-    (void)hardpoint;
-    // The stores on a hardpoint and their tanks' capacities come with the
-    // store properties; until then nothing leaves and the fuel stays.
+    auto* combat = dynamic_cast<CombatObject*>(owner_);
+    WeaponLoad* load = owner_ ? owner_->GetWeaponLoad() : nullptr;
+    if (!combat || !load) return;
+    // The share of the tanks' capacity still filled.
+    const float k = JettisonShare(fuel_, TankCapacity(*load));
+    const bool unlimited = Unlimited();
+    const bool external = HasExternalStores(*load);
+    int dropped = 0;
+    int store = 0, round = 0;
+    while (RoundOn(*load, hardpoint, store, round)) {
+        combat->LaunchWeapon(store, nullptr, WOID(), 0, round);
+        if (model_) model_->StoresUpdate(StoresRecord(store, round, -1.0f));
+        // With unlimited stores the first goes and the load keeps it.
+        if (unlimited) break;
+        const ObjectProperty* p = load->StoreWeaponProperty(store);
+        if (IsTank(p)) dropped += WeaponProperty(*p).FuelCapacity();
+        load->Fire(store, round);
+    }
+    if (k > 0.0f && dropped > 0) {
+        fuel_ -= static_cast<int>(k * static_cast<float>(dropped));
+        if (model_) model_->ResetFuel(static_cast<float>(fuel_));
+    }
+    if (external && !HasExternalStores(*load)) woseam::RemoveConfigItem(OwnerGroup(), kExternalStoresItem, true);
     DropPodPages();
 }
 
@@ -171,7 +352,7 @@ int PlayerControl::EvaluateDamage(WorldObject* striker, int points, int hitPoint
     (void)striker, (void)percent, (void)state;
     const MissionSettings* mission = PlayerMissionSettings();
     if (mission && mission->Invulnerable()) return 0;
-    if (CockpitView()) PlayOneShot(kHitSound);
+    if (playerseam::CockpitView()) PlayOneShot(kHitSound);
     const int result = damage_.Apply(points, hitPoints);
     RollEngineFires();
     input_.SetDamageFuelCells(static_cast<uint32_t>(damage_.SystemPercent(PlayerDamage::kFuelCells)));

@@ -28,9 +28,10 @@ public:
 
     void Update() {}
     void EjectionView(int stage) { (void)stage; }
-    // An object exploded in full, leaving wreck (null for none). First
-    // form: no camera follows the player, so no death view opens.
-    void ExplosionNotice(WorldObject* object, WorldObject* wreck) { (void)object, (void)wreck; }
+    // An object exploded in full, leaving wreck (null for none). The local
+    // player's death opens the death view: the pilot's keys go quiet and
+    // the spirit rises from the place of death. No camera follows it yet.
+    void ExplosionNotice(WorldObject* object, WorldObject* wreck);
 
     // One int argument each; the shell exports one function per name that
     // forwards to the command. First form: no camera to move, each answers 0.

@@ -72,6 +72,24 @@ public:
         }
     }
 
+    // How a store rides on the player's aircraft, in a block of 8 bytes
+    // where the record's kind leaves room: at 924 in kinds 9, 11 and 12, at
+    // 992 in kind 8 and at 1020 in kind 10; other kinds have none. Each
+    // field is a uint16:
+    static constexpr int kDrag = 0;            // the flight model's drag coefficient x 10000
+    static constexpr int kWeight = 2;          // kg
+    static constexpr int kRefireInterval = 4;  // ms before the next store may go
+    static constexpr int kFuelCapacity = 6;    // a tank's, in the flight model's fuel units
+    static constexpr int kStoresBlockSize = 8;
+    static constexpr int StoresBlock(int kind) {
+        switch (kind) {
+            case 9: case 11: case 12: return 924;
+            case 8: return 992;
+            case 10: return 1020;
+            default: return -1;
+        }
+    }
+
     explicit WeaponProperty(const ObjectProperty& record) : record_(record) {}
 
     uint16_t PodContent() const { return Read<uint16_t>(kPodContent); }
@@ -93,6 +111,10 @@ public:
     bool MinimumTurn() const { return Flight<uint8_t>(kMinimumTurn) != 0; }
     uint8_t DamageShift(bool hardTarget) const { return Read<uint8_t>(hardTarget ? kHardShift : kSoftShift); }
     uint8_t Guidance() const { return Read<uint8_t>(kGuidance); }
+    float Drag() const { return Stores<uint16_t>(kDrag); }
+    float Weight() const { return Stores<uint16_t>(kWeight); }
+    int RefireInterval() const { return Stores<uint16_t>(kRefireInterval); }
+    int FuelCapacity() const { return Stores<uint16_t>(kFuelCapacity); }
     int32_t RadarSeekerRange() const { return Seeker<int32_t>(kRadarSeekerRange); }
     int32_t InfraredSeekerRange() const { return Seeker<int32_t>(kInfraredSeekerRange); }
     // Radians.
@@ -114,6 +136,11 @@ public:
     }
 
 private:
+    template <class T>
+    T Stores(int field) const {
+        const int block = StoresBlock(static_cast<int>(record_.kind));
+        return block < 0 ? T{} : Read<T>(block + field);
+    }
     template <class T>
     T Seeker(int field) const {
         const int block = SeekerBlock(static_cast<int>(record_.kind));

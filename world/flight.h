@@ -174,6 +174,8 @@ public:
     void InitCoefficients();
     void AddConfigItem(int item, bool send);
     void RemoveConfigItem(int item, bool send);
+    // How many members carry the item (0 for an item outside the table).
+    int ConfigItemCount(int item) const { return item >= 0 && item < kConfigItems ? itemCounters_[item] : 0; }
     void ScaleBaseCoefficient(float factor);
     WorldObject* NextTarget();
     void TargetScan();
@@ -229,6 +231,7 @@ public:
 
     // Test hooks: the mission's fields a test sets up without an element.
     void SetMissionType(int32_t type) { missionType_ = type; }
+    void SetTargetId(const WOID& id) { targetId_ = id; }
     void SetSquadron(Squadron* squadron) { squadron_ = squadron; }
     void SetWingmenCoupled(bool coupled) { wingmenCoupled_ = coupled; }
 

@@ -277,6 +277,7 @@ int LSO::GradeTable(int hours, int rank, int attempt, int* wire) {
 }
 
 bool LSO::Engaged() { return g_state.engaged; }
+void LSO::Engage() { g_state.engaged = true; }
 bool LSO::WavedOff() { return g_state.wavedOff; }
 bool LSO::GradeGiven() { return g_state.gradeGiven; }
 void LSO::SetGradeGiven(bool given) { g_state.gradeGiven = given; }

@@ -49,6 +49,8 @@ public:
     static int SinkClass(float feetPerMinute);
 
     static bool Engaged();
+    // The officer watches the player's approach (a landing was granted).
+    static void Engage();
     static bool WavedOff();
     static bool GradeGiven();
     static void SetGradeGiven(bool given);

@@ -1,7 +1,9 @@
 #include "world/woseam.h"
 
 #include "world/aircraft.h"
+#include "world/flight.h"
 #include "world/objman.h"
+#include "world/weapload.h"
 #include "world/wobject.h"
 
 namespace woseam {
@@ -39,15 +41,11 @@ void JoinMember(WOGroup* group, WorldObject* object) {
 }
 
 void AddConfigItem(WOGroup* group, int item, bool send) {
-    (void)group;
-    (void)item;
-    (void)send;
+    if (auto* flight = dynamic_cast<Flight*>(group)) flight->AddConfigItem(item, send);
 }
 
 void RemoveConfigItem(WOGroup* group, int item, bool send) {
-    (void)group;
-    (void)item;
-    (void)send;
+    if (auto* flight = dynamic_cast<Flight*>(group)) flight->RemoveConfigItem(item, send);
 }
 
 void SetFlightState(WOGroup* group, int state) {
@@ -55,7 +53,9 @@ void SetFlightState(WOGroup* group, int state) {
     (void)state;
 }
 
-void Rearm(WeaponLoad* load) { (void)load; }
+void Rearm(WeaponLoad* load) {
+    if (load) load->Rearm();
+}
 
 void Predict(WorldObject* object, const NetMessage& message) {
     (void)object;

@@ -34,7 +34,7 @@ void NotifyDamageState(WorldObject* object, WorldObject* weapon, WorldObject* ki
 void ScatterPosition(WorldObject* object);
 
 // ---- flights (Flight::AddConfigItem, RemoveConfigItem, SetState)
-// Without flights there is no count to keep.
+// A group that is not a flight keeps no count.
 void AddConfigItem(WOGroup* group, int item, bool send);
 void RemoveConfigItem(WOGroup* group, int item, bool send);
 void SetFlightState(WOGroup* group, int state);

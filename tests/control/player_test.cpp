@@ -2,17 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
+#include <vector>
 
+#include "campaign/campaign.h"
+#include "campaign/loadout.h"
 #include "input/player.h"
 #include "input/request.h"
 #include "platform/ini.h"
 #include "shell/belowterr.h"
+#include "shell/weapprop.h"
 #include "platform/inputscript.h"
 #include "tests/control/aitest.h"
 #include "tests/control/playertest.h"
 #include "tests/support/testsupport.h"
 #include "world/aircraft.h"
+#include "control/spirit.h"
+#include "render/viewman.h"
+#include "shell/simulator.h"
+#include "world/creation.h"
 #include "world/lso.h"
 
 using playertest::PlayerTest;
@@ -670,4 +679,400 @@ TEST_F(PlayerTest, AnAirStartOnADeckStartsAtRestAlongTheDeck) {
     EXPECT_NEAR(m.Row(0).y, 1.0f, 1e-4f);
     EXPECT_NEAR(player->Model()->SpeedKnots(), 0.0f, 1e-3f);
     EXPECT_TRUE(player->Model()->CatapultHold());
+}
+
+// ---- stores: their drag and weight in the model, release, jettison and
+//      re-arming, by the stores' property values
+namespace {
+
+constexpr uint16_t kTank = 120, kLightMissile = 121, kBomb = 122;
+constexpr float kPounds = 2.205f;
+
+// A model that keeps every stores record it is given.
+class StoresModel : public KvFlightModel {
+public:
+    explicit StoresModel(FlightModelOwner* owner) : KvFlightModel(owner, 0, 0, 1000, 1, 0, 0, 150, 0.9f, 20000) {}
+    bool CheckRunwaySpeed() override { return false; }
+    void StickToRunway() override {}
+    void Move(float) override {}
+    float GForce() const override { return g; }
+    void StoresUpdate(const WEAPON& store) override {
+        KvFlightModel::StoresUpdate(store);
+        records.push_back(store);
+    }
+    float Weight() const {
+        float sum = 0.0f;
+        for (const WEAPON& r : records) sum += r.weightChange;
+        return sum;
+    }
+    float g = 1.0f;
+    std::vector<WEAPON> records;
+};
+
+class Stores : public PlayerTest {
+protected:
+    void AddProperties(objprop::Database& db) override {
+        struct Row {
+            uint16_t type;
+            int kind, subcategory;
+            uint16_t drag, weight, refire, capacity;
+        };
+        for (const Row& row : {Row{kTank, 11, 0x20, 60, 180, 0, 3000}, Row{kLightMissile, 10, 2, 20, 80, 1000, 0},
+                               Row{kBomb, 11, 1, 80, 900, 250, 0}}) {
+            objprop::Record& r = db.Add(row.kind, row.type);
+            r.SetNames("store");
+            r.SetClass(WOFlags::kWeapon, row.subcategory, 0, false);
+            const int at = WeaponProperty::StoresBlock(row.kind);
+            r.Set(at + WeaponProperty::kDrag, row.drag);
+            r.Set(at + WeaponProperty::kWeight, row.weight);
+            r.Set(at + WeaponProperty::kRefireInterval, row.refire);
+            r.Set(at + WeaponProperty::kFuelCapacity, row.capacity);
+        }
+    }
+    void SetUp() override {
+        PlayerTest::SetUp();
+        Campaign::Create();
+        LoadoutStandIn::Add(std::make_unique<StandardAircraftLoadouts>(playertest::kFighter));
+        deck.over = false;
+    }
+    void TearDown() override {
+        PlayerTest::TearDown();
+        LoadoutStandIn::Clear();
+        Campaign::Destroy();
+    }
+    // In the air with the stores given, its model the recording one.
+    PlayerControl* Fly(std::vector<StandardLoadoutEntry> entries, uint16_t fuel) {
+        const int types = static_cast<int>(entries.size());
+        load = StandardLoadout(types, std::move(entries), fuel);
+        loadout = &load;
+        PlayerControl* player = Make(0, 0, 2000, 150, true);
+        if (!player) return nullptr;
+        auto made = std::make_unique<StoresModel>(player);
+        model = made.get();
+        player->UseFlightModel(std::move(made));
+        player->PreStartInitialize();
+        return player;
+    }
+    WeaponLoad& Load() { return *owner->GetWeaponLoad(); }
+
+    StandardLoadout load;
+    StoresModel* model = nullptr;
+};
+
+std::vector<LoadoutPair> On(std::initializer_list<int> hardpoints) {
+    std::vector<LoadoutPair> pairs;
+    for (int h : hardpoints) pairs.push_back({static_cast<uint8_t>(h), 0});
+    return pairs;
+}
+
+}  // namespace
+
+TEST_F(Stores, TheModelCarriesEveryStoresWeightAndDragFromItsProperties) {
+    PlayerControl* player = Fly({StandardLoadoutEntry(kTank, 2, On({4, 6})), StandardLoadoutEntry(kBomb, 1, On({5}))}, 20000);
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(model->records.size(), 3u);
+    EXPECT_NEAR(model->Weight(), (2 * 180 + 900) * kPounds, 0.01f);
+    EXPECT_FLOAT_EQ(model->records[2].dragChange, 0.008f);
+    EXPECT_FLOAT_EQ(model->records[0].referenceLength, 40.354332f);
+    EXPECT_EQ(Load().Selected(), 6);  // the first hardpoint store
+    EXPECT_EQ(flight.ConfigItemCount(0), 1);
+}
+
+TEST_F(Stores, JettisonWith20000FuelAndTwo3000TanksDrops2800WithEachTank) {
+    PlayerControl* player = Fly({StandardLoadoutEntry(kTank, 2, On({4, 6})), StandardLoadoutEntry(kBomb, 1, On({5}))}, 20000);
+    ASSERT_NE(player, nullptr);
+    EXPECT_NEAR(PlayerControl::JettisonShare(20000, 6000), 0.9333f, 1e-4f);
+    model->records.clear();
+    player->JettisonStation(4);
+    EXPECT_EQ(player->Fuel(), 17200);
+    EXPECT_FLOAT_EQ(model->FuelStatus(), 17200.0f);
+    EXPECT_EQ(Load().Count(6), 1);
+    ASSERT_EQ(model->records.size(), 1u);
+    EXPECT_FLOAT_EQ(model->records[0].weightChange, -180 * kPounds);
+    // The remaining tank is as full as the other was.
+    player->JettisonStation(6);
+    EXPECT_EQ(player->Fuel(), 14400);
+    EXPECT_EQ(Load().Count(6), 0);
+    // Nothing on the hardpoint any more: nothing leaves.
+    player->JettisonStation(6);
+    EXPECT_EQ(player->Fuel(), 14400);
+    EXPECT_EQ(model->records.size(), 2u);
+    EXPECT_EQ(flight.ConfigItemCount(0), 1);  // the bomb is still on
+    player->JettisonStation(5);
+    EXPECT_EQ(flight.ConfigItemCount(0), 0);
+}
+
+TEST_F(Stores, JettisonWithoutTanksKeepsTheFuelAndLeavesTheWingtipsAndCentreline) {
+    PlayerControl* player = Fly({StandardLoadoutEntry(kLightMissile, 3, On({1, 9, 11})), StandardLoadoutEntry(kBomb, 1, On({5}))}, 20000);
+    ASSERT_NE(player, nullptr);
+    player->JettExternStores(0);
+    EXPECT_EQ(player->Fuel(), 20000);
+    EXPECT_EQ(Load().Count(6), 2);  // hardpoints 1 and 11 keep theirs
+    EXPECT_EQ(Load().Count(7), 0);
+    EXPECT_NEAR(model->Weight(), 2 * 80 * kPounds, 0.01f);
+}
+
+TEST_F(Stores, AReleaseTakesTheStoreOutOfTheModelAndWaitsItsRefireInterval) {
+    PlayerControl* player = Fly({StandardLoadoutEntry(kLightMissile, 2, On({1, 9}))}, 9000);
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->ArmingState(), 2);
+    model->records.clear();
+    player->WeaponFire(1);
+    player->FireWeapons(static_cast<int>(GameClock::GameTime()));
+    EXPECT_EQ(Load().Count(6), 1);
+    ASSERT_EQ(model->records.size(), 1u);
+    EXPECT_FLOAT_EQ(model->records[0].weightChange, -80 * kPounds);
+    // A light missile's sound.
+    EXPECT_EQ(std::count(services.sounds.begin(), services.sounds.end(), 252), 1);
+    EXPECT_EQ(std::count(services.sounds.begin(), services.sounds.end(), 251), 0);
+    // A second away the next may go, not before.
+    GameClock::SetGameTime(GameClock::GameTime() + 999);
+    EXPECT_FALSE(player->CanLaunch(6));
+    GameClock::SetGameTime(GameClock::GameTime() + 1);
+    EXPECT_TRUE(player->CanLaunch(6));
+}
+
+TEST_F(Stores, ReplenishingRefillsStoresAndFuelWithoutCountingTheLoadTwice) {
+    PlayerControl* player = Fly({StandardLoadoutEntry(kTank, 2, On({4, 6})), StandardLoadoutEntry(kBomb, 1, On({5}))}, 20000);
+    ASSERT_NE(player, nullptr);
+    const float full = model->Weight();
+    player->JettExternStores(0);
+    ASSERT_EQ(flight.ConfigItemCount(0), 0);
+    player->ReplenishPlayerWeapons(0);
+    EXPECT_EQ(Load().Count(6), 2);
+    EXPECT_EQ(Load().Count(7), 1);
+    EXPECT_EQ(player->Fuel(), 20000);
+    EXPECT_FLOAT_EQ(model->FuelStatus(), 20000.0f);
+    EXPECT_NEAR(model->Weight(), full, 0.01f);
+    EXPECT_EQ(flight.ConfigItemCount(0), 1);
+    ASSERT_FALSE(services.chats.empty());
+    EXPECT_EQ(std::get<1>(services.chats.back()), 24642);
+}
+
+TEST_F(Stores, ALoadoutChangeRefitsTheFlightsMembersAndTheModelsTotal) {
+    auto standard = std::make_unique<StandardAircraftLoadouts>(playertest::kFighter);
+    standard->SetComposition(3, StandardLoadout(1, {StandardLoadoutEntry(kLightMissile, 2, On({1, 9}))}, 9000));
+    LoadoutStandIn::Add(std::move(standard));
+    PlayerControl* player = Fly({StandardLoadoutEntry(kTank, 2, On({4, 6})), StandardLoadoutEntry(kBomb, 1, On({5}))}, 20000);
+    ASSERT_NE(player, nullptr);
+    player->SetPlayerLoadout(3);
+    ASSERT_EQ(Load().StoreCount(), 7);
+    EXPECT_EQ(Load().StoreTypeAt(6), kLightMissile);
+    EXPECT_EQ(Load().Count(6), 2);
+    EXPECT_EQ(Load().Selected(), 6);
+    EXPECT_NEAR(model->Weight(), 2 * 80 * kPounds, 0.01f);
+    // The new rounds hang where the new loadout puts them.
+    player->JettisonStation(9);
+    EXPECT_EQ(Load().Count(6), 1);
+}
+
+TEST_F(Stores, AStoreWithoutDragOrWeightIsNamedAtTheStart) {
+    vextest::LogCapture log;
+    PlayerControl* player = Fly({StandardLoadoutEntry(wotest::kWeapon, 1, On({2}))}, 9000);
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(log.Has("WARNING: Weapon " + std::to_string(wotest::kWeapon) + " has 0 drag!")) << log.All();
+    EXPECT_TRUE(log.Has("WARNING: Weapon " + std::to_string(wotest::kWeapon) + " has 0 weight!")) << log.All();
+}
+
+// ---- the radio and the mission's status
+
+TEST_F(PlayerTest, RadioTextsShowByChannelAndOnlyOnTheCom1Frequency) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    using Message = std::pair<std::string, std::string>;
+    player->ReceiveRadioText(nullptr, "tower", -1.0f);
+    player->ReceiveRadioText(nullptr, "other", -5.0f);
+    player->ReceiveRadioText(nullptr, "side", -2.0f);
+    player->ReceiveRadioText(nullptr, "on 225.1", 225.1f);
+    EXPECT_TRUE(services.sounds.empty());
+    player->ReceiveRadioText(nullptr, "on 225", 225.0f);
+    EXPECT_EQ(services.messages, (std::vector<Message>{{"text 24578", "tower"},
+                                                         {"text 24648", "other"},
+                                                         {"text 24580", "side"},
+                                                         {"text 24579", "on 225"}}));
+    EXPECT_EQ(services.sounds, std::vector<int>{244});
+    // A side's channel from the other side is not heard.
+    WorldObject* enemy = wotest::World::Make(wotest::kAircraft, false, 2, false);
+    ASSERT_NE(enemy, nullptr);
+    services.messages.clear();
+    player->ReceiveRadioText(enemy, "theirs", -2.0f);
+    EXPECT_TRUE(services.messages.empty());
+}
+
+TEST_F(PlayerTest, TheLandingCallsAreAnsweredWithMatchingVariants) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    LSO::ResetCallState();
+    for (int i = 0; i < 3; ++i) {
+        services.answers.clear();
+        player->ReceiveRadioCall(owner, 24597, 225.0f);
+        ASSERT_EQ(services.answers.size(), 1u);
+        const int variant = services.answers[0].second;
+        EXPECT_GE(variant, 24728);
+        EXPECT_LE(variant, 24730);
+        EXPECT_TRUE(LSO::Engaged());
+        services.answers.clear();
+        player->ReceiveRadioCall(owner, 24598, 225.0f);
+        ASSERT_EQ(services.answers.size(), 1u);
+        EXPECT_EQ(services.answers[0].second, variant == 24729 ? 24732 : variant == 24730 ? 24733 : 24731);
+    }
+    services.answers.clear();
+    player->ReceiveRadioCall(owner, 24615, 225.0f);
+    player->ReceiveRadioCall(owner, 24600, 225.0f);  // no answer to that
+    EXPECT_EQ(services.answers, (std::vector<std::pair<float, int>>{{225.0f, 24734}}));
+}
+
+TEST_F(PlayerTest, DatalinkCallsSwitchThePictureFromAnySenderButOnlyOwnCallsAreAnswered) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->ReceiveRadioCall(nullptr, 24613, 225.0f);
+    EXPECT_TRUE(player->SwitchOn(PlayerControl::kDatalinkPicture));
+    player->ReceiveRadioCall(nullptr, 24739, 225.0f);
+    EXPECT_FALSE(player->SwitchOn(PlayerControl::kDatalinkPicture));
+    player->ReceiveRadioCall(nullptr, 24617, 225.0f);
+    EXPECT_TRUE(player->SwitchOn(PlayerControl::kSecondRadio));
+    EXPECT_TRUE(services.answers.empty());
+    player->ReceiveRadioCall(owner, 24618, 225.0f);
+    EXPECT_FALSE(player->SwitchOn(PlayerControl::kSecondRadio));
+    EXPECT_EQ(services.answers, (std::vector<std::pair<float, int>>{{225.0f, 24744}}));
+}
+
+TEST_F(PlayerTest, TheMissionCompleteTextComesOnceWhenTheTargetGroupIsGoneOrReported) {
+    struct Row {
+        int mission;
+        bool reported;
+        bool complete;
+    } rows[] = {{3, false, true}, {7, false, false}, {15, false, false}, {15, true, true}, {0, false, false}};
+    for (const Row& row : rows) {
+        Flight target;
+        WOID id;
+        id.Set(WOGroup::kFlight, 2, 9, WOID::kGroupMember);
+        target.SetId(id);
+        services.group = &target;
+        services.reported.clear();
+        if (row.reported) services.reported.push_back(id);
+        flight.SetMissionType(row.mission);
+        flight.SetTargetId(id);
+        PlayerControl* player = Make(0, 0, 2000, 150, true);
+        ASSERT_NE(player, nullptr);
+        player->PreStartInitialize();
+        services.chats.clear();
+        player->CheckMissionStatus();
+        player->CheckMissionStatus();
+        const auto complete = std::count_if(services.chats.begin(), services.chats.end(),
+                                            [](const auto& chat) { return std::get<1>(chat) == 24649; });
+        EXPECT_EQ(complete, row.complete ? 1 : 0) << row.mission;
+        EXPECT_EQ(player->MissionStatus(), row.complete ? 1 : 0) << row.mission;
+        while (flight.Count()) flight.RemoveMember(flight.Member(0));
+        manager->SetLocalPlayer(nullptr);
+        wod->QueueDelete(owner);
+        wod->DeleteQueued();
+        owner = nullptr;
+        services.group = nullptr;
+    }
+}
+
+namespace {
+
+constexpr uint16_t kHomingMissile = 123;
+
+class MissileWarning : public PlayerTest {
+protected:
+    void AddProperties(objprop::Database& db) override {
+        objprop::Record& r = db.Add(10, kHomingMissile);
+        r.SetNames("homing missile");
+        r.SetClass(WOFlags::kWeapon, 2, 1, false);
+        const int flight = WeaponProperty::FlightBlock(10);
+        r.Set(flight + WeaponProperty::kRange, int32_t{18000});
+        r.Set(flight + WeaponProperty::kReferenceSpeed, int32_t{850});
+    }
+    void AddTypes(wodtable::Table& types) override {
+        types.Add({kHomingMissile, {"Create_Weapon", "", "", "", "", "", ""}});
+    }
+    int Warnings() const { return static_cast<int>(std::count(services.said.begin(), services.said.end(), std::pair{-4, 24823})); }
+};
+
+}  // namespace
+
+TEST_F(MissileWarning, AWeaponHomingOnTheAircraftIsCalledOutEverySixSeconds) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    const int now = static_cast<int>(GameClock::GameTime());
+    player->MissileWarning(now);
+    WorldObject* elsewhere = CreateWeapon(kHomingMissile, WOPosition{Fint(5000.0f), Fint(0.0f), Fint(2000.0f)},
+                                          aitest::LevelNorth(), nullptr, nullptr, {}, WOID(), 1);
+    ASSERT_NE(elsewhere, nullptr);
+    player->MissileWarning(now + 1);
+    EXPECT_EQ(Warnings(), 0);
+    WorldObject* homing = CreateWeapon(kHomingMissile, WOPosition{Fint(5000.0f), Fint(0.0f), Fint(2000.0f)},
+                                       aitest::LevelNorth(), nullptr, owner, {}, WOID(), 1);
+    ASSERT_NE(homing, nullptr);
+    player->MissileWarning(now + 2);
+    EXPECT_EQ(Warnings(), 1);
+    player->MissileWarning(now + 5000);
+    EXPECT_EQ(Warnings(), 1);
+    player->MissileWarning(now + 6003);
+    EXPECT_EQ(Warnings(), 2);
+}
+
+// ---- the death view
+
+namespace {
+
+constexpr uint16_t kDeathCamera = 51;
+
+class DeathView : public PlayerTest {
+protected:
+    void AddProperties(objprop::Database& db) override {
+        objprop::Record& r = db.Add(1, kDeathCamera);
+        r.SetNames("death camera");
+        r.SetClass(WOFlags::kEffect, 4, 0, false);
+        db.SetSpecial(PropertyManager::kDeathViewCamera, kDeathCamera);
+    }
+    void AddTypes(wodtable::Table& types) override {
+        types.Add({kDeathCamera, {"Create_Effect", "", "Create_SpiritControl", "", "", "", ""}});
+    }
+    void SetUp() override {
+        PlayerTest::SetUp();
+        g_Simulator = &simulator;
+        ViewManager::Create();
+    }
+    void TearDown() override {
+        ViewManager::Destroy();
+        g_Simulator = nullptr;
+        ASSERT_TRUE(PlayerMissionSettings()->SetInvulnerable(0));
+        PlayerTest::TearDown();
+    }
+    Simulator simulator;
+};
+
+}  // namespace
+
+TEST_F(DeathView, ThePlayersDeathRaisesTheSpiritBesideTheWreck) {
+    ASSERT_NE(Make(100, 200, 300, 150, true), nullptr);
+    ViewManager::Instance()->ExplosionNotice(owner, nullptr);
+    WorldObject* camera = manager->DeathViewObject();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(g_CurrentSpirit, nullptr);
+    EXPECT_EQ(dynamic_cast<SpiritControl*>(camera->Controller()), g_CurrentSpirit);
+    const WOPosition& base = g_CurrentSpirit->BasePosition();
+    EXPECT_EQ(base.x, owner->Position().x);
+    EXPECT_EQ(base.y.Raw(), owner->Position().y.Raw() + 3);
+    EXPECT_EQ(base.z, owner->Position().z);
+    Mat3x3 m;
+    camera->GetOrientation(m);
+    EXPECT_NEAR(m.Row(2).z, -1.0f, 1e-5f);
+}
+
+TEST_F(DeathView, NoSpiritForAnotherObjectAnEjectedPilotOrAnInvulnerableOne) {
+    ASSERT_NE(Make(100, 200, 300, 150, true), nullptr);
+    WorldObject* other = wotest::World::Make(wotest::kAircraft, false, 1, false);
+    ViewManager::Instance()->ExplosionNotice(other, nullptr);
+    simulator.SetState(Simulator::kPlayerEjected);
+    ViewManager::Instance()->ExplosionNotice(owner, nullptr);
+    simulator.SetState(Simulator::kRunning);
+    ASSERT_TRUE(PlayerMissionSettings()->SetInvulnerable(1));
+    ViewManager::Instance()->ExplosionNotice(owner, nullptr);
+    EXPECT_EQ(manager->DeathViewObject(), nullptr);
+    EXPECT_EQ(g_CurrentSpirit, nullptr);
 }

@@ -11,7 +11,10 @@ namespace playertest {
 void PlayerTest::SetUp() {
     wodtable::Table types = wotest::ObjectTypes();
     types.Add({kFighter, {"Create_PlayerAircraft", "", "", "Create_PlayerVornControl", "", "", ""}});
-    Start(aitest::Properties(), types);
+    AddTypes(types);
+    objprop::Database properties = aitest::Properties();
+    AddProperties(properties);
+    Start(properties, types);
     ASSERT_TRUE(PropertyManager::Load());
     GameClock::ResetGame();
     GameClock::SetGameTime(1000);
@@ -49,6 +52,7 @@ PlayerControl* PlayerTest::Make(float x, float y, float z, float speed, bool air
     init.id.Set(WOGroup::kFlight, 1, 3, 0);
     init.position = WOPosition{Fint(x), Fint(y), Fint(z)};
     init.group = &flight;
+    init.customLoadout = loadout;
     init.flags.SetState(WOFlags::kPlayer, true);
     init.flags.SetState(WOFlags::kLocal, true);
     owner = wod->Create(init.type, 1, 0, &init);

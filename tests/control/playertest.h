@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "control/playerctl.h"
 #include "control/playerseam.h"
 #include "shell/gameclock.h"
+#include "tools/objprop/propwriter.h"
 #include "tests/world/wotest.h"
 #include "world/atc.h"
 #include "world/flight.h"
@@ -65,6 +67,14 @@ public:
     void Radio(float, WorldObject*, int messageId) override { radio.push_back(messageId); }
     void RecordLandingAttempt(int grade, int wire) override { grades.emplace_back(grade, wire); }
     void PlaySound(int key) override { sounds.push_back(key); }
+    void ChatMessage(const char* sender, const char* text) override { messages.emplace_back(sender, text); }
+    std::string Text(int textId) override { return "text " + std::to_string(textId); }
+    void SayTo(float channel, WorldObject*, int messageId) override { answers.emplace_back(channel, messageId); }
+    void MarkTargetReported(const WOID& target, int) override { reported.push_back(target); }
+    bool TargetReported(const WOID& target, int) override {
+        return std::find(reported.begin(), reported.end(), target) != reported.end();
+    }
+    WOGroup* FindGroup(const WOID& id) override { return group && group->Id() == id ? group : nullptr; }
 
     ATC* atc = nullptr;
     float atcDistance = 50000.0f;
@@ -76,12 +86,20 @@ public:
     std::vector<int> radio;
     std::vector<std::pair<int, int>> grades;
     std::vector<int> sounds;
+    std::vector<std::pair<std::string, std::string>> messages;  // sender, text
+    std::vector<std::pair<float, int>> answers;                   // channel, message
+    std::vector<WOID> reported;
+    WOGroup* group = nullptr;  // the one group FindGroup knows
 };
 
 class PlayerTest : public wotest::World {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Records a fixture adds to the property database.
+    virtual void AddProperties(objprop::Database& db) { (void)db; }
+    // Object types a fixture adds to the database's table.
+    virtual void AddTypes(wodtable::Table& types) { (void)types; }
 
     // The player's aircraft at the position (whole units), heading north,
     // at speed; its flight starts in the air when airborne.
@@ -94,6 +112,8 @@ protected:
     TestATC deck;
     Services services;
     WorldObject* owner = nullptr;
+    // The loadout Make gives the aircraft (none: it carries nothing).
+    Loadout* loadout = nullptr;
 };
 
 }  // namespace playertest

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "outside/settings/settings.h"
 #include "platform/clock.h"
 #include "platform/gdi.h"
+#include "platform/inputscript.h"
 #include "platform/user.h"
 #include "shell/flywnd.h"
 #include "shell/gameclock.h"
@@ -23,6 +25,7 @@
 #include "shell/simulator.h"
 #include "tests/shell/flytest.h"
 #include "tests/shell/simtest.h"
+#include "tests/support/testsupport.h"
 #include "tests/world/worldtest.h"
 #include "world/objman.h"
 #include "world/wod.h"
@@ -56,6 +59,14 @@ std::vector<std::string> StepNames(const simtest::LogCapture& log) {
         names.push_back(line.substr(0, line.rfind(' ')));
     }
     return names;
+}
+
+// Frames of 33 ms while the simulator stays in state, at most frames of them.
+void FlyWhile(FlyWindow& fly, int state, int frames) {
+    for (int frame = 0; frame < frames && g_Simulator->State() == state; ++frame) {
+        platform::AdvanceClock(33);
+        fly.OnIdle(false);
+    }
 }
 
 TEST_F(FlightTest, TheStartUpLogsItsSeventeenStepsInOrder) {
@@ -135,16 +146,46 @@ TEST_F(FlightTest, AnEjectionEndsTheFlightWhenTheSeatLandsAndSettlesThePilot) {
     ASSERT_EQ(g_Simulator->State(), Simulator::kPlayerEjected);
     ASSERT_NE(g_ObjectManager->EjectionObject(), nullptr) << "the seat is made at the aircraft";
     EXPECT_NE(dynamic_cast<Ejector*>(g_ObjectManager->EjectionObject()->Controller()), nullptr);
-    for (int frame = 0; frame < 3000 && g_Simulator->State() == Simulator::kPlayerEjected; ++frame) {
-        platform::AdvanceClock(33);
-        fly.OnIdle(false);
-    }
+    FlyWhile(fly, Simulator::kPlayerEjected, 3000);
     EXPECT_EQ(g_Simulator->State(), 8) << "the seat landed under its parachute";
     fly.OnIdle(false);
     EXPECT_EQ(EndCodes(), std::vector<LPARAM>{kPhaseFly});
     EXPECT_EQ(pilot->Status(), 2) << "back on flying duty after a single mission";
     fly.Term();
     unsetenv("VEXFLIGHTFRAMES");
+}
+
+// The pilot's Ctrl+E from an input script, as a headless run reads it, goes
+// through the request dispatcher to the ejection; the seat's landing ends
+// the flight and the pilot is back on flying duty.
+TEST_F(FlightTest, AScriptedEjectionEndsTheFlightAndSettlesThePilot) {
+    vextest::TempDir dir;
+    const std::string script = dir.file("eject.txt");
+    {
+        std::ofstream out(script);
+        const DWORD at = timeGetTime() + 500;
+        out << at << " key 29 down\n" << at + 20 << " key 18 down\n" << at + 60 << " key 18 up\n"
+            << at + 80 << " key 29 up\n";
+    }
+    vextest::ScopedEnv input("VEXINPUT", script.c_str());
+    vextest::ScopedEnv frames("VEXFLIGHTFRAMES", "0");  // only the ejection ends this flight
+    platform::input::Reset(true);
+    PilotSettings* pilot = PlayerPilotSettings();
+    ASSERT_NE(pilot, nullptr);
+    pilot->SetStatus(0);
+    ASSERT_TRUE(fly.Init(nullptr));
+    Pump();
+    ASSERT_NE(g_ObjectManager->PlayerAircraft(), nullptr);
+    FlyWhile(fly, Simulator::kRunning, 60);
+    ASSERT_EQ(g_Simulator->State(), Simulator::kPlayerEjected) << "the script's keys reach the ejection";
+    ASSERT_NE(g_ObjectManager->EjectionObject(), nullptr);
+    FlyWhile(fly, Simulator::kPlayerEjected, 3000);
+    EXPECT_EQ(g_Simulator->State(), 8) << "the seat landed under its parachute";
+    fly.OnIdle(false);
+    EXPECT_EQ(EndCodes(), std::vector<LPARAM>{kPhaseFly});
+    EXPECT_EQ(pilot->Status(), 2);
+    fly.Term();
+    platform::input::Reset();
 }
 
 TEST_F(FlightTest, ClosingTheWindowQuitsTheProgram) {

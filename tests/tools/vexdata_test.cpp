@@ -132,6 +132,35 @@ TEST_F(VexdataTest, AWeaponWithoutRangeOrReferenceSpeedFailsWithItsRecordLine) {
     }
 }
 
+TEST_F(VexdataTest, AFuelTankNeedsACapacityAndOnlyWeaponKindsHaveAStoresBlock) {
+    struct Case {
+        const char* record;
+        const char* error;  // null: builds
+    };
+    const char* flight = "  int 884 3000\n  int 888 250\n";
+    for (const Case c : {Case{"record 11 24\n  class 4 32 0 0\n  stores 60 180 0 3000\n", nullptr},
+                         Case{"record 11 24\n  class 4 32 0 0\n  stores 60 180 0 0\n",
+                              "line 3: a fuel tank needs a fuel capacity"},
+                         Case{"record 11 24\n  class 4 32 0 0\n", "line 3: a fuel tank needs a fuel capacity"},
+                         Case{"record 11 21\n  class 4 1 2 0\n  stores 80 900 250 0\n", nullptr},
+                         Case{"record 11 21\n  class 4 1 2 0\n  stores 80 900 250\n", "line 5: wrong number of values"},
+                         Case{"record 11 21\n  class 4 1 2 0\n  stores 80 70000 250 0\n", "line 5: outside 0-65535"}}) {
+        std::string source = CopyOfTheSources();
+        WriteFile(source + "/objprop/objects.txt", std::string("# test\n\n") + c.record + flight);
+        std::string out = dir_.file(c.error ? "bad" : "good");
+        EXPECT_EQ(Build(source, out), c.error ? 1 : 0) << c.record << Errors();
+        if (c.error)
+            EXPECT_NE(Errors().find(std::string("ERROR: objprop/objects.txt ") + c.error), std::string::npos)
+                << Errors();
+        fs::remove_all(source);
+    }
+    std::string source = CopyOfTheSources();
+    WriteFile(source + "/objprop/objects.txt", "record 1 50\n  stores 1 2 3 4\n");
+    EXPECT_EQ(Build(source, dir_.file("effect")), 1);
+    EXPECT_NE(Errors().find("ERROR: objprop/objects.txt line 2: this kind has no stores block"), std::string::npos)
+        << Errors();
+}
+
 TEST_F(VexdataTest, WreckageTakesPairsOfTypeAndModel) {
     std::string source = CopyOfTheSources();
     WriteFile(source + "/objprop/objects.txt", "record 1 50\n  wreckage 60 1 61\n");

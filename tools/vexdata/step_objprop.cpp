@@ -77,6 +77,7 @@ public:
         if (key == "arc") return Arc();
         if (key == "hardpoint") return Count(6) && Check(record_->AddHardpoint(Float(1), Float(2), Float(3), Byte(4), Int(5) != 0), "this kind has no hardpoints");
         if (key == "limits") return Limits();
+        if (key == "stores") return Stores();
         if (key == "int") return Count(3) && Check(record_->Set(Int(1), static_cast<int32_t>(Int(2))), "offset outside the record");
         if (key == "float") return Count(3) && Check(record_->Set(Int(1), Float(2)), "offset outside the record");
         if (key == "byte") return Count(3) && Check(record_->Set(Int(1), Byte(2)), "offset outside the record");
@@ -110,8 +111,21 @@ public:
                 errorLine = recordLine_;
                 return Bad("a weapon needs a range and a reference speed other than 0");
             }
+            // Jettison shares the fuel out over the tanks' capacities.
+            if (record_->base().subcategory == kTankSubcategory && TankCapacity() == 0) {
+                errorLine = recordLine_;
+                return Bad("a fuel tank needs a fuel capacity (stores)");
+            }
         }
         return ok_;
+    }
+
+    static constexpr uint8_t kTankSubcategory = 0x20;
+    uint16_t TankCapacity() const {
+        const int at = WeaponProperty::StoresBlock(record_->kind());
+        uint16_t capacity = 0;
+        if (at >= 0) std::memcpy(&capacity, record_->bytes().data() + at + WeaponProperty::kFuelCapacity, sizeof capacity);
+        return capacity;
     }
 
     // An aircraft the light flight model and the autopilot can fly: they
@@ -187,6 +201,18 @@ private:
         if (!Count(8)) return false;
         const float angles[4] = {Float(4), Float(5), Float(6), Float(7)};
         return Check(record_->SetArc(Int(1), Int(2), Byte(3), angles), "this kind has no such arc");
+    }
+    // stores <drag> <weight> <refire> <fuel capacity>: the block of a weapon
+    // kind that has one (shell/weapprop.h).
+    bool Stores() {
+        if (!Count(5)) return false;
+        const int at = WeaponProperty::StoresBlock(record_->kind());
+        if (at < 0) return Bad("this kind has no stores block");
+        record_->Set(at + WeaponProperty::kDrag, Uint16(1));
+        record_->Set(at + WeaponProperty::kWeight, Uint16(2));
+        record_->Set(at + WeaponProperty::kRefireInterval, Uint16(3));
+        record_->Set(at + WeaponProperty::kFuelCapacity, Uint16(4));
+        return ok_;
     }
     bool Limits() {
         if (!Count(3)) return false;
