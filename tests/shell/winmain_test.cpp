@@ -343,8 +343,15 @@ TEST_F(ProcessTest, ASecondInstanceIsRefusedWhileTheFirstRuns) {
             nullptr);
         std::exit(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL));
     }
+    // Only the child writes: a child that dies early ends the read at once.
+    close(ready[1]);
+    close(go[0]);
     char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    if (read(ready[0], &c, 1) != 1) {
+        waitpid(first, nullptr, 0);
+        FAIL() << "the first process ended before its main loop:\n"
+               << vextest::ReadFile(firstRun.file("VexRuntime.ERR"));
+    }
 
     const vextest::ChildResult second = RunWinMain();
     EXPECT_TRUE(second.exited);

@@ -132,6 +132,18 @@ TEST_F(VexdataTest, AWeaponWithoutRangeOrReferenceSpeedFailsWithItsRecordLine) {
     }
 }
 
+// Type ids are one number space across the kinds: a second record of a
+// type would stop the program at start-up, so the step refuses it.
+TEST_F(VexdataTest, ASecondRecordOfOneTypeFailsTheStep) {
+    const std::string bomb = "  class 4 1 2 0\n  int 884 3000\n  int 888 250\n";
+    std::string source = CopyOfTheSources();
+    WriteFile(source + "/objprop/objects.txt", "# test\n\nrecord 11 21\n" + bomb + "record 10 21\n" + bomb);
+    EXPECT_EQ(Build(source, dir_.file("bad")), 1) << Errors();
+    EXPECT_NE(Errors().find("ERROR: objprop/objects.txt line 7: type 21 is already the record of line 3"),
+              std::string::npos)
+        << Errors();
+}
+
 TEST_F(VexdataTest, AFuelTankNeedsACapacityAndOnlyWeaponKindsHaveAStoresBlock) {
     struct Case {
         const char* record;

@@ -3,6 +3,7 @@
 // followed by the lines that set its fields (README beside the source).
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,7 +55,14 @@ public:
             if (!Count(3) || !Finish()) return false;
             const int kind = Int(1);
             if (kind < 1 || kind > kPropertyKinds) return Bad("kind must be 1-14");
-            record_ = &database_.Add(kind, Uint16(2));
+            // The program refuses a table with two records of one type at start-up.
+            const uint16_t type = Uint16(2);
+            if (!ok_) return false;
+            if (const auto [first, fresh] = typeLines_.emplace(type, line); !fresh)
+                return Bad(("type " + std::to_string(type) + " is already the record of line " +
+                            std::to_string(first->second))
+                               .c_str());
+            record_ = &database_.Add(kind, type);
             recordLine_ = line;
             return ok_;
         }
@@ -237,6 +245,7 @@ private:
     objprop::Database& database_;
     objprop::Record* record_ = nullptr;
     int recordLine_ = 0;
+    std::map<uint16_t, int> typeLines_;  // each type's record line
     const std::vector<std::string>* words_ = nullptr;
     bool ok_ = true;
 };
