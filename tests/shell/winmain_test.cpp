@@ -26,6 +26,7 @@
 #include "shell/mainwnd.h"
 #include "shell/resource.h"
 #include "shell/winmain.h"
+#include "tests/shell/simtest.h"
 #include "tests/support/testsupport.h"
 #include "tools/nob/nobwriter.h"
 #include "ui/panelgfx/panelgfx.h"
@@ -58,26 +59,10 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 
 namespace {
 
-constexpr int kFlySoundBase = 9000;
+// The first list of the data set's flysound.nob, to see the flight's mounts.
+constexpr int kFlySoundList = 70001;
 
-// The default data set, built once for the whole program, plus a small
-// flysound.nob so that the flight's mounts can be seen.
-const std::string& DataSet() {
-    static vextest::TempDir* dir = [] {
-        auto* d = new vextest::TempDir;
-        const std::string command = vextest::BuildDir() + "/bin/vexdata " + vextest::SourceDir() + "/data " +
-                                    d->path() + " > /dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        nob::Blob sound;
-        sound.Put(int32_t{0});
-        nob::Archive flysound(kFlySoundBase);
-        flysound.Add(ResTypeCode("SND "), sound);
-        std::string error;
-        EXPECT_TRUE(flysound.Write(d->file("flysound.nob"), &error)) << error;
-        return d;
-    }();
-    return dir->path();
-}
+const std::string& DataSet() { return simtest::DataSet(); }
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -462,13 +447,13 @@ TEST_F(MainWindowRun, EndingAFlightWithCodeZeroStillUnmountsTheFlightArchives) {
         bool mounted = false;
         const bool started = Pump([&](MSG& msg) {
             if (msg.message == kMsgEndPhase && g_FlyWindow) {
-                mounted = ResSize(kFlySoundBase + 1) > 0;
+                mounted = ResSize(kFlySoundList) > 0;
                 msg.lParam = kPhaseQuit;
             }
         });
         if (!started) _exit(80);
         if (!mounted) _exit(81);
-        if (ResSize(kFlySoundBase + 1) > 0) _exit(82);
+        if (ResSize(kFlySoundList) > 0) _exit(82);
         g_MainWindow->Term();
         _exit(0);
     });
