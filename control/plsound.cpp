@@ -62,6 +62,11 @@ public:
             }
         }
     }
+    bool Playing(int key) override {
+        for (const Loop& loop : loops_)
+            if (loop.key == key && loop.running && loop.playing) return true;
+        return false;
+    }
     void SetPitch(int key, int pitch) override {
         pitches_[key] = pitch;
         for (Loop& loop : loops_)
@@ -76,6 +81,7 @@ private:
         int pitch = 0;  // 0: the sound's own rate
         int applied = 0;
         bool running = true;
+        bool playing = true;  // as the sound said at the last frame
         bool ended = false;
     };
 
@@ -113,6 +119,7 @@ private:
             loop.ended = true;
             return false;
         }
+        loop.playing = sound && sound->Status();
         if (sound && loop.pitch != loop.applied) {
             sound->SetPitch(loop.pitch);
             loop.applied = loop.pitch;
@@ -199,6 +206,9 @@ void PlayerControl::StopSounds() {
 void PlayerControl::UpdateSounds() {
     const int now = Now();
     playersound::Device& device = playersound::Current();
+    // These slots hold a sound that plays once, until it has played.
+    for (int slot : {kGearSlot, kOverspeedSlot, kFlapsSlot})
+        if (soundSlots_[slot] && !device.Playing(soundSlots_[slot])) SetSlot(slot, 0);
     if (!gunTrigger_) {
         SetSlot(kGunSlot, 0);
     } else if (!soundSlots_[kGunSlot]) {

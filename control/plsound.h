@@ -26,6 +26,9 @@ public:
     // go of it.
     virtual void Start(int key) { (void)key; }
     virtual void Stop(int key) { (void)key; }
+    // A started loop of the key still sounds (a sound that plays once has
+    // not reached its end).
+    virtual bool Playing(int key) { return (void)key, false; }
     virtual void SetPitch(int key, int pitch) { (void)key, (void)pitch; }
 };
 

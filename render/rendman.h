@@ -19,8 +19,6 @@ class Palette;
 
 class RenderManager {
 public:
-    // The renderers by kind.
-    static constexpr int kSoundRenderer = 6;
     // Render configurations and view kinds: 2 and 3 are the cockpit views.
     static constexpr int32_t kCockpitView = 2;
     static constexpr int32_t kVirtualCockpitView = 3;
@@ -54,11 +52,9 @@ public:
     // The renderer of kind 6.
     SoundRenderer* Sound() { return sound_.get(); }
 
-    // The camera as the renderers read it: where it is (world units), how it
-    // is turned, and the render configuration.
-    const SoundCamera& Camera() const { return camera_; }
+    // The render configuration (the listener turns with the player object
+    // in 2 and 3) and the current view kind.
     int32_t RenderConfiguration() const { return camera_.viewMode; }
-    void SetRenderConfiguration(int32_t configuration) { camera_.viewMode = configuration; }
     int32_t ViewKind() const { return viewKind_; }
 
 private:
@@ -77,6 +73,7 @@ private:
 
     HWND window_ = nullptr;
     SceneGraph scene_;
+    // Where the renderers see from (world units), and the configuration.
     SoundCamera camera_{{}, {}, kCockpitView, nullptr};
     int32_t viewKind_ = kCockpitView;
     std::unique_ptr<SoundRenderer> sound_;

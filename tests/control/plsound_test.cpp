@@ -101,6 +101,27 @@ TEST_F(FlightSoundTest, TheAircraftsSoundsPlayOnItsOwnChannel) {
     EXPECT_EQ(Renderer().NextFreeChannel(), channel);
 }
 
+// The flaps' sound plays once for a flap change: while it plays another
+// change does not start it again, once it has played the next one does.
+TEST_F(FlightSoundTest, TheFlapsSoundPlaysAgainOnceItHasPlayed) {
+    PlayerControl* player = Make(0.0f, 0.0f, 3000.0f, 200.0f, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    const size_t before = sound::Starts().size();
+    player->FlapSound();
+    flightsound::FlightSound::Frame(33);
+    player->UpdateSounds();
+    player->FlapSound();
+    EXPECT_EQ(sound::Starts().size(), before + 1);
+    for (int frame = 0; frame < 40; ++frame) {
+        flightsound::FlightSound::Frame(33);
+        player->UpdateSounds();
+    }
+    EXPECT_EQ(player->SlotKey(PlayerControl::kFlapsSlot), 0);
+    player->FlapSound();
+    EXPECT_EQ(sound::Starts().size(), before + 2);
+}
+
 // Without a render manager the aircraft plays nothing and opens nothing.
 TEST_F(FlightSoundTest, WithoutARendererNothingPlays) {
     flightSound.EndFlight();
