@@ -25,6 +25,7 @@
 #include "world/objman.h"
 #include "world/radio.h"
 #include "world/ship.h"
+#include "world/weapon.h"
 #include "world/woseam.h"
 
 namespace {
@@ -269,6 +270,13 @@ int PlayerControl::ResetMotion(int arg) {
     if (onDeck_ && atc && atc->IsCarrier()) SetCatapultHold(true);
     SetOnGround(!model_ || !model_->Airborne());
     autopilot_.Reset();
+    // The refitted aircraft starts afresh: nothing still flies at it.
+    if (g_ObjectManager && owner_) {
+        const DeletionView& weapons = g_ObjectManager->Missiles();
+        for (int i = 0; i < weapons.Count(); ++i)
+            if (auto* weapon = dynamic_cast<Weapon*>(weapons.At(i)); weapon && weapon->Target() == owner_)
+                weapon->SetTarget(nullptr);
+    }
     return 0;
 }
 

@@ -23,6 +23,7 @@
 #include "shell/simulator.h"
 #include "world/creation.h"
 #include "world/lso.h"
+#include "world/weapon.h"
 
 using playertest::PlayerTest;
 
@@ -1013,6 +1014,20 @@ TEST_F(MissileWarning, AWeaponHomingOnTheAircraftIsCalledOutEverySixSeconds) {
     EXPECT_EQ(Warnings(), 1);
     player->MissileWarning(now + 6003);
     EXPECT_EQ(Warnings(), 2);
+}
+
+TEST_F(MissileWarning, ARefitLeavesNoWeaponFlyingAtTheAircraft) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    auto* homing = dynamic_cast<Weapon*>(CreateWeapon(kHomingMissile, WOPosition{Fint(5000.0f), Fint(0.0f), Fint(2000.0f)},
+                                                      aitest::LevelNorth(), nullptr, owner, {}, WOID(), 1));
+    ASSERT_NE(homing, nullptr);
+    ASSERT_EQ(homing->Target(), owner);
+    player->ResetMotion(0);
+    EXPECT_EQ(homing->Target(), nullptr);
+    player->MissileWarning(static_cast<int>(GameClock::GameTime()) + 1);
+    EXPECT_EQ(Warnings(), 0);
 }
 
 // ---- the death view

@@ -9,6 +9,7 @@
 
 #include "campaign/campaign.h"
 #include "control/eject.h"
+#include "control/spirit.h"
 #include "input/player.h"
 #include "net/netconn.h"
 #include "outside/graphics/buffer.h"
@@ -186,6 +187,30 @@ TEST_F(FlightTest, AScriptedEjectionEndsTheFlightAndSettlesThePilot) {
     EXPECT_EQ(pilot->Status(), 2);
     fly.Term();
     platform::input::Reset();
+}
+
+// The player's aircraft destroyed: the death view's spirit rises for ten
+// seconds and then hands the way the pilot died to the fly window.
+TEST_F(FlightTest, ThePlayersDeathRaisesTheSpiritAndEndsTheFlightTenSecondsOn) {
+    vextest::ScopedEnv frames("VEXFLIGHTFRAMES", "0");
+    ASSERT_TRUE(PlayerMissionSettings()->SetInvulnerable(0));
+    ASSERT_TRUE(fly.Init(nullptr));
+    Pump();
+    fly.OnIdle(false);
+    WorldObject* aircraft = g_ObjectManager->PlayerAircraft();
+    ASSERT_NE(aircraft, nullptr);
+    ASSERT_TRUE(g_ObjectManager->Kill(aircraft, nullptr, nullptr, true));
+    FlyWhile(fly, Simulator::kRunning, 10);
+    ASSERT_EQ(g_Simulator->State(), 15) << "destroyed by nothing in particular";
+    ASSERT_NE(g_ObjectManager->DeathViewObject(), nullptr);
+    EXPECT_NE(g_CurrentSpirit, nullptr);
+    const uint32_t deathFrame = GameClock::FrameCount();
+    FlyWhile(fly, 15, 600);
+    EXPECT_EQ(g_Simulator->State(), 3);
+    EXPECT_GE((GameClock::FrameCount() - deathFrame) * 33, 9900u);
+    fly.OnIdle(false);
+    EXPECT_EQ(EndCodes(), std::vector<LPARAM>{kPhaseFly});
+    fly.Term();
 }
 
 TEST_F(FlightTest, ClosingTheWindowQuitsTheProgram) {

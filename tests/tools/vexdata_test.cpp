@@ -161,9 +161,10 @@ TEST_F(VexdataTest, AFuelTankNeedsACapacityAndOnlyWeaponKindsHaveAStoresBlock) {
         WriteFile(source + "/objprop/objects.txt", std::string("# test\n\n") + c.record + flight);
         std::string out = dir_.file(c.error ? "bad" : "good");
         EXPECT_EQ(Build(source, out), c.error ? 1 : 0) << c.record << Errors();
-        if (c.error)
+        if (c.error) {
             EXPECT_NE(Errors().find(std::string("ERROR: objprop/objects.txt ") + c.error), std::string::npos)
                 << Errors();
+        }
         fs::remove_all(source);
     }
     std::string source = CopyOfTheSources();
