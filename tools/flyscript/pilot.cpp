@@ -126,7 +126,6 @@ void Pilot::Tick(uint32_t now) {
     const ControlInput& in = pc->PilotInput();
 
     double dAlong = 0.0, dAcross = 0.0;
-    double pitchRate = 0.0, rollRate = 0.0;
     if (haveLast_) {
         // The velocity over the ship, turned onto the deck's axes: taken in
         // the deck's own turning frame, a turning carrier would sweep the
@@ -135,12 +134,9 @@ void Pilot::Tick(uint32_t now) {
         const double vy = (p.y - shipAt.y.Float() - lastOffsetY_) / dt;
         dAlong = vx * ux + vy * uy;
         dAcross = -vx * uy + vy * ux;
-        pitchRate = (theta - lastTheta_) / dt;
-        rollRate = Wrap(phi - lastPhi_) / dt;
     }
     haveLast_ = true;
     lastOffsetX_ = p.x - shipAt.x.Float(), lastOffsetY_ = p.y - shipAt.y.Float();
-    lastTheta_ = theta, lastPhi_ = phi;
     // The track over the deck: 0 along it, 90 to port.
     const double track = std::hypot(dAlong, dAcross) > 5.0 ? std::atan2(dAcross, dAlong) * kDeg : 0.0;
 
@@ -286,9 +282,9 @@ void Pilot::Tick(uint32_t now) {
         lastTrace_ = now;
         std::fprintf(stderr,
                      "flyscript: t=%u deck %.1f along=%.0f across=%.0f h=%.1f deck=%.1f kt=%.0f a=%.1f th=%.1f ph=%.1f "
-                     "trk=%.0f climb=%.1f want h=%.0f bank=%.0f th=%.1f ail=%.2f pull=%.2f thr=%.2f q=%.1f p=%.1f\n",
+                     "trk=%.0f climb=%.1f want h=%.0f bank=%.0f th=%.1f ail=%.2f pull=%.2f thr=%.2f\n",
                      now, deckAngle, along, across, height, deckHeight, knots, alpha, theta, phi, track, climb, wantHeight,
-                     wantBank, wantTheta, aileron, pull, throttle, pitchRate, rollRate);
+                     wantBank, wantTheta, aileron, pull, throttle);
     }
 }
 
