@@ -282,13 +282,35 @@ void Flight::CommandMembers(int32_t state, int first) {
 
 void Flight::CommandLead(int32_t state) { CommandMember(0, state); }
 
+namespace {
+
+// A fight the flight joins from the air.
+bool IsFight(int32_t state) {
+    return state == AIAircraft::STATE_DOGFIGHT || state == AIAircraft::STATE_FORMATION_DOGFIGHT ||
+           state == AIAircraft::STATE_BOMB || state == AIAircraft::STATE_FORMATION_BOMB;
+}
+
+// Still on the ground on the way out: parked, taxiing, lined up or rolling.
+bool OnTheWayOut(const AIAircraft& pilot) {
+    const int s = pilot.ManeuverState();
+    return s == AIAircraft::STATE_ON_GROUND || s == AIAircraft::STATE_TAXI_TO_RUNWAY ||
+           s == AIAircraft::STATE_ON_RUNWAY || s == AIAircraft::STATE_TAKING_OFF;
+}
+
+}  // namespace
+
 void Flight::CommandMember(int index, int32_t state) {
     WorldObject* member = Member(index);
     // Other machines command their own members.
     if (!member || IsRemote(member)) return;
-    memberStates_[index] = state;
     ControlObject* controller = member->Controller();
-    if (auto* pilot = dynamic_cast<AIAircraft*>(controller))
+    auto* pilot = dynamic_cast<AIAircraft*>(controller);
+    // A member the flight's fight finds still on its way out takes off
+    // first and joins afterwards: sent into the fight from the ground it
+    // would never lift off.
+    if (pilot && IsFight(state) && OnTheWayOut(*pilot)) return;
+    memberStates_[index] = state;
+    if (pilot)
         pilot->SetManeuverState(state);
     else if (auto* player = dynamic_cast<PlayerControl*>(controller))
         player->SetManeuverState(state);
@@ -322,9 +344,15 @@ bool Flight::MemberInFormation(int index) const {
 }
 
 WorldObject* Flight::NextOppositionMember() {
-    if (!opposition_ || opposition_->Count() == 0) return nullptr;
-    if (targetCursor_ >= opposition_->Count()) targetCursor_ = 0;
-    return opposition_->Member(targetCursor_++);
+    WOGroup* group = opposition_ && opposition_->Count() > 0 ? opposition_ : nullptr;
+    // Its pilots bomb the target the low-fidelity run would: without it they
+    // would break off at once and the attack start again every frame.
+    if (!group && state_ == STATE_ATTACK && g_ObjectManager)
+        if (const Waypoint* w = CurrentWaypoint(); w && !w->opposition.IsNull() && w->opposition.GroupType() != kFlight)
+            group = g_ObjectManager->FindGroup(w->opposition);
+    if (!group || group->Count() == 0) return nullptr;
+    if (targetCursor_ >= group->Count()) targetCursor_ = 0;
+    return group->Member(targetCursor_++);
 }
 
 void Flight::JoinMember(WorldObject* object) {
@@ -426,7 +454,11 @@ void Flight::AIFlightLogic() {
     switch (state_) {
         case STATE_DOGFIGHT:
         case STATE_ATTACK:
-            if (completionCount_ != 0) SetState(STATE_REJOIN);
+            if (completionCount_ != 0) {
+                // The targets found for it have had their attack.
+                if (state_ == STATE_ATTACK) attackFlownAt_ = CurrentIndex(), targetsPresent_ = false;
+                SetState(STATE_REJOIN);
+            }
             break;
         case STATE_WAYPOINTS:
         case STATE_PATROL:
@@ -525,6 +557,7 @@ void Flight::WaypointProgress() {
         return;
     }
     AdvanceWaypoint();
+    attackFlownAt_ = -1;
     if (const Waypoint* previous = PreviousWaypoint(); previous && previous->type == kWaypointPatrolLoop) {
         BackToPreviousWaypoint();
         BackToPreviousWaypoint();
@@ -575,7 +608,10 @@ void Flight::ApplyWaypointState() {
         if (ai) SetState(STATE_LANDING);
         SetTargetView(false);
     } else if (current->type == kWaypointBomb) {
-        if (ai) SetState(STATE_ATTACK);
+        // Pilots who found nothing to bomb would start the attack again every
+        // frame on their way to the waypoint.
+        const bool flown = ActivityLevel() > kActivityLow && attackFlownAt_ == CurrentIndex();
+        if (ai && !flown) SetState(STATE_ATTACK);
         SetTargetView(false);
     } else if (current->type == kWaypointTarget) {
         SetTargetView(ai && missionType_ == kDefenceSuppression);

@@ -6,9 +6,9 @@
 namespace {
 
 const char* kSeeds[] = {
-    "squadron 1 1 1\nbase 1 1 0 20000 20000 0 \"Field\"\n"
+    "theatre 4096 40 40\nsquadron 1 1 1\nbase 1 1 0 20000 20000 0 \"Field\"\n"
     "flight 1 1 2 7 2 0 squadron 1 flags 4\npilot 0 park 0x800001\npilot 1\n"
-    "waypoint 0 20000 20000 3000 200\nwaypoint 6 23000 20000 3000 0 radar 2 reaction 20000 opposition 1\n"
+    "waypoint 0 20000 20000 3000 200\nwaypoint 6 23000 20000 3000 0 radar 2 reaction 20000 opposition 1\nwaypoint 3 3000 3000 2000 250 legion 1\n"
     "legion 2 1 1 3000 3000 0 90 \"Battery\" mission 4 radar 3 types 30 30\n"
     "cluster 2 1 \"Markers\"\nobject 53 3500 3600 0 0 damage 10\nnode 4 group 2 1\n",
     "flight 2 1 1 7 3 5 type 2\npilot 9\nwaypoint 8 0 0 0 150\n",

@@ -10,6 +10,7 @@
 namespace {
 
 const char* kGood = R"(# a comment
+theatre 4096 40 30
 squadron 3 1 5
 base 5 1 0 1000 2000 0 "Kestrel Field"
 flight 1 2 2 7 2 10 squadron 3 flags 5 value 9
@@ -17,6 +18,9 @@ pilot 0 park 0x800001
 pilot 1
 waypoint 0 1000 2000 3000 200
 waypoint 6 4000 2000 3000 0 radar 0 reaction 12000 opposition 4 threat 3
+waypoint 3 5000 2000 3000 0 legion 1
+waypoint 3 5000 2000 3000 0 cluster 1
+waypoint 3 5000 2000 3000 0 group 3
 legion 2 1 1 3000 3000 0 90 "Sabre battery" mission 4 radar 3 types 30 31
 cluster 2 1 "Markers" value 2
 object 53 3500 3600 0 45 damage 100
@@ -44,7 +48,7 @@ TEST(MissionSource, EveryLineMakesItsRecord) {
     EXPECT_TRUE(e->ContainsPlayer());
     EXPECT_EQ(e->lineouts[0]->parkId.Value(), 0x800001);
     EXPECT_EQ(e->lineouts[1]->owner, AircraftLineout::kLocalAI);
-    ASSERT_EQ(e->waypoints.Count(), 2);
+    ASSERT_EQ(e->waypoints.Count(), 5);
     const Waypoint& w = e->waypoints[1];
     EXPECT_EQ(w.type, 6);
     EXPECT_EQ(w.position.x.Units(), 4000);
@@ -54,6 +58,18 @@ TEST(MissionSource, EveryLineMakesItsRecord) {
     EXPECT_EQ(w.opposition.Side(), 2);
     EXPECT_EQ(w.opposition.GroupNumber(), 4);
     EXPECT_EQ(w.legThreats[1], 3);
+    // The targets of bombing runs: a legion, a cluster and a battle group of
+    // the other side.
+    for (int i = 2; i < 5; ++i) {
+        const WOID& target = e->waypoints[i].opposition;
+        EXPECT_EQ(target.GroupType(), i) << i;
+        EXPECT_EQ(target.Side(), 2) << i;
+        EXPECT_EQ(target.GroupNumber(), i == 4 ? 3 : 1) << i;
+    }
+    ASSERT_NE(mission->Description(), nullptr);
+    EXPECT_EQ(mission->Description()->Scale(), 4096);
+    EXPECT_EQ(mission->Description()->Width(), 40);
+    EXPECT_EQ(mission->Description()->Height(), 30);
     ASSERT_EQ(mission->CATCCount(), 1);
     EXPECT_TRUE(mission->CATCAt(0)->IsHomeOf(e->squadron));
     EXPECT_STREQ(mission->CATCAt(0)->Name(), "Kestrel Field");
@@ -133,6 +149,13 @@ TEST(MissionSource, ALineThatCannotBeReadFailsTheMissionWithItsLineNumber) {
         {"battlegroup 1 1 1 0 0 0 0 4 2 \"g\"\nbattlegroup 1 1 1 0 0 0 0 4 2 \"h\"\n", 2, "battle group 1 twice"},
         {"battlegroup 1 1 1 0 0 0 0 4 2 \"g\"\nship 40 damage 70000\n", 2, "damage outside 0 to 65535"},
         {"battlegroup 1 1 1 0 0 0 0 4 2 \"g\"\ncluster 1 1 \"c\"\nship 40\n", 3, "ship outside a battle group"},
+        {flight + "waypoint 3 0 0 0 200 legion 2 cluster 4\n", 4, "a waypoint names one opposition"},
+        {flight + "waypoint 3 0 0 0 200 group 40000\n", 4, "opposition outside 0 to 32767"},
+        {"theatre 4096 40\n", 1, "missing value"},
+        {"theatre 0 40 40\n", 1, "outside 1 to"},
+        {"theatre 4096 256 16\n", 1, "a map of 1048576 units a side or more"},
+        {"theatre 4096 40 40\ntheatre 4096 40 40\n", 2, "theatre twice"},
+        {"theatre 4096 40 40 1\n", 1, "too many values"},
     };
     for (const BadCase& c : cases) {
         vextest::LogCapture log;
@@ -158,6 +181,28 @@ TEST(MissionSource, TheDataSetsTestMissionReads) {
     ASSERT_NE(mission, nullptr) << log.All();
     EXPECT_GT(mission->FlightCount(1) + mission->FlightCount(2), 0);
     EXPECT_GT(mission->BattleGroupCount(1), 0);
+    // Every group stands on the map the mission names.
+    const TheatreDesc* map = mission->Description();
+    ASSERT_NE(map, nullptr);
+    const int64_t width = int64_t{map->Width()} * map->Scale(), height = int64_t{map->Height()} * map->Scale();
+    auto onMap = [&](const WOPosition& p) {
+        return p.x.Units() >= 0 && p.y.Units() >= 0 && p.x.Units() < width && p.y.Units() < height;
+    };
+    for (int side = 0; side < Theatre::kSides; ++side) {
+        for (int i = 0; i < mission->PlacedGroupCount(side); ++i)
+            EXPECT_TRUE(onMap(mission->PlacedGroupAt(side, i)->position)) << mission->PlacedGroupAt(side, i)->name;
+        for (int i = 0; i < mission->BattleGroupCount(side); ++i)
+            EXPECT_TRUE(onMap(mission->BattleGroupAt(side, i)->position)) << mission->BattleGroupAt(side, i)->name;
+    }
+    for (int i = 0; i < mission->StaticGroupCount(); ++i)
+        for (const StaticGroup::Object& object : mission->StaticGroupAt(i)->objects)
+            EXPECT_TRUE(onMap(object.position)) << mission->StaticGroupAt(i)->name;
+}
+
+TEST(MissionSource, WithoutATheatreLineTheMissionNamesNoMap) {
+    auto mission = ReadMissionSource("squadron 1 1 1\n", "plain.txt");
+    ASSERT_NE(mission, nullptr);
+    EXPECT_EQ(mission->Description(), nullptr);
 }
 
 }  // namespace

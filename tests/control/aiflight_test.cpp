@@ -98,6 +98,29 @@ TEST_F(AIFlightTest, FlightCommandsReachItsPilots) {
     EXPECT_EQ(lead->ManeuverState(), AIAircraft::STATE_FOLLOW_WAYPOINTS);
 }
 
+// A fight that starts while a wingman is still on its way out leaves it to
+// take off; other commands still reach it.
+TEST_F(AIFlightTest, AWingmanOnItsWayOutIsNotSentIntoAFight) {
+    Make(0, 0, 2000, 200, &flight);
+    AIAircraft* wing = Make(-300.0f, 0, 0, 0, &flight);
+    wing->SetParameter(1);
+    flight.SetWingmenCoupled(true);
+    for (const int out : {AIAircraft::STATE_ON_GROUND, AIAircraft::STATE_TAXI_TO_RUNWAY, AIAircraft::STATE_ON_RUNWAY,
+                          AIAircraft::STATE_TAKING_OFF}) {
+        wing->SetManeuverState(out);
+        for (const int fight : {AIAircraft::STATE_DOGFIGHT, AIAircraft::STATE_FORMATION_DOGFIGHT,
+                                AIAircraft::STATE_BOMB, AIAircraft::STATE_FORMATION_BOMB}) {
+            flight.CommandMembers(fight, 0);
+            EXPECT_EQ(flight.MemberState(0), fight);
+            EXPECT_EQ(wing->ManeuverState(), out) << "fight " << fight;
+        }
+    }
+    flight.CommandMembers(AIAircraft::STATE_ON_LEAD, 1);
+    EXPECT_EQ(wing->ManeuverState(), AIAircraft::STATE_ON_LEAD);
+    flight.CommandMembers(AIAircraft::STATE_DOGFIGHT, 0);
+    EXPECT_EQ(flight.MemberState(1), AIAircraft::STATE_DOGFIGHT);
+}
+
 TEST_F(AIFlightTest, FourShipTakesOffFliesFiveWaypointsInFormationAndLands) {
     const WOPosition route[5] = {At(20000, 0, 2000), At(40000, 20000, 2500), At(20000, 40000, 2500),
                                  At(-10000, 30000, 2000), At(-20000, 5000, 1500)};

@@ -192,6 +192,21 @@ int RavenLine(const std::string& text) {
 
 }  // namespace
 
+TEST_F(VexdataTest, AGroundUnitWithoutHitPointsIsRefusedWithItsLine) {
+    std::string source = CopyOfTheSources();
+    std::string text = ReadFile(source + "/objprop/objects.txt");
+    const size_t record = text.find("record 5 30");
+    const size_t at = text.find("hitpoints 120", record);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string("hitpoints 120").size(), "hitpoints 0");
+    WriteFile(source + "/objprop/objects.txt", text);
+    EXPECT_EQ(Build(source, dir_.file("out")), 1);
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(record), '\n'));
+    EXPECT_NE(Errors().find("line " + std::to_string(line) + ": a ground unit or ship has no hit points"),
+              std::string::npos)
+        << Errors();
+}
+
 TEST_F(VexdataTest, AircraftDataTheFlightModelCannotFlyIsRefusedWithItsLine) {
     for (BadAircraft bad : {BadAircraft{"int 968 14000", "int 968 0", "no ceiling"},
                             {"int 984 70", "int 984 0", "no speeds"},

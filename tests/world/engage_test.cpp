@@ -269,6 +269,29 @@ TEST_F(EngageTest, UnratedTypesLoseNothingToAirDefences) {
     Campaign::Destroy();
 }
 
+// A waypoint that names a ground group or a battle group is a bombing
+// target: only a named flight that cannot be found is an error.
+TEST_F(EngageTest, TheDogfightCheckPassesOverABombingTarget) {
+    TestFlight* flight = Fighters(2, kBomb, 4);
+    for (const int kind : {WOGroup::kLegion, WOGroup::kCluster, WOGroup::kBattleGroup, WOGroup::kFlight}) {
+        vextest::LogCapture log;
+        flight->Route().Clear();
+        Waypoint start, target, next;
+        target.opposition.Set(kind, 2, 7, WOID::kGroupMember);
+        flight->Route().Append(start);
+        flight->Route().Append(target);
+        flight->Route().Append(next);
+        flight->StartRoute();
+        flight->AdvanceWaypoint();
+        ASSERT_NE(flight->PreviousWaypoint(), nullptr);
+        ASSERT_EQ(flight->PreviousWaypoint()->opposition.GroupType(), kind);
+        flight->DogfightCheck();
+        EXPECT_EQ(log.Has("ERROR: Couldn't find opposition flight for dogfight!"), kind == WOGroup::kFlight)
+            << "kind " << kind << "\n" << log.All();
+        EXPECT_EQ(Rounds(flight), 8);
+    }
+}
+
 TEST_F(EngageTest, ConfigurationItemsCountOncePerItemWhileAnyMemberCarriesThem) {
     AircraftCoefficients type;
     for (int i = 0; i < 6; ++i) type.base[i] = 0.1f * float(i + 1), type.clean[i] = 0.2f;

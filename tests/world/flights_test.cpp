@@ -401,6 +401,53 @@ TEST_F(FlightTest, WaypointTypesSetTheStateAndOnlyDefenceSuppressionWatchesTarge
     EXPECT_EQ(wod->ViewCount(), views);
 }
 
+// At high activity an attack its pilots have flown (or found nothing for)
+// is not started again on the way to the same bombing waypoint.
+TEST_F(FlightTest, AtHiFiAFlownAttackIsNotStartedAgainForTheSameWaypoint) {
+    Flight* flight = Make(Element(2, {Point(1, 0, 0, 1000), Point(3, 50000, 0, 1000), Point(1, 90000, 0, 1000)}));
+    flight->SetActivityLevel(WOGroup::kActivityHigh);
+    flight->ApplyWaypointState();
+    ASSERT_EQ(flight->State(), STATE_ATTACK);
+    flight->CountCompletion();
+    flight->HiFiUpdate(0.0f, 0.0f);
+    ASSERT_EQ(flight->State(), STATE_REJOIN);
+    flight->CountCompletion();
+    for (int frame = 0; frame < 3; ++frame) {
+        flight->HiFiUpdate(0.0f, 0.0f);
+        EXPECT_EQ(flight->State(), STATE_WAYPOINTS) << "frame " << frame;
+    }
+}
+
+// Attacking without an opposition flight, the pilots are given the members
+// of the group the bombing waypoint names, in turn.
+TEST_F(FlightTest, AnAttackWithoutAnOppositionFlightTakesTheWaypointsTarget) {
+    Theatre mission;
+    auto legion = std::make_unique<PlacedGroup>();
+    legion->name = "Battery";
+    legion->id.Set(WOGroup::kLegion, 2, 4, WOID::kGroupMember);
+    legion->position = At(50000, 0, 0);
+    legion->objectTypes = {wotest::kWreck, wotest::kWreck};
+    const WOID target = legion->id;
+    mission.placedGroups[2].push_back(std::move(legion));
+    manager->CreateMissionObjects(wod.get(), &mission);
+    WOGroup* battery = manager->FindGroup(target);
+    ASSERT_NE(battery, nullptr);
+    ASSERT_EQ(battery->Count(), 2);
+
+    Waypoint bomb = Point(3, 50000, 0, 1000);
+    bomb.opposition = target;
+    Flight* flight = Make(Element(2, {Point(1, 0, 0, 1000), bomb, Point(1, 90000, 0, 1000)}));
+    flight->ApplyWaypointState();
+    ASSERT_EQ(flight->State(), STATE_ATTACK);
+    WorldObject* first = flight->NextOppositionMember();
+    WorldObject* second = flight->NextOppositionMember();
+    EXPECT_TRUE((first == battery->Member(0) && second == battery->Member(1)) ||
+                (first == battery->Member(1) && second == battery->Member(0)));
+    EXPECT_EQ(flight->NextOppositionMember(), first);
+    flights.clear();
+    manager->DestroyMissionObjects();
+}
+
 TEST_F(FlightTest, AtHiFiARollingLeadTakesTheFlightIntoTheTakeOff) {
     struct Case {
         int startMode;
@@ -471,6 +518,41 @@ TEST_F(FlightTest, TheMissionsGroupsAreMadeAndAnAllDeadClusterGoesAtOnce) {
         if (steps.steps[i] == "removal") removed.push_back(steps.subjects[i]);
     EXPECT_EQ(removed, std::vector<const void*>{empty});
     manager->SetRecorder(nullptr);
+    manager->DestroyMissionObjects();
+}
+
+// A member of a type the object-type table does not name, or names without
+// an object class, is reported and left out; the rest of its group stands.
+TEST_F(FlightTest, MembersOfTypesTheTablesDoNotNameAreLeftOutWithAnError) {
+    constexpr uint16_t kUnnamed = 4000;
+    Theatre mission;
+    auto legion = std::make_unique<PlacedGroup>();
+    legion->name = "Battery";
+    legion->id.Set(WOGroup::kLegion, 2, 1, WOID::kGroupMember);
+    legion->position = At(3000, 3000, 0);
+    legion->objectTypes = {kUnnamed, wotest::kWreck, wotest::kNoFactory};
+    mission.placedGroups[2].push_back(std::move(legion));
+    auto cluster = std::make_unique<StaticGroup>();
+    cluster->name = "Hangars";
+    cluster->id.Set(WOGroup::kCluster, 2, 1, WOID::kGroupMember);
+    StaticGroup::Object object;
+    object.position = At(3500, 3500, 0);
+    for (const uint16_t type : {uint16_t{wotest::kPassive}, kUnnamed}) {
+        object.type = type;
+        cluster->objects.push_back(object);
+    }
+    mission.staticGroups.push_back(std::move(cluster));
+    manager->CreateMissionObjects(wod.get(), &mission);
+    EXPECT_EQ(log.With("ERROR: Battery has a member of type 4000, which has no object class: not made").size(), 1u)
+        << log.All();
+    EXPECT_EQ(log.With("ERROR: Battery has a member of type " + std::to_string(wotest::kNoFactory)).size(), 1u);
+    EXPECT_EQ(log.With("ERROR: Hangars has a member of type 4000").size(), 1u);
+    WOID id;
+    id.Set(WOGroup::kLegion, 2, 1, WOID::kGroupMember);
+    ASSERT_NE(manager->FindGroup(id), nullptr);
+    EXPECT_EQ(manager->FindGroup(id)->Count(), 1);
+    ASSERT_EQ(manager->Clusters().Count(), 1);
+    EXPECT_EQ(manager->Clusters()[0]->Count(), 1);
     manager->DestroyMissionObjects();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "campaign/theatdesc.h"
+#include "campaign/theatre.h"
 #include "shell/gameclock.h"
 #include "tests/support/testsupport.h"
 #include "tests/world/worldtest.h"
@@ -309,6 +310,32 @@ TEST_F(MissionTest, AfterDestroyMissionObjectsTheDatabaseHoldsNoObjects) {
     EXPECT_TRUE(wotest::TestObject::live.empty());
     EXPECT_EQ(manager->LooseObjects().Count(), 0);
     EXPECT_TRUE(log.Has("STATUS: World objects left after the mission: 0")) << log.All();
+}
+
+// Without a campaign's theatre description the grid and the activity map
+// cover the map the mission names, and only while that mission is built.
+TEST_F(MissionTest, TheMissionsMapStandsInForAMissingTheatreDescription) {
+    manager->UseTheatreDesc(nullptr);
+    Theatre mission;
+    mission.description = TheatreDesc(4096, 10, 6);
+    mission.hasDescription = true;
+    Group(new TestGroup(WOGroup::kLegion, 2, 0), {wotest::kWreck}, worldtest::At(30000, 20000));
+    manager->CreateMissionObjects(wod.get(), &mission);
+    manager->StartSimulation();
+    EXPECT_EQ(manager->Grid().Columns(), 11);
+    EXPECT_EQ(manager->Grid().Rows(), 7);
+    EXPECT_EQ(manager->ActivityWidth(), 10);
+    EXPECT_FALSE(log.Has("placed off map")) << log.All();
+    EXPECT_FALSE(log.Has("No theatre description")) << log.All();
+    manager->DestroyMissionObjects();
+
+    // A mission without one: the grid is one sector and the legion off it.
+    Theatre plain;
+    Group(new TestGroup(WOGroup::kLegion, 2, 0), {wotest::kWreck}, worldtest::At(30000, 20000));
+    manager->CreateMissionObjects(wod.get(), &plain);
+    EXPECT_EQ(manager->Grid().SectorCount(), 1);
+    EXPECT_TRUE(log.Has("ERROR: Legion 0 placed off map at 30000,20000,0")) << log.All();
+    manager->DestroyMissionObjects();
 }
 
 // The database owns the members: a group that goes with members still

@@ -84,7 +84,8 @@ public:
     }
 
     // The checks of a whole record, once its last line is read: a weapon
-    // flies by its range and reference speed, which the program divides by.
+    // flies by its range and reference speed, which the program divides by;
+    // a ground unit or ship whose damage 0 reaches its hit points is dead.
     // The error names the record's line.
     bool Finish() {
         if (!record_) return ok_;
@@ -92,7 +93,12 @@ public:
             errorLine = recordLine_;
             return Bad(fault);
         }
-        if (record_->base().category == WOFlags::kWeapon) {
+        const int category = record_->base().category;
+        if ((category == WOFlags::kGroundForce || category == WOFlags::kNaval) && record_->base().hitPoints == 0) {
+            errorLine = recordLine_;
+            return Bad("a ground unit or ship has no hit points (hitpoints): it would be made dead");
+        }
+        if (category == WOFlags::kWeapon) {
             const int block = WeaponProperty::FlightBlock(record_->kind());
             int32_t range = 0, speed = 0;
             if (block >= 0) {
