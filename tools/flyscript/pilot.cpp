@@ -215,7 +215,7 @@ void Pilot::Tick(uint32_t now) {
         if (std::fabs(Wrap(track)) < 70.0) SetPhase(now, Phase::Final, "final");
         break;
     case Phase::Final: {
-        steer = true, lineAcross = 0.0, lineTrack = 0.0, lookAhead = 900.0;
+        steer = true, lineAcross = 0.0, lineTrack = 0.0;
         wantKnots = kFinalKnots;
         const double aim = 60.0;  // the glide path's aim point past the stern
         const double toGo = aim - along;
@@ -281,7 +281,7 @@ void Pilot::Tick(uint32_t now) {
     if (now - lastTrace_ >= 1000) {
         lastTrace_ = now;
         std::fprintf(stderr,
-                     "flyscript: t=%u deck %.1f along=%.0f across=%.0f h=%.1f deck=%.1f kt=%.0f a=%.1f th=%.1f ph=%.1f "
+                     "flyscript: t=%u ship=%.1f along=%.0f across=%.0f h=%.1f deck=%.1f kt=%.0f a=%.1f th=%.1f ph=%.1f "
                      "trk=%.0f climb=%.1f want h=%.0f bank=%.0f th=%.1f ail=%.2f pull=%.2f thr=%.2f\n",
                      now, deckAngle, along, across, height, deckHeight, knots, alpha, theta, phi, track, climb, wantHeight,
                      wantBank, wantTheta, aileron, pull, throttle);
