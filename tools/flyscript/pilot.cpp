@@ -30,6 +30,9 @@ constexpr double kDownwindKnots = 170.0;
 constexpr double kFinalKnots = 145.0;
 constexpr double kBank = 30.0;  // degrees in the turns
 constexpr int kAttempts = 3;
+// How far ahead the track aims back at its line: long enough to settle on
+// it without weaving.
+constexpr double kLookAhead = 900.0;
 
 double Wrap(double degrees) {
     while (degrees > 180.0) degrees -= 360.0;
@@ -144,7 +147,7 @@ void Pilot::Tick(uint32_t now) {
     double wantHeight = kCircuitHeight, wantKnots = kCircuitKnots;
     double wantBank = 0.0;
     bool steer = false;
-    double lineAcross = 0.0, lineTrack = 0.0, lookAhead = 900.0;
+    double lineAcross = 0.0, lineTrack = 0.0;
     double throttle = -1.0;  // <0: hold the speed
     double climbAhead = 0.0;  // the climb rate the path itself asks for
 
@@ -255,7 +258,7 @@ void Pilot::Tick(uint32_t now) {
     // Lateral: a track toward the line, then the bank that turns onto it.
     if (steer) {
         const double offLeft = lineTrack == 0.0 ? across - lineAcross : lineAcross - across;
-        const double wantTrack = lineTrack - std::atan2(offLeft, lookAhead) * kDeg;
+        const double wantTrack = lineTrack - std::atan2(offLeft, kLookAhead) * kDeg;
         wantBank = -Clamp(1.5 * Wrap(wantTrack - track), -kBank, kBank);
     }
     rollTrim_ = Clamp(rollTrim_ + 0.01 * (wantBank - phi) * dt, -0.5, 0.5);
