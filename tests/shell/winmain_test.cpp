@@ -281,10 +281,11 @@ TEST_F(ProcessTest, TheDataSetCircuitEndsInATrap) {
     });
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.code, 0) << Log();
-    ExpectInOrder({"Player: ground start", "Player: catapult shot at", "Player: airborne at",
+    ExpectInOrder({"Player: ground start", "Player: catapult shot at", "STATUS: Catapult launch at",
+                   "Player: airborne at",
                    // The ball called, the officer answers and talks.
                    "Radio -5.0: - to -: 24798", "Radio -5.0: - to -: 247", "Radio -5.0: - to -: 247",
-                   "Player: trapped on wire ", "Player: landed at",
+                   "Player: trapped on wire ", "Player: landed at", "STATUS: Trap at",
                    "the headless flight ends after 18000 frames"});
     const std::string log = Log();
     const size_t trap = log.find("Player: trapped on wire ");

@@ -29,6 +29,7 @@ constexpr double kCircuitKnots = 220.0;
 constexpr double kDownwindKnots = 170.0;
 constexpr double kFinalKnots = 145.0;
 constexpr double kBank = 30.0;  // degrees in the turns
+constexpr int kAttempts = 3;
 
 double Wrap(double degrees) {
     while (degrees > 180.0) degrees -= 360.0;
@@ -127,13 +128,19 @@ void Pilot::Tick(uint32_t now) {
     double dAlong = 0.0, dAcross = 0.0;
     double pitchRate = 0.0, rollRate = 0.0;
     if (haveLast_) {
-        dAlong = (along - lastAlong_) / dt;
-        dAcross = (across - lastAcross_) / dt;
+        // The velocity over the ship, turned onto the deck's axes: taken in
+        // the deck's own turning frame, a turning carrier would sweep the
+        // far aircraft sideways.
+        const double vx = (p.x - shipAt.x.Float() - lastOffsetX_) / dt;
+        const double vy = (p.y - shipAt.y.Float() - lastOffsetY_) / dt;
+        dAlong = vx * ux + vy * uy;
+        dAcross = -vx * uy + vy * ux;
         pitchRate = (theta - lastTheta_) / dt;
         rollRate = Wrap(phi - lastPhi_) / dt;
     }
     haveLast_ = true;
-    lastAlong_ = along, lastAcross_ = across, lastTheta_ = theta, lastPhi_ = phi, lastHeight_ = height;
+    lastOffsetX_ = p.x - shipAt.x.Float(), lastOffsetY_ = p.y - shipAt.y.Float();
+    lastTheta_ = theta, lastPhi_ = phi;
     // The track over the deck: 0 along it, 90 to port.
     const double track = std::hypot(dAlong, dAcross) > 5.0 ? std::atan2(dAcross, dAlong) * kDeg : 0.0;
 
@@ -169,6 +176,7 @@ void Pilot::Tick(uint32_t now) {
         return;
     case Phase::Upwind:
         steer = true, lineAcross = 0.0, lineTrack = 0.0;
+        if (attempts_ > 0) wantKnots = kDownwindKnots;  // going around dirty
         // Climb away at a fixed attitude first, then hold the circuit height.
         if (now - phaseAt_ < 6000) {
             wantHeight = std::max(height + 20.0, deckHeight + 60.0);
@@ -183,6 +191,7 @@ void Pilot::Tick(uint32_t now) {
         break;
     case Phase::Crosswind:
         wantBank = -kBank;
+        if (attempts_ > 0) wantKnots = kDownwindKnots;
         if (std::fabs(Wrap(track - 180.0)) < 70.0) SetPhase(now, Phase::Downwind, "downwind");
         break;
     case Phase::Downwind:
@@ -225,6 +234,16 @@ void Pilot::Tick(uint32_t now) {
             nextKeyAt_ = now + 500;
             Note(now, "call the ball");
         }
+        // Past the deck still flying: a bolter or a wave-off. Round again.
+        if (along > 300.0 && model->Airborne() && !pc->OnDeck()) {
+            if (++attempts_ >= kAttempts) {
+                SetPhase(now, Phase::Lost, "no trap after three approaches");
+                return;
+            }
+            ballCalled_ = false;
+            SetPhase(now, Phase::Upwind, "bolter: round again");
+            break;
+        }
         if (pc->OnDeck() || model->OnWire()) {
             SetPhase(now, Phase::Trapped, model->OnWire() ? "trapped" : "on deck");
             Axis(now, "slider1", 2, 1.0);
@@ -266,9 +285,9 @@ void Pilot::Tick(uint32_t now) {
     if (now - lastTrace_ >= 1000) {
         lastTrace_ = now;
         std::fprintf(stderr,
-                     "flyscript: t=%u along=%.0f across=%.0f h=%.1f deck=%.1f kt=%.0f a=%.1f th=%.1f ph=%.1f "
+                     "flyscript: t=%u deck %.1f along=%.0f across=%.0f h=%.1f deck=%.1f kt=%.0f a=%.1f th=%.1f ph=%.1f "
                      "trk=%.0f climb=%.1f want h=%.0f bank=%.0f th=%.1f ail=%.2f pull=%.2f thr=%.2f q=%.1f p=%.1f\n",
-                     now, along, across, height, deckHeight, knots, alpha, theta, phi, track, climb, wantHeight,
+                     now, deckAngle, along, across, height, deckHeight, knots, alpha, theta, phi, track, climb, wantHeight,
                      wantBank, wantTheta, aileron, pull, throttle, pitchRate, rollRate);
     }
 }

@@ -47,13 +47,14 @@ private:
     uint32_t nextKeyAt_ = 0;
     bool gearUp_ = false, configured_ = false, ballCalled_ = false;
     int flapTaps_ = 0;
+    int attempts_ = 0;  // approaches that ended without a trap
 
     // The last raw value written to each axis (x, y, slider1); -1 none.
     long raw_[3] = {-1, -1, -1};
     // Controller memory.
     double pitchTrim_ = 0.0, rollTrim_ = 0.0, throttleTrim_ = 0.8;
     double lastTheta_ = 0.0, lastPhi_ = 0.0;
-    double lastAlong_ = 0.0, lastAcross_ = 0.0, lastHeight_ = 0.0;
+    double lastOffsetX_ = 0.0, lastOffsetY_ = 0.0;  // from the ship, world axes
     bool haveLast_ = false;
     uint32_t lastTrace_ = 0;
 
