@@ -354,9 +354,15 @@ bool Flight::MemberInFormation(int index) const {
 }
 
 WorldObject* Flight::NextOppositionMember() {
-    if (!opposition_ || opposition_->Count() == 0) return nullptr;
-    if (targetCursor_ >= opposition_->Count()) targetCursor_ = 0;
-    return opposition_->Member(targetCursor_++);
+    WOGroup* group = opposition_ && opposition_->Count() > 0 ? opposition_ : nullptr;
+    // Its pilots bomb the target the low-fidelity run would: without it they
+    // would break off at once and the attack start again every frame.
+    if (!group && state_ == STATE_ATTACK && g_ObjectManager)
+        if (const Waypoint* w = CurrentWaypoint(); w && !w->opposition.IsNull() && w->opposition.GroupType() != kFlight)
+            group = g_ObjectManager->FindGroup(w->opposition);
+    if (!group || group->Count() == 0) return nullptr;
+    if (targetCursor_ >= group->Count()) targetCursor_ = 0;
+    return group->Member(targetCursor_++);
 }
 
 void Flight::JoinMember(WorldObject* object) {
@@ -458,7 +464,11 @@ void Flight::AIFlightLogic() {
     switch (state_) {
         case STATE_DOGFIGHT:
         case STATE_ATTACK:
-            if (completionCount_ != 0) SetState(STATE_REJOIN);
+            if (completionCount_ != 0) {
+                // The targets found for it have had their attack.
+                if (state_ == STATE_ATTACK) attackFlownAt_ = CurrentIndex(), targetsPresent_ = false;
+                SetState(STATE_REJOIN);
+            }
             break;
         case STATE_WAYPOINTS:
         case STATE_PATROL:
@@ -557,6 +567,7 @@ void Flight::WaypointProgress() {
         return;
     }
     AdvanceWaypoint();
+    attackFlownAt_ = -1;
     if (const Waypoint* previous = PreviousWaypoint(); previous && previous->type == kWaypointPatrolLoop) {
         BackToPreviousWaypoint();
         BackToPreviousWaypoint();
@@ -607,7 +618,10 @@ void Flight::ApplyWaypointState() {
         if (ai) SetState(STATE_LANDING);
         SetTargetView(false);
     } else if (current->type == kWaypointBomb) {
-        if (ai) SetState(STATE_ATTACK);
+        // Pilots who found nothing to bomb would start the attack again every
+        // frame on their way to the waypoint.
+        const bool flown = ActivityLevel() > kActivityLow && attackFlownAt_ == CurrentIndex();
+        if (ai && !flown) SetState(STATE_ATTACK);
         SetTargetView(false);
     } else if (current->type == kWaypointTarget) {
         SetTargetView(ai && missionType_ == kDefenceSuppression);

@@ -136,6 +136,9 @@ public:
     int16_t AircraftType() const;
     bool IsOnRunwayOrLowActivity() const;
     bool MemberInFormation(int index) const;
+    // The opposition flight's members in rotation; for a flight attacking
+    // without one, those of the ground group or battle group its waypoint
+    // names as the target.
     WorldObject* NextOppositionMember();
     void JoinMember(WorldObject* object);
     // A member was found by another side's sensor or fired on by it: the
@@ -263,6 +266,9 @@ private:
     int32_t startTime_ = 0;
     int32_t secondTime_ = 0;
     uint8_t completionCount_ = 0;
+    // The waypoint whose attack the pilots have flown at high activity: the
+    // flight heads on to it without starting the attack again.
+    int attackFlownAt_ = -1;
     uint8_t targetCursor_ = 0;
     int32_t state_ = STATE_DOGFIGHT;
     int32_t savedState_ = STATE_DOGFIGHT;

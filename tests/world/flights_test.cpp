@@ -426,6 +426,53 @@ TEST_F(FlightTest, WaypointTypesSetTheStateAndOnlyDefenceSuppressionWatchesTarge
     EXPECT_EQ(wod->ViewCount(), views);
 }
 
+// At high activity an attack its pilots have flown (or found nothing for)
+// is not started again on the way to the same bombing waypoint.
+TEST_F(FlightTest, AtHiFiAFlownAttackIsNotStartedAgainForTheSameWaypoint) {
+    Flight* flight = Make(Element(2, {Point(1, 0, 0, 1000), Point(3, 50000, 0, 1000), Point(1, 90000, 0, 1000)}));
+    flight->SetActivityLevel(WOGroup::kActivityHigh);
+    flight->ApplyWaypointState();
+    ASSERT_EQ(flight->State(), STATE_ATTACK);
+    flight->CountCompletion();
+    flight->HiFiUpdate(0.0f, 0.0f);
+    ASSERT_EQ(flight->State(), STATE_REJOIN);
+    flight->CountCompletion();
+    for (int frame = 0; frame < 3; ++frame) {
+        flight->HiFiUpdate(0.0f, 0.0f);
+        EXPECT_EQ(flight->State(), STATE_WAYPOINTS) << "frame " << frame;
+    }
+}
+
+// Attacking without an opposition flight, the pilots are given the members
+// of the group the bombing waypoint names, in turn.
+TEST_F(FlightTest, AnAttackWithoutAnOppositionFlightTakesTheWaypointsTarget) {
+    Theatre mission;
+    auto legion = std::make_unique<PlacedGroup>();
+    legion->name = "Battery";
+    legion->id.Set(WOGroup::kLegion, 2, 4, WOID::kGroupMember);
+    legion->position = At(50000, 0, 0);
+    legion->objectTypes = {wotest::kWreck, wotest::kWreck};
+    const WOID target = legion->id;
+    mission.placedGroups[2].push_back(std::move(legion));
+    manager->CreateMissionObjects(wod.get(), &mission);
+    WOGroup* battery = manager->FindGroup(target);
+    ASSERT_NE(battery, nullptr);
+    ASSERT_EQ(battery->Count(), 2);
+
+    Waypoint bomb = Point(3, 50000, 0, 1000);
+    bomb.opposition = target;
+    Flight* flight = Make(Element(2, {Point(1, 0, 0, 1000), bomb, Point(1, 90000, 0, 1000)}));
+    flight->ApplyWaypointState();
+    ASSERT_EQ(flight->State(), STATE_ATTACK);
+    WorldObject* first = flight->NextOppositionMember();
+    WorldObject* second = flight->NextOppositionMember();
+    EXPECT_TRUE((first == battery->Member(0) && second == battery->Member(1)) ||
+                (first == battery->Member(1) && second == battery->Member(0)));
+    EXPECT_EQ(flight->NextOppositionMember(), first);
+    flights.clear();
+    manager->DestroyMissionObjects();
+}
+
 TEST_F(FlightTest, AtHiFiARollingLeadTakesTheFlightIntoTheTakeOff) {
     struct Case {
         int startMode;
