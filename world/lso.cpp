@@ -37,11 +37,19 @@ struct State {
     bool calledBall = false;
     bool gradeGiven = false;
     float reminder = kUnset;
+    float lastWindow = 0.0f;  // the window of the last look (its centre), 0 for none
     LSO::Checkpoint checkpoints[LSO::kCheckpoints];
 };
 State g_state;
 
 bool InWindow(float d, float centre) { return std::fabs(d - centre) < kWindow; }
+
+// The call window the distance is in (its centre); 0 for none.
+float WindowOf(float d) {
+    for (float centre : {1900.0f, 1800.0f, 1600.0f, 1500.0f, 1400.0f, 1200.0f, 1000.0f, 800.0f, 600.0f, 400.0f})
+        if (InWindow(d, centre)) return centre;
+    return 0.0f;
+}
 
 // The call for an angle of attack (degrees) in the five bands; 0 for none.
 int AlphaCall(float a, const int (&calls)[4]) {
@@ -75,6 +83,7 @@ void LSO::ResetCallState() {
     g_state.calledBall = false;
     // The next pass reminds again.
     g_state.reminder = kUnset;
+    g_state.lastWindow = 0.0f;
     for (Checkpoint& c : g_state.checkpoints) c = Checkpoint{};
 }
 
@@ -134,8 +143,14 @@ void LSO::Update(bool gearDown, bool hookDown, float glideError, float lineUpErr
         priority = p;
     };
     if (d >= 400.0f) g_state.gradeGiven = false;
+    // Looks a second apart can fall twice into one window: it speaks once.
+    const float window = WindowOf(d);
+    const bool again = window != 0.0f && window == g_state.lastWindow;
+    g_state.lastWindow = window;
     if (g_state.engaged) {
-        if (InWindow(d, 1800.0f)) {
+        if (again) {
+            // said at the last look
+        } else if (InWindow(d, 1800.0f)) {
             position(3, zone, kZones[zone].far, 0);
         } else if (InWindow(d, 1600.0f)) {
             call = AlphaCall(a, {24810, 24806, 24801, 24805});
@@ -182,8 +197,8 @@ void LSO::Update(bool gearDown, bool hookDown, float glideError, float lineUpErr
                 g_state.reminder = now + 20.0f;
             }
         }
-        if (InWindow(d, 1400.0f) || InWindow(d, 1000.0f)) call = kZones[kOffZone].middle, priority = 1;
-        if (InWindow(d, 600.0f)) call = kZones[kOffZone].close, priority = 2;
+        if (!again && (InWindow(d, 1400.0f) || InWindow(d, 1000.0f))) call = kZones[kOffZone].middle, priority = 1;
+        if (!again && InWindow(d, 600.0f)) call = kZones[kOffZone].close, priority = 2;
     }
     if (force) position(3, zone, kZones[zone].far, 0);
     if (call == 0) return;

@@ -357,6 +357,24 @@ TEST_F(LSOTest, NoCallOutsideItsWindow) {
     EXPECT_EQ(calls.interrupts, (std::vector<int>{4, 0, 3}));
 }
 
+// Looks a second apart at approach speed fall twice into one window: the
+// officer says its call once, and again only on a later pass.
+TEST_F(LSOTest, EachWindowSpeaksOnceAPass) {
+    LSO::CallTheBall();
+    calls.sent.clear();
+    for (float d : {1820.0f, 1770.0f, 1420.0f, 1380.0f, 1010.0f, 990.0f}) On(d);
+    EXPECT_EQ(calls.sent, (std::vector<int>{24753, 24753, 24771}));
+    On(1300.0f);
+    On(1000.0f);
+    EXPECT_EQ(calls.sent, (std::vector<int>{24753, 24753, 24771, 24771}));
+    // Not engaged: the same for the calls of the ball not called.
+    LSO::ResetCallState();
+    calls.sent.clear();
+    On(1010.0f);
+    On(990.0f);
+    EXPECT_EQ(calls.sent, std::vector<int>{24780});
+}
+
 TEST_F(LSOTest, AngleOfAttackIsReadInDegreesForCallsAndClass) {
     LSO::CallTheBall();
     calls.sent.clear();

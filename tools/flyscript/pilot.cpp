@@ -30,6 +30,9 @@ constexpr double kDownwindKnots = 170.0;
 constexpr double kFinalKnots = 145.0;
 constexpr double kBank = 30.0;  // degrees in the turns
 constexpr int kAttempts = 3;
+// How far ahead the track aims back at its line: long enough to settle on
+// it without weaving.
+constexpr double kLookAhead = 900.0;
 
 double Wrap(double degrees) {
     while (degrees > 180.0) degrees -= 360.0;
@@ -126,7 +129,6 @@ void Pilot::Tick(uint32_t now) {
     const ControlInput& in = pc->PilotInput();
 
     double dAlong = 0.0, dAcross = 0.0;
-    double pitchRate = 0.0, rollRate = 0.0;
     if (haveLast_) {
         // The velocity over the ship, turned onto the deck's axes: taken in
         // the deck's own turning frame, a turning carrier would sweep the
@@ -135,12 +137,9 @@ void Pilot::Tick(uint32_t now) {
         const double vy = (p.y - shipAt.y.Float() - lastOffsetY_) / dt;
         dAlong = vx * ux + vy * uy;
         dAcross = -vx * uy + vy * ux;
-        pitchRate = (theta - lastTheta_) / dt;
-        rollRate = Wrap(phi - lastPhi_) / dt;
     }
     haveLast_ = true;
     lastOffsetX_ = p.x - shipAt.x.Float(), lastOffsetY_ = p.y - shipAt.y.Float();
-    lastTheta_ = theta, lastPhi_ = phi;
     // The track over the deck: 0 along it, 90 to port.
     const double track = std::hypot(dAlong, dAcross) > 5.0 ? std::atan2(dAcross, dAlong) * kDeg : 0.0;
 
@@ -148,7 +147,7 @@ void Pilot::Tick(uint32_t now) {
     double wantHeight = kCircuitHeight, wantKnots = kCircuitKnots;
     double wantBank = 0.0;
     bool steer = false;
-    double lineAcross = 0.0, lineTrack = 0.0, lookAhead = 900.0;
+    double lineAcross = 0.0, lineTrack = 0.0;
     double throttle = -1.0;  // <0: hold the speed
     double climbAhead = 0.0;  // the climb rate the path itself asks for
 
@@ -219,7 +218,7 @@ void Pilot::Tick(uint32_t now) {
         if (std::fabs(Wrap(track)) < 70.0) SetPhase(now, Phase::Final, "final");
         break;
     case Phase::Final: {
-        steer = true, lineAcross = 0.0, lineTrack = 0.0, lookAhead = 900.0;
+        steer = true, lineAcross = 0.0, lineTrack = 0.0;
         wantKnots = kFinalKnots;
         const double aim = 60.0;  // the glide path's aim point past the stern
         const double toGo = aim - along;
@@ -259,7 +258,7 @@ void Pilot::Tick(uint32_t now) {
     // Lateral: a track toward the line, then the bank that turns onto it.
     if (steer) {
         const double offLeft = lineTrack == 0.0 ? across - lineAcross : lineAcross - across;
-        const double wantTrack = lineTrack - std::atan2(offLeft, lookAhead) * kDeg;
+        const double wantTrack = lineTrack - std::atan2(offLeft, kLookAhead) * kDeg;
         wantBank = -Clamp(1.5 * Wrap(wantTrack - track), -kBank, kBank);
     }
     rollTrim_ = Clamp(rollTrim_ + 0.01 * (wantBank - phi) * dt, -0.5, 0.5);
@@ -285,10 +284,10 @@ void Pilot::Tick(uint32_t now) {
     if (now - lastTrace_ >= 1000) {
         lastTrace_ = now;
         std::fprintf(stderr,
-                     "flyscript: t=%u deck %.1f along=%.0f across=%.0f h=%.1f deck=%.1f kt=%.0f a=%.1f th=%.1f ph=%.1f "
-                     "trk=%.0f climb=%.1f want h=%.0f bank=%.0f th=%.1f ail=%.2f pull=%.2f thr=%.2f q=%.1f p=%.1f\n",
+                     "flyscript: t=%u ship=%.1f along=%.0f across=%.0f h=%.1f deck=%.1f kt=%.0f a=%.1f th=%.1f ph=%.1f "
+                     "trk=%.0f climb=%.1f want h=%.0f bank=%.0f th=%.1f ail=%.2f pull=%.2f thr=%.2f\n",
                      now, deckAngle, along, across, height, deckHeight, knots, alpha, theta, phi, track, climb, wantHeight,
-                     wantBank, wantTheta, aileron, pull, throttle, pitchRate, rollRate);
+                     wantBank, wantTheta, aileron, pull, throttle);
     }
 }
 

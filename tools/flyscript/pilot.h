@@ -13,7 +13,7 @@ namespace flyscript {
 
 // Scan codes of the keys the pilot uses (the default bindings).
 enum Scan : int {
-    kEscape = 1, kKey1 = 2, kKey2 = 3, kW = 17, kCtrl = 29, kF = 33, kG = 34, kH = 35, kShift = 42, kC = 46,
+    kKey1 = 2, kKey2 = 3, kW = 17, kCtrl = 29, kF = 33, kG = 34, kH = 35, kShift = 42, kC = 46,
     kB = 48,
 };
 
@@ -29,7 +29,6 @@ public:
     // What happened, for the script's head.
     const std::vector<std::string>& Notes() const { return notes_; }
     bool Trapped() const { return phase_ == Phase::Trapped; }
-    bool Lost() const { return phase_ == Phase::Lost; }
 
 private:
     enum class Phase { Waiting, Starting, Upwind, Crosswind, Downwind, Base, Final, Trapped, Lost };
@@ -53,7 +52,6 @@ private:
     long raw_[3] = {-1, -1, -1};
     // Controller memory.
     double pitchTrim_ = 0.0, rollTrim_ = 0.0, throttleTrim_ = 0.8;
-    double lastTheta_ = 0.0, lastPhi_ = 0.0;
     double lastOffsetX_ = 0.0, lastOffsetY_ = 0.0;  // from the ship, world axes
     bool haveLast_ = false;
     uint32_t lastTrace_ = 0;
