@@ -31,6 +31,11 @@ endif()
 if(VEX_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  # A batch that holds every member of a class makes clang report its
+  # reserved layout fields as unused; one source alone does not.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(vex_options INTERFACE -Wno-unused-private-field)
+  endif()
 endif()
 function(vex_unity_skip)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
