@@ -14,12 +14,16 @@ endif()
 if(VEX_FUZZ)
   target_compile_options(vex_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
-# lld links the many test programs in about half the time of the default
-# linker; without it the default one is used.
-include(CheckLinkerFlag)
-check_linker_flag(CXX -fuse-ld=lld VEX_HAVE_LLD)
-if(VEX_HAVE_LLD)
-  target_link_options(vex_options INTERFACE -fuse-ld=lld)
+# With VEX_LLD, lld links the many test programs in about half the time of
+# the default linker, when it is installed. It takes archive members for
+# references that come later on the line too, which some g++ builds of the
+# tests do not link with, so it is asked for, not the default.
+if(VEX_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld VEX_HAVE_LLD)
+  if(VEX_HAVE_LLD)
+    target_link_options(vex_options INTERFACE -fuse-ld=lld)
+  endif()
 endif()
 
 # With VEX_UNITY the libraries and tools compile in unity batches, several
