@@ -14,6 +14,36 @@ endif()
 if(VEX_FUZZ)
   target_compile_options(vex_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
+# With VEX_LLD, lld links the many test programs in about half the time of
+# the default linker, when it is installed. It takes archive members for
+# references that come later on the line too, which some g++ builds of the
+# tests do not link with, so it is asked for, not the default.
+if(VEX_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld VEX_HAVE_LLD)
+  if(VEX_HAVE_LLD)
+    target_link_options(vex_options INTERFACE -fuse-ld=lld)
+  endif()
+endif()
+
+# With VEX_UNITY the libraries and tools compile in unity batches, several
+# sources a compile: most of a library source's compile time goes on the
+# headers it shares with its neighbours. Test, fuzz and benchmark programs
+# keep one compile per source. A source whose file-local names would meet a
+# neighbour's (same name, another meaning) is listed with vex_unity_skip()
+# beside its target and compiles on its own.
+if(VEX_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  # A batch that holds every member of a class makes clang report its
+  # reserved layout fields as unused; one source alone does not.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(vex_options INTERFACE -Wno-unused-private-field)
+  endif()
+endif()
+function(vex_unity_skip)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
 
 # vex_library(name [SHARED|STATIC] SOURCES ... [LIBS ...])
 function(vex_library name kind)
@@ -60,7 +90,7 @@ function(vex_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE vex_options vex_testsupport ${ARG_LIBS}
     GTest::gmock GTest::gtest_main)
-  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON UNITY_BUILD OFF)
   vex_test_sources(${name})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
@@ -73,7 +103,7 @@ function(vex_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE vex_options ${ARG_LIBS} benchmark::benchmark)
-  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON UNITY_BUILD OFF)
 endfunction()
 
 # vex_fuzzer(name SOURCES ... [LIBS ...] [SEEDER target] [SECONDS n])
@@ -91,7 +121,7 @@ function(vex_fuzzer name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE vex_options ${ARG_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON UNITY_BUILD OFF)
   set(corpus ${CMAKE_BINARY_DIR}/corpus/${name})
   file(MAKE_DIRECTORY ${corpus})
   add_test(NAME ${name}
