@@ -171,7 +171,11 @@ void AIAircraft::Say(int messageId, float channel) {
 void AIAircraft::ReceiveRadioCall(WorldObject* sender, int messageId, float channel) {
     (void)channel;
     sender_.Set(sender);
-    if (messageId != kRadioSilence && messageId != kRadioOn && messageId != kStatus &&
+    // On the ground a pilot can't take its leader's orders; the tower's own
+    // calls only tell it what it is doing already and get no answer.
+    const bool towerCall =
+        messageId == ATC::kTaxiCall || messageId == ATC::kTakeoffCall || messageId == ATC::kLandingCall;
+    if (messageId != kRadioSilence && messageId != kRadioOn && messageId != kStatus && !towerCall &&
         (state_ == STATE_TAKING_OFF || state_ == STATE_ON_GROUND || state_ == STATE_TAXI_TO_RUNWAY)) {
         Say(kUnable);
         return;
@@ -582,7 +586,9 @@ void AIAircraft::StartBombing() {
 }
 
 void AIAircraft::ResumeTask() {
-    if (Flight* flight = OwnerFlight()) flight->CountCompletion();
+    // The flight's count says its lead has done what the flight asked: a
+    // wingman that finds nothing to attack must not end its lead's fight.
+    if (Flight* flight = OwnerFlight(); flight && Leader() == owner_) flight->CountCompletion();
     attack_.Clear();
 }
 
