@@ -273,6 +273,15 @@ int AIAircraft::AssignTarget(WorldObject* target, bool formation) {
     return kAssigned;
 }
 
+void AIAircraft::AssignOpposition(Flight& flight, bool formation) {
+    // A member still on its deck or runway is no mark for an air fight: the
+    // pilot takes the next one it can engage, so that the draw does not end
+    // the flight's fight against the others at once.
+    const int members = flight.Opposition() ? std::max(flight.Opposition()->Count(), 1) : 1;
+    for (int i = 0; i < members; ++i)
+        if (AssignTarget(flight.NextOppositionMember(), formation) != kNoWeapon) return;
+}
+
 void AIAircraft::RejoinLeader() {
     if (state_ == STATE_FORMATION_DOGFIGHT || state_ == STATE_RETURN || state_ == STATE_ON_LEAD ||
         state_ == STATE_FORMATION_BOMB) {
@@ -447,12 +456,12 @@ void AIAircraft::SetManeuverState(int state) {
     }
     switch (state) {
         case STATE_DOGFIGHT:
-            if (LeaderIsLocalAI() && flight) AssignTarget(flight->NextOppositionMember(), false);
+            if (LeaderIsLocalAI() && flight) AssignOpposition(*flight, false);
             autopilot_.Reset();
             StartAirAttack(STATE_RETURN);
             break;
         case STATE_FORMATION_DOGFIGHT:
-            if (LeaderIsLocalAI() && flight) AssignTarget(flight->NextOppositionMember(), true);
+            if (LeaderIsLocalAI() && flight) AssignOpposition(*flight, true);
             StartAirAttack(STATE_ON_LEAD);
             break;
         case STATE_FOLLOW_WAYPOINTS:

@@ -242,6 +242,7 @@ protected:
         r.Set(WeaponProperty::kMaximumRange, 10000.0f);
         r.Set(WeaponProperty::kPrimaryMasks, EngageMask{WOFlags::kAircraft, 255, 7, 0});
         r.Set(WeaponProperty::FlightBlock(10) + WeaponProperty::kSeekerHalfAngle, 30.0f);
+        r.Set(kAirTargetsOnlyByte, uint8_t{1});
         // Free-fall bombs; a parked aircraft stands in for their target.
         objprop::Record& b = properties.Add(9, kBomb);
         b.SetNames("bomb");
@@ -292,6 +293,25 @@ TEST_F(ArmedTest, ShotFromBehindNeedsNoAggression) {
     ai->SetAggressive(false);
     ai->Think();
     EXPECT_EQ(services.launches.size(), 1u);
+}
+
+// Against a flight whose first aircraft is still on its deck the pilots fight
+// the one in the air: the draw of the parked one ends no one's fight.
+TEST_F(ArmedTest, TheFlightFightsTheOppositionInTheAirPastOneOnTheGround) {
+    Flight enemies;
+    AIAircraft* lead = Make(0, 0, 3000, 200, &flight, 5);
+    AIAircraft* wing = Make(-100, -100, 3000, 200, &flight, 5);
+    AIAircraft* parked = Make(3000, 0, 0, 0, &enemies);
+    AIAircraft* airborne = Make(3000, 500, 3000, 200, &enemies);
+    parked->OwnerObject()->Flags().SetState(WOFlags::kOnGround, true);
+    flight.SetOpposition(&enemies);
+    for (AIAircraft* ai : {lead, wing}) {
+        ai->SetManeuverState(AIAircraft::STATE_DOGFIGHT);
+        EXPECT_EQ(ai->ManeuverState(), AIAircraft::STATE_DOGFIGHT);
+        EXPECT_EQ(ai->Attack().Target(), airborne->OwnerObject());
+    }
+    EXPECT_EQ(flight.CompletionCount(), 0);
+    while (enemies.Count()) enemies.RemoveMember(enemies.Member(0));
 }
 
 // Every missile that leaves takes its round: the last one fired, the pilot
