@@ -171,7 +171,11 @@ void AIAircraft::Say(int messageId, float channel) {
 void AIAircraft::ReceiveRadioCall(WorldObject* sender, int messageId, float channel) {
     (void)channel;
     sender_.Set(sender);
-    if (messageId != kRadioSilence && messageId != kRadioOn && messageId != kStatus &&
+    // On the ground a pilot can't take its leader's orders; the tower's own
+    // calls only tell it what it is doing already and get no answer.
+    const bool towerCall =
+        messageId == ATC::kTaxiCall || messageId == ATC::kTakeoffCall || messageId == ATC::kLandingCall;
+    if (messageId != kRadioSilence && messageId != kRadioOn && messageId != kStatus && !towerCall &&
         (state_ == STATE_TAKING_OFF || state_ == STATE_ON_GROUND || state_ == STATE_TAXI_TO_RUNWAY)) {
         Say(kUnable);
         return;
@@ -267,6 +271,15 @@ int AIAircraft::AssignTarget(WorldObject* target, bool formation) {
     else
         steering_.Follow(target, false);
     return kAssigned;
+}
+
+void AIAircraft::AssignOpposition(Flight& flight, bool formation) {
+    // A member still on its deck or runway is no mark for an air fight: the
+    // pilot takes the next one it can engage, so that the draw does not end
+    // the flight's fight against the others at once.
+    const int members = flight.Opposition() ? std::max(flight.Opposition()->Count(), 1) : 1;
+    for (int i = 0; i < members; ++i)
+        if (AssignTarget(flight.NextOppositionMember(), formation) != kNoWeapon) return;
 }
 
 void AIAircraft::RejoinLeader() {
@@ -443,12 +456,12 @@ void AIAircraft::SetManeuverState(int state) {
     }
     switch (state) {
         case STATE_DOGFIGHT:
-            if (LeaderIsLocalAI() && flight) AssignTarget(flight->NextOppositionMember(), false);
+            if (LeaderIsLocalAI() && flight) AssignOpposition(*flight, false);
             autopilot_.Reset();
             StartAirAttack(STATE_RETURN);
             break;
         case STATE_FORMATION_DOGFIGHT:
-            if (LeaderIsLocalAI() && flight) AssignTarget(flight->NextOppositionMember(), true);
+            if (LeaderIsLocalAI() && flight) AssignOpposition(*flight, true);
             StartAirAttack(STATE_ON_LEAD);
             break;
         case STATE_FOLLOW_WAYPOINTS:
@@ -582,7 +595,9 @@ void AIAircraft::StartBombing() {
 }
 
 void AIAircraft::ResumeTask() {
-    if (Flight* flight = OwnerFlight()) flight->CountCompletion();
+    // The flight's count says its lead has done what the flight asked: a
+    // wingman that finds nothing to attack must not end its lead's fight.
+    if (Flight* flight = OwnerFlight(); flight && Leader() == owner_) flight->CountCompletion();
     attack_.Clear();
 }
 

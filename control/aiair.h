@@ -133,6 +133,8 @@ public:
     void RejoinLeader();
     void Say(int messageId, float channel = -1.0f);
     int AssignTarget(WorldObject* target, bool formation);
+    // AssignTarget of the flight's next opposition member that can be engaged.
+    void AssignOpposition(Flight& flight, bool formation);
     void SetOnGround(bool onGround);
 
     void StartAirAttack(int fallback);

@@ -112,8 +112,9 @@ private:
 };
 
 // Carries an aircraft on a moving deck from the old frame into the new one:
-// its position kept relative to the frame, its orientation turned by the
-// three deltas (about x, y, then the vertical clockwise). Counted.
+// its position kept relative to the frame (or put on the deck point given in
+// the frame's own coordinates), its orientation turned by the three deltas
+// (about x, y, then the vertical clockwise). Counted.
 void TransferFrame(WorldObject& aircraft, const WOMatrixOrient& oldFrame, const WOMatrixOrient& newFrame,
-                   float deltaX, float deltaY, float deltaZ);
+                   float deltaX, float deltaY, float deltaZ, const Vectort<Fint>* deckPoint = nullptr);
 int FrameTransferCount();

@@ -944,8 +944,11 @@ void PlayerControl::TransferFrame(const WOMatrixOrient* oldFrame, const WOMatrix
         oldFrame->WorldToLocal(catapultPoint_, owner_->Position());
         refreshCatapultPoint_ = false;
     }
-    // The aircraft rides the deck as every aircraft aboard does.
-    ::TransferFrame(*owner_, *oldFrame, *newFrame, heading, pitch, roll);
+    // The aircraft rides the deck as every aircraft aboard does; hooked to the
+    // catapult it is put back on its catapult point, so that nothing the
+    // model does while held walks it off the deck as the ship turns.
+    const bool held = switches_[kCatapultHold];
+    ::TransferFrame(*owner_, *oldFrame, *newFrame, heading, pitch, roll, held ? &catapultPoint_ : nullptr);
     if (model_) {
         const Vectort<float> metres = owner_->Position().ToFloat();
         model_->SetPosition(metres.x, metres.y, metres.z);

@@ -16,6 +16,7 @@
 #include "tests/support/testsupport.h"
 #include "tests/world/combattest.h"
 #include "tests/world/flatland.h"
+#include "world/atc.h"
 #include "world/weapon.h"
 
 namespace {
@@ -93,6 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         RadioCase{AIAircraft::STATE_TAXI_TO_RUNWAY, 24610, 24704, AIAircraft::STATE_TAXI_TO_RUNWAY},
         RadioCase{AIAircraft::STATE_TAKING_OFF, 24606, 24704, AIAircraft::STATE_TAKING_OFF},
         RadioCase{AIAircraft::STATE_ON_GROUND, 24612, 24726, AIAircraft::STATE_ON_GROUND},
+        // The tower's clearances are not commands to refuse.
+        RadioCase{AIAircraft::STATE_TAXI_TO_RUNWAY, ATC::kTaxiCall, 0, AIAircraft::STATE_TAXI_TO_RUNWAY},
+        RadioCase{AIAircraft::STATE_TAXI_TO_RUNWAY, ATC::kTakeoffCall, 0, AIAircraft::STATE_TAXI_TO_RUNWAY},
+        RadioCase{AIAircraft::STATE_TAKING_OFF, ATC::kTakeoffCall, 0, AIAircraft::STATE_TAKING_OFF},
         // In the air 24610 lands.
         RadioCase{AIAircraft::STATE_CAP, 24610, 24724, AIAircraft::STATE_LANDING},
         RadioCase{AIAircraft::STATE_DONE, 24610, 24704, AIAircraft::STATE_DONE},
@@ -146,6 +151,18 @@ TEST_F(AITest, WingmanOrderedHomeFollowsItsLeader) {
     lead->SetManeuverState(AIAircraft::STATE_RETURN);
     EXPECT_EQ(lead->ManeuverState(), AIAircraft::STATE_FOLLOW_WAYPOINTS);
     EXPECT_EQ(flight.CompletionCount(), before + 1);
+}
+
+TEST_F(AITest, OnlyTheLeadsGivenUpAttackEndsTheFlightsTask) {
+    AIAircraft* lead = Make(0, 0, 3000, 200, &flight);
+    AIAircraft* wing = Make(-100, -100, 3000, 200, &flight);
+    // No opposition: neither finds a target and each goes home.
+    wing->SetManeuverState(AIAircraft::STATE_DOGFIGHT);
+    EXPECT_EQ(wing->ManeuverState(), AIAircraft::STATE_RETURN_IN_PROCESS);
+    EXPECT_EQ(flight.CompletionCount(), 0);
+    lead->SetManeuverState(AIAircraft::STATE_DOGFIGHT);
+    EXPECT_EQ(lead->ManeuverState(), AIAircraft::STATE_FOLLOW_WAYPOINTS);
+    EXPECT_GT(flight.CompletionCount(), 0);
 }
 
 TEST_F(AITest, SkillZeroPilotBreaksOffWithoutFiring) {
@@ -225,6 +242,7 @@ protected:
         r.Set(WeaponProperty::kMaximumRange, 10000.0f);
         r.Set(WeaponProperty::kPrimaryMasks, EngageMask{WOFlags::kAircraft, 255, 7, 0});
         r.Set(WeaponProperty::FlightBlock(10) + WeaponProperty::kSeekerHalfAngle, 30.0f);
+        r.Set(kAirTargetsOnlyByte, uint8_t{1});
         // Free-fall bombs; a parked aircraft stands in for their target.
         objprop::Record& b = properties.Add(9, kBomb);
         b.SetNames("bomb");
@@ -275,6 +293,25 @@ TEST_F(ArmedTest, ShotFromBehindNeedsNoAggression) {
     ai->SetAggressive(false);
     ai->Think();
     EXPECT_EQ(services.launches.size(), 1u);
+}
+
+// Against a flight whose first aircraft is still on its deck the pilots fight
+// the one in the air: the draw of the parked one ends no one's fight.
+TEST_F(ArmedTest, TheFlightFightsTheOppositionInTheAirPastOneOnTheGround) {
+    Flight enemies;
+    AIAircraft* lead = Make(0, 0, 3000, 200, &flight, 5);
+    AIAircraft* wing = Make(-100, -100, 3000, 200, &flight, 5);
+    AIAircraft* parked = Make(3000, 0, 0, 0, &enemies);
+    AIAircraft* airborne = Make(3000, 500, 3000, 200, &enemies);
+    parked->OwnerObject()->Flags().SetState(WOFlags::kOnGround, true);
+    flight.SetOpposition(&enemies);
+    for (AIAircraft* ai : {lead, wing}) {
+        ai->SetManeuverState(AIAircraft::STATE_DOGFIGHT);
+        EXPECT_EQ(ai->ManeuverState(), AIAircraft::STATE_DOGFIGHT);
+        EXPECT_EQ(ai->Attack().Target(), airborne->OwnerObject());
+    }
+    EXPECT_EQ(flight.CompletionCount(), 0);
+    while (enemies.Count()) enemies.RemoveMember(enemies.Member(0));
 }
 
 // Every missile that leaves takes its round: the last one fired, the pilot

@@ -664,6 +664,43 @@ TEST_F(PlayerTest, TheAircraftAndItsModelRideTheMovingDeck) {
     EXPECT_NEAR(player->Model()->Pos().x * 0.3048f, x + 10.0f, 0.05f);
 }
 
+// Hooked to the catapult of a ship that keeps turning, the aircraft stays on
+// its catapult point, however the model creeps between the deck's moves.
+TEST_F(PlayerTest, HeldOnTheCatapultOfATurningShipItStaysOnItsPoint) {
+    PlayerControl* player = Make(0, 0, 20, 0, false);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    ASSERT_TRUE(player->Model()->CatapultHold());
+    WOPosition shipAt{Fint(-50.0f), Fint(0.0f), Fint(0.0f)}, shipNext = shipAt;
+    WOMatrixOrient frame(&shipAt), next(&shipNext);
+    Mat3x3 m;
+    m.SetIdentity();
+    frame.SetMatrix(m);
+    Vectort<Fint> start;
+    frame.WorldToLocal(start, owner->Position());
+    for (int i = 0; i < 600; ++i) {
+        Frame(player);
+        // A slow turn while the ship steams ahead.
+        const float turn = 0.004f;
+        Mat3x3 turned = m;
+        turned.PreRotateZ(turn);
+        shipNext = shipAt;
+        shipNext.x += Fint(turned.Row(0).x * 0.5f);
+        shipNext.y += Fint(turned.Row(0).y * 0.5f);
+        next.SetMatrix(turned);
+        player->TransferFrame(&frame, &next, 0.0f, 0.0f, turn);
+        shipAt = shipNext;
+        m = turned;
+        frame.SetMatrix(m);
+    }
+    Vectort<Fint> end;
+    frame.WorldToLocal(end, owner->Position());
+    EXPECT_NEAR(end.x.Float(), start.x.Float(), 0.05f);
+    EXPECT_NEAR(end.y.Float(), start.y.Float(), 0.05f);
+    EXPECT_NEAR(end.z.Float(), start.z.Float(), 0.05f);
+    EXPECT_TRUE(player->OnDeck());
+}
+
 // A flight that starts in the air but finds its aircraft on a deck: the
 // aircraft starts there at rest, turned along the deck.
 TEST_F(PlayerTest, AnAirStartOnADeckStartsAtRestAlongTheDeck) {
