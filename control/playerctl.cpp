@@ -36,6 +36,7 @@ constexpr int kGearItem = 5;
 constexpr int kFlapItem = 6;
 constexpr int kThrottleRequest = 65;
 constexpr float kApproachRange = 2414.016f;  // a mile and a half
+constexpr float kRestKnots = 0.05f;  // slower than this on a deck it stands
 
 // Sounds and texts.
 constexpr int kSoundTrap = 203;
@@ -948,7 +949,14 @@ void PlayerControl::TransferFrame(const WOMatrixOrient* oldFrame, const WOMatrix
     // catapult it is put back on its catapult point, so that nothing the
     // model does while held walks it off the deck as the ship turns.
     const bool held = switches_[kCatapultHold];
-    ::TransferFrame(*owner_, *oldFrame, *newFrame, heading, pitch, roll, held ? &catapultPoint_ : nullptr);
+    // Standing still off the catapult it keeps the point where it stopped:
+    // carried relative to the frame, the rounding of every move walks it
+    // across the deck while the ship turns.
+    const bool resting = !held && onDeck_ && model_ && !model_->Airborne() && model_->SpeedKnots() < kRestKnots;
+    if (resting && !restingOnDeck_) oldFrame->WorldToLocal(restPoint_, owner_->Position());
+    restingOnDeck_ = resting;
+    const Vectort<Fint>* point = held ? &catapultPoint_ : resting ? &restPoint_ : nullptr;
+    ::TransferFrame(*owner_, *oldFrame, *newFrame, heading, pitch, roll, point);
     if (model_) {
         const Vectort<float> metres = owner_->Position().ToFloat();
         model_->SetPosition(metres.x, metres.y, metres.z);

@@ -402,6 +402,9 @@ private:
     int lastVoiceVariant_ = 0;
     Vectort<Fint> catapultPoint_;
     bool refreshCatapultPoint_ = false;
+    // Where it came to rest on the deck, in the deck's coordinates.
+    Vectort<Fint> restPoint_;
+    bool restingOnDeck_ = false;
     float launchHoldTime_ = 0.0f;
     int fuel_ = 0;
     int bingoFuel_ = kMinimumBingo;

@@ -664,13 +664,7 @@ TEST_F(PlayerTest, TheAircraftAndItsModelRideTheMovingDeck) {
     EXPECT_NEAR(player->Model()->Pos().x * 0.3048f, x + 10.0f, 0.05f);
 }
 
-// Hooked to the catapult of a ship that keeps turning, the aircraft stays on
-// its catapult point, however the model creeps between the deck's moves.
-TEST_F(PlayerTest, HeldOnTheCatapultOfATurningShipItStaysOnItsPoint) {
-    PlayerControl* player = Make(0, 0, 20, 0, false);
-    ASSERT_NE(player, nullptr);
-    player->PreStartInitialize();
-    ASSERT_TRUE(player->Model()->CatapultHold());
+float PlayerTest::DriftOnATurningDeck(PlayerControl* player, int frames, int ms) {
     WOPosition shipAt{Fint(-50.0f), Fint(0.0f), Fint(0.0f)}, shipNext = shipAt;
     WOMatrixOrient frame(&shipAt), next(&shipNext);
     Mat3x3 m;
@@ -678,9 +672,8 @@ TEST_F(PlayerTest, HeldOnTheCatapultOfATurningShipItStaysOnItsPoint) {
     frame.SetMatrix(m);
     Vectort<Fint> start;
     frame.WorldToLocal(start, owner->Position());
-    for (int i = 0; i < 600; ++i) {
-        Frame(player);
-        // A slow turn while the ship steams ahead.
+    for (int i = 0; i < frames; ++i) {
+        Frame(player, ms);
         const float turn = 0.004f;
         Mat3x3 turned = m;
         turned.PreRotateZ(turn);
@@ -695,9 +688,34 @@ TEST_F(PlayerTest, HeldOnTheCatapultOfATurningShipItStaysOnItsPoint) {
     }
     Vectort<Fint> end;
     frame.WorldToLocal(end, owner->Position());
-    EXPECT_NEAR(end.x.Float(), start.x.Float(), 0.05f);
-    EXPECT_NEAR(end.y.Float(), start.y.Float(), 0.05f);
-    EXPECT_NEAR(end.z.Float(), start.z.Float(), 0.05f);
+    const float dx = end.x.Float() - start.x.Float(), dy = end.y.Float() - start.y.Float(),
+                dz = end.z.Float() - start.z.Float();
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Hooked to the catapult of a ship that keeps turning, the aircraft stays on
+// its catapult point, however the model creeps between the deck's moves.
+TEST_F(PlayerTest, HeldOnTheCatapultOfATurningShipItStaysOnItsPoint) {
+    PlayerControl* player = Make(0, 0, 20, 0, false);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    ASSERT_TRUE(player->Model()->CatapultHold());
+    EXPECT_LT(DriftOnATurningDeck(player, 600, 50), 0.05f);
+    EXPECT_TRUE(player->OnDeck());
+}
+
+// Trapped and stopped, off the catapult, the aircraft sits where it stopped
+// while the ship turns for minutes: the deck carries it, nothing walks it.
+TEST_F(Trap, StoppedOnTheDeckOfATurningShipItStaysWhereItStopped) {
+    PlayerControl* player = Approach(10, 0, true);
+    ASSERT_NE(player, nullptr);
+    player->GroundCheck();
+    for (int i = 0; i < 200; ++i) Frame(player, 33);
+    ASSERT_TRUE(player->OnDeck());
+    ASSERT_FALSE(player->Model()->CatapultHold());
+    ASSERT_LT(player->Model()->SpeedKnots(), 1.0f);
+    EXPECT_LT(DriftOnATurningDeck(player, 5400, 33), 0.5f);
+    EXPECT_TRUE(owner->IsAlive());
     EXPECT_TRUE(player->OnDeck());
 }
 
