@@ -87,10 +87,13 @@ Vectort<float> Horizontal(const WOPosition& from, const WOPosition& to) {
     return {to.x.Float() - from.x.Float(), to.y.Float() - from.y.Float(), 0.0f};
 }
 
+// Level with the nose (the first row) along the direction: turned about the
+// vertical first, then over by pi about the nose, as every aircraft flies
+// upright. The other order would mirror the heading across the x axis.
 Mat3x3 HeadingMatrix(const Vectort<float>& direction) {
     Mat3x3 matrix;
-    matrix.PreRotateX(std::numbers::pi);
     matrix.PreRotateZ(std::atan2(static_cast<double>(direction.y), static_cast<double>(direction.x)));
+    matrix.PreRotateX(std::numbers::pi);
     return matrix;
 }
 

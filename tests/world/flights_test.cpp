@@ -292,6 +292,30 @@ TEST_F(FlightTest, SkillLevelsOutsideZeroToFiveAreClampedWithAWarning) {
     EXPECT_EQ(log.With("WARNING: skill level 9 of flight 1").size(), 1u) << log.All();
 }
 
+// The aircraft fly along their noses: the lo-fi legs and the airborne
+// start must turn every member's nose along the leg it moves on, or the
+// full simulation flies them off the other way when the detail rises.
+TEST_F(FlightTest, LoFiLegsAndTheAirborneStartPointEveryNoseAlongTheLeg) {
+    const int legs[][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {0, -1}, {-1, 0}};
+    for (const auto& leg : legs) {
+        const std::vector<Waypoint> route = {Point(0, 20000, 20000, 1000),
+                                             Point(1, 20000 + 5000 * leg[0], 20000 + 5000 * leg[1], 1000),
+                                             Point(1, 20000, 20000, 1000)};
+        Flight* flight = Make(Element(2, route));
+        const float length = std::hypot(float(leg[0]), float(leg[1]));
+        const auto along = [&](const WorldObject* member) {
+            Mat3x3 m;
+            const Vectort<float> nose = member->GetOrientation(m).Row(0);
+            return (nose.x * leg[0] + nose.y * leg[1]) / length;
+        };
+        EXPECT_NEAR(along(flight->FirstMember()), 1.0f, 1e-3f) << leg[0] << "," << leg[1] << " airborne start";
+        flight->SetActivityLevel(WOGroup::kActivityLow);
+        flight->LoFiUpdate(1.0f, false);
+        for (int i = 0; i < flight->Count(); ++i)
+            EXPECT_NEAR(along(flight->Member(i)), 1.0f, 1e-3f) << leg[0] << "," << leg[1] << " member " << i;
+    }
+}
+
 TEST_F(FlightTest, StartModesPlaceTheMembers) {
     base.position = At(10000, 10000, 0);
     const std::vector<Waypoint> route = {Point(0, 20000, 10000, 2000), Point(1, 20000, 30000, 2000)};
