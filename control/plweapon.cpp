@@ -29,7 +29,6 @@ constexpr uint8_t kDesignatorSubcategory = 0x80;
 // carried.
 constexpr uint8_t kDesignatedGuidance = 1;
 constexpr float kKilogramsToPounds = 2.205f;
-constexpr float kFeetPerMetre = 3.28084f;
 constexpr float kReferenceLength = 40.354332f;  // 12.3 m in feet
 
 int Roll16() { return platform::Random() & 0xFFFF; }
@@ -110,7 +109,8 @@ WEAPON PlayerControl::StoresRecord(int store, int round, float sign) const {
     }
     Vectort<Fint> at;
     load->HardpointPosition(at, store, round);
-    record.stationX = static_cast<float>(static_cast<int32_t>(static_cast<float>(at.x.Raw()) * kFeetPerMetre)) / 256.0f;
+    const float feet = static_cast<float>(at.x.Raw()) * KvFlightModel::FeetPerMeter;
+    record.stationX = static_cast<float>(static_cast<int32_t>(feet)) / 256.0f;
     return record;
 }
 
