@@ -1,6 +1,6 @@
-// What the export tests share: the default data set (built once per test
-// program with the project's builder), and a fixture with the resource
-// system, the settings on a data folder and the campaign singleton.
+// What the export tests share: the default data set of the build tree, and a
+// fixture with the resource system, the settings on a data folder and the
+// campaign singleton.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,16 +15,7 @@
 
 namespace exptest {
 
-inline const std::string& DataSet() {
-    static vextest::TempDir* dir = [] {
-        auto* d = new vextest::TempDir;
-        const std::string command = vextest::BuildDir() + "/bin/vexdata " + vextest::SourceDir() + "/data " +
-                                    d->path() + " > /dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        return d;
-    }();
-    return dir->path();
-}
+using vextest::DataSet;
 
 class Fixture : public restest::Fixture {
 protected:

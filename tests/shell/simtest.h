@@ -1,5 +1,5 @@
-// What the flight's tests share: the default data set, built once per test
-// program with the project's builder, and the captured log.
+// What the flight's tests share: the default data set of the build tree and
+// the captured log.
 #pragma once
 
 #include <cstdlib>
@@ -14,16 +14,7 @@
 
 namespace simtest {
 
-inline const std::string& DataSet() {
-    static vextest::TempDir* dir = [] {
-        auto* d = new vextest::TempDir;
-        const std::string command = vextest::BuildDir() + "/bin/vexdata " + vextest::SourceDir() + "/data " +
-                                    d->path() + " > /dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        return d;
-    }();
-    return dir->path();
-}
+using vextest::DataSet;
 
 // Settings on the data set with a user store of their own.
 class Settings {

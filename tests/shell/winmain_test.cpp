@@ -64,7 +64,7 @@ namespace {
 // The first list of the data set's flysound.nob, to see the flight's mounts.
 constexpr int kFlySoundList = 70001;
 
-const std::string& DataSet() { return simtest::DataSet(); }
+using simtest::DataSet;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -536,17 +536,17 @@ class BrokenDataSet : public MainWindowRun, public testing::WithParamInterface<B
 
 TEST_P(BrokenDataSet, IsAFatalExitWithTheReason) {
     const BrokenDataCase c = GetParam();
+    vextest::TempDir data;
+    for (const auto& entry : std::filesystem::directory_iterator(DataSet()))
+        if (entry.path().filename() != c.file)
+            std::filesystem::copy(entry.path(), data.path() + "/" + entry.path().filename().string(),
+                                  std::filesystem::copy_options::recursive);
+    if (c.emptyForms) {
+        std::string error;
+        ASSERT_TRUE(nob::Archive(6000).Write(data.file("forms.nob"), &error)) << error;
+    }
     const vextest::ChildResult result = vextest::RunInChild([&] {
         Prepare();
-        static vextest::TempDir data;
-        for (const auto& entry : std::filesystem::directory_iterator(DataSet()))
-            if (entry.path().filename() != c.file)
-                std::filesystem::copy(entry.path(), data.path() + "/" + entry.path().filename().string(),
-                                      std::filesystem::copy_options::recursive);
-        if (c.emptyForms) {
-            std::string error;
-            if (!nob::Archive(6000).Write(data.file("forms.nob"), &error)) _exit(84);
-        }
         setenv("VEXDATA", data.path().c_str(), 1);
         Pump([](MSG&) {});
         _exit(0);

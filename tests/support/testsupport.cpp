@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "outside/corekit/corekit.h"
 
 namespace vextest {
@@ -18,9 +20,11 @@ TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vextest.XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+    owner_ = getpid();
 }
 
 TempDir::~TempDir() {
+    if (getpid() != owner_) return;
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }
@@ -68,9 +72,13 @@ std::string LogCapture::All() const {
 }
 
 ChildResult RunInChild(const std::function<void()>& fn) {
+    // The child's temporary folders go into one of the parent's: a child
+    // that ends through _exit never removes its own.
+    const TempDir scratch;
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
+        setenv("TMPDIR", scratch.path().c_str(), 1);
         fn();
         std::fflush(nullptr);
         _exit(0);
@@ -107,6 +115,12 @@ std::string BuildDir() {
 std::string SourceDir() {
     const char* dir = std::getenv("VEX_SOURCE_DIR");
     return dir ? dir : VEX_SOURCE_DIR_DEFAULT;
+}
+
+const std::string& DataSet() {
+    static const std::string dir = BuildDir() + "/testdata";
+    if (!std::filesystem::is_directory(dir)) ADD_FAILURE() << dir << " is missing: build the vex_testdata target";
+    return dir;
 }
 
 }  // namespace vextest

@@ -9,7 +9,8 @@
 namespace vextest {
 
 // A fresh folder under the system's temporary folder, removed with its
-// contents when the object goes.
+// contents when the object goes, by the process that made it only: a forked
+// child that exits normally leaves its parent's folders alone.
 class TempDir {
 public:
     TempDir();
@@ -22,6 +23,7 @@ public:
 
 private:
     std::string path_;
+    int owner_;
 };
 
 // Sets (or, with a null value, removes) an environment variable for the
@@ -77,5 +79,9 @@ std::string ReadFile(const std::string& path);
 // VEX_SOURCE_DIR when set, else the folders the tests were built with.
 std::string BuildDir();
 std::string SourceDir();
+
+// The default data set in the build tree (the vex_testdata target builds
+// it). Read only: a test that changes files copies them first.
+const std::string& DataSet();
 
 }  // namespace vextest
