@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "campaign/campaign.h"
+#include "control/aiship.h"
 #include "outside/corekit/corekit.h"
 #include "platform/random.h"
 #include "shell/belowterr.h"
@@ -115,6 +116,14 @@ AIAircraft::AIAircraft(WorldObject* owner, WOInit* init)
 }
 
 AIAircraft::~AIAircraft() { Detach(); }
+
+void AIAircraft::TransferFrame(const WOMatrixOrient* oldFrame, const WOMatrixOrient* newFrame, float heading,
+                               float pitch, float roll) {
+    if (!owner_ || !oldFrame || !newFrame) return;
+    ::TransferFrame(*owner_, *oldFrame, *newFrame, heading, pitch, roll);
+    if (steering_.Mode() == TargetSystem::kFixedPoint)
+        steering_.SetPosition(CarriedPoint(steering_.Point(), *oldFrame, *newFrame));
+}
 
 void AIAircraft::Detach() {
     groundTarget_.Clear();

@@ -122,6 +122,9 @@ public:
     int EvaluateDamage(WorldObject* striker, int points, int hitPoints, int percent, int state) override;
     bool Destroyed(WorldObject* killer, WorldObject* weapon) override;
     void SetParameter(int value) override { steering_.SetSlotIndex(value); }
+    // Rides a moving deck, and so does the fixed point it steers for.
+    void TransferFrame(const WOMatrixOrient* oldFrame, const WOMatrixOrient* newFrame, float heading, float pitch,
+                       float roll) override;
     void FollowWaypoints() override;
     void ReceiveRadioCall(WorldObject* sender, int messageId, float channel) override;
     void PreStartInitialize() override { RebaseTimers(); }

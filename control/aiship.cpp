@@ -268,24 +268,27 @@ void AIShip::Move() {
 
 // ---- riding a moving deck
 
+WOPosition CarriedPoint(const WOPosition& point, const WOMatrixOrient& oldFrame, const WOMatrixOrient& newFrame) {
+    Mat3x3 before, after;
+    oldFrame.GetMatrix(before);
+    newFrame.GetMatrix(after);
+    const Vectort<double> d = (point - oldFrame.Position()).ToDouble();
+    // In the old frame's axes, then out along the new frame's.
+    double local[3];
+    for (int r = 0; r < 3; ++r) local[r] = before.m[r][0] * d.x + before.m[r][1] * d.y + before.m[r][2] * d.z;
+    double world[3];
+    for (int c = 0; c < 3; ++c)
+        world[c] = after.m[0][c] * local[0] + after.m[1][c] * local[1] + after.m[2][c] * local[2];
+    const WOPosition& origin = newFrame.Position();
+    return WOPosition(Vectort<Fint>{origin.x + Fint(world[0]), origin.y + Fint(world[1]), origin.z + Fint(world[2])});
+}
+
 void TransferFrame(WorldObject& aircraft, const WOMatrixOrient& oldFrame, const WOMatrixOrient& newFrame,
                    float deltaX, float deltaY, float deltaZ, const Vectort<Fint>* deckPoint) {
     if (deckPoint) {
         newFrame.LocalToWorld(aircraft.Position(), *deckPoint);
     } else {
-        Mat3x3 before, after;
-        oldFrame.GetMatrix(before);
-        newFrame.GetMatrix(after);
-        const Vectort<double> d = (aircraft.Position() - oldFrame.Position()).ToDouble();
-        // In the old frame's axes, then out along the new frame's.
-        double local[3];
-        for (int r = 0; r < 3; ++r) local[r] = before.m[r][0] * d.x + before.m[r][1] * d.y + before.m[r][2] * d.z;
-        double world[3];
-        for (int c = 0; c < 3; ++c)
-            world[c] = after.m[0][c] * local[0] + after.m[1][c] * local[1] + after.m[2][c] * local[2];
-        const WOPosition& origin = newFrame.Position();
-        aircraft.Position() =
-            WOPosition(Vectort<Fint>{origin.x + Fint(world[0]), origin.y + Fint(world[1]), origin.z + Fint(world[2])});
+        aircraft.Position() = CarriedPoint(aircraft.Position(), oldFrame, newFrame);
     }
     Mat3x3 m;
     aircraft.GetOrientation(m);

@@ -118,3 +118,5 @@ private:
 void TransferFrame(WorldObject& aircraft, const WOMatrixOrient& oldFrame, const WOMatrixOrient& newFrame,
                    float deltaX, float deltaY, float deltaZ, const Vectort<Fint>* deckPoint = nullptr);
 int FrameTransferCount();
+// A point kept where it was relative to the frame as the frame moves.
+WOPosition CarriedPoint(const WOPosition& point, const WOMatrixOrient& oldFrame, const WOMatrixOrient& newFrame);

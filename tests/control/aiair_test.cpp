@@ -205,6 +205,37 @@ TEST_F(AITest, BelowTheTerrainTheAircraftIsPutOnIt) {
     SetTerrainHeights(nullptr);
 }
 
+TEST_F(AITest, OnAMovingDeckTheAircraftAndItsFixedPointRideAlong) {
+    AIAircraft* ai = Make(40, 0, 10);
+    ai->Steering().SetPosition(WOPosition(Vectort<Fint>{Fint(100.0), Fint(0.0), Fint(10.0)}));
+    WOPosition oldOrigin, newOrigin(Vectort<Fint>{Fint(25.0), Fint(0.0), Fint(0.0)});
+    WOMatrixOrient oldFrame(&oldOrigin), newFrame(&newOrigin);
+    oldFrame.SetMatrix(aitest::LevelNorth());
+    Mat3x3 turned = aitest::LevelNorth();
+    turned.PreRotateZ(0.3);
+    newFrame.SetMatrix(turned);
+
+    ai->TransferFrame(&oldFrame, &newFrame, 0.0f, 0.0f, 0.3f);
+    const Vectort<float> ahead = turned.Row(0);
+    const WOPosition& at = ai->OwnerObject()->Position();
+    EXPECT_NEAR(at.x.Double(), 25.0 + 40.0 * ahead.x, 0.02);
+    EXPECT_NEAR(at.y.Double(), 40.0 * ahead.y, 0.02);
+    EXPECT_NEAR(at.z.Double(), 10.0, 0.02);
+    const WOPosition& point = ai->Steering().Point();
+    EXPECT_EQ(ai->Steering().Mode(), TargetSystem::kFixedPoint);
+    EXPECT_NEAR(point.x.Double(), 25.0 + 100.0 * ahead.x, 0.02);
+    EXPECT_NEAR(point.y.Double(), 100.0 * ahead.y, 0.02);
+    Mat3x3 m;
+    ai->OwnerObject()->GetOrientation(m);
+    EXPECT_NEAR(m.Row(0).y, ahead.y, 1e-4);  // the nose turned with the deck
+
+    // A steering system that follows an object keeps following it.
+    AIAircraft* leader = Make(500, 0, 10);
+    ai->Steering().Follow(leader->OwnerObject(), false);
+    ai->TransferFrame(&oldFrame, &newFrame, 0.0f, 0.0f, 0.3f);
+    EXPECT_EQ(ai->Steering().Mode(), TargetSystem::kObject);
+}
+
 TEST(BombImpactPointTest, DropFromLevelFlightFallsTheTimeOfTheHeight) {
     WOPosition impact;
     float t = 0, range = 0;
