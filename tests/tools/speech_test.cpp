@@ -196,6 +196,22 @@ TEST(SpeechTest, TwoFragmentsAreSpokenAsTheirTextsSay) {
     EXPECT_LT(tone.centroidSpread, s.centroidSpread / 2);
 }
 
+TEST(SpeechTest, AChangedTextIsSpokenAnew) {
+    vextest::TempDir dir;
+    const std::string source = SourcesWith(dir, kTwoFragments);
+    const std::string texts = source + "/strings/english.txt";
+    std::string english = vextest::ReadFile(texts);
+    const size_t at = english.find("19232\tfour\n");
+    ASSERT_NE(at, std::string::npos);
+    english.replace(at, 11, "19232\tfour thousand four hundred\n");
+    vextest::WriteFile(texts, english);
+    std::string errors;
+    ASSERT_EQ(Build(dir, "", source, dir.file("data"), &errors), 0) << errors;
+    Mounted archives(dir.file("data"));
+    ASSERT_TRUE(archives.ok());
+    EXPECT_GT(archives.Sound(archives.List(30001).at(19232)).Ms(), 1000.0);
+}
+
 TEST(SpeechTest, WithoutTheProgramTheVoicesAreTheTonesWithOneWarning) {
     vextest::TempDir dir;
     const std::string source = vextest::SourceDir() + "/data";
