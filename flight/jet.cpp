@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "flight/tables.h"
 
@@ -492,10 +493,11 @@ float JetMdl::DragCoefficient(float alphaDegrees, float lift) const {
            PosAirbrake() * kAirBrakeDrag + std::max(storesDrag_, 0.0f) + airframeDamage * kAirframeDamageDrag;
 }
 
-// Full roll rate once the air is thick enough; a damaged aileron or one
-// that is gone gives half of its share.
+// Full roll rate once the air is thick enough; below, the rate the
+// ailerons give grows with the airspeed (the root of the dynamic pressure).
+// A damaged aileron or one that is gone gives half of its share.
 float JetMdl::RollAuthority() const {
-    float authority = params_.rollQBar > 0.0f ? std::min(qbar_ / params_.rollQBar, 1.0f) : 1.0f;
+    float authority = params_.rollQBar > 0.0f ? std::sqrt(std::min(qbar_ / params_.rollQBar, 1.0f)) : 1.0f;
     if (controls_)
         for (int surface : {ControlInput::RightAileron, ControlInput::LeftAileron})
             if (controls_->SurfaceDamage(surface) < 0) authority *= 0.75f;
@@ -534,7 +536,6 @@ void JetMdl::ComputeEngineState(float dt) {
     if (afterburner_ && throttle_ >= 0.95f) command = kAfterburner;
     float military = TableLookup(thrustStatic, altitude_);
     float maximum = TableLookup(thrustAB, altitude_);
-    float ram = TableLookup(thrustSlope, mach_);
     float idle = DAT[DatIdleThrust];
     for (int i : {Left, Right}) {
         Engine& engine = engines_[i];
@@ -552,6 +553,12 @@ void JetMdl::ComputeEngineState(float dt) {
         float p = engine.power;
         float thrust = p <= 100.0f ? military * (idle + (1.0f - idle) * p / 100.0f)
                                    : military + (maximum - military) * (p - 100.0f) / (kAfterburner - 100.0f);
+        // The ram gain of the dry engine up to military power, growing to
+        // the afterburner's with its fuel.
+        constexpr float kPowerRows[2] = {100.0f, kAfterburner};
+        constexpr int kRamColumns = static_cast<int>(std::size(machRange));
+        static_assert(std::size(thrustSlope) == 2 * kRamColumns, "a military and an afterburner row");
+        float ram = TableLookup2D(kPowerRows, 2, machRange, kRamColumns, thrustSlope, p, mach_);
         engine.thrust = thrust * ram * health;
         const float* tsfc = p > 100.0f ? tsfcAb : tsfcFMP;
         engine.flow = engine.thrust * TableLookup2D(machIndexFMP, 2, altIndexFMP, 2, tsfc, mach_, altitude_);

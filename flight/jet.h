@@ -19,7 +19,8 @@ struct JetParams {
     float alphaLimit;       // degrees, angle-of-attack limiter on
     float alphaMax;         // degrees, limiter off
     float maxRollRate;      // radians per second
-    float rollQBar;         // dynamic pressure (lb/ft^2) for the full roll rate; 0: always full
+    float rollQBar;         // dynamic pressure (lb/ft^2) for the full roll rate, below it the root of the
+                            // share; 0: always full
     float maxPitchRate;     // radians per second
     float alphaLag;         // seconds for the airframe to follow the commanded angle of attack
     float rollLag;          // seconds for the roll rate to follow the stick
