@@ -84,6 +84,12 @@ public:
     void Move(float dt) override;
 
     const JetParams& Params() const { return params_; }
+    // The owner may put the aircraft down (TouchDown) or into the air
+    // (LiftOff) before the model sees it, knowing the deck's edges first:
+    // the model takes that as its own touchdown (the roll at the speed over
+    // the deck) or lift-off (with the deck's velocity). Each step does this
+    // first; the owner may call it to read the result at once.
+    void FollowOwnersContact();
 
 protected:
     // What the flight-control system asks of the airframe in one step.
@@ -128,7 +134,11 @@ private:
     float Weight() const;
     float ContactAltitude() const;
     float PathAngle() const;
-    void Touchdown();
+    // judge: the model judges the sink (the owner judges a touchdown it
+    // made itself).
+    void Touchdown(bool judge);
+    void LeaveGround(const Vectort<float>& heading, const Vectort<float>& deck);
+    Vectort<float> DeckVelocity() const;
     void PlaceOnGround(const Vectort<float>& heading);
     void Orthonormalize();
     bool EngineOn(int engine) const;
@@ -155,6 +165,9 @@ private:
     float catapultTravel_ = 0.0f;
     float wireTravel_ = 0.0f;
     bool catapultLaunched_ = false;
+    // On the ground on a ship's deck: the speed is over the deck.
+    bool deckRide_ = false;
+    bool airborneBefore_ = false;  // airborne as the last step left it
     bool crashReported_ = false;
     // The flight path the neutral stick holds, radians.
     float pathHold_ = 0.0f;
