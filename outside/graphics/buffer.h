@@ -18,12 +18,12 @@
 
 class PrimaryBuffer;
 class IDirectDraw;
+class IDirectDrawSurface;
+class IDirectDrawPalette;
 struct PALETTEENTRY;
 namespace platform {
 struct Picture;
 }
-class IDirectDrawSurface;
-class IDirectDrawPalette;
 
 // The hardware mode of a 3-D device reported by Buffer::EnumAvailableDevices.
 enum DEVHWMODE : int {
@@ -145,7 +145,8 @@ public:
     platform::Picture Shown() const;
 
     // 0: blits land in the target's pixels. 1: a blit onto the primary
-    // buffer also lands in the frame on show, so it is seen at once.
+    // buffer also lands in the frame on show, so it is seen at once (the
+    // display gets that frame again).
     BYTE blitMode = 0;
 
 protected:
