@@ -13,9 +13,16 @@
 namespace xscreen {
 
 namespace {
+// An X error (a window partly off the screen cannot be read) fails the
+// request, not the test program.
+int Ignore(Display*, XErrorEvent*) { return 0; }
+
 // One connection for the test program: closing it leaves Xlib's modules behind.
 Display* X() {
-    static Display* x = XOpenDisplay(nullptr);
+    static Display* x = [] {
+        XSetErrorHandler(Ignore);
+        return XOpenDisplay(nullptr);
+    }();
     return x;
 }
 
