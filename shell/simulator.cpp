@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "control/battlemgr.h"
 #include "control/playerctl.h"
@@ -192,7 +193,11 @@ void Simulator::SaveScreenshot(Buffer* buffer) {
             continue;
         }
         nextScreenshot_ = n + 1;
-        if (buffer) buffer->SaveToFile(name);
+        if (buffer && buffer->SaveToFile(name)) {
+            std::error_code failed;
+            const std::filesystem::path path = std::filesystem::absolute(name, failed);
+            debug("STATUS: Screenshot: %s\n", failed ? name : path.c_str());
+        }
         return;
     }
     nextScreenshot_ = kLastScreenshot + 1;
