@@ -49,7 +49,7 @@ char* Trim(char* text) {
     return text;
 }
 
-std::string LowerCase(const char* text) {
+std::string LowerCase(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lower;
@@ -170,19 +170,21 @@ void BindingConfig::ReadAll(
         for (int key = 0; key < m_numKeys; ++key)
             if (KeyHasName(key)) keys.emplace(LowerCase(m_keyNames[key]), key);
         std::vector<bool> seen(bound.size());
-        const platform::IniFile ini = platform::IniFile::Load(platform::MapPath(Path()));
-        for (const auto& [entry, value] : ini.Entries(m_section)) {
-            const std::string name = LowerCase(entry.c_str());
+        const std::string host = platform::MapPath(Path());
+        std::string text;
+        if (!platform::IniFile::ReadText(host, &text)) text.clear();
+        platform::IniFile::ScanSection(text, host, m_section, [&](std::string_view entry, std::string_view value) {
+            const std::string name = LowerCase(entry);
             const size_t plus = name.rfind('+');
             const std::string prefix = plus == std::string::npos ? "" : name.substr(0, plus + 1);
             int state = 0;
             while (state < kNumStates && strcasecmp(kPrefixes[state], prefix.c_str()) != 0) ++state;
             const auto key = keys.find(name.substr(prefix.size()));
-            if (state == kNumStates || key == keys.end()) continue;
+            if (state == kNumStates || key == keys.end()) return;
             const size_t slot = static_cast<size_t>(state * m_numKeys + key->second);
             if (!seen[slot]) bound[slot] = PlayerRequestTemplate::GetTableEntryWithName(ProfileValue(value).c_str());
             seen[slot] = true;
-        }
+        });
     }
     for (int state = 0; state < kNumStates; ++state)
         for (int key = 0; key < m_numKeys; ++key) store(state, key, bound[static_cast<size_t>(state * m_numKeys + key)]);
