@@ -218,6 +218,7 @@ void LimitFiles(rlim_t bytes) {
 // The log cut by the disk: said once on stderr and in the exit status.
 TEST_F(Faults, ALogThatCannotBeWrittenIsSaidOnceAndInTheStatus) {
     const Outcome result = Fly({}, [] { LimitFiles(8 * 1024); });
+    if (result.exited && result.code == 93) GTEST_SKIP() << "no file-size limit can be set here";
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_EQ(result.code, 74) << result.err;  // EX_IOERR
     EXPECT_EQ(Count(result.err, "ERROR: cannot write the log VexRuntime.ERR"), 1) << result.err;
@@ -230,6 +231,7 @@ TEST_F(Faults, ARecordingThatCannotBeWrittenLeavesNoCutFile) {
     vextest::WriteFile(run.file("rec.wav"), "the last run's recording");
     const Outcome result = Fly({{"VEXSOUNDWAV", "rec.wav"}, {"VEXFLIGHTFRAMES", "900"}},
                            [] { LimitFiles(2 * 1024 * 1024); });
+    if (result.exited && result.code == 93) GTEST_SKIP() << "no file-size limit can be set here";
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(Count(result.log, "ERROR: sound: cannot write the recording rec.wav"), 1) << result.log;
