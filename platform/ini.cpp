@@ -124,15 +124,20 @@ void IniFile::ScanSection(std::string_view text, const std::string& origin, std:
 }
 
 bool IniFile::ReadText(const std::string& hostPath, std::string* text) {
-    std::ifstream in(hostPath, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    text->resize(static_cast<size_t>(size));
-    in.seekg(0);
-    in.read(text->data(), size);
-    text->resize(static_cast<size_t>(in.gcount()));
-    return !in.bad();
+    // Read to the end rather than to a size asked first: a folder's end may
+    // lie anywhere, and a file may change while it is read.
+    text->clear();
+    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char chunk[1 << 16];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text->append(chunk, static_cast<size_t>(n));
+    }
+    close(fd);
+    return n == 0;
 }
 
 IniFile IniFile::Load(const std::string& hostPath, bool* exists) {

@@ -163,7 +163,10 @@ void UseBindingFile(const char* name) {
     debug("WARNING: key bindings %s %s; %s\n", path ? path : name, problem.c_str(),
           fallBack ? "the data set's default bindings are used" : "no key is bound");
     if (path) player->LoadConfig(path);
-    if (fallBack) path ? player->UpdateConfig(defaults) : player->LoadConfig(defaults);
+    if (fallBack && path)
+        player->UpdateConfig(defaults);
+    else if (fallBack)
+        player->LoadConfig(defaults);
 }
 
 }  // namespace

@@ -150,6 +150,17 @@ TEST_F(Bindings, AMegabyteFileIsReadInOnePass) {
     EXPECT_LT(seconds, 3.0);  // under the sanitizers; the benchmark has the figure
 }
 
+// A folder where the file should be reads as no bindings (its end is no
+// size to read up to).
+TEST_F(Bindings, AFolderBindsNothing) {
+    const std::string folder = dir_.file("qxplay.ini");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    Keyboard keyboard(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(keyboard.LoadConfig(folder.c_str()));
+    EXPECT_EQ(keyboard.GetAssignedRequestTemplate(34, Player::StateNone), nullptr);
+    EXPECT_EQ(KeyboardConfig::Problem(folder.c_str()), "cannot be read (it is a folder)");
+}
+
 TEST_F(Bindings, UpdateTakesTheOtherFilesBindingsButSavesToTheFirst) {
     std::string a = BindingFile("a.ini", "Keyboard", {{"Key_G", "GearToggle"}, {"Key_P", "Pause"}});
     std::string b = BindingFile("b.ini", "Keyboard", {{"Key_F", "Fire"}, {"Ctrl+Key_P", "Pause"}});
