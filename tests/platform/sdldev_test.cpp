@@ -26,9 +26,6 @@
 #include "tests/platform/xscreen.h"
 #include "tests/support/testsupport.h"
 
-// The desktop libraries under SDL keep a few allocations for the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libX11.so\n"; }
-
 namespace {
 
 namespace devices = platform::devices;
