@@ -16,7 +16,7 @@ constexpr Switch kSwitches[] = {
     // Where the program runs and what it reads.
     {"VEXHEADLESS", Kind::Text, "any value but empty (even 0): no window, frames to memory, input from VEXINPUT",
      "a window when DISPLAY or WAYLAND_DISPLAY is set"},
-    {"VEXDATA", Kind::Text, "the data set's folders, a colon list", "../data beside the program, then ."},
+    {"VEXDATA", Kind::Text, "the data set's folders, a colon list", "data/ beside the program's bin/ folder, then ."},
     {"VEXSETTINGS", Kind::Text, "the user settings file; saves go to UserData/ beside it", "vexsettings.ini"},
     {"VEXREGISTRY", Kind::Text, "the registry file",
      "$XDG_CONFIG_HOME/vexsim/registry.ini, else ~/.config/vexsim/registry.ini"},

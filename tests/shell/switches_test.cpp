@@ -45,8 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"VEXFPSLIMIT", "1000", 0, 1000, nullptr},
         NumberCase{"VEXFPSLIMIT", "1001", 0, 1000, "VEXFPSLIMIT=1001 is out of range (1 to 1000); using 1000"},
         NumberCase{"VEXFPSLIMIT", "-3", 0, 1, "VEXFPSLIMIT=-3 is out of range (1 to 1000); using 1"},
-        NumberCase{"VEXFPSLIMIT", "30fps", 0, 0, "VEXFPSLIMIT=\"30fps\" is not a whole number; using the default (no limit)"},
-        NumberCase{"VEXFPSLIMIT", " 30", 0, 0, "VEXFPSLIMIT=\" 30\" is not a whole number; using the default (no limit)"},
+        // Unset is no limit, which is outside the range: named in words.
+        NumberCase{"VEXFPSLIMIT", "30fps", 0, 0,
+                   "VEXFPSLIMIT=\"30fps\" is not a whole number; using the default (no limit)"},
+        NumberCase{"VEXFPSLIMIT", " 30", 0, 0,
+                   "VEXFPSLIMIT=\" 30\" is not a whole number; using the default (no limit)"},
         NumberCase{"VEXFPSLIMIT", "3.5", 0, 0, "is not a whole number"},
         NumberCase{"VEXFPSLIMIT", "0x10", 0, 0, "is not a whole number"},
         NumberCase{"VEXFLIGHTFRAMES", "99999999999999999999999", 0, 2147483647, "is out of range (0 to 2147483647)"},

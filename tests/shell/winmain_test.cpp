@@ -388,7 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadNumber{"VEXFLIGHTFRAMES", "abc", "WARNING: Switches: VEXFLIGHTFRAMES=\"abc\" is not a whole number; using 0",
                   "ended by Esc"},
-        BadNumber{"VEXFLIGHTFRAMES", "-5", "WARNING: Switches: VEXFLIGHTFRAMES=-5 is out of range (0 to ", "ended by Esc"},
+        BadNumber{"VEXFLIGHTFRAMES", "-5", "WARNING: Switches: VEXFLIGHTFRAMES=-5 is out of range (0 to ",
+                  "ended by Esc"},
         BadNumber{"VEXFLIGHTFRAMES", "90 ", "WARNING: Switches: VEXFLIGHTFRAMES=\"90 \" is not a whole number; using 0",
                   "ended by Esc"},
         BadNumber{"VEXFPSLIMIT", "5000", "WARNING: Switches: VEXFPSLIMIT=5000 is out of range (1 to 1000); using 1000",
@@ -397,7 +398,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "ended by Esc"},
         BadNumber{"VEXCAMPAIGNSEED", "12x", "WARNING: Switches: VEXCAMPAIGNSEED=\"12x\" is not a whole number; using 1",
                   "Start-up: manual clock, random seed 1"},
-        BadNumber{"VEXCAMPAIGNSEED", "70000", "WARNING: Switches: VEXCAMPAIGNSEED=70000 is out of range (0 to 65535); using 65535",
+        BadNumber{"VEXCAMPAIGNSEED", "70000",
+                  "WARNING: Switches: VEXCAMPAIGNSEED=70000 is out of range (0 to 65535); using 65535",
                   "campaign seed 65535"}));
 
 // How the flight ended, in words: the pilot's own keys, and the ejection
@@ -436,7 +438,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"the flight ends in state 1: quit"}},
         // The clock stands while paused: the pause and its end come at once.
         FlightEnd{"Pause",
-                  "3000 key 25 down\n3000 key 25 up\n3000 key 25 down\n3000 key 25 up\n4000 key 1 down\n4040 key 1 up\n",
+                  "3000 key 25 down\n3000 key 25 up\n3000 key 25 down\n3000 key 25 up\n"
+                  "4000 key 1 down\n4040 key 1 up\n",
                   {"STATUS: Flight: paused at ", "STATUS: Flight: resumed at ", "ended by Esc"}},
         FlightEnd{"Eject", "",
                   {"STATUS: Ejection at ", "STATUS: Seat fired at ", "STATUS: Parachute open at ",
