@@ -489,8 +489,8 @@ unsigned long XWindow() {
 }
 
 // Without a sound card ALSA and SDL have a good deal to say, on the
-// terminal by default: the first line goes to the log, the rest are
-// counted there.
+// terminal by default: the first line goes to the log, once; the rest
+// would only repeat it.
 std::atomic<int> g_soundLibraryLines{0};
 
 void SoundLibraryLine(const char* text) {
