@@ -10,7 +10,20 @@ if(VEX_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer)
   target_link_options(vex_options INTERFACE -fsanitize=address,undefined)
+  # One suppressions file for every program of the build (vex_test,
+  # vex_program): the system libraries' own leaks, nothing of ours.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/lsan.supp)
+  file(READ ${CMAKE_SOURCE_DIR}/cmake/lsan.supp VEX_LSAN_SUPPRESSIONS)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/lsan.cpp.in ${CMAKE_BINARY_DIR}/generated/lsan.cpp @ONLY)
+  add_library(vex_lsan OBJECT ${CMAKE_BINARY_DIR}/generated/lsan.cpp)
+  set_target_properties(vex_lsan PROPERTIES UNITY_BUILD OFF)
 endif()
+# The suppressions' object, in the programs of a sanitizer build.
+function(vex_lsan_suppressions target)
+  if(TARGET vex_lsan)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:vex_lsan>)
+  endif()
+endfunction()
 if(VEX_FUZZ)
   target_compile_options(vex_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
@@ -92,10 +105,17 @@ function(vex_test name)
     GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON UNITY_BUILD OFF)
   vex_test_sources(${name})
+  vex_lsan_suppressions(${name})
   if(TARGET vex_testdata)
     add_dependencies(${name} vex_testdata)
   endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  # Mesa's shader cache in a folder of its own that every ctest run starts
+  # empty (tests/support): a cache warm from an earlier run must not hide
+  # what a fresh machine sees.
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/shadercache/${name}"
+    FIXTURES_REQUIRED vex_cold_shader_cache)
 endfunction()
 
 # vex_benchmark(name SOURCES ... [LIBS ...]): built, not run by ctest.

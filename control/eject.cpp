@@ -11,6 +11,7 @@
 #include "shell/matrix.h"
 #include "shell/simulator.h"
 #include "world/effect.h"
+#include "world/eventlog.h"
 #include "world/factory.h"
 #include "world/wobject.h"
 
@@ -37,6 +38,11 @@ void OpenTrajectoryLog() {
 }
 
 }  // namespace
+
+void Ejector::Report(const char* event, const char* tail) const {
+    // Told of the aircraft the pilot left, while it exists.
+    if (const WorldObject* about = aircraft_.Get() ? aircraft_.Get() : owner_) eventlog::Object(event, *about, tail);
+}
 
 Ejector::Ejector(WorldObject* owner, WOInit* init) : owner_(owner), seat_(dynamic_cast<EjectionObject*>(owner)) {
     (void)init;
@@ -127,6 +133,7 @@ void Ejector::Move() {
 void Ejector::Start() {
     started_ = 1;
     state_ = kBoost;
+    Report("Seat fired");
     elapsed_ += timeInState_;
     timeInState_ = 0.0f;
     // From the aircraft the seat leaves, else from the seat as it was made
@@ -178,6 +185,7 @@ void Ejector::SustainAndBrake() {
     position_ = start_ + velocity_ * t + offset;
     if (t > kBrakingEnd) {
         state_ = kParachute;
+        Report("Parachute open");
         BeginPhase();
         return;
     }
@@ -236,12 +244,14 @@ void Ejector::GroundContact() {
     if (state_ == kParachute) {
         seat_->Flags().SetState(WOFlags::kOnGround, true);
         state_ = kLanded;
+        Report("Seat landed", ", under its parachute");
         if (g_Simulator) g_Simulator->SetState(kMissionOverAfterEjection);
         return;
     }
     seat_->SetEjectionState(1);
     // The seat struck the ground: it stays where it is.
     state_ = kLanded;
+    Report("Seat landed", ", struck the ground before the parachute opened");
     if (g_Simulator) g_Simulator->SetState(kEjectionEndedOtherwise);
 }
 

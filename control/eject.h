@@ -67,6 +67,8 @@ private:
     // Straight up (third axis down) with the current heading.
     static void Upright(Mat3x3& m);
     void BeginPhase();
+    // A STATUS line of the ejection's progress.
+    void Report(const char* event, const char* tail = "") const;
 
     WorldObject* owner_;
     EjectionObject* seat_;

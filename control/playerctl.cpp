@@ -824,6 +824,7 @@ void PlayerControl::SetCatapultHold(bool hold) {
 void PlayerControl::Launched() {
     SetOnGround(false);
     onDeck_ = false;
+    landingWire_ = -1;
     float distance = 0.0f;
     if (owner_) {
         ATC* atc = playerseam::Player().NearestATC(owner_->Position(), 1 << (owner_->Side() - 1), &distance);
@@ -850,6 +851,7 @@ void PlayerControl::Landed(int wire) {
     if (flight && flight->FirstMember() == owner_) flight->SetState(14);
     SetOnGround(true);
     onDeck_ = true;
+    landingWire_ = wire;
     if (model_) {
         model_->TouchDown();
         model_->SetState(0);

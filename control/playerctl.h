@@ -201,6 +201,9 @@ public:
     void SetNavigationBase(int base) { navigationBase_ = base; }
     Fint HeightAboveGround() const { return heightAboveGround_; }
     bool OnDeck() const { return onDeck_; }
+    // How the last flight of the aircraft ended: -1 not landed since its
+    // start or take-off, 0 landed, else the wire of the trap.
+    int LandingWire() const { return landingWire_; }
     bool MasterArm() const { return masterArm_; }
     int ArmingState() const { return armingState_; }
     int TargetPosition() const { return targetPosition_; }
@@ -434,6 +437,7 @@ private:
     Fint lowAltitude_ = Fint::FromRaw(25600);
     Fint previousHeightAboveGround_;
     bool onDeck_ = false;
+    int landingWire_ = -1;
     std::unique_ptr<ChaffFlareDispenser> dispenser_;
     bool refitPending_ = false;
     bool rearmPending_ = false;

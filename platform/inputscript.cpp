@@ -9,6 +9,9 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "outside/corekit/corekit.h"
 #include "platform/clock.h"
 
@@ -219,7 +222,9 @@ const JoystickState* JoystickNow(int index) {
 namespace {
 
 // Splits a line into words; a word may hold a quoted part (name="Vex Stick").
-std::vector<std::string> Words(std::string_view line) {
+// open tells of a quote that the line does not close.
+std::vector<std::string> Words(std::string_view line, bool* open) {
+    *open = false;
     std::vector<std::string> words;
     size_t i = 0;
     while (i < line.size()) {
@@ -233,6 +238,7 @@ std::vector<std::string> Words(std::string_view line) {
             else
                 word += line[i];
         }
+        *open = *open || quoted;
         words.push_back(std::move(word));
     }
     return words;
@@ -344,9 +350,24 @@ bool ParseScript(std::string_view text, std::string_view source) {
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         ++lineNumber;
+        const auto refuse = [&](const char* why) {
+            debug("ERROR: input script %.*s line %d %s", static_cast<int>(source.size()), source.data(), lineNumber,
+                  why);
+            ok = false;
+        };
+        // A NUL is no text: the rest of such a line cannot be trusted.
+        if (line.find('\0') != std::string_view::npos) {
+            refuse("has a NUL byte");
+            continue;
+        }
         if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        std::vector<std::string> w = Words(line);
+        bool open = false;
+        std::vector<std::string> w = Words(line, &open);
+        if (open) {
+            refuse("has an unterminated quote");
+            continue;
+        }
         if (w.empty()) continue;
         bool good = w[0] == "joystick" ? ParseJoystick(w) : ParseEvent(w);
         if (!good) {
@@ -358,10 +379,21 @@ bool ParseScript(std::string_view text, std::string_view source) {
     return ok;
 }
 
+std::string ScriptProblem(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "is a folder";
+    if (!S_ISREG(st.st_mode)) return "is not a file";
+    if (access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+    return {};
+}
+
 bool LoadScript(const std::string& path) {
+    const std::string problem = ScriptProblem(path);
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        debug("ERROR: input script %s cannot be read", path.c_str());
+    if (!problem.empty() || !in) {
+        debug("ERROR: input script %s cannot be read (%s)", path.c_str(),
+              problem.empty() ? "open failed" : problem.c_str());
         return false;
     }
     std::stringstream text;

@@ -62,6 +62,9 @@ bool JoyAxis(DWORD at, int joystick, Axis axis, LONG raw);
 // skipped. Returns false when the file cannot be read or a line was bad.
 bool ParseScript(std::string_view text, std::string_view source = "(text)");
 bool LoadScript(const std::string& path);
+// Why a script file cannot be read ("is a folder", the system's reason);
+// empty when it can.
+std::string ScriptProblem(const std::string& path);
 
 // ---- for the DirectInput layer ----------------------------------------------
 

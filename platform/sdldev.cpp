@@ -4,7 +4,14 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <vector>
+
+#if VEX_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
 
 #include "outside/corekit/corekit.h"
 #include "platform/clock.h"
@@ -489,7 +496,44 @@ unsigned long XWindow() {
     return static_cast<unsigned long>(info.info.x11.window);
 }
 
+// Without a sound card ALSA and SDL have a good deal to say, on the
+// terminal by default: the first line goes to the log, once; the rest
+// would only repeat it.
+std::atomic<int> g_soundLibraryLines{0};
+
+void SoundLibraryLine(const char* text) {
+    if (g_soundLibraryLines++ == 0)
+        debug("WARNING: Devices: the sound library says \"%s\" (more such lines are not logged)\n", text);
+}
+
+#if VEX_HAVE_ALSA
+void AlsaError(const char* file, int line, const char* function, int err, const char* format, ...) {
+    (void)file;
+    (void)line;
+    (void)err;
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    char full[320];
+    std::snprintf(full, sizeof full, "ALSA %s: %s", function ? function : "", text);
+    SoundLibraryLine(full);
+}
+#endif
+
+void SdlLog(void*, int category, SDL_LogPriority priority, const char* message) {
+    if (category == SDL_LOG_CATEGORY_AUDIO) {
+        SoundLibraryLine(message);
+        return;
+    }
+    debug("%sSDL: %s\n", priority >= SDL_LOG_PRIORITY_ERROR ? "WARNING: " : "", message);
+}
+
 std::unique_ptr<devices::AudioBackend> OpenAudio(std::string& why) {
+#if VEX_HAVE_ALSA
+    snd_lib_error_set_handler(AlsaError);
+#endif
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = SDL_GetError();
         return nullptr;
@@ -510,6 +554,7 @@ std::unique_ptr<devices::AudioBackend> OpenAudio(std::string& why) {
 }
 
 bool Open(devices::Backends& out, std::string& why) {
+    SDL_LogSetOutputFunction(SdlLog, nullptr);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");

@@ -53,6 +53,31 @@ EndAction EndActionOf(int state) {
     }
 }
 
+std::string FlightEndWords(int state, int landingWire, int framesLimit) {
+    switch (state) {
+    case 1: return "quit";
+    case 2:
+        // The pilot's own end of the flight says more than how it was cut
+        // short: after a trap, the mission key or the frame limit only end
+        // the wait on the deck.
+        if (landingWire > 0) return "trapped on wire " + std::to_string(landingWire);
+        if (landingWire == 0) return "landed";
+        if (framesLimit > 0) return "ended after " + std::to_string(framesLimit) + " frames";
+        return "ended by Esc";
+    case 3:  // neither a weapon nor another object
+    case 4:  // a collision
+    case 6: return "crashed";
+    case 5: return "shot down";
+    case 8: return "ejected";
+    case 10: return "ejected; the seat struck the ground";
+    case 11: return "the network connection was lost";
+    case 12: return "the network game ended";
+    case 13: return "the flag game was won";
+    case 14: return "the flag game was lost";
+    default: return "ended";
+    }
+}
+
 bool FlownToEnd(int state) { return (state >= 3 && state <= 6) || state == 8; }
 
 // The terrain pages and the campaign's map come with the renderer and the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 class NetGame;
 class PilotSettings;
@@ -13,6 +14,13 @@ EndAction EndActionOf(int state);
 // Flown to its end: the player's aircraft was destroyed or the player
 // ejected (states 3-6 and 8).
 bool FlownToEnd(int state);
+
+// The end of a flight in words, for the log and the run's summary:
+// "trapped", "landed", "ejected", "crashed", "shot down", "ended by Esc",
+// "quit", ... landingWire is the player's (-1 not landed since the
+// take-off, 0 landed, else the trap's wire); framesLimit the frame limit
+// that ended the flight, 0 when none did.
+std::string FlightEndWords(int state, int landingWire, int framesLimit);
 
 // What the end of a flight knows of the player's aircraft, taken before
 // the simulation winds down.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "campaign/campaign.h"
+#include "control/playerctl.h"
 #include "input/player.h"
 #include "net/netconn.h"
 #include "outside/corekit/corekit.h"
@@ -36,6 +37,7 @@
 #include "shell/resource.h"
 #include "shell/resqueue.h"
 #include "shell/simulator.h"
+#include "shell/switches.h"
 #include "shell/winmain.h"
 #include "shell/woid.h"
 #include "world/objman.h"
@@ -167,8 +169,7 @@ int StateAfterQuit(int state) {
 }  // namespace
 
 int HeadlessFlightFrames() {
-    const char* value = std::getenv("VEXFLIGHTFRAMES");
-    return value ? std::max(std::atoi(value), 0) : 0;
+    return static_cast<int>(switches::Number("VEXFLIGHTFRAMES"));
 }
 
 // The question of AskYesNo in no-GDI mode, wrapped into at most five lines.
@@ -540,11 +541,14 @@ void FlyWindow::EndOfFlight(const PlayerAtEnd& player) {
     OpenProgressScreen();
     ShowProgressText(0, kTextFlightOver, -1, true);
     const int state = g_Simulator->State();
+    const int landingWire = g_PlayerControl ? g_PlayerControl->LandingWire() : -1;
     g_Simulator->EndSimulation();
     Campaign* campaign = Campaign::Instance();
     flyseam::CampaignEvaluateMission(g_Simulator->SimulationEndTime(), FlownToEnd(state), g_ForcedMissionResult);
     SetCursor(LoadCursorA(Instance(), "Arrow"));
-    debug("STATUS: FlyWindow: the flight ends in state %d\n", state);
+    const int limit = HeadlessFlightFrames();
+    debug("STATUS: FlyWindow: the flight ends in state %d: %s\n", state,
+          FlightEndWords(state, landingWire, limit > 0 && framesFlown_ >= limit ? limit : 0).c_str());
 
     const EndAction action = EndActionOf(state);
     const int type = campaign ? campaign->GenerationType() : Campaign::kNone;

@@ -65,6 +65,9 @@ int PauseSim(int source) {
     g_PauseSource = source;
     g_FlightPaused = !g_FlightPaused;
     ApplyPause(g_FlightPaused);
+    // Nothing on screen says so yet: the log does.
+    debug("STATUS: Flight: %s at %.1f s\n", g_FlightPaused ? "paused" : "resumed",
+          static_cast<double>(GameClock::GameSeconds()));
     return source;
 }
 

@@ -31,6 +31,7 @@
 #include "shell/mouseman.h"
 #include "shell/resource.h"
 #include "shell/simulator.h"
+#include "shell/switches.h"
 #include "shell/woflags.h"
 #include "uidata/uidata.h"
 #include "world/formtype.h"
@@ -248,8 +249,10 @@ bool MainWindow::Init(HINSTANCE instance) {
     LoadoutStandIn::ReadCampaignTables();
     Step("MainWindow: campaign");
 
-    const char* seedText = std::getenv("VEXCAMPAIGNSEED");
-    const int seed = seedText ? std::atoi(seedText) : platform::Random() & 0xFFFF;
+    // Drawn only when the switch gives none: the random source's sequence
+    // stays as it was.
+    const long chosen = switches::Number("VEXCAMPAIGNSEED", -1);
+    const int seed = chosen >= 0 ? static_cast<int>(chosen) : platform::Random() & 0xFFFF;
     Campaign::Instance()->SetRandomSeed(static_cast<uint16_t>(seed));
     debug("STATUS: MainWindow: campaign seed %d\n", seed);
 

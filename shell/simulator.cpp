@@ -23,7 +23,9 @@
 #include "shell/gameclock.h"
 #include "shell/mouseman.h"
 #include "shell/resqueue.h"
+#include "shell/switches.h"
 #include "world/creation.h"
+#include "world/eventlog.h"
 #include "world/flight.h"
 #include "world/objman.h"
 #include "world/radio.h"
@@ -47,8 +49,7 @@ constexpr int kSyncFailedProgressText = 39016;
 constexpr uint32_t kNoFlight = 0xFFFFFFFFu;
 
 uint32_t FramePeriodFromEnvironment() {
-    const char* limit = std::getenv("VEXFPSLIMIT");
-    const int n = limit ? std::atoi(limit) : 0;
+    const long n = switches::Number("VEXFPSLIMIT");
     return n > 0 ? static_cast<uint32_t>(1000.0 / n) : 0;
 }
 
@@ -63,10 +64,7 @@ using WallClock = std::chrono::steady_clock;
 // VEXFRAMESTATS (any value but empty or "0"): the end of a flight logs the
 // simulation's share of its frames. The figures are measured, so a run that
 // logs them no longer repeats its log exactly.
-bool LogsFrameStatistics() {
-    const char* value = std::getenv("VEXFRAMESTATS");
-    return value && *value && std::strcmp(value, "0") != 0;
-}
+bool LogsFrameStatistics() { return switches::Flag("VEXFRAMESTATS"); }
 
 int WholeTimeFactor() { return static_cast<int>(GameClock::TimeFactor()); }
 
@@ -413,6 +411,7 @@ public:
     void CreateEjectionSeat() override {
         WorldObject* aircraft = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
         if (!aircraft) return;
+        eventlog::Object("Ejection", *aircraft);
         Mat3x3 orientation;
         aircraft->GetOrientation(orientation);
         const WOOrient* orient = aircraft->Orient();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "outside/corekit/corekit.h"
 #include "outside/graphics/buffer.h"
@@ -14,6 +15,7 @@
 #include "outside/settings/settings.h"
 #include "outside/video/video.h"
 #include "platform/devices.h"
+#include "platform/inputscript.h"
 #include "platform/kernel.h"
 #include "platform/clock.h"
 #include "platform/module.h"
@@ -24,6 +26,7 @@
 #include "shell/gameclock.h"
 #include "shell/mainwnd.h"
 #include "shell/sharemem.h"
+#include "shell/switches.h"
 #include "ui/panelgfx/panelgfx.h"
 #include "ui/panelsvc/panelsvc.h"
 #include "ui/panelwnd/panelwnd.h"
@@ -67,13 +70,24 @@ int Box(UINT textId, UINT flags) {
 // and the random source starts from the run's seed: VEXCAMPAIGNSEED when
 // set, else 1.
 void UseRepeatableRun() {
-    const char* value = std::getenv("VEXMANUALCLOCK");
-    if (!value || !*value || std::strcmp(value, "0") == 0) return;
-    const char* seedText = std::getenv("VEXCAMPAIGNSEED");
-    const uint32_t seed = seedText ? static_cast<uint32_t>(std::atoi(seedText)) : 1;
+    if (!switches::Flag("VEXMANUALCLOCK")) return;
+    const auto seed = static_cast<uint32_t>(switches::Number("VEXCAMPAIGNSEED", 1));
     platform::UseManualClock();
     platform::SeedRandom(seed);
     debug("STATUS: Start-up: manual clock, random seed %u\n", seed);
+}
+
+// The input script is read when the first device starts; a script that is
+// missing is found here, before anything else starts, and said on the
+// terminal too.
+bool InputScriptReadable() {
+    const char* path = std::getenv("VEXINPUT");
+    if (!path || !*path) return true;
+    const std::string problem = platform::input::ScriptProblem(path);
+    if (problem.empty()) return true;
+    debug("ERROR: input script %s cannot be read (%s); the run ends\n", path, problem.c_str());
+    std::fprintf(stderr, "vexsim: ERROR: input script %s cannot be read (%s)\n", path, problem.c_str());
+    return false;
 }
 
 const char* const kPanelModules[] = {"PANELTAB.DLL", "PANELWND.DLL", "PANELGFX.DLL", "PANELSVC.DLL",
@@ -236,6 +250,7 @@ int DebugMemStats(int) {
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     debug_open("VexRuntime.ERR", false, 1);
+    if (!InputScriptReadable()) return kExitInputScript;
     UseRepeatableRun();
     platform::devices::Start();
     // The C library's allocator needs no start.

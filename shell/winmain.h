@@ -5,6 +5,9 @@
 
 // Exit code of a display that cannot show 1024 x 768 at 16 bits.
 constexpr int kExitDisplayRefused = 1;
+// Exit code of an input script (VEXINPUT) that cannot be read: a run that
+// was to be scripted must not sit on the deck unattended instead.
+constexpr int kExitInputScript = 2;
 
 // Returns the wParam of the last message the main loop retrieved.
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);

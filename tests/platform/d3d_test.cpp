@@ -3,11 +3,19 @@
 // decoding, fog, blends and the state log.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "outside/graphics/buffer.h"
 #include "tests/platform/d3dtest.h"
 #include "tests/support/testsupport.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEX_LEAK_CHECK 1
+#include <sanitizer/lsan_interface.h>
+#endif
+#endif
 
 namespace {
 
@@ -25,6 +33,35 @@ int Covered(const std::vector<uint16_t>& p, uint16_t value, int x0, int y0, int 
         if ((p[i] == value) != inside) ++wrong;
     }
     return wrong;
+}
+
+#if VEX_LEAK_CHECK
+// An allocation whose only pointer is hidden from the leak check, so that
+// it counts as lost until it is freed again.
+uintptr_t g_hidden = 0;
+constexpr uintptr_t kMask = 0x5A5A5A5A5A5A5A5Au;
+__attribute__((noinline)) void LoseAllocation() { g_hidden = reinterpret_cast<uintptr_t>(new char[77]) ^ kMask; }
+__attribute__((noinline)) void FreeLostAllocation() {
+    delete[] reinterpret_cast<char*>(g_hidden ^ kMask);
+    g_hidden = 0;
+}
+#endif
+
+// After OpenGL has drawn on a cold shader cache (each test program gets an
+// empty one): the GL libraries' own leaks are suppressed by the build's
+// one suppressions file, and a leak of ours still counts.
+TEST_F(Direct3DTest, TheLeakCheckSuppressesTheGlLibrariesButNotOurs) {
+#if VEX_LEAK_CHECK
+    Open(Target(kSide, kSide));
+    Rect(2, 3, 9, 12, 0xFFFF0000);
+    ASSERT_EQ(Covered(Pixels(), 0xF800, 2, 3, 9, 12), 0);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "a leak outside the suppressed system libraries";
+    LoseAllocation();
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 1) << "a leak of our own went unreported";
+    FreeLostAllocation();
+#else
+    GTEST_SKIP() << "not a sanitizer build";
+#endif
 }
 
 TEST_F(Direct3DTest, RectangleOnWholePixelsCoversItsTopLeftPixelsOnly) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -375,6 +377,42 @@ TEST_F(DirectInput, ScriptsDescribeJoysticksAndTimedEvents) {
     EXPECT_TRUE(in::JoystickNow(0)->buttons[3]);
     EXPECT_EQ(in::JoystickNow(0)->hats[0], 9000u);
     EXPECT_EQ(in::JoystickNow(0)->axes[static_cast<int>(in::Axis::Slider1)], 65535);
+}
+
+// A line with a NUL or a quote left open is refused with its number, and
+// nothing of it is taken; the lines around it still are. A folder or a
+// missing file is no script.
+TEST_F(DirectInput, ScriptLinesWithANulOrAnOpenQuoteAreRefused) {
+    std::vector<std::string> lines;
+    capturedLines = &lines;
+    debug_set_sink(Capture, nullptr);
+    using namespace std::string_literals;
+    const bool ok = in::ParseScript("10 key 30 down\n"
+                                    "20 key 31\0 down\n"s
+                                    "joystick name=\"Vex Stick axes=x,y\n"
+                                    "30 key 32 down\n",
+                                    "s.txt");
+    vextest::TempDir dir;
+    const bool folder = in::LoadScript(dir.path());
+    const bool missing = in::LoadScript(dir.file("none.txt"));
+    debug_set_sink(nullptr, nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(folder);
+    EXPECT_FALSE(missing);
+    const auto has = [&](const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) == 0; });
+    };
+    EXPECT_TRUE(has("ERROR: input script s.txt line 2 has a NUL byte"));
+    EXPECT_TRUE(has("ERROR: input script s.txt line 3 has an unterminated quote"));
+    EXPECT_TRUE(has("ERROR: input script " + dir.path() + " cannot be read (is a folder)"));
+    EXPECT_TRUE(has("ERROR: input script " + dir.file("none.txt") + " cannot be read (No such file or directory)"));
+    EXPECT_EQ(in::ScriptProblem(dir.path()), "is a folder");
+    EXPECT_EQ(in::JoystickCount(), 0);
+    Advance(40);
+    in::Pump();
+    EXPECT_TRUE(in::KeyDown(30));
+    EXPECT_FALSE(in::KeyDown(31));
+    EXPECT_TRUE(in::KeyDown(32));
 }
 
 TEST_F(DirectInput, TheScriptNamedByVexinputIsReadOnFirstUse) {

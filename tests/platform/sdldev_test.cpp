@@ -26,9 +26,6 @@
 #include "tests/platform/xscreen.h"
 #include "tests/support/testsupport.h"
 
-// The desktop libraries under SDL keep a few allocations for the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libX11.so\n"; }
-
 namespace {
 
 namespace devices = platform::devices;
@@ -486,6 +483,40 @@ TEST(SdlDevicesChoice, RealDevicesThatFailToOpenGiveAWarningAndHeadless) {
     EXPECT_FALSE(devices::IsReal());
     EXPECT_TRUE(log.Has("WARNING: Devices: no window (no answer); running headless")) << log.All();
     EXPECT_TRUE(log.Has("STATUS: Devices: headless")) << log.All();
+}
+
+// vexsim itself in a window of the test's X server, with the sound left to
+// whatever SDL finds: the sound library's complaints without a sound card
+// go to the log, not to the terminal, and the sanitizer build's leak check
+// passes on what the desktop and GL libraries keep.
+TEST(SdlProgram, AWindowRunIsQuietOnTheTerminalAndEndsClean) {
+    NEED_X();
+    vextest::TempDir run;
+    const std::string program = vextest::BuildDir() + "/bin/vexsim";
+    const vextest::ChildResult result = vextest::RunInChild([&] {
+        if (chdir(run.path().c_str()) != 0) _exit(90);
+        setenv("VEXDATA", (vextest::BuildDir() + "/testdata").c_str(), 1);
+        setenv("VEXSETTINGS", run.file("vexsettings.ini").c_str(), 1);
+        setenv("VEXREGISTRY", run.file("registry.ini").c_str(), 1);
+        setenv("VEXOBJECTS", ("vexsdlprogram" + std::to_string(getpid())).c_str(), 1);
+        setenv("VEXPANELHUB", "1,0", 1);
+        setenv("VEXMANUALCLOCK", "1", 1);
+        setenv("VEXFPSLIMIT", "30", 1);
+        setenv("VEXFLIGHTFRAMES", "60", 1);
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("VEXINPUT");
+        if (!freopen("stderr.txt", "w", stderr)) _exit(92);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(91);
+    });
+    const std::string log = vextest::ReadFile(run.file("VexRuntime.ERR"));
+    const std::string err = vextest::ReadFile(run.file("stderr.txt"));
+    ASSERT_TRUE(result.exited) << err;
+    EXPECT_EQ(result.code, 0) << err << log;
+    EXPECT_NE(log.find("Devices: window (SDL2, x11)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Shutdown: done"), std::string::npos) << log;
+    EXPECT_EQ(err.find("ALSA"), std::string::npos) << err;
+    EXPECT_EQ(err.find("LeakSanitizer"), std::string::npos) << err;
 }
 
 TEST(SdlFit, KeepsTheAspect) {

@@ -264,8 +264,10 @@ TEST_P(FramePeriod, ComesFromVEXFPSLIMIT) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FramePeriod,
-                         testing::Values(PeriodCase{"30", 33}, PeriodCase{"0", 0}, PeriodCase{"fast", 0},
-                                         PeriodCase{"-5", 0}, PeriodCase{"1000", 1}, PeriodCase{"2000", 0},
+                         // Out of 1 to 1000 the limit is clamped: a period of 0 would
+                         // stop the manual clock. What is no number is no limit.
+                         testing::Values(PeriodCase{"30", 33}, PeriodCase{"0", 1000}, PeriodCase{"fast", 0},
+                                         PeriodCase{"-5", 1000}, PeriodCase{"1000", 1}, PeriodCase{"2000", 1},
                                          PeriodCase{"60", 16}));
 
 TEST_F(SimulatorTest, TheFrameLimitSleepsWhenTheQueueIsIdle) {

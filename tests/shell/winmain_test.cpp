@@ -28,6 +28,7 @@
 #include "shell/flywnd.h"
 #include "shell/mainwnd.h"
 #include "shell/resource.h"
+#include "shell/switches.h"
 #include "shell/winmain.h"
 #include "tests/shell/simtest.h"
 #include "tests/support/testsupport.h"
@@ -82,8 +83,12 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class ProcessTest : public testing::Test {
 protected:
+public:
     // Environment of a run: everything the process keeps goes to the run
     // folder.
+    void PrepareRun() const { Prepare(); }
+
+protected:
     void Prepare() const {
         if (chdir(run.path().c_str()) != 0) _exit(90);
         setenv("VEXDATA", DataSet().c_str(), 1);
@@ -273,7 +278,7 @@ TEST_F(ProcessTest, TheDataSetCircuitEndsInATrap) {
                    // The ball called, the officer answers and talks.
                    "Radio -5.0: - to -: 24798", "Radio -5.0: - to -: 247", "Radio -5.0: - to -: 247",
                    "Player: trapped on wire ", "Player: landed at", "STATUS: Trap at",
-                   "the headless flight ends after 18000 frames"});
+                   "the headless flight ends after 18000 frames", "the flight ends in state 2: trapped on wire "});
     const std::string log = Log();
     const size_t trap = log.find("Player: trapped on wire ");
     ASSERT_NE(trap, std::string::npos);
@@ -287,6 +292,161 @@ TEST_F(ProcessTest, TheDataSetCircuitEndsInATrap) {
     EXPECT_EQ(log.find("Player: crashed"), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 }
+
+// vexsim itself, headless on the manual clock, with the switches set and
+// the arguments given; its standard output and error go to files of the
+// run folder.
+vextest::ChildResult RunProgram(const ProcessTest& test, const std::vector<std::string>& args,
+                                const std::function<void()>& prepare) {
+    const std::string program = vextest::BuildDir() + "/bin/vexsim";
+    return vextest::RunInChild([&] {
+        test.PrepareRun();
+        setenv("VEXHEADLESS", "1", 1);
+        setenv("VEXMANUALCLOCK", "1", 1);
+        setenv("VEXFPSLIMIT", "30", 1);
+        prepare();
+        if (!freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr)) _exit(92);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(91);
+    });
+}
+
+// The usage comes before WinMain: no log, no start-up, and every switch of
+// the one table, which every switch the program reads must be in.
+TEST_F(ProcessTest, HelpPrintsTheUsageAndEverySwitchBeforeWinMain) {
+    for (const char* option : {"--help", "-h"}) {
+        const vextest::ChildResult result = RunProgram(*this, {"ignored", option}, [] {});
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.code, 0);
+        const std::string out = vextest::ReadFile(run.file("stdout.txt"));
+        EXPECT_NE(out.find("Usage: vexsim"), std::string::npos) << out;
+        EXPECT_NE(out.find("does not read"), std::string::npos) << out;
+        for (const switches::Switch& s : switches::All())
+            EXPECT_NE(out.find(std::string("  ") + s.name + " "), std::string::npos) << s.name << "\n" << out;
+        EXPECT_FALSE(std::filesystem::exists(run.file("VexRuntime.ERR"))) << option;
+    }
+}
+
+// Any other argument is WinMain's, which does not read it: the run goes on.
+TEST_F(ProcessTest, OtherArgumentsGoOnToWinMainUnread) {
+    const vextest::ChildResult result = RunProgram(*this, {"--fly", "x"}, [] {});
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0) << Log();
+    EXPECT_TRUE(Logged("Shutdown: done")) << Log();
+}
+
+// A scripted run whose script is missing, or a folder, ends at once and
+// says which file, in the log and on the terminal.
+TEST_F(ProcessTest, AnInputScriptThatCannotBeReadEndsTheRun) {
+    for (const std::string& script : {run.file("no-such-script.txt"), run.path()}) {
+        std::filesystem::remove(run.file("VexRuntime.ERR"));
+        const vextest::ChildResult result =
+            RunProgram(*this, {}, [&] { setenv("VEXINPUT", script.c_str(), 1); });
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.code, kExitInputScript) << Log();
+        EXPECT_TRUE(Logged("ERROR: input script " + script + " cannot be read")) << Log();
+        EXPECT_NE(vextest::ReadFile(run.file("stderr.txt")).find(script), std::string::npos);
+        EXPECT_FALSE(Logged("Front end: start")) << Log();
+    }
+    EXPECT_TRUE(Logged("is a folder")) << Log();
+}
+
+// A number switch that is not a whole number, or out of range, is a
+// WARNING naming it and the value used, and the run goes on with that value.
+struct BadNumber {
+    const char* name;
+    const char* value;
+    const char* warning;
+    const char* effect;  // a line the value used shows in
+};
+
+class BadNumberSwitch : public ProcessTest, public testing::WithParamInterface<BadNumber> {};
+
+TEST_P(BadNumberSwitch, IsAWarningWithTheValueUsed) {
+    const BadNumber& bad = GetParam();
+    // The flight ends after 90 frames or by Esc at 3 s, whichever comes
+    // first: a frame limit refused is no limit.
+    const std::string script = run.file("script.txt");
+    vextest::WriteFile(script, "3000 key 1 down\n3040 key 1 up\n");
+    const vextest::ChildResult result = RunProgram(*this, {}, [&] {
+        setenv("VEXFLIGHTFRAMES", "90", 1);
+        setenv("VEXINPUT", script.c_str(), 1);
+        setenv(bad.name, bad.value, 1);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0) << Log();
+    EXPECT_TRUE(Logged(bad.warning)) << Log();
+    EXPECT_TRUE(Logged(bad.effect)) << Log();
+    // Once, though the switch is read every frame.
+    const std::string log = Log();
+    EXPECT_EQ(log.find(bad.warning), log.rfind(bad.warning));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, BadNumberSwitch,
+    testing::Values(
+        BadNumber{"VEXFLIGHTFRAMES", "abc", "WARNING: Switches: VEXFLIGHTFRAMES=\"abc\" is not a whole number; using 0",
+                  "ended by Esc"},
+        BadNumber{"VEXFLIGHTFRAMES", "-5", "WARNING: Switches: VEXFLIGHTFRAMES=-5 is out of range (0 to ",
+                  "ended by Esc"},
+        BadNumber{"VEXFLIGHTFRAMES", "90 ", "WARNING: Switches: VEXFLIGHTFRAMES=\"90 \" is not a whole number; using 0",
+                  "ended by Esc"},
+        BadNumber{"VEXFPSLIMIT", "5000", "WARNING: Switches: VEXFPSLIMIT=5000 is out of range (1 to 1000); using 1000",
+                  "the headless flight ends after 90 frames"},
+        BadNumber{"VEXFPSLIMIT", "0", "WARNING: Switches: VEXFPSLIMIT=0 is out of range (1 to 1000); using 1",
+                  "ended by Esc"},
+        BadNumber{"VEXCAMPAIGNSEED", "12x", "WARNING: Switches: VEXCAMPAIGNSEED=\"12x\" is not a whole number; using 1",
+                  "Start-up: manual clock, random seed 1"},
+        BadNumber{"VEXCAMPAIGNSEED", "70000",
+                  "WARNING: Switches: VEXCAMPAIGNSEED=70000 is out of range (0 to 65535); using 65535",
+                  "campaign seed 65535"}));
+
+// How the flight ended, in words: the pilot's own keys, and the ejection
+// with the seat's progress as it happens.
+struct FlightEnd {
+    const char* name;
+    const char* script;  // "" for the data set's eject.txt
+    std::vector<const char*> lines;
+};
+
+class FlightEndInWords : public ProcessTest, public testing::WithParamInterface<FlightEnd> {};
+
+TEST_P(FlightEndInWords, IsLogged) {
+    const FlightEnd& end = GetParam();
+    std::string script = DataSet() + "/input/eject.txt";
+    if (*end.script) {
+        script = run.file("script.txt");
+        vextest::WriteFile(script, end.script);
+    }
+    const vextest::ChildResult result = RunProgram(*this, {}, [&] {
+        setenv("VEXFLIGHTFRAMES", "9000", 1);
+        setenv("VEXINPUT", script.c_str(), 1);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0) << Log();
+    std::vector<std::string> lines(end.lines.begin(), end.lines.end());
+    ExpectInOrder(lines);
+    EXPECT_FALSE(Logged("the headless flight ends after")) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, FlightEndInWords,
+    testing::Values(
+        FlightEnd{"Esc", "3000 key 1 down\n3040 key 1 up\n", {"the flight ends in state 2: ended by Esc"}},
+        FlightEnd{"Quit", "3000 key 29 down\n3020 key 16 down\n3060 key 16 up\n3080 key 29 up\n",
+                  {"the flight ends in state 1: quit"}},
+        // The clock stands while paused: the pause and its end come at once.
+        FlightEnd{"Pause",
+                  "3000 key 25 down\n3000 key 25 up\n3000 key 25 down\n3000 key 25 up\n"
+                  "4000 key 1 down\n4040 key 1 up\n",
+                  {"STATUS: Flight: paused at ", "STATUS: Flight: resumed at ", "ended by Esc"}},
+        FlightEnd{"Eject", "",
+                  {"STATUS: Ejection at ", "STATUS: Seat fired at ", "STATUS: Parachute open at ",
+                   "of side 1, under its parachute", "the flight ends in state 8: ejected"}}),
+    [](const testing::TestParamInfo<FlightEnd>& info) { return info.param.name; });
 
 TEST_F(ProcessTest, RestartCodeStartsTheFrontEndAtScreenOne) {
     script = "2,0";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -98,6 +99,35 @@ TEST_F(VexdataTest, PlainFilesAreCopiedUnlessAStepClaimsThem) {
     EXPECT_TRUE(fs::exists(out + "/vexdefault.ini"));
     EXPECT_TRUE(fs::exists(out + "/engmodels.nob"));
     EXPECT_FALSE(fs::exists(out + "/models/cube.txt"));
+}
+
+// The README's key table is the one the builder makes from the default
+// bindings: a binding changed without the README fails here.
+TEST_F(VexdataTest, TheReadmeKeyTableIsTheBindingsOwn) {
+    const std::string table = ReadFile(vextest::BuildDir() + "/testdata/keys.md");
+    ASSERT_NE(table.find("| engines "), std::string::npos) << table;
+    EXPECT_NE(table.find("`Ctrl+1` left engine on/off"), std::string::npos) << table;
+    const std::string readme = ReadFile(vextest::SourceDir() + "/README.md");
+    const std::string begin = "<!-- keys.md: made by vexdata from data/qxplayE.ini -->\n";
+    const size_t from = readme.find(begin);
+    ASSERT_NE(from, std::string::npos) << "the README has no key table marker";
+    const size_t to = readme.find("<!-- end of keys.md -->", from);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ(readme.substr(from + begin.size(), to - from - begin.size()), table)
+        << "copy build/test/testdata/keys.md into README.md";
+}
+
+// A key the table needs that the bindings lose fails the data set.
+TEST_F(VexdataTest, AnUnboundKeyOfTheKeyTableFailsTheStep) {
+    std::string source = CopyOfTheSources();
+    std::string bindings = ReadFile(source + "/qxplayE.ini");
+    const size_t eject = bindings.find("Ctrl+Key_E=Eject\n");
+    ASSERT_NE(eject, std::string::npos);
+    bindings.erase(eject, std::strlen("Ctrl+Key_E=Eject\n"));
+    WriteFile(source + "/qxplayE.ini", bindings);
+    std::string out = dir_.file("out");
+    EXPECT_EQ(Build(source, out), 1);
+    EXPECT_NE(Errors().find("ERROR: qxplayE.ini binds no key to Eject"), std::string::npos) << Errors();
 }
 
 TEST_F(VexdataTest, AFailedStepLeavesTheSetIncomplete) {

@@ -1,0 +1,155 @@
+#include "shell/switches.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "outside/corekit/corekit.h"
+
+namespace switches {
+namespace {
+
+constexpr Switch kSwitches[] = {
+    // Where the program runs and what it reads.
+    {"VEXHEADLESS", Kind::Text, "any value but empty (even 0): no window, frames to memory, input from VEXINPUT",
+     "a window when DISPLAY or WAYLAND_DISPLAY is set"},
+    {"VEXDATA", Kind::Text, "the data set's folders, a colon list", "data/ beside the program's bin/ folder, then ."},
+    {"VEXSETTINGS", Kind::Text, "the user settings file; saves go to UserData/ beside it", "vexsettings.ini"},
+    {"VEXREGISTRY", Kind::Text, "the registry file",
+     "$XDG_CONFIG_HOME/vexsim/registry.ini, else ~/.config/vexsim/registry.ini"},
+    {"VEXOBJECTS", Kind::Text, "the namespace of the named objects (locks, shared memory)", "vexsim"},
+    {"VEXDESKTOP", Kind::Text, "the headless desktop mode, WIDTHxHEIGHTxBITS", "1024x768x16"},
+    {"VEXDISPLAYMODES", Kind::Text, "the headless display modes, a comma list of WIDTHxHEIGHTxBITS",
+     "640x480, 800x600, 1024x768 at 8, 16 and 32 bits"},
+    // A repeatable run.
+    {"VEXMANUALCLOCK", Kind::Flag, "on: the clock moves only as the program sleeps; a repeatable run", "off"},
+    {"VEXCAMPAIGNSEED", Kind::Number, "the run's random seed (campaign and, on the manual clock, the random source)",
+     "random; 1 on the manual clock", 0, 65535, 0},
+    {"VEXFPSLIMIT", Kind::Number, "frames a second at most; on the manual clock each frame is one step",
+     "no limit", 1, 1000, 0},
+    {"VEXFLIGHTFRAMES", Kind::Number, "each flight ends after this many frames, as if the pilot quit the mission",
+     "0: no limit", 0, INT_MAX, 0},
+    {"VEXINPUT", Kind::Text, "the input script (platform/README-input.md); a file that cannot be read ends the run",
+     "none"},
+    {"VEXMSGBOX", Kind::Text, "the answers of the message boxes, a comma list (IDYES,IDCANCEL or 6,2)",
+     "each box takes its default"},
+    {"VEXPANELHUB", Kind::Text, "the headless front end's phase codes, a comma list (1 fly, 0 quit)",
+     "none: each front end ends with code 0"},
+    {"VEXFRAMESTATS", Kind::Flag, "on: each flight ends with the simulation's share of its frames (measured)",
+     "off"},
+    // Outputs.
+    {"VEXSOUNDWAV", Kind::Text, "the WAV file that records the sound and the music", "none"},
+    {"VEXSOUNDFONT", Kind::Text, "the General MIDI sound font of the music", "the first of /usr/share/sounds/sf2/"},
+    // The program's own switches.
+    {"VEXPANELWND", Kind::Present, "set, even empty: the front end in a window; the desktop must be 16 bits",
+     "unset"},
+    {"VEXFLYWINDOW", Kind::Present,
+     "set, even empty: the flight in a window (\"resize\": resizable); the desktop must be 8 bits", "unset"},
+    {"VEXLOADDLLS", Kind::Present, "set: the screen modules are loaded at start-up", "unset"},
+    {"VEXNOFLY", Kind::Present, "set: every flight ends at once", "unset"},
+    {"VEXCHEATS", Kind::Present, "set: the debug bindings and the chat line's commands", "unset"},
+    {"VEXCHEATWORD", Kind::Text, "the five letters of the chat line's commands", "VEXQA"},
+    {"VEX_DEBUG_AUTOPILOT", Kind::Present, "set: the autopilot's commanded roll and pitch as debug watches",
+     "unset"},
+};
+
+// The value last warned about, by switch: a switch read every frame warns
+// once, and again only when its value changes.
+std::mutex g_warnedLock;
+std::map<std::string, std::string>& Warned() {
+    static auto* warned = new std::map<std::string, std::string>;
+    return *warned;
+}
+
+bool FirstWarning(const char* name, const char* value) {
+    std::lock_guard<std::mutex> guard(g_warnedLock);
+    std::string& last = Warned()[name];
+    if (last == value) return false;
+    last = value;
+    return true;
+}
+
+// The whole text as a decimal number with an optional sign; a number
+// beyond long's range comes back as LONG_MIN or LONG_MAX, to be clamped.
+bool WholeNumber(const char* text, long* value) {
+    if (!*text || std::strchr(" \t\n", *text)) return false;
+    char* end = nullptr;
+    *value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0';
+}
+
+}  // namespace
+
+std::span<const Switch> All() { return kSwitches; }
+
+const Switch* Find(const char* name) {
+    for (const Switch& s : kSwitches)
+        if (std::strcmp(s.name, name) == 0) return &s;
+    return nullptr;
+}
+
+long Number(const char* name, long unset) {
+    const Switch* entry = Find(name);
+    if (!entry || entry->kind != Kind::Number) {
+        debug("ERROR: Switches: %s is not a number switch\n", name);
+        return unset;
+    }
+    const char* value = std::getenv(name);
+    if (!value || !*value) return unset;
+    long n = 0;
+    if (!WholeNumber(value, &n)) {
+        if (FirstWarning(name, value)) {
+            // A caller's marker outside the range stands for a default of its own.
+            if (unset < entry->min || unset > entry->max)
+                debug("WARNING: Switches: %s=\"%s\" is not a whole number; using the default (%s)\n", name, value,
+                      entry->fallback);
+            else
+                debug("WARNING: Switches: %s=\"%s\" is not a whole number; using %ld\n", name, value, unset);
+        }
+        return unset;
+    }
+    if (n < entry->min || n > entry->max) {
+        const long used = n < entry->min ? entry->min : entry->max;
+        if (FirstWarning(name, value))
+            debug("WARNING: Switches: %s=%s is out of range (%ld to %ld); using %ld\n", name, value, entry->min,
+                  entry->max, used);
+        return used;
+    }
+    return n;
+}
+
+long Number(const char* name) {
+    const Switch* entry = Find(name);
+    return Number(name, entry ? entry->unset : 0);
+}
+
+bool Flag(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
+void PrintUsage(std::FILE* out, const char* program) {
+    std::fprintf(out,
+                 "Usage: %s [--help | -h]\n"
+                 "\n"
+                 "vexsim, a carrier-based combat flight simulator. It takes no options: every other\n"
+                 "argument goes on to WinMain as its command line, which WinMain does not read.\n"
+                 "What a run does is set by the environment switches below.\n"
+                 "\n"
+                 "Environment switches (name, meaning, default):\n",
+                 program);
+    for (const Switch& s : kSwitches) {
+        std::fprintf(out, "  %-19s %s\n", s.name, s.meaning);
+        if (s.kind == Kind::Number)
+            std::fprintf(out, "  %-19s   a whole number, %ld to %ld; default: %s\n", "", s.min, s.max, s.fallback);
+        else if (s.kind == Kind::Flag)
+            std::fprintf(out, "  %-19s   on unless empty or 0; default: %s\n", "", s.fallback);
+        else
+            std::fprintf(out, "  %-19s   default: %s\n", "", s.fallback);
+    }
+}
+
+}  // namespace switches
