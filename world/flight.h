@@ -189,7 +189,8 @@ public:
     int AirToAir(Flight* enemy);
     void DogfightCheck();
     void AirDefenceLosses();
-    void ApplyLosses(int count);
+    // spentType: the enemy's weapon (0 for the leg's air defences).
+    void ApplyLosses(int count, uint16_t spentType = 0);
     float LargestConfigSum() const { return largestSum_; }
     float LargestBaseCoefficient() const { return largestBase_; }
     // Aircraft lost in dogfights and to air defences (BOARDDEATHS).
@@ -294,6 +295,8 @@ private:
     float largestSum_ = 0.0f;
     float largestBase_ = 0.0f;
     uint8_t itemCounters_[kConfigItems] = {};
+    // The weapon type the last bombing run released, its kills' weapon.
+    uint16_t spentType_ = 0;
     FilteredView targetView_;
     class Formation formation_;
     uint8_t formationType_ = 255;
