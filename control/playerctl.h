@@ -196,6 +196,11 @@ public:
     int LastRadarPage() const { return lastRadarPage_; }
     int HUDBrightness() const { return hudBrightness_; }
     int ChaffCount() const { return chaffCount_; }
+    // The countermeasure programmer; null before the controller's set-up.
+    ChaffFlareDispenser* Dispenser() { return dispenser_.get(); }
+    // One step of the dispenser's program while a decoyed threat is close
+    // (each Think while automatic dispensing is on).
+    void RunAutoDispense(int now);
     int FlareCount() const { return flareCount_; }
     int NavigationBase() const { return navigationBase_; }
     void SetNavigationBase(int base) { navigationBase_ = base; }
