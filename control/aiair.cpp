@@ -31,7 +31,6 @@ namespace {
 
 constexpr float kDamageCallInterval = 30.0f;
 constexpr float kCounterFireInterval = 3.0f;
-constexpr int kSuppressionMission = 11;
 constexpr float kAnnouncementInterval = 10.0f;
 constexpr float kCeilingKill = 1.25f;
 constexpr float kDockingDistance = 1000.0f;
@@ -66,17 +65,6 @@ float SeekerHalfAngle(uint16_t type) {
 bool IsGun(uint16_t type) {
     const ObjectProperty* p = PropertyOf(type);
     return p && p->category == WOFlags::kWeapon && p->subcategory == Weapon::kBullet;
-}
-
-// A flight suppressing air defences takes the ground threats of its target
-// list in turn; other strikes, and one whose list has run out, the members
-// of the group they were sent against.
-WorldObject* NextGroundTarget(Flight& flight) {
-    if (flight.Mission() == kSuppressionMission) {
-        if (!flight.TargetsPresent()) flight.TargetScan();
-        if (WorldObject* threat = flight.NextTarget()) return threat;
-    }
-    return flight.NextOppositionMember();
 }
 
 bool IsAircraft(const WorldObject* object) {
@@ -541,7 +529,7 @@ void AIAircraft::SetManeuverState(int state) {
             autopilot_.StartManeuver(20);
             break;
         case STATE_BOMB:
-            if (LeaderIsLocalAI() && flight) AssignTarget(NextGroundTarget(*flight), false);
+            if (LeaderIsLocalAI() && flight) AssignTarget(flight->NextGroundTarget(), false);
             autopilot_.Reset();
             StartBombing();
             break;

@@ -43,6 +43,7 @@ bool BombsShips(int mission) { return mission == 15 || mission == 16 || mission 
 constexpr uint16_t kUnbombableType = 300;
 constexpr int kMaxTargets = 50;
 constexpr int kSortedAbove = 9;
+constexpr int kSuppressionMission = 11;
 
 // The side a flight's losses are credited to.
 int OpposingSide(int side) {
@@ -202,6 +203,26 @@ WorldObject* Flight::NextTarget() {
 }
 
 // ---- the ground-target list
+
+WorldObject* Flight::NextGroundTarget() {
+    if (missionType_ == kSuppressionMission) {
+        if (!targetsPresent_) TargetScan();
+        if (WorldObject* threat = NextTarget()) return threat;
+    }
+    // The ground group the waypoint sends the flight against comes before
+    // any flight that has met it on the way: bombs are for the ground.
+    const Waypoint* waypoint = CurrentWaypoint();
+    WOGroup* target = waypoint && !waypoint->opposition.IsNull() && waypoint->opposition.GroupType() != kFlight &&
+                              g_ObjectManager
+                          ? g_ObjectManager->FindGroup(waypoint->opposition)
+                          : nullptr;
+    for (int tried = 0; target && tried < target->Count(); ++tried) {
+        if (targetCursor_ >= target->Count()) targetCursor_ = 0;
+        WorldObject* member = target->Member(targetCursor_++);
+        if (member && member->IsAlive()) return member;
+    }
+    return NextOppositionMember();
+}
 
 void Flight::TargetScan() {
     flightFlags_ &= static_cast<uint8_t>(~kOppositionContact);

@@ -140,6 +140,11 @@ public:
     // without one, those of the ground group or battle group its waypoint
     // names as the target.
     WorldObject* NextOppositionMember();
+    // The next target of a pilot's bombing run: a flight suppressing air
+    // defences takes the ground threats of its target list in turn; other
+    // strikes, and one whose list has run out, the living members of the
+    // ground group their waypoint names, else the opposition's members.
+    WorldObject* NextGroundTarget();
     void JoinMember(WorldObject* object);
     // A member was found by another side's sensor or fired on by it: the
     // detector's group becomes the opposition as SetOpposition takes it, if

@@ -301,6 +301,53 @@ TEST_F(EngageTest, ListedGroupsPassTheFilterAndTheCapAndEachKillSpendsAWeapon) {
     EXPECT_LE(killed, 6);
 }
 
+// A pilot suppressing air defences is given the threats of the list one
+// after the other; a strike of another kind never reads the list.
+TEST_F(EngageTest, SuppressionPilotsTakeTheTargetListInTurn) {
+    TestFlight* flight = Fighters(1, kBomb, 4);
+    auto sensor = std::make_unique<GroupSensor>();
+    GroupSensor* sensors = sensor.get();
+    flight->SetSensor(std::move(sensor));
+    worldtest::TestGroup* g = groups->Group(WOGroup::kLegion, WOFlags::kGroundForce, {}, 1, 2);
+    for (int i = 0; i < 2; ++i) g->AddMember(Object(kSamSite, At(5000 + 10 * i, 0, 0), {{kBomb}, {1}}));
+    sensors->enemies.push_back(g);
+    flight->SetMissionType(1);
+    EXPECT_EQ(flight->NextGroundTarget(), nullptr) << "no opposition, and the list is not read";
+    EXPECT_FALSE(flight->TargetsPresent());
+    flight->SetMissionType(11);
+    EXPECT_EQ(flight->NextGroundTarget(), g->Member(0));
+    EXPECT_EQ(flight->NextGroundTarget(), g->Member(1));
+    EXPECT_EQ(flight->NextGroundTarget(), nullptr) << "the list done, no opposition";
+}
+
+// A strike at its target waypoint bombs the ground group the waypoint
+// names, its living members in turn, even with an enemy flight met on the
+// way as its opposition.
+TEST_F(EngageTest, AStrikeBombsItsWaypointsGroundGroupNotTheFlightItMet) {
+    TestFlight* strike = Fighters(2, kBomb, 4);
+    strike->SetMissionType(1);
+    TestFlight* fighters = Fighters(2, kMissile, 4, 1, 2);
+    strike->SetOpposition(fighters);
+    worldtest::TestGroup* tanks = Group(WOGroup::kLegion, kTank, 3);
+    manager.FileMissionGroup(groups->Release(tanks));
+    Waypoint start, target;
+    target.type = 3;
+    target.opposition = tanks->Id();
+    strike->Route().Append(start);
+    strike->Route().Append(target);
+    strike->StartRoute();  // heading for the target waypoint
+    ASSERT_EQ(strike->CurrentWaypoint()->type, 3);
+    tanks->Member(1)->Flags().SetStatusBits(WOFlags::kDead);
+    EXPECT_EQ(strike->NextGroundTarget(), tanks->Member(0));
+    EXPECT_EQ(strike->NextGroundTarget(), tanks->Member(2));
+    EXPECT_EQ(strike->NextGroundTarget(), tanks->Member(0));
+    strike->Route().Clear();
+    strike->StartRoute();
+    EXPECT_EQ(strike->NextGroundTarget()->Group(), fighters) << "without a ground target, the opposition";
+    // The manager deletes the group it was given after the objects are gone.
+    while (tanks->Count()) tanks->RemoveMember(tanks->Member(0));
+}
+
 TEST_F(EngageTest, UnratedTypesLoseNothingToAirDefences) {
     Campaign::Create();
     TestFlight* flight = Fighters(2, kBomb, 4);
