@@ -275,6 +275,36 @@ TEST_F(ProcessTest, TenMinutesOfTheMissionRunCleanAndRepeatExactly) {
     for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "line " << i + 1;
 }
 
+// An hour of the mission: the fights die down as the weapons run out, no
+// pair of flights goes on engaging again and again, and flights still come
+// home after the battle.
+TEST_F(ProcessTest, AnHourOfTheMissionNeitherStallsNorRepeatsItsFights) {
+    const vextest::ChildResult result = RunWinMain([&] {
+        setenv("VEXMANUALCLOCK", "1", 1);
+        setenv("VEXCAMPAIGNSEED", "4242", 1);
+        setenv("VEXFPSLIMIT", "30", 1);
+        setenv("VEXFLIGHTFRAMES", "108000", 1);
+        setenv("VEXINPUT", (DataSet() + "/input/circuit.txt").c_str(), 1);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0) << Log();
+    const std::string log = Log();
+    EXPECT_NE(log.find("the headless flight ends after 108000 frames"), std::string::npos);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos);
+    const std::regex engagement("^STATUS: Engagement at [0-9.]+ s: (.*)$");
+    const std::regex landing("^STATUS: (Landing|Trap) at ([0-9.]+) s: ");
+    std::map<std::string, int> pairs;
+    double lastLanding = 0.0;
+    for (const std::string& line : Lines(log)) {
+        std::smatch m;
+        if (std::regex_match(line, m, engagement)) ++pairs[m[1]];
+        if (std::regex_search(line, m, landing)) lastLanding = std::stod(m[2]);
+    }
+    for (const auto& [pair, count] : pairs) EXPECT_LE(count, 4) << pair;
+    EXPECT_GT(lastLanding, 1200.0) << "flights still land after the first twenty minutes";
+    ExpectABattleAPlayerWouldBelieve(Lines(log));
+}
+
 // The data set's circuit script replayed by vexsim itself, as the repeatable
 // headless run flies it: the catapult, the circuit, the officer talking the
 // player down after the ball call, and a trap that holds for the rest of the
