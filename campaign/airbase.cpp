@@ -133,7 +133,10 @@ bool RunwayBase::IsOverRunway(const WOPosition& at) const {
     return along >= 0.0f && along <= Length() && std::fabs(across) <= half;
 }
 
-int RunwayBase::DeckQuery(const WOPosition& at) const {
+int RunwayBase::DeckQuery(const WOPosition& at, const Mat3x3& orientation) const {
+    // The wire an aircraft takes by its attitude is the arresting gear's
+    // to answer; until then every trap is on wire 1.
+    (void)orientation;
     if (!IsCarrierDeck()) return 0;
     // On the deck: within its length and 30 units of the centre line.
     const float x = at.x.Float(), y = at.y.Float();

@@ -35,7 +35,7 @@ public:
     WOPosition ParkingSpotPosition(ParkID id) const override;
     Vectort<float> ParkingSpotDirection(ParkID id) const override;
     bool IsOverRunway(const WOPosition& at) const override;
-    int DeckQuery(const WOPosition& at) const override;
+    int DeckQuery(const WOPosition& at, const Mat3x3& orientation) const override;
 
     // The place of a parking slot (0-7) at this base.
     ParkID Place(int slot) const;

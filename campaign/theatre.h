@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "campaign/theatdesc.h"
+#include "shell/matrix.h"
 #include "shell/parkid.h"
 #include "shell/woid.h"
 #include "shell/wopos.h"
@@ -209,7 +210,10 @@ public:
         return (void)id, Vectort<float>{0.0f, 1.0f, 0.0f};
     }
     virtual bool IsOverRunway(const WOPosition& at) const { return (void)at, false; }
-    virtual int DeckQuery(const WOPosition& at) const { return (void)at, 0; }
+    // at and orientation in deck coordinates.
+    virtual int DeckQuery(const WOPosition& at, const Mat3x3& orientation) const {
+        return (void)at, (void)orientation, 0;
+    }
     virtual bool ParkingQuery(const WOPosition& at) const { return (void)at, false; }
     // Landing grade 1-5 and wire (0 none) of a campaign pilot.
     virtual void RandomLandingResult(int* grade, int* wire) const {

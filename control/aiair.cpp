@@ -21,7 +21,9 @@
 #include "world/objman.h"
 #include "world/radio.h"
 #include "render/renderobj.h"
+#include "render/viewman.h"
 #include "world/weapload.h"
+#include "world/weapon.h"
 #include "world/wgeom.h"
 #include "world/woinit.h"
 
@@ -58,6 +60,11 @@ const ObjectProperty* PropertyOf(uint16_t type) {
 float SeekerHalfAngle(uint16_t type) {
     const ObjectProperty* p = PropertyOf(type);
     return p ? WeaponProperty(*p).SeekerHalfAngle() : 0.0f;
+}
+
+bool IsGun(uint16_t type) {
+    const ObjectProperty* p = PropertyOf(type);
+    return p && p->category == WOFlags::kWeapon && p->subcategory == Weapon::kBullet;
 }
 
 bool IsAircraft(const WorldObject* object) {
@@ -162,8 +169,7 @@ bool AIAircraft::OwnerOnGround() const { return owner_ && OnGround(owner_); }
 
 void AIAircraft::SetOnGround(bool onGround) {
     if (!owner_ || OwnerOnGround() == onGround) return;
-    // The three load entries the ground state switches belong to the load
-    // record; only the on-ground bit is kept here.
+    if (WeaponLoad* load = owner_->GetWeaponLoad()) load->SetGroundEntries(onGround);
     owner_->Flags().SetState(WOFlags::kOnGround, onGround);
 }
 
@@ -523,7 +529,7 @@ void AIAircraft::SetManeuverState(int state) {
             autopilot_.StartManeuver(20);
             break;
         case STATE_BOMB:
-            if (LeaderIsLocalAI() && flight) AssignTarget(flight->NextOppositionMember(), false);
+            if (LeaderIsLocalAI() && flight) AssignTarget(flight->NextGroundTarget(), false);
             autopilot_.Reset();
             StartBombing();
             break;
@@ -645,6 +651,10 @@ void AIAircraft::EndAttack() {
 
 void AIAircraft::Think() {
     if (!owner_) return;
+    // The debug chase switches the ground entries with every step of its
+    // counter.
+    if (ChaseDebugCounter >= 1)
+        if (WeaponLoad* load = owner_->GetWeaponLoad()) load->SetGroundEntries(ChaseDebugCounter % 2 == 0);
     steering_.Update();
     const bool threatClose = dispenser_.ThreatClose();
     switch (state_) {
@@ -720,7 +730,11 @@ void AIAircraft::DogfightFire() {
     DrawAggression();
     WeaponLoad* load = owner_->GetWeaponLoad();
     Launch(load ? load->Selected() : 0, target);
-    ++inFlight_;
+    // A burst reports nothing back: the gun is ready for the next one.
+    if (IsGun(type))
+        readyToFire_ = true;
+    else
+        ++inFlight_;
     ReleaseCall(type);
     (void)flight;
     if (!PlayerLed(target) && !ownPlayerLed) {
@@ -737,9 +751,23 @@ bool AIAircraft::ChooseAirWeapon(WorldObject* target, float fraction, uint16_t* 
     int index = -1;
     float minimum = 0, maximum = 0;
     bool capable = false;
-    const bool inRange = load && target &&
-                         load->ChooseWeapon(target->Flags(), fraction, attack_.Range(), index, minimum, maximum,
-                                            capable, false, false);
+    bool inRange = load && target &&
+                   load->ChooseWeapon(target->Flags(), fraction, attack_.Range(), index, minimum, maximum, capable,
+                                      false, false);
+    // With no missile in range (none left, or the target inside their
+    // minimum range) the gun is the weapon of a close fight.
+    if (load && target && !inRange) {
+        int gun = -1;
+        float gunMinimum = 0, gunMaximum = 0;
+        bool gunCapable = false;
+        if (load->ChooseWeapon(target->Flags(), fraction, attack_.Range(), gun, gunMinimum, gunMaximum, gunCapable,
+                               true, false) &&
+            IsGun(load->StoreTypeAt(gun))) {
+            index = gun, minimum = gunMinimum, maximum = gunMaximum, capable = inRange = true;
+        } else if (index < 0 && gun >= 0) {
+            index = gun, minimum = gunMinimum, maximum = gunMaximum, capable = gunCapable;
+        }
+    }
     if (index < 0) {
         if (capableOut) *capableOut = false;
         return false;
@@ -971,7 +999,7 @@ void AIAircraft::Move() {
                 if (now >= takeoffTime_) {
                     bool onGround = OwnerOnGround();
                     const bool done = autopilot_.TakeOff(onGround);
-                    owner_->Flags().SetState(WOFlags::kOnGround, onGround);
+                    SetOnGround(onGround);
                     if (done) {
                         debug("aircraft %d/%d: airborne\n", owner_->Id().GroupNumber(), owner_->Id().Member());
                         eventlog::Object("Take-off", *owner_);
@@ -984,7 +1012,9 @@ void AIAircraft::Move() {
                 bool onGround = OwnerOnGround();
                 const int transport = autopilot_.TransportRole() == 2;
                 const int result = autopilot_.Land(onGround, transport ? 0 : 1);
-                owner_->Flags().SetState(WOFlags::kOnGround, onGround);
+                SetOnGround(onGround);
+                if (result == AutoPilot::kLandConfigure)
+                    if (WeaponLoad* load = owner_->GetWeaponLoad()) load->SetGroundEntries(true);
                 if (result == AutoPilot::kLandStopped) {
                     debug("aircraft %d/%d: landed\n", owner_->Id().GroupNumber(), owner_->Id().Member());
                     eventlog::Object("Landing", *owner_);

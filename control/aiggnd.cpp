@@ -88,7 +88,8 @@ void AIGroundToGround::Synchronize() {
 bool AIGroundToGround::StrikeCheck(float now, bool withEffect) {
     if (!(now > strikeTime_)) return false;
     if (withEffect) aiseam::CreateExplosion(owner_->Position(), aiseam::kDefaultExplosion, true);
-    if (g_ObjectManager) g_ObjectManager->KillBySide(owner_, OpposingSide(owner_->Side() & 7));
+    if (g_ObjectManager)
+        g_ObjectManager->KillBySide(owner_, OpposingSide(owner_->Side() & 7), 0, ", a scripted strike");
     active_ = 0;
     return true;
 }

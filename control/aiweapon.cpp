@@ -216,6 +216,7 @@ void AIWeapon::Move() {
     const float now = Now();
     const float dt = now - lastMoveTime_;
     lastMoveTime_ = now;
+    step_ = dt;
     if (ballistic_) {
         BallisticStep(dt);
         return;
@@ -361,7 +362,7 @@ bool AIWeapon::Track() {
 void AIWeapon::FlyBy() {
     if (remote_ || Subcategory() == Weapon::kBomb) return;
     WorldObject* target = Target();
-    if (!target || std::fabs(yawError_) <= kBehind - halfAngle_) {
+    if (!target || (std::fabs(yawError_) <= kBehind - halfAngle_ && !WithinFuseReach(*target))) {
         LostReport();
         return;
     }
@@ -370,6 +371,19 @@ void AIWeapon::FlyBy() {
     owner_->Position() = target->Position();
     owner_->Collide(target);
     Report(launcher, true, owner_, target);
+}
+
+// A seeker that cannot turn fast enough loses a crossing target out of the
+// side of its cone as it passes: the fuse still fires when the target is
+// within the warhead's blast of the weapon, its own size and the distance
+// flown between two looks taken in.
+bool AIWeapon::WithinFuseReach(const WorldObject& target) const {
+    const ObjectProperty* own = owner_->Property();
+    const ObjectProperty* other = target.Property();
+    const float reach = (own ? WeaponProperty(*own).BlastRadius() : 0.0f) + (other ? other->radius : 0.0f) +
+                        Speed() * step_;
+    const Vectort<float> apart = target.Position().ToFloat() - owner_->Position().ToFloat();
+    return apart.Length() <= reach;
 }
 
 void AIWeapon::EndGuidance() {

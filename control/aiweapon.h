@@ -74,6 +74,7 @@ private:
     // target; every other seeker needs a target object.
     bool AimsWithoutTarget() const;
     bool InSeekerCone(double yaw, double pitch) const;
+    bool WithinFuseReach(const WorldObject& target) const;
     void KindSetUp(Mat3x3& m, float now, float ignitionDelay);
     void ReleaseKick(Mat3x3& m);
     void BallisticStep(float dt);
@@ -106,6 +107,7 @@ private:
     float nextDecoyCheck_ = 0.0f;
     float lastMoveTime_ = 0.0f;
     float lastThinkTime_ = 0.0f;
+    float step_ = 0.0f;  // of the last move, seconds
     float ignitionTime_ = 0.0f;
     float decoyDecisionTime_ = 0.0f;
     float lifeEnd_ = 0.0f;

@@ -82,6 +82,9 @@ PlayerControl::PlayerControl(WorldObject* owner, WOInit* init) : owner_(owner) {
         owner_->Flags().SetState(WOFlags::kPlayer, true);
         SetOnGround(true);
         dispenser_ = std::make_unique<ChaffFlareDispenser>(owner_, 1.0f);
+        dispenser_->LoadDefaultProgram(true);
+        dispenser_->Restart();
+        dispenser_->SetRepeatLimit(3);
     }
     if (Player* hub = Player::Instance()) {
         if (Joystick* stick = hub->GetJoystick(0)) {
@@ -505,7 +508,7 @@ void PlayerControl::Think() {
     }
     ExpireThreats(now);
     TrackIncomingWeapons();
-    // Automatic dispensing comes with the dispenser's threat programs.
+    if (switches_[kAutoDispense]) RunAutoDispense(now);
     if (armingState_ == 1 && now > armingReady_) armingState_ = 2;
     if (switches_[kFuelDump] && fuel_ <= 3000) switches_[kFuelDump] = false;
     if (model_) model_->SetDumpingFuel(switches_[kFuelDump]);
@@ -686,7 +689,11 @@ void PlayerControl::GroundCheck() {
                 if (model_ && model_->PosGear() >= 0.95f && LandingAttitudeOk(hard, atc)) {
                     if (carrier) {
                         int wire = 0;
-                        if (input_.TailHookDown()) wire = atc->DeckQuery(p);
+                        if (input_.TailHookDown()) {
+                            Mat3x3 attitude;
+                            owner_->GetOrientation(attitude);
+                            wire = atc->DeckQuery(p, attitude);
+                        }
                         if (wire >= 0) {
                             if (input_.TailHookDown()) LSO::ResetCallState();
                             if (wire == 0) {

@@ -196,6 +196,11 @@ public:
     int LastRadarPage() const { return lastRadarPage_; }
     int HUDBrightness() const { return hudBrightness_; }
     int ChaffCount() const { return chaffCount_; }
+    // The countermeasure programmer; null before the controller's set-up.
+    ChaffFlareDispenser* Dispenser() { return dispenser_.get(); }
+    // One step of the dispenser's program while a decoyed threat is close
+    // (each Think while automatic dispensing is on).
+    void RunAutoDispense(int now);
     int FlareCount() const { return flareCount_; }
     int NavigationBase() const { return navigationBase_; }
     void SetNavigationBase(int base) { navigationBase_ = base; }
@@ -298,6 +303,9 @@ public:
     // Sounds (plsound.cpp).
     void InitSounds();
     void UpdateSounds();
+    // The engine loop's pitch by the RPM, and its spool-down once both
+    // engines are off and have run down.
+    void EngineSoundPitch(float rpm, bool switchOn);
     void StopSounds();
     void FlapSound();
     // A one-shot sound of the aircraft (key of the player's sound list).
@@ -317,6 +325,8 @@ public:
     static constexpr int kStallTone = 255;
     // The stall tone's pitch for an angle of attack in whole degrees.
     static int StallPitch(int degrees);
+    // The engine loop's pitch for the faster engine's RPM (percent).
+    static int EnginePitch(float rpm);
     // The lock tone for a target at cosine c off the nose and a seeker of
     // cosine s: rising from 17050 at the seeker's edge to 22050 on the
     // nose; silent outside the seeker.
@@ -330,6 +340,10 @@ private:
     int soundSlots_[kSoundSlots] = {};
     int previousGearState_ = 0;
     bool engineOnSound_ = false;
+    // The engine loop's spool-down: its end (game seconds, 0 none) and the
+    // pitch it falls from.
+    float spoolDownEnd_ = 0.0f;
+    int spoolDownPitch_ = 0;
     bool engineStartPlaying_ = false;
 
 public:

@@ -153,6 +153,7 @@ constexpr int kOutsideEngineRunning = 215, kOutsideEngineOn = 213;
 constexpr int kGearDown = 223, kGearUp = 224, kFlaps = 216, kAfterburner = 204, kPaddle = 245;
 constexpr int kPaddlePage = 14;
 constexpr float kDegreesPerRadian = 57.29577951f;
+constexpr float kSpoolDownSeconds = 0.25f;
 
 bool CockpitView() {
     const int view = playerseam::Player().ViewKind();
@@ -162,6 +163,33 @@ bool CockpitView() {
 }  // namespace
 
 int PlayerControl::StallPitch(int degrees) { return (std::min(degrees, 40) - 25) / 15 * 5000 + 22050; }
+
+int PlayerControl::EnginePitch(float rpm) { return static_cast<int>(rpm / 100.0f * 20000.0f + 12050.0f); }
+
+void PlayerControl::EngineSoundPitch(float rpm, bool switchOn) {
+    playersound::Device& device = playersound::Current();
+    const int key = soundSlots_[kEngineSlot];
+    if (!key) return;
+    if (switchOn || rpm >= 1.0f) {
+        spoolDownEnd_ = 0.0f;
+        if (key == kEngineRunning || key == kOutsideEngineRunning) device.SetPitch(key, EnginePitch(rpm));
+        return;
+    }
+    // Both engines off and run down: the note falls away over a quarter of
+    // a second, then the run-down plays once.
+    const float t = static_cast<float>(Now()) / 1000.0f;
+    if (spoolDownEnd_ < 0.1f) {
+        spoolDownEnd_ = t + kSpoolDownSeconds;
+        spoolDownPitch_ = EnginePitch(rpm);
+    }
+    if (t > spoolDownEnd_) {
+        spoolDownEnd_ = 0.0f;
+        SetSlot(kEngineSlot, 0);
+        device.Play(kEngineSpoolDown, true);
+        return;
+    }
+    device.SetPitch(key, static_cast<int>(1.0f + spoolDownPitch_ * (spoolDownEnd_ - t) / kSpoolDownSeconds));
+}
 
 void PlayerControl::LockTone(float c, float s, int& pitch, float& volume) {
     pitch = 17050;
@@ -229,6 +257,7 @@ void PlayerControl::UpdateSounds() {
                          kAfterburnerSlot})
             SetSlot(slot, 0);
         SetSlot(kEngineSlot, switchOn && rpm >= 10.0f ? kOutsideEngineRunning : switchOn ? kOutsideEngineOn : 0);
+        EngineSoundPitch(rpm, switchOn);
         engineOnSound_ = switchOn;
         return;
     }
@@ -278,11 +307,8 @@ void PlayerControl::UpdateSounds() {
         } else {
             SetSlot(kEngineSlot, rpm >= 10.0f ? kEngineRunning : kEngineIdle);
         }
-    } else if (soundSlots_[kEngineSlot] && rpm < 1.0f) {
-        // Both engines are off and have run down.
-        SetSlot(kEngineSlot, 0);
-        device.Play(kEngineSpoolDown, true);
     }
+    EngineSoundPitch(rpm, switchOn);
     engineOnSound_ = switchOn;
 
     SetSlot(kAfterburnerSlot, input_.AfterburnerEngaged() ? kAfterburner : 0);

@@ -38,6 +38,11 @@ bool Unlimited() {
     return mission && mission->UnlimitedAmmunition() == 1;
 }
 
+constexpr int kChaffStation = 3;
+constexpr int kFlareStation = 4;
+constexpr int kChaffSound = 210;
+constexpr int kFlareSound = 217;
+
 PlayerControl::StoreKind KindOf(const ObjectProperty* p) {
     if (!p) return PlayerControl::kOtherStore;
     const WOFlags flags = p->Flags();
@@ -373,4 +378,33 @@ void PlayerControl::RollEngineFires() {
     if (Roll16() % 500 < damage_.SystemPercent(PlayerDamage::kRightEngine)) switches_[kRightEngineFire] = true;
     if (Roll16() % 500 < damage_.SystemPercent(PlayerDamage::kFuelCells))
         switches_[(Roll16() & 1) ? kRightEngineFire : kLeftEngineFire] = true;
+}
+
+void PlayerControl::RunAutoDispense(int now) {
+    if (!dispenser_ || OnGround()) return;
+    if (!dispenser_->ThreatClose()) {
+        dispenser_->Restart();
+        switches_[kJammer] = false;
+        return;
+    }
+    switches_[kJammer] = true;
+    int kind = ChaffFlareDispenser::kNothing, count = 0;
+    dispenser_->NextAction(now, &kind, &count);
+    const bool chaff = kind == ChaffFlareDispenser::kReleaseChaff;
+    if (!chaff && kind != ChaffFlareDispenser::kReleaseFlare) return;
+    const int station = chaff ? kChaffStation : kFlareStation;
+    int& left = chaff ? chaffCount_ : flareCount_;
+    auto* combat = dynamic_cast<CombatObject*>(owner_);
+    WeaponLoad* load = owner_->GetWeaponLoad();
+    if (!combat || !load) return;
+    const bool unlimited = Unlimited();
+    if (!unlimited) count = std::min(count, load->Count(station));
+    const int view = playerseam::Player().ViewKind();
+    for (int i = 0; i < count; ++i) {
+        combat->ReleaseDecoy(station, WOID());
+        if (view == 2 || view == 3) playerseam::Player().PlaySound(chaff ? kChaffSound : kFlareSound);
+        if (unlimited) continue;
+        load->Remove(station);
+        if (left > 0) --left;
+    }
 }

@@ -297,7 +297,19 @@ int CarrierATC::Status() const {
     return ship->GetDamageState();
 }
 
-int CarrierATC::DeckQuery(const WOPosition& at) const { return LiveShip() && base_ ? base_->DeckQuery(ToDeck(at)) : 0; }
+int CarrierATC::DeckQuery(const WOPosition& at, const Mat3x3& orientation) const {
+    const Ship* ship = LiveShip();
+    if (!ship || !base_) return 0;
+    // The aircraft's axes in the deck's frame.
+    Mat3x3 frame;
+    ship->GetOrientation(frame);
+    Mat3x3 deck;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            deck.m[i][j] = orientation.m[i][0] * frame.m[j][0] + orientation.m[i][1] * frame.m[j][1] +
+                           orientation.m[i][2] * frame.m[j][2];
+    return base_->DeckQuery(ToDeck(at), deck);
+}
 
 void CarrierATC::RegisterAircraft(WorldObject* aircraft, bool aboard) {
     if (!aircraft) return;
@@ -319,7 +331,9 @@ void CarrierATC::CarrierMoved(const WOMatrixOrient* oldFrame, const WOMatrixOrie
         if (aircraft->IsLocal())
             if (ControlObject* controller = aircraft->Controller())
                 controller->TransferFrame(oldFrame, newFrame, heading, pitch, roll);
-        if (DeckQuery(aircraft->Position()) == 0 && !IsOverRunway(aircraft->Position())) {
+        Mat3x3 attitude;
+        aircraft->GetOrientation(attitude);
+        if (DeckQuery(aircraft->Position(), attitude) == 0 && !IsOverRunway(aircraft->Position())) {
             slots_[Slot(PlaceOf(aircraft))] = 0;
             aboard_.RemoveAt(i);
         }

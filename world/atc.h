@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "shell/matrix.h"
 #include "shell/parkid.h"
 #include "shell/vectort.h"
 #include "shell/woref.h"
@@ -73,7 +74,11 @@ public:
     virtual bool IsAirborne(ParkID id) const;
     virtual bool IsCarrier() const { return false; }
     virtual bool IsCarrierDeck() const { return IsCarrier(); }
-    virtual int DeckQuery(const WOPosition& at) const { return (void)at, 0; }
+    // The arresting wire (1-4) an aircraft at the position with that
+    // orientation (world frame) takes; 0 none, -1 not over the deck.
+    virtual int DeckQuery(const WOPosition& at, const Mat3x3& orientation) const {
+        return (void)at, (void)orientation, 0;
+    }
     virtual WOPosition StartTaxiIn(ParkID id);
     virtual WOPosition NextTaxiInPoint(ParkID id);
     virtual WOPosition ParkingSpotPosition(ParkID id) const;
@@ -155,7 +160,7 @@ public:
     bool SlotState(ParkID id) const override;
     WOPosition RunwaySecondApproachPoint(ParkID id) const override { return RunwayInitialPoint(id); }
     bool IsCarrier() const override { return true; }
-    int DeckQuery(const WOPosition& at) const override;
+    int DeckQuery(const WOPosition& at, const Mat3x3& orientation) const override;
     bool ParkingQuery(const WOPosition& at) const override { return (void)at, false; }
     void LineUpPosition(int index, float heightOffset, float spacing, float lateralOffset, WOPosition& position,
                         WOPosition& toward, ParkID id, bool onGround) const override;

@@ -4,10 +4,12 @@
 #include "control/aiair.h"
 #include "control/aigforce.h"
 #include "control/aiweapon.h"
+#include "control/playerctl.h"
 #include "shell/propmgr.h"
 #include "shell/weapprop.h"
 #include "world/atc.h"
 #include "world/creation.h"
+#include "world/objman.h"
 #include "world/wobject.h"
 
 namespace {
@@ -30,7 +32,12 @@ WorldObject* CombatServices::CreateWeapon(uint16_t type, const WOPosition& posit
 
 bool CombatServices::PlayerAngleOfAttack(float& alpha) {
     alpha = 0.0f;
-    return false;
+    WorldObject* player = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
+    auto* pilot = dynamic_cast<PlayerControl*>(player ? player->Controller() : nullptr);
+    const KvFlightModel* model = pilot ? pilot->Model() : nullptr;
+    if (!model) return false;
+    alpha = model->Alpha();
+    return true;
 }
 
 float CombatServices::IgnitionDelay(uint16_t weaponType) {

@@ -43,6 +43,7 @@ bool BombsShips(int mission) { return mission == 15 || mission == 16 || mission 
 constexpr uint16_t kUnbombableType = 300;
 constexpr int kMaxTargets = 50;
 constexpr int kSortedAbove = 9;
+constexpr int kSuppressionMission = 11;
 
 // The side a flight's losses are credited to.
 int OpposingSide(int side) {
@@ -106,8 +107,10 @@ Tally TallyAgainst(const WOGroup& flight, const WorldObject* target) {
 }
 
 // Releases the flight's usable weapons: all of them, or one by one until
-// their damage covers the amount.
-void Expend(WOGroup& flight, const Tally& tally, int64_t amount, bool all) {
+// their damage covers the amount. Answers the type of the last one
+// released (0 for none), the weapon a kill is put down to.
+uint16_t Expend(WOGroup& flight, const Tally& tally, int64_t amount, bool all) {
+    uint16_t spent = 0;
     for (int m = 0; m < flight.Count() && (all || amount > 0); ++m) {
         WeaponLoad* load = flight.Member(m)->GetWeaponLoad();
         if (!load) continue;
@@ -117,10 +120,12 @@ void Expend(WOGroup& flight, const Tally& tally, int64_t amount, bool all) {
             const int64_t each = StoreDamage(*weapon, tally);
             while (load->CountAt(i) > 0 && (all || amount > 0)) {
                 if (!load->Remove(i)) break;
+                spent = weapon->type;
                 amount -= each > 0 ? each : 1;
             }
         }
     }
+    return spent;
 }
 
 // The longest reach of the stores a load still holds, whole units.
@@ -136,8 +141,8 @@ float WeaponReach(const WorldObject& object) {
     return reach;
 }
 
-bool Kill(WorldObject* victim, WorldObject* killer) {
-    return g_ObjectManager && g_ObjectManager->Kill(victim, nullptr, killer, true);
+bool Kill(WorldObject* victim, WorldObject* killer, uint16_t spent) {
+    return g_ObjectManager && g_ObjectManager->Kill(victim, nullptr, killer, true, spent);
 }
 
 }  // namespace
@@ -199,6 +204,26 @@ WorldObject* Flight::NextTarget() {
 
 // ---- the ground-target list
 
+WorldObject* Flight::NextGroundTarget() {
+    if (missionType_ == kSuppressionMission) {
+        if (!targetsPresent_) TargetScan();
+        if (WorldObject* threat = NextTarget()) return threat;
+    }
+    // The ground group the waypoint sends the flight against comes before
+    // any flight that has met it on the way: bombs are for the ground.
+    const Waypoint* waypoint = CurrentWaypoint();
+    WOGroup* target = waypoint && !waypoint->opposition.IsNull() && waypoint->opposition.GroupType() != kFlight &&
+                              g_ObjectManager
+                          ? g_ObjectManager->FindGroup(waypoint->opposition)
+                          : nullptr;
+    for (int tried = 0; target && tried < target->Count(); ++tried) {
+        if (targetCursor_ >= target->Count()) targetCursor_ = 0;
+        WorldObject* member = target->Member(targetCursor_++);
+        if (member && member->IsAlive()) return member;
+    }
+    return NextOppositionMember();
+}
+
 void Flight::TargetScan() {
     flightFlags_ &= static_cast<uint8_t>(~kOppositionContact);
     ObjectList view(targetView_);
@@ -228,9 +253,11 @@ void Flight::TargetScan() {
             if (WorldObject* c = group->Member(i); c && accepted(c)) candidates.Append(c);
     groups.Clear();
     sensor.Detect(FlightSensor::kListedGroups, groups);
+    // The listed groups' members pass the same filter and count against the
+    // same cap: a whole base in sensor range is no list of ground threats.
     for (WOGroup* group : groups)
-        for (int i = 0; group && i < group->Count(); ++i)
-            if (WorldObject* member = group->Member(i)) view.Append(member);
+        for (int i = 0; group && i < group->Count() && view.Count() < kMaxTargets; ++i)
+            if (WorldObject* member = group->Member(i); member && accepted(member)) view.Append(member);
     sensor.Configure(lead, 61, 1, sensor.report);
 
     if (candidates.Count() > kSortedAbove) {
@@ -238,7 +265,8 @@ void Flight::TargetScan() {
             for (WorldObject* c : candidates)
                 if (c->Flags().Function() == function && view.Count() < kMaxTargets) view.Append(c);
     } else {
-        for (WorldObject* c : candidates) view.Append(c);
+        for (WorldObject* c : candidates)
+            if (view.Count() < kMaxTargets) view.Append(c);
     }
     targetsPresent_ = view.Count() > 0;
 }
@@ -246,6 +274,7 @@ void Flight::TargetScan() {
 // ---- attacks
 
 int Flight::BombGroup(WOGroup* target) {
+    spentType_ = 0;
     if (OnClient() || !target || Count() == 0) return 0;
     const int64_t value = target->AliveValue();
     if (value <= 0) return 0;
@@ -253,7 +282,7 @@ int Flight::BombGroup(WOGroup* target) {
     if (tally.count == 0) return 0;
     const int64_t hit = std::max<int64_t>(0, tally.chance / tally.count + Jitter());
     const int64_t p = hit * tally.damage / value;
-    Expend(*this, tally, std::min(tally.damage, value), tally.damage < value);
+    spentType_ = Expend(*this, tally, std::min(tally.damage, value), tally.damage < value);
     return static_cast<int>(std::min<int64_t>(target->Count(), p * target->Count() / 100));
 }
 
@@ -280,8 +309,8 @@ void Flight::BombShip(WorldObject* ship) {
         ship->SetDamage(static_cast<uint16_t>(damage + inflicted));
         Expend(*this, tally, 0, true);
     } else {
-        Kill(ship, FirstMember());
-        Expend(*this, tally, remaining, false);
+        WorldObject* lead = FirstMember();
+        Kill(ship, lead, Expend(*this, tally, remaining, false));
     }
 }
 
@@ -296,7 +325,7 @@ void Flight::BombingRun() {
         const int kills = BombGroup(target);
         if (kills <= 0 || target->Count() == 0) return;
         WorldObject* lead = FirstMember();
-        Kill(target->FirstMember(), lead);
+        Kill(target->FirstMember(), lead, spentType_);
         for (int k = 1; k < kills; ++k) {
             const int count = target->Count();
             if (count == 0) break;
@@ -304,7 +333,7 @@ void Flight::BombingRun() {
             int tried = 0;
             while (tried < count && !target->Member(index)->IsAlive()) index = (index + 1) % count, ++tried;
             if (tried == count) break;  // every member is dead
-            Kill(target->Member(index), lead);
+            Kill(target->Member(index), lead, spentType_);
         }
     } else if (BombsShips(missionType_)) {
         for (int i = target->Count() - 1; i >= 0 && Count() > 0; --i) {
@@ -329,7 +358,10 @@ void Flight::SuppressGroundDefences() {
     for (int i = 0; i < k && i < targetView_.Count() && Count() > 0; ++i) {
         WorldObject* target = targetView_.At(i);
         if (target->Flags().CategoryBits() & ~WOFlags::kNaval) {
-            Kill(target, lead);
+            // A kill costs a weapon of the load that can reach it.
+            const Tally tally = TallyAgainst(*this, target);
+            if (tally.count == 0) continue;
+            Kill(target, lead, Expend(*this, tally, 1, false));
         } else if (target->Type() != kUnbombableType) {
             AirDefenceLosses();
             if (i % 2 == 0 && Count() > 0) BombShip(target);
@@ -341,6 +373,7 @@ void Flight::SuppressGroundDefences() {
 }
 
 int Flight::AirToAir(Flight* enemy) {
+    spentType_ = 0;
     if (OnClient() || !enemy || Count() == 0 || enemy->Count() == 0) return 0;
     enemy->largestSum_ = Largest(enemy->configSums_);
     const float a = enemy->largestSum_;
@@ -360,7 +393,7 @@ int Flight::AirToAir(Flight* enemy) {
     const int64_t u = hit * damage / value;
     int64_t kills = u * enemy->Count() / 100;
     if (kills == 0 && R16() % 100 < u) kills = 1;
-    Expend(*this, tally, std::min(damage, value), tally.damage < value);
+    spentType_ = Expend(*this, tally, std::min(damage, value), tally.damage < value);
     const int result = static_cast<int>(std::min<int64_t>(enemy->Count(), kills));
     if (std::getenv("BOARDDEATHS")) s_dogfightDeaths += result;
     return result;
@@ -381,9 +414,10 @@ void Flight::DogfightCheck() {
     if (enemy->ActivityLevel() != kActivityLow || Count() == 0 || enemy->Count() == 0 || R16() % 100 < 20) return;
     LogEngagement(*enemy, eventlog::kLowFidelity);
     const int ours = AirToAir(enemy);
+    const uint16_t ourWeapon = spentType_;
     const int theirs = enemy->AirToAir(this);
-    ApplyLosses(theirs);
-    enemy->ApplyLosses(ours);
+    ApplyLosses(theirs, enemy->spentType_);
+    enemy->ApplyLosses(ours, ourWeapon);
 }
 
 void Flight::AirDefenceLosses() {
@@ -404,12 +438,13 @@ void Flight::AirDefenceLosses() {
     ApplyLosses(losses);
 }
 
-void Flight::ApplyLosses(int count) {
+void Flight::ApplyLosses(int count, uint16_t spentType) {
     const int n = std::min(count, Count());
     if (n <= 0 || !g_ObjectManager) return;
     // Chosen before any dies: a kill may take its member out of the list.
     WorldObject* victims[kMaxMembers * 4] = {};
     const int taken = std::min(n, int(std::size(victims)));
     for (int i = 0; i < taken; ++i) victims[i] = Member(Count() - 1 - i);
-    for (int i = 0; i < taken; ++i) g_ObjectManager->KillBySide(victims[i], OpposingSide(Side()));
+    const char* cause = spentType ? nullptr : ", to air defences (low fidelity)";
+    for (int i = 0; i < taken; ++i) g_ObjectManager->KillBySide(victims[i], OpposingSide(Side()), spentType, cause);
 }

@@ -49,6 +49,16 @@ std::string Label(const WorldObject& object) {
     return text;
 }
 
+std::string TypeLabel(uint16_t type) {
+    const PropertyManager* properties = PropertyManager::Instance();
+    const ObjectProperty* p = properties ? properties->Get(type) : nullptr;
+    const char* name = p && p->displayName[0] ? p->displayName : "unknown";
+    const char* kind = p && p->category == WOFlags::kWeapon ? WeaponKind(p->subcategory) : "weapon";
+    char text[300];
+    std::snprintf(text, sizeof text, "%s (%.255s)", kind, name);
+    return text;
+}
+
 void Object(const char* event, const WorldObject& object, const std::string& tail) {
     debug("STATUS: %s at %.1f s: %s%s\n", event, Seconds(), Label(object).c_str(), tail.c_str());
 }

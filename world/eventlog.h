@@ -4,6 +4,7 @@
 // (scripts/run prints the counts).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class WorldObject;
@@ -18,6 +19,10 @@ std::string Label(const WorldObject& object);
 
 // "STATUS: <event> at <s> s: <object>" and tail (which starts with its own
 // separator, e.g. ", wire 3"), at the current game time.
+// "bomb (Mk-84)": a weapon type by its kind and name, for a weapon spent
+// with no object of its own.
+std::string TypeLabel(uint16_t type);
+
 void Object(const char* event, const WorldObject& object, const std::string& tail = {});
 // The same for a group: "flight 3 of side 1" (or legion, cluster, battle
 // group).

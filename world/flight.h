@@ -140,6 +140,11 @@ public:
     // without one, those of the ground group or battle group its waypoint
     // names as the target.
     WorldObject* NextOppositionMember();
+    // The next target of a pilot's bombing run: a flight suppressing air
+    // defences takes the ground threats of its target list in turn; other
+    // strikes, and one whose list has run out, the living members of the
+    // ground group their waypoint names, else the opposition's members.
+    WorldObject* NextGroundTarget();
     void JoinMember(WorldObject* object);
     // A member was found by another side's sensor or fired on by it: the
     // detector's group becomes the opposition as SetOpposition takes it, if
@@ -189,7 +194,8 @@ public:
     int AirToAir(Flight* enemy);
     void DogfightCheck();
     void AirDefenceLosses();
-    void ApplyLosses(int count);
+    // spentType: the enemy's weapon (0 for the leg's air defences).
+    void ApplyLosses(int count, uint16_t spentType = 0);
     float LargestConfigSum() const { return largestSum_; }
     float LargestBaseCoefficient() const { return largestBase_; }
     // Aircraft lost in dogfights and to air defences (BOARDDEATHS).
@@ -294,6 +300,8 @@ private:
     float largestSum_ = 0.0f;
     float largestBase_ = 0.0f;
     uint8_t itemCounters_[kConfigItems] = {};
+    // The weapon type the last bombing run released, its kills' weapon.
+    uint16_t spentType_ = 0;
     FilteredView targetView_;
     class Formation formation_;
     uint8_t formationType_ = 255;

@@ -121,18 +121,22 @@ void ChatLine(int id, const char* first, const char* second) {
     chat->ReceiveChatMessage("", text);
 }
 
-void LogKill(const WorldObject& victim, const WorldObject* weapon, const WorldObject* aggressor) {
+void LogKill(const WorldObject& victim, const WorldObject* weapon, const WorldObject* aggressor, uint16_t spent) {
     std::string tail;
     if (aggressor && aggressor != &victim) tail += ", by " + eventlog::Label(*aggressor);
     if (aggressor == &victim) tail += ", by itself";
     if (weapon) tail += ", with " + eventlog::Label(*weapon);
+    else if (spent) tail += ", with " + eventlog::TypeLabel(spent) + eventlog::kLowFidelity;
+    // Nothing but another object struck it: the two collided.
+    else if (aggressor && aggressor != &victim) tail += ", a collision";
     if (!aggressor && !weapon) tail += ", a crash";
     eventlog::Object("Kill", victim, tail);
 }
 
 }  // namespace
 
-bool ObjectManager::Kill(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor, bool explode) {
+bool ObjectManager::Kill(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor, bool explode,
+                         uint16_t spentType) {
     if (!victim || !victim->IsAlive()) return false;
     if (!KillAllowed(victim, aggressor)) return false;
     const int hitPoints = HitPoints(*victim);
@@ -143,21 +147,22 @@ bool ObjectManager::Kill(WorldObject* victim, WorldObject* weapon, WorldObject* 
     if (victim->IsA(WOFlags::kEffect)) return true;
     if (aggressor || !weapon || victim == CurrentPlayer()) {
         if (resolving_)
-            ProcessKill(victim, weapon, aggressor);
+            ProcessKill(victim, weapon, aggressor, spentType);
         else
-            killQueue_.Append(KillRecord{victim, weapon, aggressor, 0, false});
+            killQueue_.Append(KillRecord{victim, weapon, aggressor, 0, false, spentType});
     } else {
         // A weapon whose launcher is unknown: its side takes the credit.
         const int side = weapon->Side();
+        static constexpr const char* kNoLauncher = ", its launcher gone";
         if (resolving_)
-            ProcessBoardKill(victim, side);
+            ProcessBoardKill(victim, side, weapon->Type(), kNoLauncher);
         else
-            killQueue_.Append(KillRecord{victim, nullptr, nullptr, side, true});
+            killQueue_.Append(KillRecord{victim, nullptr, nullptr, side, true, weapon->Type(), kNoLauncher});
     }
     return true;
 }
 
-bool ObjectManager::KillBySide(WorldObject* victim, int side) {
+bool ObjectManager::KillBySide(WorldObject* victim, int side, uint16_t spentType, const char* cause) {
     if (!victim || !victim->IsAlive()) return false;
     if (victim->IsA(WOFlags::kWeapon)) {
         DestroyWeapon(victim, side);
@@ -166,9 +171,9 @@ bool ObjectManager::KillBySide(WorldObject* victim, int side) {
     if (!KillAllowed(victim, nullptr)) return false;
     victim->Flags().SetStatusBits(WOFlags::kDead);
     if (resolving_)
-        ProcessBoardKill(victim, side);
+        ProcessBoardKill(victim, side, spentType, cause);
     else
-        killQueue_.Append(KillRecord{victim, nullptr, nullptr, side, true});
+        killQueue_.Append(KillRecord{victim, nullptr, nullptr, side, true, spentType, cause});
     return true;
 }
 
@@ -189,13 +194,13 @@ void ObjectManager::ProcessKills() {
         const KillRecord record = killQueue_[killQueue_.Count() - 1];
         killQueue_.RemoveAtSwap(killQueue_.Count() - 1);
         if (record.board)
-            ProcessBoardKill(record.victim, record.side);
+            ProcessBoardKill(record.victim, record.side, record.spentType, record.cause);
         else
-            ProcessKill(record.victim, record.weapon, record.aggressor);
+            ProcessKill(record.victim, record.weapon, record.aggressor, record.spentType);
     }
 }
 
-bool ObjectManager::ProcessKill(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor) {
+bool ObjectManager::ProcessKill(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor, uint16_t spentType) {
     if (!victim) {
         debug("ERROR: trying to process kill, victim was NULL. Aborting!\n");
         return false;
@@ -245,7 +250,7 @@ bool ObjectManager::ProcessKill(WorldObject* victim, WorldObject* weapon, WorldO
         }
     }
 
-    if (outcome != kRefused) LogKill(*victim, weapon, aggressor);
+    if (outcome != kRefused) LogKill(*victim, weapon, aggressor, spentType);
     switch (outcome) {
         case kKilled: group->KillMember(victim, aggressor, weapon); break;
         case kOwnKill: victim->Kill(aggressor, weapon); break;
@@ -342,7 +347,7 @@ int ObjectManager::NetworkPlayerKilled(WorldObject* victim, WorldObject* weapon,
     return 4;
 }
 
-void ObjectManager::ProcessBoardKill(WorldObject* victim, int side) {
+void ObjectManager::ProcessBoardKill(WorldObject* victim, int side, uint16_t spentType, const char* cause) {
     if (!victim) {
         debug("ERROR: trying to process kill, victim was NULL. Aborting!\n");
         return;
@@ -367,7 +372,12 @@ void ObjectManager::ProcessBoardKill(WorldObject* victim, int side) {
         return;
     }
     Note("kill", victim);
-    eventlog::Object("Kill", *victim, ", by side " + std::to_string(side));
+    std::string tail = ", by side " + std::to_string(side);
+    if (spentType)
+        tail += ", with " + eventlog::TypeLabel(spentType) + (cause ? cause : eventlog::kLowFidelity);
+    else if (cause)
+        tail += cause;
+    eventlog::Object("Kill", *victim, tail);
     if (WOGroup* group = victim->Group()) {
         group->KillMember(victim, nullptr, nullptr);
     } else {

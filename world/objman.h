@@ -109,16 +109,22 @@ public:
     // ---- kills and revivals
     // A kill by an object (weapon and aggressor may be null). False when
     // the victim is not alive or the kill is not allowed.
-    bool Kill(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor, bool explode);
+    // spentType: the type of a weapon released at low fidelity (no object
+    // of it flies), named by the kill's log line.
+    bool Kill(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor, bool explode,
+              uint16_t spentType = 0);
     // A kill credited to side (the opposing side of the victim's).
-    bool KillBySide(WorldObject* victim, int side);
+    // The log line names the cause: the type of a weapon spent at low
+    // fidelity (spentType), else the cause's text (", to air defences");
+    // with both, the weapon and the text.
+    bool KillBySide(WorldObject* victim, int side, uint16_t spentType = 0, const char* cause = nullptr);
     // The player's mission target only falls to aircraft of the player's
     // flight or of flights on the same tasking.
     bool KillAllowed(WorldObject* victim, WorldObject* aggressor) const;
     // The queued kills, last in first out.
     void ProcessKills();
-    bool ProcessKill(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor);
-    void ProcessBoardKill(WorldObject* victim, int side);
+    bool ProcessKill(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor, uint16_t spentType = 0);
+    void ProcessBoardKill(WorldObject* victim, int side, uint16_t spentType = 0, const char* cause = nullptr);
     // A weapon's own death, reported to the other machines with byte.
     void DestroyWeapon(WorldObject* weapon, int byte);
     // Respawned players whose time has come rejoin their flights.
@@ -191,6 +197,8 @@ private:
         WorldObject* aggressor = nullptr;
         int side = 0;
         bool board = false;
+        uint16_t spentType = 0;
+        const char* cause = nullptr;  // static text
     };
     struct RevivalRecord {
         WORef object;

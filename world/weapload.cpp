@@ -42,6 +42,11 @@ int Score(float value) { return value < 2147483520.0f ? static_cast<int>(value) 
 
 // ---- WeaponLoad -----------------------------------------------------------
 
+void WeaponLoad::SetGroundEntries(bool set) {
+    static constexpr int kSources[kGroundEntries] = {4, 6, 5};
+    for (int i = 0; i < kGroundEntries; ++i) groundEntries_[i] = set ? static_cast<int16_t>(Count(kSources[i])) : 0;
+}
+
 int WeaponLoad::Count(int i) const { return i >= 0 && i < int(counts_.size()) ? counts_[size_t(i)] : 0; }
 
 bool WeaponLoad::Remove(int i) {

@@ -66,6 +66,11 @@ public:
     bool ChooseWeapon(const WOFlags& target, float fraction, float distance, int& index, float& minRange,
                       float& maxRange, bool& capable, bool anyWeapon, bool minRangeMode) const;
 
+    // The three entries an AI pilot sets while on the ground, from the
+    // rounds of stores 4, 6 and 5, and clears in the air.
+    void SetGroundEntries(bool set);
+    int GroundEntry(int i) const { return i >= 0 && i < kGroundEntries ? groundEntries_[i] : 0; }
+
     int Selected() const { return selected_; }
     void SetSelected(int store) { selected_ = static_cast<uint8_t>(store); }
     int LoadedHardpoints() const { return loadedHardpoints_; }
@@ -80,7 +85,9 @@ protected:
     void Fill();
     void Free() { counts_.clear(); }
 
+    static constexpr int kGroundEntries = 3;
     std::vector<int16_t> counts_;
+    int16_t groundEntries_[kGroundEntries] = {};
     const Loadout* loadout_ = nullptr;  // not owned
     uint8_t selected_ = 0;
     uint8_t loadedHardpoints_ = 0;

@@ -49,8 +49,7 @@ void RemoveConfigItem(WOGroup* group, int item, bool send) {
 }
 
 void SetFlightState(WOGroup* group, int state) {
-    (void)group;
-    (void)state;
+    if (auto* flight = dynamic_cast<Flight*>(group)) flight->SetState(state);
 }
 
 void Rearm(WeaponLoad* load) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "campaign/campaign.h"
@@ -53,6 +54,20 @@ INSTANTIATE_TEST_SUITE_P(Rows, SkillTest,
                                          SkillCase{1, {0.6f, 3, 0.3f, 1.0f, 0.1f, 0.707f, 1.0f, 1, 0.5f}},
                                          SkillCase{3, {0.8f, 1, 0.5f, 0.5f, 0.5f, 0, 0.75f, 3, 0.7f}},
                                          SkillCase{5, {1.0f, 0, 0.9f, 0.1f, 0.85f, 0.707f, 0.5f, 4, 0.9f}}));
+
+// At the table's edge: 5 is its last row, 6 the first level past it.
+TEST_F(AITest, TheLastSkillRowStandsAndTheNextLevelIsClampedToIt) {
+    vextest::LogCapture log;
+    AIAircraft* top = Make(0, 0, 3000, 200, nullptr, 5);
+    EXPECT_FALSE(log.Has("WARNING: skill level")) << log.All();
+    AIAircraft* past = Make(0, 0, 3000, 200, nullptr, 6);
+    EXPECT_TRUE(log.Has("WARNING: skill level 6")) << log.All();
+    for (const AIAircraft* ai : {top, past}) {
+        EXPECT_EQ(ai->SkillValues().shotLimit, 4);
+        EXPECT_FLOAT_EQ(ai->SkillValues().aggression, 0.85f);
+        EXPECT_FLOAT_EQ(ai->SkillValues().aimCone, 0.1f);
+    }
+}
 
 TEST_F(AITest, SkillOutsideTheTableIsClampedWithAWarning) {
     vextest::LogCapture log;
@@ -262,6 +277,7 @@ class ArmedTest : public AITest {
 protected:
     static constexpr uint16_t kMissile = 95;
     static constexpr uint16_t kBomb = 96;
+    static constexpr uint16_t kGun = 97;
 
     void AddTypes(objprop::Database& properties, wodtable::Table& types) override {
         // Launched missiles are real weapons once the services have a database.
@@ -279,6 +295,22 @@ protected:
         b.SetNames("bomb");
         b.SetClass(WOFlags::kWeapon, Weapon::kBomb, 0, false);
         b.Set(WeaponProperty::kPrimaryMasks, EngageMask{WOFlags::kAircraft, 255, 7, 0});
+        // A cannon out to 800 that fires within 2 degrees of the nose.
+        types.Add({kGun, {"Create_Weapon", "", "", "", "", "", ""}});
+        objprop::Record& g = properties.Add(8, kGun);
+        g.SetNames("gun");
+        g.SetClass(WOFlags::kWeapon, Weapon::kBullet, 0, false);
+        g.Set(WeaponProperty::kMaximumRange, 800.0f);
+        g.Set(WeaponProperty::kPrimaryMasks, EngageMask{WOFlags::kAircraft, 255, 7, 0});
+        g.Set(WeaponProperty::FlightBlock(8) + WeaponProperty::kSeekerHalfAngle, 2.0f);
+        g.Set(kAirTargetsOnlyByte, uint8_t{1});
+    }
+    void Arm(std::initializer_list<std::pair<uint16_t, int>> stores) {
+        std::vector<StandardLoadoutEntry> entries;
+        for (const auto& [type, count] : stores) entries.push_back(StandardLoadoutEntry(type, uint16_t(count), {}));
+        auto loadouts = std::make_unique<StandardAircraftLoadouts>(aitest::kFighter);
+        loadouts->SetComposition(0, StandardLoadout(int(entries.size()), entries));
+        LoadoutStandIn::Add(std::move(loadouts));
     }
     void Arm(uint16_t type, int count) {
         auto loadouts = std::make_unique<StandardAircraftLoadouts>(aitest::kFighter);
@@ -362,6 +394,79 @@ TEST_F(ArmedTest, EachLaunchTakesItsRoundUntilTheStoreIsEmpty) {
         EXPECT_EQ(load->Count(load->Selected()), std::max(2 - shot, 0)) << "attack " << shot;
     }
     services.DeleteMade();
+}
+
+// Close behind the target, inside the missiles' minimum range, the pilot
+// fires his gun, a burst at each attack, each taking one round of the
+// gun's store; with the missiles spent the gun fights on all the same.
+TEST_F(ArmedTest, InsideTheMissilesRangeTheGunFiresABurstAtEachAttack) {
+    services.database = wod.get();
+    for (const int missiles : {4, 0}) {
+        Arm({{kMissile, missiles}, {kGun, 10}});
+        AIAircraft* ai = Make(0, 0, 3000, 200, &flight, 5);
+        AIAircraft* enemy = Make(300, 0, 3000, 200);
+        WeaponLoad* load = ai->OwnerObject()->GetWeaponLoad();
+        ASSERT_NE(load, nullptr);
+        services.launches.clear();
+        for (int attack = 1; attack <= 3; ++attack) {
+            ai->Attack().Follow(enemy->OwnerObject(), false);
+            ai->SetManeuverState(AIAircraft::STATE_DOGFIGHT);
+            ai->Think();
+            ASSERT_EQ(services.launches.size(), size_t(attack)) << missiles << " missiles";
+            EXPECT_EQ(services.launches.back().type, kGun);
+            EXPECT_EQ(load->Count(load->Selected()), 10 - attack);
+        }
+        while (flight.Count()) flight.RemoveMember(flight.Member(0));
+    }
+    services.DeleteMade();
+}
+
+// A pilot fired at shoots back at the launcher about as often as his
+// aggression says: one time in ten at level 1, most times at level 5.
+TEST_F(ArmedTest, CounterFireFollowsTheSkillsAggression) {
+    services.database = wod.get();
+    AIAircraft* enemy = Make(3000, 0, 3000, 200);
+    WeaponInit init;
+    init.SetType(kMissile);
+    init.controllerIndex = -1;
+    init.position = enemy->OwnerObject()->Position();
+    init.launcher = enemy->OwnerObject();
+    WorldObject* incoming = wod->Create(init.type, -1, 0, &init);
+    ASSERT_NE(incoming, nullptr);
+    platform::SeedRandom(5);
+    for (const auto& [skill, low, high] : {std::tuple{1, 0, 40}, std::tuple{5, 140, 200}}) {
+        services.launches.clear();
+        for (int trial = 0; trial < 200; ++trial) {
+            AIAircraft* ai = Make(0, 0, 3000, 200, &flight, skill);
+            ai->Attack().Follow(enemy->OwnerObject(), false);
+            // Past the interval that follows its last (here: its first) shot.
+            GameClock::SetGameTime(GameClock::GameTime() + 4000);
+            ai->WeaponApproaching(incoming, 1);
+            while (flight.Count()) flight.RemoveMember(flight.Member(0));
+        }
+        EXPECT_GE(int(services.launches.size()), low) << "skill " << skill;
+        EXPECT_LE(int(services.launches.size()), high) << "skill " << skill;
+    }
+    wod->QueueDelete(incoming);
+    wod->DeleteQueued();
+    services.DeleteMade();
+}
+
+// On the ground the pilot's load holds the rounds of stores 4, 6 and 5 in
+// its three ground entries; in the air they are cleared.
+TEST_F(ArmedTest, TheGroundEntriesFollowTheOnGroundState) {
+    AIAircraft* ai = Make(0, 0, 3000, 200, &flight, 5);
+    WeaponLoad* load = ai->OwnerObject()->GetWeaponLoad();
+    ASSERT_NE(load, nullptr);
+    ASSERT_EQ(load->Count(6), 4);
+    ai->SetManeuverState(AIAircraft::STATE_DONE);
+    EXPECT_TRUE(ai->OwnerObject()->Flags().HasState(WOFlags::kOnGround));
+    EXPECT_EQ(load->GroundEntry(0), load->Count(4));
+    EXPECT_EQ(load->GroundEntry(1), 4);
+    EXPECT_EQ(load->GroundEntry(2), load->Count(5));
+    ai->SetManeuverState(AIAircraft::STATE_FOLLOW_WAYPOINTS);
+    EXPECT_FALSE(ai->OwnerObject()->Flags().HasState(WOFlags::kOnGround));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(load->GroundEntry(i), 0) << i;
 }
 
 // Over the impact point a pilot carrying n bombs releases one of one, one

@@ -73,6 +73,7 @@ enum : uint16_t {
     kFreeBomb = 67,
     kSeaSkimmer = 68,  // guided, flies the terrain-hugging profile
     kNoSpeed = 69,     // guided, no reference speed
+    kSeaArrow = 70,    // the data set's ship-launched surface-to-air missile
 };
 
 struct Flight {
@@ -120,6 +121,8 @@ objprop::Database Properties() {
     weapon(10, kSeaSkimmer, Weapon::kMissile, 1,
            {.range = 40000, .referenceSpeed = 300, .loadFactor = 20, .halfAngle = 60, .profile = 1});
     weapon(10, kNoSpeed, Weapon::kMissile, 1, {.referenceSpeed = 0});
+    weapon(10, kSeaArrow, Weapon::kMissile, 1,
+           {.range = 30000, .referenceSpeed = 900, .loadFactor = 60, .thrustRate = 450, .ignitionDelay = 0.3f});
     db.SetSpecial(PropertyManager::kEnergyCheckExempt, kExempt);
     return db;
 }
@@ -128,7 +131,8 @@ wodtable::Table ObjectTypes() {
     wodtable::Table table = wotest::ObjectTypes();
     table.Add({kWatched, {"Create_TestObject", "", "", "", "Create_Watch", "", ""}});
     for (uint16_t type :
-         {kMissile, kExempt, kRocket, kBullet, kChaff, kFlare, kGuidedBomb, kFreeBomb, kSeaSkimmer, kNoSpeed})
+         {kMissile, kExempt, kRocket, kBullet, kChaff, kFlare, kGuidedBomb, kFreeBomb, kSeaSkimmer, kNoSpeed,
+          kSeaArrow})
         table.Add({type, {"Create_Weapon", "", "", "", "Create_AIWeapon", "", ""}});
     return table;
 }
@@ -413,6 +417,57 @@ TEST_F(AIWeaponTest, TargetPassingBehindTheSeekerIsHitAndCollidedWith) {
     EXPECT_EQ(Heard().calls[0].what, "hit");
     EXPECT_EQ(Heard().calls[0].weapon, missile);
     EXPECT_EQ(Heard().calls[0].other, target);
+}
+
+// A surface-to-air shot from the deck at an aircraft 8000 away and 3000 up,
+// flying at 200 across the line of sight; turn: the aircraft's turn rate
+// (radians per second) once the missile is within breakAt of it.
+struct Shot {
+    bool hit = false;
+    bool lost = false;
+    float seconds = 0.0f;
+};
+
+class SurfaceToAirTest : public AIWeaponTest {
+protected:
+    Shot Fly(float turn, float breakAt = 1500.0f) {
+        target->Position() = At(8000, 0, 3000);
+        target->points = 100;
+        const Vectort<float> line(8000, 0, 2990);
+        Weapon* missile = Launch(kSeaArrow, 0, target, At(0, 0, 10), Facing(line * (1.0f / line.Length())));
+        float heading = 1.5708f;
+        Shot shot;
+        for (int frame = 0; frame < 60 * 50 && missile->IsAlive() && !shot.lost; ++frame) {
+            const Vectort<float> apart = (target->Position().ToFloat() - missile->Position().ToFloat());
+            if (turn != 0.0f && apart.Length() < breakAt) heading += turn * kFrameSeconds;
+            const Vectort<float> step(200 * std::cos(heading) * kFrameSeconds, 200 * std::sin(heading) * kFrameSeconds,
+                                      0);
+            target->Position() = target->Position() + step.ToFint();
+            Frame();
+            shot.seconds += kFrameSeconds;
+            shot.hit = Heard().Count("hit") > 0;
+            shot.lost = Heard().Count("lost") > 0;
+        }
+        return shot;
+    }
+};
+
+TEST_F(SurfaceToAirTest, AShotAtAnAircraftThatFliesStraightOnHitsIt) {
+    const Shot shot = Fly(0.0f);
+    EXPECT_TRUE(shot.hit) << "after " << shot.seconds << " s";
+    EXPECT_FALSE(shot.lost) << "after " << shot.seconds << " s";
+    EXPECT_GT(target->Damage(), 0);
+    EXPECT_LT(shot.seconds, 20.0f);
+}
+
+TEST_F(SurfaceToAirTest, AnAircraftThatBreaksHardEarlyEnoughEscapes) {
+    // Three times the missile's own turn rate at its top speed, from 3000
+    // away: the seeker loses the aircraft out of the side of its cone, well
+    // beyond the warhead's reach.
+    const Shot shot = Fly(2.0f, 3000.0f);
+    EXPECT_TRUE(shot.lost);
+    EXPECT_FALSE(shot.hit);
+    EXPECT_EQ(target->Damage(), 0);
 }
 
 TEST_F(AIWeaponTest, TargetLeavingTheConeSidewaysIsLost) {

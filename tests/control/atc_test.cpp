@@ -115,6 +115,9 @@ TEST_F(ATCTest, ApproachGeometryOnAndOffTheGlidePath) {
     atc->ApproachGeometry(At(aimX - 3000, -100, 3000 * slope), ParkID::Null(), glide, right);
     EXPECT_NEAR(std::fabs(left), std::atan2(100.0f, 3000.0f), 1e-3f);
     EXPECT_FLOAT_EQ(left, -right);
+    // The side: left of a runway along +x (y positive) is a positive error.
+    EXPECT_GT(atc->RunwayDirection(ParkID::Null()).x, 0.9f);
+    EXPECT_GT(left, 0.0f);
     // Straight above the aim point.
     d = atc->ApproachGeometry(At(aimX, 0, 250), ParkID::Null(), glide, lineUp);
     EXPECT_EQ(glide, 0.0f);

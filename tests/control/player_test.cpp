@@ -18,13 +18,16 @@
 #include "tests/control/aitest.h"
 #include "tests/control/playertest.h"
 #include "tests/support/testsupport.h"
+#include "tests/world/combattest.h"
 #include "world/aircraft.h"
 #include "control/spirit.h"
 #include "render/viewman.h"
 #include "shell/simulator.h"
+#include "world/combatseam.h"
 #include "world/creation.h"
 #include "world/lso.h"
 #include "world/weapon.h"
+#include "world/woseam.h"
 
 using playertest::PlayerTest;
 
@@ -1180,3 +1183,132 @@ TEST_F(DeathView, NoSpiritForAnotherObjectAnEjectedPilotOrAnInvulnerableOne) {
     EXPECT_EQ(manager->DeathViewObject(), nullptr);
     EXPECT_EQ(g_CurrentSpirit, nullptr);
 }
+
+// ---- automatic chaff and flare, against a missile that homes on the player
+namespace {
+
+constexpr uint16_t kHoming = 130, kChaffPack = 131, kFlarePack = 132;
+
+class AutoDispense : public PlayerTest {
+protected:
+    void AddTypes(wodtable::Table& types) override {
+        types.Add({kHoming, {"Create_Weapon", "", "", "", "", "", ""}});
+    }
+    void AddProperties(objprop::Database& db) override {
+        db.Add(10, kHoming).SetClass(WOFlags::kWeapon, Weapon::kMissile, 1, false);
+        db.Add(12, kChaffPack).SetClass(WOFlags::kWeapon, Weapon::kDecoy, 1, false);
+        db.Add(8, kFlarePack).SetClass(WOFlags::kWeapon, Weapon::kDecoy, 2, false);
+    }
+    void SetUp() override {
+        PlayerTest::SetUp();
+        Campaign::Create();
+        // Built-in stores 3 and 4 (accessors 2 and 3): ten of each.
+        auto stores = std::make_unique<StandardAircraftLoadouts>(playertest::kFighter);
+        stores->SetStore(2, StandardLoadoutEntry(kChaffPack, 10, {}));
+        stores->SetStore(3, StandardLoadoutEntry(kFlarePack, 10, {}));
+        LoadoutStandIn::Add(std::move(stores));
+    }
+    void TearDown() override {
+        if (threat && threat->InDatabase()) {
+            wod->QueueDelete(threat);
+            wod->DeleteQueued();
+        }
+        PlayerTest::TearDown();
+        LoadoutStandIn::Clear();
+        Campaign::Destroy();
+    }
+    // A missile 1000 away that homes on the aircraft: the threat list's
+    // double, offered to the dispenser as an incoming weapon would be.
+    void Incoming(PlayerControl* player) {
+        WeaponInit init;
+        init.SetType(kHoming);
+        init.controllerIndex = -1;
+        init.position = owner->Position() + Vectort<Fint>(Fint(1000.0f), Fint(0.0f), Fint(0.0f));
+        init.target = owner;
+        threat = wod->Create(init.type, -1, 0, &init);
+        ASSERT_NE(threat, nullptr);
+        ASSERT_TRUE(player->Dispenser()->Offer(static_cast<Weapon*>(threat)));
+    }
+    std::vector<uint16_t> Released(PlayerControl* player, int ms) {
+        combat.launches.clear();
+        for (int t = 0; t < ms; t += 50) {
+            GameClock::SetGameTime(GameClock::GameTime() + 50);
+            player->Think();
+        }
+        std::vector<uint16_t> types;
+        for (const auto& launch : combat.launches) types.push_back(launch.type);
+        return types;
+    }
+
+    combattest::Services combat;
+    WorldObject* threat = nullptr;
+};
+
+TEST_F(AutoDispense, ACloseThreatRunsTheMixedProgramThreeTimesWhileTheSwitchIsOn) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->SetOnGround(false);
+    ASSERT_EQ(player->ChaffCount(), 10);
+    Incoming(player);
+    EXPECT_TRUE(Released(player, 2000).empty()) << "the switch is off";
+
+    player->SetAutoDispense(0);
+    const std::vector<uint16_t> released = Released(player, 8000);
+    std::vector<uint16_t> program;
+    for (int run = 0; run < 3; ++run) program.insert(program.end(), {kChaffPack, kFlarePack, kChaffPack, kFlarePack});
+    EXPECT_EQ(released, program);
+    EXPECT_EQ(player->ChaffCount(), 4);
+    EXPECT_EQ(player->FlareCount(), 4);
+    EXPECT_EQ(owner->GetWeaponLoad()->Count(3), 4);
+    EXPECT_TRUE(player->SwitchOn(PlayerControl::kJammer));
+
+    // The missile gone, the jammer goes off and the program starts afresh.
+    static_cast<Weapon*>(threat)->SetTarget(nullptr);
+    EXPECT_TRUE(Released(player, 1000).empty());
+    EXPECT_FALSE(player->SwitchOn(PlayerControl::kJammer));
+}
+
+TEST_F(AutoDispense, NothingGoesOnTheGround) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->SetOnGround(true);
+    Incoming(player);
+    player->SetAutoDispense(0);
+    EXPECT_TRUE(Released(player, 3000).empty());
+    EXPECT_EQ(player->ChaffCount(), 10);
+}
+
+}  // namespace
+
+// ---- what the world asks of the player's controller
+namespace {
+
+class AlphaModel : public KvFlightModel {
+public:
+    explicit AlphaModel(FlightModelOwner* owner) : KvFlightModel(owner, 0, 0, 1000, 1, 0, 0, 150, 0.9f, 20000) {}
+    bool CheckRunwaySpeed() override { return false; }
+    void StickToRunway() override {}
+    void Move(float) override {}
+    float Alpha() const override { return 0.2f; }
+};
+
+TEST_F(PlayerTest, TheWorldReadsThePlayersAngleOfAttackFromItsModel) {
+    CombatServices world;  // the program's own, not a test double
+    float alpha = 1.0f;
+    EXPECT_FALSE(world.PlayerAngleOfAttack(alpha)) << "no player yet";
+    EXPECT_EQ(alpha, 0.0f);
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->UseFlightModel(std::make_unique<AlphaModel>(player));
+    EXPECT_TRUE(world.PlayerAngleOfAttack(alpha));
+    EXPECT_FLOAT_EQ(alpha, 0.2f);
+}
+
+// The controller's own flight state change reaches the flight.
+TEST_F(PlayerTest, SettingTheFlightStateThroughTheSeamSetsTheFlights) {
+    Make(0, 0, 2000, 150, true);
+    woseam::SetFlightState(&flight, STATE_LANDING);
+    EXPECT_EQ(flight.State(), STATE_LANDING);
+}
+
+}  // namespace

@@ -36,7 +36,7 @@ public:
     int AirBaseId() const override { return 7; }
     int Status() const override { return 0; }
     bool IsCarrier() const override { return carrier; }
-    int DeckQuery(const WOPosition&) const override { return wire; }
+    int DeckQuery(const WOPosition&, const Mat3x3&) const override { return wire; }
     Vectort<float> RunwayDirection(ParkID) const override { return direction; }
     void RegisterAircraft(WorldObject*, bool aboard) override { registered.push_back(aboard); }
 

@@ -3,6 +3,7 @@
 // object: the services and the sound device record what it says and plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -291,6 +292,44 @@ TEST_F(PlayerSystemsTest, WithoutMasterArmTheTriggerDoesNothing) {
     EXPECT_EQ(control.ArmingState(), 1) << "armed at the next think";
     control.SetMasterArm(0);
     EXPECT_EQ(control.ArmingState(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// With an engine on, each step sets the running loop's pitch by the RPM; a
+// loop of another key (the idle one) keeps its own.
+TEST_F(PlayerSystemsTest, TheEngineLoopsPitchFollowsTheRpm) {
+    control.SetSlot(PlayerControl::kEngineSlot, 218);
+    for (const float rpm : {40.0f, 70.0f, 100.0f}) control.EngineSoundPitch(rpm, true);
+    EXPECT_EQ(recorder.pitches, (std::vector<std::pair<int, int>>{{218, 20050}, {218, 26050}, {218, 32050}}));
+    control.SetSlot(PlayerControl::kEngineSlot, 231);
+    control.EngineSoundPitch(70.0f, true);
+    EXPECT_EQ(recorder.pitches.size(), 3u);
+}
+
+TEST_F(PlayerSystemsTest, SwitchingBothEnginesOffPlaysTheSpoolDownOverAQuarterSecondThenItsEndOnce) {
+    control.UseFlightModel(std::make_unique<AngleModel>(&control));
+    control.SetSlot(PlayerControl::kEngineSlot, 231);
+    recorder.pitches.clear();
+    int endedAt = -1;
+    const int start = int(GameClock::GameTime());
+    for (int frame = 0; frame < 40; ++frame) {
+        Advance(20);
+        control.UpdateSounds();
+        if (endedAt < 0 && control.SlotKey(PlayerControl::kEngineSlot) == 0) endedAt = int(GameClock::GameTime());
+    }
+    ASSERT_GE(endedAt, 0);
+    EXPECT_NEAR(endedAt - start, 280, 30) << "a quarter second after the first step";
+    int ends = 0;
+    for (auto [key, time] : recorder.played) ends += key == 254;
+    EXPECT_EQ(ends, 1);
+    // The note falls all the way.
+    ASSERT_GE(recorder.pitches.size(), 5u);
+    for (size_t i = 1; i < recorder.pitches.size(); ++i)
+        EXPECT_LT(recorder.pitches[i].second, recorder.pitches[i - 1].second) << i;
+    EXPECT_LT(recorder.pitches.back().second, 3000);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -213,6 +214,33 @@ TEST_F(ProcessTest, ScriptedRunGoesThroughThePhasesInOrder) {
     EXPECT_FALSE(Logged("ERROR")) << Log();
 }
 
+// The battle as its kills show it: every kill of an aircraft, ship or
+// ground unit names its weapon or what else ended it, no instant takes more
+// than a handful of lives unless bombs' blasts explain them, and each kind
+// of weapon scores.
+void ExpectABattleAPlayerWouldBelieve(const std::vector<std::string>& lines) {
+    const std::regex kill("^STATUS: Kill at ([0-9.]+) s: (player )?(aircraft|ship|ground unit) .*");
+    const std::regex named(", with |, a crash$|, a collision$|, to air defences|, a scripted strike$");
+    std::map<std::string, int> unexplained;  // kills per instant not by bombs
+    int missiles = 0, surfaceToAir = 0, bombs = 0, guns = 0;
+    for (const std::string& line : lines) {
+        std::smatch m;
+        if (!std::regex_match(line, m, kill)) continue;
+        EXPECT_TRUE(std::regex_search(line, named)) << line;
+        const bool bomb = line.find(", with bomb ") != std::string::npos;
+        if (!bomb) ++unexplained[m[1]];
+        bombs += bomb;
+        guns += line.find(", with gun round ") != std::string::npos;
+        if (line.find(", with missile ") != std::string::npos)
+            (std::regex_search(line, std::regex(", by (ship|ground unit) ")) ? surfaceToAir : missiles) += 1;
+    }
+    for (const auto& [at, count] : unexplained) EXPECT_LE(count, 8) << "kills at " << at << " s";
+    EXPECT_GE(missiles, 1);
+    EXPECT_GE(surfaceToAir, 1);
+    EXPECT_GE(bombs, 1);
+    EXPECT_GE(guns, 1);
+}
+
 // The whole mission headless: ten simulated minutes (18182 frames of 33 ms)
 // on the manual clock with a fixed seed and the data set's circuit script,
 // flown twice. No ERROR line, no world object left after the mission, the
@@ -249,8 +277,39 @@ TEST_F(ProcessTest, TenMinutesOfTheMissionRunCleanAndRepeatExactly) {
                               "STATUS: Landing at [0-9.]+ s: "})
         EXPECT_TRUE(std::regex_search(logs[0], std::regex(event))) << event << "\n" << logs[0];
     const std::vector<std::string> first = Lines(logs[0]), second = Lines(logs[1]);
+    ExpectABattleAPlayerWouldBelieve(first);
     ASSERT_EQ(first.size(), second.size());
     for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "line " << i + 1;
+}
+
+// An hour of the mission: the fights die down as the weapons run out, no
+// pair of flights goes on engaging again and again, and flights still come
+// home after the battle.
+TEST_F(ProcessTest, AnHourOfTheMissionNeitherStallsNorRepeatsItsFights) {
+    const vextest::ChildResult result = RunWinMain([&] {
+        setenv("VEXMANUALCLOCK", "1", 1);
+        setenv("VEXCAMPAIGNSEED", "4242", 1);
+        setenv("VEXFPSLIMIT", "30", 1);
+        setenv("VEXFLIGHTFRAMES", "108000", 1);
+        setenv("VEXINPUT", (DataSet() + "/input/circuit.txt").c_str(), 1);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0) << Log();
+    const std::string log = Log();
+    EXPECT_NE(log.find("the headless flight ends after 108000 frames"), std::string::npos);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos);
+    const std::regex engagement("^STATUS: Engagement at [0-9.]+ s: (.*)$");
+    const std::regex landing("^STATUS: (Landing|Trap) at ([0-9.]+) s: ");
+    std::map<std::string, int> pairs;
+    double lastLanding = 0.0;
+    for (const std::string& line : Lines(log)) {
+        std::smatch m;
+        if (std::regex_match(line, m, engagement)) ++pairs[m[1]];
+        if (std::regex_search(line, m, landing)) lastLanding = std::stod(m[2]);
+    }
+    for (const auto& [pair, count] : pairs) EXPECT_LE(count, 4) << pair;
+    EXPECT_GT(lastLanding, 1200.0) << "flights still land after the first twenty minutes";
+    ExpectABattleAPlayerWouldBelieve(Lines(log));
 }
 
 // The data set's circuit script replayed by vexsim itself, as the repeatable

@@ -280,6 +280,23 @@ TEST_F(VexdataTest, AGroundUnitWithoutHitPointsIsRefusedWithItsLine) {
         << Errors();
 }
 
+// A launcher's rail under it (the third axis points down) would send every
+// round into the ground at once.
+TEST_F(VexdataTest, AGroundUnitsHardpointBelowItIsRefusedWithItsLine) {
+    std::string source = CopyOfTheSources();
+    std::string text = ReadFile(source + "/objprop/objects.txt");
+    const size_t record = text.find("record 5 30");
+    const size_t at = text.find("hardpoint 0 1.4 -1.6", record);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string("hardpoint 0 1.4 -1.6").size(), "hardpoint 0 1.4 0.5");
+    WriteFile(source + "/objprop/objects.txt", text);
+    EXPECT_EQ(Build(source, dir_.file("out")), 1);
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(record), '\n'));
+    EXPECT_NE(Errors().find("line " + std::to_string(line) + ": a ground unit's or ship's hardpoint lies below it"),
+              std::string::npos)
+        << Errors();
+}
+
 TEST_F(VexdataTest, AircraftDataTheFlightModelCannotFlyIsRefusedWithItsLine) {
     for (BadAircraft bad : {BadAircraft{"int 968 14000", "int 968 0", "no ceiling"},
                             {"int 984 70", "int 984 0", "no speeds"},

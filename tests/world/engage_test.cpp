@@ -182,6 +182,25 @@ TEST_F(EngageTest, AShipAtFullDamageIsNotBombedAgain) {
     EXPECT_EQ(ship->Damage(), 0);
 }
 
+// A run that inflicts exactly the strength the ship has left sinks it.
+TEST_F(EngageTest, ARunInflictingTheRemainingStrengthSinksTheShip) {
+    TestFlight* bombers = Fighters(2, kBomb, 4);
+    bombers->SetMissionType(16);
+    worldtest::TestGroup* fleet = groups->Group(WOGroup::kBattleGroup, WOFlags::kNaval, {}, 1, 2);
+    armed::Object* ship = Object(kShip, At(5000, 0, 0));
+    fleet->AddMember(ship);
+    fleet->SetActivityLevel(WOGroup::kActivityLow);
+    // Eight guided bombs of 100: a chance of 40 each, 800 in all; the run's
+    // one jitter is drawn here first.
+    platform::SeedRandom(21);
+    const int jitter = (platform::Random() & 0xFFFF) % 20 - 10;
+    platform::SeedRandom(21);
+    const int inflicted = (40 + jitter) * 800 / 100;
+    ship->SetDamage(static_cast<uint16_t>(1000 - inflicted));
+    bombers->BombShip(ship);
+    EXPECT_FALSE(ship->IsAlive()) << "inflicted " << inflicted;
+}
+
 TEST_F(EngageTest, AnEnemyWithLargestSumAtLeastHalfIsAlwaysEngaged) {
     AircraftCoefficients visible;
     for (float& v : visible.clean) v = 0.5f;
@@ -251,6 +270,82 @@ TEST_F(EngageTest, NineCandidatesOrFewerKeepTheirOrder) {
     EXPECT_EQ(view.At(0)->Type(), kTruck);
     EXPECT_EQ(view.At(1)->Type(), kSamSite);
     EXPECT_EQ(view.At(2)->Type(), kRadar);
+}
+
+TEST_F(EngageTest, ListedGroupsPassTheFilterAndTheCapAndEachKillSpendsAWeapon) {
+    TestFlight* flight = Fighters(2, kBomb, 3);
+    auto sensor = std::make_unique<GroupSensor>();
+    GroupSensor* sensors = sensor.get();
+    flight->SetSensor(std::move(sensor));
+    auto listed = [&](uint16_t type, int count, bool armed) {
+        worldtest::TestGroup* g = groups->Group(WOGroup::kLegion, WOFlags::kGroundForce, {}, 1, 2);
+        for (int i = 0; i < count; ++i)
+            g->AddMember(Object(type, At(5000 + 10 * i, 0, 0), armed ? armed::Stores{{kBomb}, {1}} : armed::Stores{}));
+        sensors->listed.push_back(g);
+    };
+    listed(kFighter, 6, true);  // aircraft are no ground threat
+    listed(kTank, 10, true);    // no threat byte
+    listed(kTruck, 5, false);   // nothing that reaches the flight
+    listed(kSamSite, 60, true);
+    flight->TargetScan();
+    const FilteredView& view = flight->TargetView();
+    ASSERT_EQ(view.Count(), 50);
+    for (int i = 0; i < view.Count(); ++i) EXPECT_EQ(view.At(i)->Type(), kSamSite) << i;
+
+    flight->SuppressGroundDefences();
+    int killed = 0;
+    for (WOGroup* g : sensors->listed)
+        for (int i = 0; i < g->Count(); ++i) killed += !g->Member(i)->IsAlive();
+    EXPECT_GE(killed, 1);
+    EXPECT_EQ(killed, 6 - Rounds(flight));  // one bomb a kill, none for free
+    EXPECT_LE(killed, 6);
+}
+
+// A pilot suppressing air defences is given the threats of the list one
+// after the other; a strike of another kind never reads the list.
+TEST_F(EngageTest, SuppressionPilotsTakeTheTargetListInTurn) {
+    TestFlight* flight = Fighters(1, kBomb, 4);
+    auto sensor = std::make_unique<GroupSensor>();
+    GroupSensor* sensors = sensor.get();
+    flight->SetSensor(std::move(sensor));
+    worldtest::TestGroup* g = groups->Group(WOGroup::kLegion, WOFlags::kGroundForce, {}, 1, 2);
+    for (int i = 0; i < 2; ++i) g->AddMember(Object(kSamSite, At(5000 + 10 * i, 0, 0), {{kBomb}, {1}}));
+    sensors->enemies.push_back(g);
+    flight->SetMissionType(1);
+    EXPECT_EQ(flight->NextGroundTarget(), nullptr) << "no opposition, and the list is not read";
+    EXPECT_FALSE(flight->TargetsPresent());
+    flight->SetMissionType(11);
+    EXPECT_EQ(flight->NextGroundTarget(), g->Member(0));
+    EXPECT_EQ(flight->NextGroundTarget(), g->Member(1));
+    EXPECT_EQ(flight->NextGroundTarget(), nullptr) << "the list done, no opposition";
+}
+
+// A strike at its target waypoint bombs the ground group the waypoint
+// names, its living members in turn, even with an enemy flight met on the
+// way as its opposition.
+TEST_F(EngageTest, AStrikeBombsItsWaypointsGroundGroupNotTheFlightItMet) {
+    TestFlight* strike = Fighters(2, kBomb, 4);
+    strike->SetMissionType(1);
+    TestFlight* fighters = Fighters(2, kMissile, 4, 1, 2);
+    strike->SetOpposition(fighters);
+    worldtest::TestGroup* tanks = Group(WOGroup::kLegion, kTank, 3);
+    manager.FileMissionGroup(groups->Release(tanks));
+    Waypoint start, target;
+    target.type = 3;
+    target.opposition = tanks->Id();
+    strike->Route().Append(start);
+    strike->Route().Append(target);
+    strike->StartRoute();  // heading for the target waypoint
+    ASSERT_EQ(strike->CurrentWaypoint()->type, 3);
+    tanks->Member(1)->Flags().SetStatusBits(WOFlags::kDead);
+    EXPECT_EQ(strike->NextGroundTarget(), tanks->Member(0));
+    EXPECT_EQ(strike->NextGroundTarget(), tanks->Member(2));
+    EXPECT_EQ(strike->NextGroundTarget(), tanks->Member(0));
+    strike->Route().Clear();
+    strike->StartRoute();
+    EXPECT_EQ(strike->NextGroundTarget()->Group(), fighters) << "without a ground target, the opposition";
+    // The manager deletes the group it was given after the objects are gone.
+    while (tanks->Count()) tanks->RemoveMember(tanks->Member(0));
 }
 
 TEST_F(EngageTest, UnratedTypesLoseNothingToAirDefences) {

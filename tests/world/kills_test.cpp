@@ -188,11 +188,12 @@ TEST_F(KillTest, AKillIsLoggedOnceWhenCarriedOutWithItsVictimAndKiller) {
     };
     for (const Case& c :
          {Case{"crash", nullptr, false, false, ", a crash"},
-          Case{"collision", nullptr, true, false, ", by " + label(shooter, "Fighter (1)")},
+          Case{"collision", nullptr, true, false, ", by " + label(shooter, "Fighter (1)") + ", a collision"},
           Case{"itself", nullptr, false, true, ", by itself"},
           Case{"weapon", missile, true, false,
                ", by " + label(shooter, "Fighter (1)") + ", with missile (Missile (3)) of side 2"},
-          Case{"weapon without launcher", missile, false, false, ", by side 2"}}) {
+          Case{"weapon without launcher", missile, false, false,
+               ", by side 2, with missile (Missile (3)), its launcher gone"}}) {
         from = log.lines().size();
         WorldObject* victim = Fighter(1);
         WorldObject* aggressor = c.self ? victim : c.byShooter ? shooter : nullptr;
@@ -203,6 +204,15 @@ TEST_F(KillTest, AKillIsLoggedOnceWhenCarriedOutWithItsVictimAndKiller) {
                                                          c.tail}))
             << c.name;
     }
+
+    // A weapon spent at low fidelity has no object: its type is named.
+    from = log.lines().size();
+    WorldObject* victim = Fighter(1);
+    ASSERT_TRUE(manager->Kill(victim, nullptr, shooter, false, missile->Type()));
+    manager->ProcessKills();
+    EXPECT_EQ(killLines(), (std::vector<std::string>{"STATUS: Kill at 61.5 s: " + label(victim, "Fighter (1)") +
+                                                     ", by " + label(shooter, "Fighter (1)") +
+                                                     ", with missile (Missile (3)) (low fidelity)"}));
 
     from = log.lines().size();
     WOGroup* target = NewLegion(2);

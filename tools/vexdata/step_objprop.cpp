@@ -107,6 +107,14 @@ public:
             errorLine = recordLine_;
             return Bad("a ground unit or ship has no hit points (hitpoints): it would be made dead");
         }
+        // The third axis points down: a round from below a unit that stands
+        // on the ground or the sea would strike the surface as it leaves.
+        if (category == WOFlags::kGroundForce || category == WOFlags::kNaval)
+            for (const PropertyHardpoint& hardpoint : record_->hardpoints())
+                if (hardpoint.position[2] > 0.0f) {
+                    errorLine = recordLine_;
+                    return Bad("a ground unit's or ship's hardpoint lies below it (third value above 0)");
+                }
         if (category == WOFlags::kWeapon) {
             const int block = WeaponProperty::FlightBlock(record_->kind());
             int32_t range = 0, speed = 0;
