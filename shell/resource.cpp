@@ -149,24 +149,30 @@ bool EnsureBlock(ResEntry e) {
     return true;
 }
 
-// Checks every offset before the first addition, so a bad table changes
+// One pass over the table: each offset checked, then its word fixed up. A
+// bad offset takes back the words fixed before it, so a bad table changes
 // nothing.
 int ApplyRelocations(ResEntry e, const uint32_t* table) {
     const NobEntry& d = e.dir();
-    for (int i = 0; i < d.relocationCount; ++i) {
-        if (table[i] > uint32_t(d.size) - 4) {
+    const int count = d.relocationCount;
+    const uint32_t last = uint32_t(d.size) - 4;
+    char* data = e.state().data;
+    const uint32_t base = uint32_t(reinterpret_cast<uintptr_t>(data));
+    auto add = [data](uint32_t offset, uint32_t amount) {
+        uint32_t word;
+        std::memcpy(&word, data + offset, sizeof word);
+        word += amount;
+        std::memcpy(data + offset, &word, sizeof word);
+    };
+    for (int i = 0; i < count; ++i) {
+        uint32_t offset = table[i];
+        if (offset > last) {
+            for (int k = 0; k < i; ++k) add(table[k], 0u - base);
             debug("ERROR: Resource %u of %s: relocation %d at offset %u lies outside its %d bytes", d.id,
-                  e.archive->name.c_str(), i, table[i], d.size);
+                  e.archive->name.c_str(), i, offset, d.size);
             return RES_BAD_FORMAT;
         }
-    }
-    char* data = e.state().data;
-    uint32_t base = uint32_t(reinterpret_cast<uintptr_t>(data));
-    for (int i = 0; i < d.relocationCount; ++i) {
-        uint32_t word;
-        std::memcpy(&word, data + table[i], sizeof word);
-        word += base;
-        std::memcpy(data + table[i], &word, sizeof word);
+        add(offset, base);
     }
     return RES_OK;
 }
