@@ -206,14 +206,21 @@ struct Flat16 : RuleBase<2, Pitch::kBytes, false, false> {
         return true;
     }
     void Fill(uint8_t* row, int64_t column, int64_t count, Values) const {
-        // Eight pixels a store, as a memset would; the colour in a local, as
-        // a store of it could otherwise be the colour.
+        // Eight pixels a store, as a memset would: the first and last eight
+        // unaligned (overlapping the aligned run between them), so no span
+        // walks its ends pixel by pixel. The colour in a local, as a store of
+        // it could otherwise be the colour.
         uint16_t* out = reinterpret_cast<uint16_t*>(row) + column;
         const uint16_t c = colour;
+        if (count < 8) {
+            for (int64_t i = 0; i < count; ++i) out[i] = c;
+            return;
+        }
         uint16_t block[8] = {c, c, c, c, c, c, c, c};
-        int64_t i = 0;
+        std::memcpy(out, block, sizeof block);
+        std::memcpy(out + count - 8, block, sizeof block);
+        int64_t i = int64_t((16 - (reinterpret_cast<uintptr_t>(out) & 15)) & 15) / 2;
         for (; i + 8 <= count; i += 8) std::memcpy(out + i, block, sizeof block);
-        for (; i < count; ++i) out[i] = c;
     }
 };
 
