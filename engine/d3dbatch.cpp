@@ -181,9 +181,14 @@ D3DCOLOR Direct3DFogColour(const RenderContext* context) {
     uint32_t r = c.red, g = c.green, b = c.blue;
     const Direct3DDevice* d = context->direct3D;
     if (d && d->lightingMode != 0) {
-        r = uint32_t(float(r) * d->redScale) & 0xFF;
-        g = uint32_t(float(g) * d->greenScale) & 0xFF;
-        b = uint32_t(float(b) * d->blueScale) & 0xFF;
+        // A scale past 1 saturates the channel.
+        auto scaled = [](uint32_t channel, float scale) {
+            float x = float(channel) * scale;
+            return !(x > 0.0f) ? 0u : x >= 255.0f ? 255u : uint32_t(x);
+        };
+        r = scaled(r, d->redScale);
+        g = scaled(g, d->greenScale);
+        b = scaled(b, d->blueScale);
     }
     return r << 16 | g << 8 | b;
 }

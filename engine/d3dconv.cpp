@@ -22,10 +22,11 @@ Rgb Monochrome(const Direct3DDevice* d, Rgb c) {
     return {scaled(d->redScale), scaled(d->greenScale), scaled(d->blueScale)};
 }
 
+// Limited to 0-255: a colour or scale past 1 stays bright.
 uint32_t Byte(float v) {
     float x = v * 255.0f;
     if (!(x > 0.0f)) return 0;
-    return uint32_t(x) & 0xFF;
+    return x >= 255.0f ? 255u : uint32_t(x);
 }
 
 D3DCOLOR Pack(float alpha, Rgb c) {

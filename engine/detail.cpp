@@ -200,10 +200,11 @@ EngineStatus TerrainSceneGetDetailHistory(const TerrainScene* scene, int32_t* si
 }
 
 EngineStatus TerrainSceneCopyDetailRegulator(TerrainScene* destination, const TerrainScene* source) {
-    const TerrainDetailRegulator* from = source->detailRegulator;
-    if (!from) return kStatusOk;
     TerrainDetailRegulator* to = Regulator(destination);
     if (!to) return kStatusNoMemory;
+    // From a scene without one the new regulator stays as made.
+    const TerrainDetailRegulator* from = source->detailRegulator;
+    if (!from) return kStatusOk;
     to->lowerTarget = from->lowerTarget;
     to->upperTarget = from->upperTarget;
     to->ignoreBelow = from->ignoreBelow;

@@ -159,14 +159,13 @@ EngineStatus PaletteNearestColour(const uint8_t* palette, int count, EngineColou
     return kStatusOk;
 }
 
-uint8_t PaletteNearest565(uint32_t value, const uint8_t* palette, int count) {
+uint8_t PaletteNearest565(uint32_t value, const uint8_t* palette) {
     int red = (value >> 8) & 0xF8;
     int green = (value >> 3) & 0xFC;
     int blue = (value & 0x1F) * 8;
     int best = 0x30000;
     int found = 0;
-    if (count > kPaletteEntries) count = kPaletteEntries;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < kPaletteEntries; ++i) {
         const uint8_t* entry = palette + 4 * i;
         int dr = entry[0] - red, dg = entry[1] - green, db = entry[2] - blue;
         int distance = dr * dr + dg * dg + db * db;
@@ -244,7 +243,7 @@ EngineStatus RenderContextBuildColourIndexTable(RenderContext* context) {
     // Palette changes rebuild the table: the old one is written over.
     if (!ColourIndexTable(context)) return kStatusNoMemory;
     for (uint32_t v = 0; v < uint32_t(kColourIndexSize); ++v) {
-        context->colourIndexTable[v] = PaletteNearest565(v, palette, count);
+        context->colourIndexTable[v] = PaletteNearest565(v, palette);
     }
     return kStatusOk;
 }

@@ -268,9 +268,10 @@ EngineStatus RenderContextResetDeviceStates(RenderContext* context);
 // Palette-derived tables. A palette is a run of 4-byte entries red, green,
 // blue, flags.
 EngineStatus PaletteNearestColour(const uint8_t* palette, int count, EngineColour* probe);
-// The nearest of the first count entries to a 5-6-5 value, by squared
-// distance; the first of equals wins.
-uint8_t PaletteNearest565(uint32_t value, const uint8_t* palette, int count);
+// The nearest of all 256 entries to a 5-6-5 value, by squared distance; the
+// first of equals wins. The device keeps 256 entries whatever its count (zero
+// past it when never set), and an index past the count shows that colour.
+uint8_t PaletteNearest565(uint32_t value, const uint8_t* palette);
 EngineStatus RenderContextBuildLightTable(RenderContext* context, const TerrainScene* scene);
 EngineStatus RenderContextBuildLightTableFor(RenderContext* context, const TerrainScene* scene,
                                              const uint8_t* targetPalette);

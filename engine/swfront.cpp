@@ -278,10 +278,14 @@ int32_t TerrainVertexToRaster(RenderContext* context, TerrainScene* scene, ClipV
     if (index < 0) return -1;
     v->rasterTexture = texture;
     RasterVertex& r = Raster(context, index);
-    float width = texture ? float(texture->width - 1) : 0.0f;
-    float height = texture ? float(texture->height - 1) : 0.0f;
-    r.u = width * v->u * 32.0f;
-    r.v = height * v->v * 32.0f;
+    // The page spans the whole image, so that every texture level of a page
+    // puts a texel boundary at the same place on the ground (a smaller level
+    // is the larger one halved); the far edge stays 1/32 texel inside the
+    // last texel instead of wrapping to the first.
+    float width = texture ? float(texture->width) * 32.0f - 1.0f : 0.0f;
+    float height = texture ? float(texture->height) * 32.0f - 1.0f : 0.0f;
+    r.u = width * v->u;
+    r.v = height * v->v;
     r.opacity = float(v->alpha);
     float range = float(context->lightRange);
     float shade = 0.0f;

@@ -112,15 +112,19 @@ int32_t EdgeSetup(const RasterVertex* p0, const RasterVertex* p1, const RasterVe
 
 // ---- span walker ---------------------------------------------------------------------
 
-// The values of one pixel and the steps to the next, in the walk direction.
+// What a rule reads of a pixel's values; the walk steps only those.
+enum Reads : unsigned { kReadsU = 1, kReadsV = 2, kReadsShade = 4, kReadsAlpha = 8 };
+
+// The values of one pixel and the steps to the next, rightwards.
 struct Steps {
     uint32_t u, v, shade, alpha;
     uint32_t du, dv, dshade, dalpha;
+    template <unsigned kReads>
     void Advance() {
-        u += du;
-        v += dv;
-        shade += dshade;
-        alpha += dalpha;
+        if constexpr ((kReads & kReadsU) != 0) u += du;
+        if constexpr ((kReads & kReadsV) != 0) v += dv;
+        if constexpr ((kReads & kReadsShade) != 0) shade += dshade;
+        if constexpr ((kReads & kReadsAlpha) != 0) alpha += dalpha;
     }
 };
 
@@ -181,6 +185,7 @@ struct Tables {
 // Pixel rules of the span families: Write stores one pixel or leaves it.
 template <int LW, int LH, class D, bool kKeyed>
 struct UnlitSpan : Texture<LW, LH> {
+    static constexpr unsigned kReads = kReadsU | kReadsV;
     static bool Ready(const Tables& t) { return t.texels; }
     static void Write(const Tables& t, uint8_t* p, const Steps& s, int64_t row, int64_t column) {
         uint32_t d = D::At(row, column);
@@ -191,6 +196,7 @@ struct UnlitSpan : Texture<LW, LH> {
 
 template <int LW, int LH, bool kKeyed>
 struct LitSpan : Texture<LW, LH> {
+    static constexpr unsigned kReads = kReadsU | kReadsV | kReadsShade;
     static bool Ready(const Tables& t) { return t.texels && t.light; }
     static void Write(const Tables& t, uint8_t* p, const Steps& s, int64_t, int64_t) {
         uint8_t texel = t.texels[Texture<LW, LH>::Index(s.u, s.v)];
@@ -200,6 +206,7 @@ struct LitSpan : Texture<LW, LH> {
 
 template <int LW, int LH>
 struct TranslucentSpan : Texture<LW, LH> {
+    static constexpr unsigned kReads = kReadsU | kReadsV | kReadsShade | kReadsAlpha;
     static bool Ready(const Tables& t) { return t.texels && t.shade16 && t.colourIndex; }
     static void Write(const Tables& t, uint8_t* p, const Steps& s, int64_t, int64_t) {
         uint8_t texel = t.texels[Texture<LW, LH>::Index(s.u, s.v)];
@@ -214,6 +221,7 @@ struct TranslucentSpan : Texture<LW, LH> {
 
 template <class D>
 struct BlendSpan {
+    static constexpr unsigned kReads = kReadsU | kReadsAlpha;
     static bool Ready(const Tables& t) { return t.texels && t.shade16 && t.colourIndex; }
     static void Write(const Tables& t, uint8_t* p, const Steps& s, int64_t row, int64_t column) {
         uint8_t texel = t.texels[((s.u + D::At(row, column)) >> 16) & 3];
@@ -234,13 +242,11 @@ int32_t SpanWalk(const SpanList* list, int32_t direction, const RasterTarget* ta
     const RasterTarget& dst = *target;
     int64_t first = list->first, last = list->last;
     if (first > last || first < 0 || last >= dst.height || last - first >= kSpanListRows) return 0;
-    int64_t step = direction ? 1 : -1;
-    auto signedStep = [direction](int32_t d) { return static_cast<uint32_t>(direction ? d : -static_cast<int64_t>(d)); };
     Steps s{};
-    s.du = signedStep(list->dudx);
-    s.dv = signedStep(list->dvdx);
-    s.dshade = signedStep(list->dshadedx);
-    s.dalpha = signedStep(list->dalphadx);
+    s.du = static_cast<uint32_t>(list->dudx);
+    s.dv = static_cast<uint32_t>(list->dvdx);
+    s.dshade = static_cast<uint32_t>(list->dshadedx);
+    s.dalpha = static_cast<uint32_t>(list->dalphadx);
     for (int64_t r = first; r <= last; ++r) {
         const SpanRow& row = list->rows[r - first];
         int64_t base = r * dst.pitch;
@@ -252,10 +258,22 @@ int32_t SpanWalk(const SpanList* list, int32_t direction, const RasterTarget* ta
         s.v = static_cast<uint32_t>(row.v);
         s.shade = static_cast<uint32_t>(row.shade);
         s.alpha = static_cast<uint32_t>(row.alpha);
+        int64_t n = direction ? stop - column + 1 : column - stop + 1;
+        int64_t left = direction ? column : stop;
+        if (!direction) {
+            // A leftward row walks rightwards from its last pixel, whose
+            // values are the start's less n - 1 steps (the same bits modulo
+            // 2^32).
+            uint32_t back = static_cast<uint32_t>(n - 1);
+            s.u -= back * s.du;
+            s.v -= back * s.dv;
+            s.shade -= back * s.dshade;
+            s.alpha -= back * s.dalpha;
+        }
         uint8_t* line = dst.pixels + base;
-        for (int64_t n = (stop - column) * step + 1; n > 0; --n, column += step) {
-            Rule::Write(t, line + column, s, r, column);
-            s.Advance();
+        for (int64_t i = 0; i < n; ++i) {
+            Rule::Write(t, line + left + i, s, r, left + i);
+            s.template Advance<Rule::kReads>();
         }
     }
     return 0;

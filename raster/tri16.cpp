@@ -16,7 +16,8 @@ namespace {
 
 // ---- pixel rules ---------------------------------------------------------------
 // Each rule reads its data once per call (Prepare, false: draw nothing) and
-// fills count pixels from row + column with the values at that pixel.
+// fills count pixels from row + column with the values at that pixel. Fill
+// takes its tables into locals first: a pixel store may alias a member.
 
 struct Values {
     uint32_t u, v, shade;
@@ -52,6 +53,8 @@ struct Unlit16 : RuleBase<2, Pitch::kBytes, true, false>, TexelAddress<LW, LH> {
     }
     void Fill(uint8_t* row, int64_t column, int64_t count, Values q) const {
         uint16_t* out = reinterpret_cast<uint16_t*>(row) + column;
+        const uint8_t* texels = this->texels;
+        const uint16_t* palette = this->palette;
         for (int64_t i = 0; i < count; ++i) {
             uint8_t texel = texels[this->Index(q.u, q.v)];
             if (!kKeyed || texel) out[i] = palette[texel];
@@ -107,6 +110,9 @@ struct Lit16 : RuleBase<2, Pitch::kBytes, true, true>, TexelAddress<LW, LH> {
     template <bool k565>
     void FillWith(uint8_t* row, int64_t column, int64_t count, Values q) const {
         uint16_t* out = reinterpret_cast<uint16_t*>(row) + column;
+        const uint8_t* texels = this->texels;
+        const uint8_t* light = this->light;
+        const uint16_t* palette = this->palette;
         for (int64_t i = 0; i < count; ++i) {
             uint8_t texel = texels[this->Index(q.u, q.v)];
             if (!kKeyed || texel) {
@@ -130,6 +136,7 @@ struct Direct16 : RuleBase<2, Pitch::kPixels, true, false>, TexelAddress<LW, LH>
     }
     void Fill(uint8_t* row, int64_t column, int64_t count, Values q) const {
         uint16_t* out = reinterpret_cast<uint16_t*>(row) + column;
+        const uint16_t* texels = this->texels;
         for (int64_t i = 0; i < count; ++i) {
             out[i] = texels[this->Index(q.u, q.v)];
             q.u += q.du;
@@ -145,17 +152,26 @@ struct ShadedFlat16 : RuleBase<2, Pitch::kBytes, false, true> {
     const uint8_t* light;
     uint16_t colour;
     Channels channels;
+    // The colour's channel values, each already at its place in a table row.
+    int32_t entry[3];
     bool Prepare(const RasterTarget& target, const void*, const void* table, const void* extra) {
         light = static_cast<const uint8_t*>(table);
         if (!light || !extra || !ReadChannels(target, channels)) return false;
         std::memcpy(&colour, extra, sizeof colour);
+        for (int k = 0; k < 3; ++k) entry[k] = channels.offset[k] + ((colour & channels.mask[k]) >> channels.shift[k]);
         return true;
     }
     void Fill(uint8_t* row, int64_t column, int64_t count, Values q) const {
         uint16_t* out = reinterpret_cast<uint16_t*>(row) + column;
+        const uint8_t* light = this->light;
+        const int32_t e0 = entry[0], e1 = entry[1], e2 = entry[2];
+        const int32_t s0 = channels.shift[0], s1 = channels.shift[1], s2 = channels.shift[2];
         for (int64_t i = 0; i < count; ++i) {
             uint32_t level = (q.shade >> 16) & 0xFF;
-            if (!kTable || light[level]) out[i] = LightPixel(channels, light + 256 * level, colour);
+            const uint8_t* levelRow = light + 256 * level;
+            if (!kTable || light[level])
+                out[i] = static_cast<uint16_t>(uint32_t{levelRow[e0]} << s0 | uint32_t{levelRow[e1]} << s1 |
+                                               uint32_t{levelRow[e2]} << s2);
             q.shade += q.dshade;
         }
     }
@@ -172,6 +188,7 @@ struct ShadedFlat8 : RuleBase<1, Pitch::kBytes, false, true> {
     }
     void Fill(uint8_t* row, int64_t column, int64_t count, Values q) const {
         uint8_t* out = row + column;
+        const uint8_t* ramp = this->ramp;
         for (int64_t i = 0; i < count; ++i) {
             uint8_t index = ramp[(q.shade >> 16) & 15];
             if (!kTable || index) out[i] = index;
@@ -189,8 +206,21 @@ struct Flat16 : RuleBase<2, Pitch::kBytes, false, false> {
         return true;
     }
     void Fill(uint8_t* row, int64_t column, int64_t count, Values) const {
+        // Eight pixels a store, as a memset would: the first and last eight
+        // unaligned (overlapping the aligned run between them), so no span
+        // walks its ends pixel by pixel. The colour in a local, as a store of
+        // it could otherwise be the colour.
         uint16_t* out = reinterpret_cast<uint16_t*>(row) + column;
-        for (int64_t i = 0; i < count; ++i) out[i] = colour;
+        const uint16_t c = colour;
+        if (count < 8) {
+            for (int64_t i = 0; i < count; ++i) out[i] = c;
+            return;
+        }
+        uint16_t block[8] = {c, c, c, c, c, c, c, c};
+        std::memcpy(out, block, sizeof block);
+        std::memcpy(out + count - 8, block, sizeof block);
+        int64_t i = int64_t((16 - (reinterpret_cast<uintptr_t>(out) & 15)) & 15) / 2;
+        for (; i + 8 <= count; i += 8) std::memcpy(out + i, block, sizeof block);
     }
 };
 

@@ -90,6 +90,10 @@ DWORD ResNow();
 
 // Reads up to bytes at offset with positioned reads; the count read.
 int64_t ResReadAt(int fd, void* destination, int64_t bytes, int64_t offset);
+// The same into two blocks in one call: firstBytes into first, then the
+// next secondBytes of the file into second (either may be empty); the bytes
+// read in all.
+int64_t ResReadTwoAt(int fd, void* first, int64_t firstBytes, void* second, int64_t secondBytes, int64_t offset);
 
 // Type handlers (shell/restype.cpp).
 void ResCallUnloadHandler(ResEntry entry, BYTE flag);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,24 +150,30 @@ bool EnsureBlock(ResEntry e) {
     return true;
 }
 
-// Checks every offset before the first addition, so a bad table changes
+// One pass over the table: each offset checked, then its word fixed up. A
+// bad offset takes back the words fixed before it, so a bad table changes
 // nothing.
 int ApplyRelocations(ResEntry e, const uint32_t* table) {
     const NobEntry& d = e.dir();
-    for (int i = 0; i < d.relocationCount; ++i) {
-        if (table[i] > uint32_t(d.size) - 4) {
+    const int count = d.relocationCount;
+    const uint32_t last = uint32_t(d.size) - 4;
+    char* data = e.state().data;
+    const uint32_t base = uint32_t(reinterpret_cast<uintptr_t>(data));
+    auto add = [data](uint32_t offset, uint32_t amount) {
+        uint32_t word;
+        std::memcpy(&word, data + offset, sizeof word);
+        word += amount;
+        std::memcpy(data + offset, &word, sizeof word);
+    };
+    for (int i = 0; i < count; ++i) {
+        uint32_t offset = table[i];
+        if (offset > last) {
+            for (int k = 0; k < i; ++k) add(table[k], 0u - base);
             debug("ERROR: Resource %u of %s: relocation %d at offset %u lies outside its %d bytes", d.id,
-                  e.archive->name.c_str(), i, table[i], d.size);
+                  e.archive->name.c_str(), i, offset, d.size);
             return RES_BAD_FORMAT;
         }
-    }
-    char* data = e.state().data;
-    uint32_t base = uint32_t(reinterpret_cast<uintptr_t>(data));
-    for (int i = 0; i < d.relocationCount; ++i) {
-        uint32_t word;
-        std::memcpy(&word, data + table[i], sizeof word);
-        word += base;
-        std::memcpy(data + table[i], &word, sizeof word);
+        add(offset, base);
     }
     return RES_OK;
 }
@@ -212,24 +219,28 @@ int ReadSynchronously(ResEntry e, int64_t byteBudget, int64_t* progress) {
     int32_t have = s.loaded < 0 ? TakeOverFromReader(e) : s.loaded;
     int64_t n = d.size - have;
     if (byteBudget > 0) n = std::min(n, byteBudget);
-    if (n > 0) {
-        int64_t got = ResReadAt(e.archive->fd, s.data + have, n, d.offset + int64_t(have));
+    // The read that completes the entry also takes the relocation table,
+    // which follows the data in the file: one call for both.
+    std::unique_ptr<uint32_t[]> table;
+    int64_t tableBytes = 0;
+    if (have + n == d.size && d.relocationCount > 0) {
+        tableBytes = 4 * int64_t(d.relocationCount);
+        table.reset(new (std::nothrow) uint32_t[size_t(d.relocationCount)]);
+        QX_MemAssert(table != nullptr, 0, table.get());
+        if (!table) return Fail(e, RES_NO_MEMORY, "relocations");
+    }
+    if (n > 0 || table) {
+        int64_t got = ResReadTwoAt(e.archive->fd, s.data + have, n, table.get(), tableBytes, d.offset + int64_t(have));
         if (progress) *progress += std::max<int64_t>(got, 0);
-        if (got != n) return Fail(e, RES_SHORT_READ, "data");
+        if (got < n) return Fail(e, RES_SHORT_READ, "data");
         have += int32_t(n);
+        if (got != n + tableBytes) return Fail(e, RES_SHORT_READ, "relocation table");
     }
     if (have < d.size) {
         s.loaded = have;
         return RES_OK;
     }
-    if (d.relocationCount > 0) {
-        int64_t bytes = 4 * int64_t(d.relocationCount);
-        std::unique_ptr<uint32_t[]> table(new (std::nothrow) uint32_t[size_t(d.relocationCount)]);
-        QX_MemAssert(table != nullptr, 0, table.get());
-        if (!table) return Fail(e, RES_NO_MEMORY, "relocations");
-        int64_t got = ResReadAt(e.archive->fd, table.get(), bytes, RelocationOffset(d));
-        if (progress) *progress += std::max<int64_t>(got, 0);
-        if (got != bytes) return Fail(e, RES_SHORT_READ, "relocation table");
+    if (table) {
         int code = ApplyRelocations(e, table.get());
         if (code < 0) return Fail(e, code, "relocations");
     }
@@ -299,6 +310,23 @@ int64_t ResReadAt(int fd, void* destination, int64_t bytes, int64_t offset) {
     int64_t total = 0;
     while (total < bytes) {
         ssize_t got = pread(fd, static_cast<char*>(destination) + total, size_t(bytes - total), off_t(offset + total));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        total += got;
+    }
+    return total;
+}
+
+int64_t ResReadTwoAt(int fd, void* first, int64_t firstBytes, void* second, int64_t secondBytes, int64_t offset) {
+    int64_t total = 0, bytes = firstBytes + secondBytes;
+    while (total < bytes) {
+        iovec parts[2];
+        int count = 0;
+        if (total < firstBytes)
+            parts[count++] = {static_cast<char*>(first) + total, size_t(firstBytes - total)};
+        int64_t intoSecond = std::max<int64_t>(total - firstBytes, 0);
+        if (secondBytes > intoSecond) parts[count++] = {static_cast<char*>(second) + intoSecond, size_t(secondBytes - intoSecond)};
+        ssize_t got = preadv(fd, parts, count, off_t(offset + total));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         total += got;

@@ -152,8 +152,15 @@ void FillerAlone(benchmark::State& state, const Mesh& mesh) {
     std::vector<ClipVertex> vertices = mesh.vertices;
     t.context->rasterCount = 0;
     std::vector<RasterVertex> raster;
-    for (ClipVertex& v : vertices)
-        raster.push_back(t.context->rasterVertices[ObjectVertexToRaster16(t.context, t.material, &v, 0)]);
+    for (ClipVertex& v : vertices) {
+        // The index first: making the vertex may move the array.
+        int32_t index = ObjectVertexToRaster16(t.context, t.material, &v, 0);
+        if (index < 0) {
+            state.SkipWithError("no raster vertex");
+            return;
+        }
+        raster.push_back(t.context->rasterVertices[index]);
+    }
     TriangleFiller filler = TexTri16UnlitOpaque64x64;
     for (auto _ : state) {
         for (size_t k = 0; k + 2 < mesh.triangles.size(); k += 3)

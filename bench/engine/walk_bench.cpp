@@ -1,30 +1,43 @@
 // The terrain walk: a whole 1024 x 768 frame of the data-set world through
-// counting slots, and its parts per vertex and per cell; the spatial queries
-// and the occluder over the same world.
+// counting slots, and its parts per vertex and per cell; the same frame
+// drawn by the software slots and the real fillers, alone and with 20 model
+// nodes, beside the plain textured span loop over the frame's pixels
+// (VEX_FRAME_DUMP=folder writes the frames drawn as BMP files); the spatial
+// queries and the occluder over the same world.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/engine/benchdevice.h"
+#include "engine/alloc.h"
 #include "engine/gquad.h"
 #include "engine/lod.h"
+#include "engine/material.h"
+#include "engine/model.h"
 #include "engine/node.h"
+#include "engine/nodemodel.h"
 #include "engine/occluder.h"
 #include "engine/query.h"
 #include "engine/rcontext.h"
 #include "engine/search.h"
+#include "engine/swprim.h"
 #include "engine/terrfile.h"
 #include "engine/tpage.h"
 #include "engine/tquery.h"
 #include "engine/tscene.h"
 #include "engine/twalk.h"
+#include "platform/arena.h"
+#include "platform/bmp.h"
+#include "tools/geom/geomwriter.h"
 #include "tools/terrain/terrworld.h"
 
 namespace {
@@ -54,6 +67,12 @@ struct PageRequest {
         TerrainPage* page = nullptr;
         if (TerrainSceneGetPage(self->scene, &page, column, row, 0) == kStatusOk)
             TerrainPageLoadHeights(self->scene, page, terrwriter::WorldHeightId(self->spec, column, row));
+    }
+    static void Textures(int32_t row, int32_t column, int32_t, void* user) {
+        auto* self = static_cast<PageRequest*>(user);
+        TerrainPage* page = nullptr;
+        if (TerrainSceneGetPage(self->scene, &page, column, row, 0) == kStatusOk)
+            TerrainPageLoadTextures(self->scene, page, terrwriter::WorldTextureId(self->spec, column, row));
     }
 };
 
@@ -99,6 +118,42 @@ public:
     EngineStatus Draw() { return TerrainSceneRender(context_, scene_, camera_); }
     TerrainScene* scene() const { return scene_; }
     RenderContext* context() const { return context_; }
+    DisplayDevice* device() { return frame_.device(); }
+    SceneNode* camera() const { return camera_; }
+
+    // Drawn for real: the software slots, the scene's palette and light
+    // table, and the page textures on request.
+    void Software() {
+        std::vector<uint8_t> colours(size_t(4) * scene_->paletteCount);
+        for (int i = 0; i < scene_->paletteCount; ++i)
+            for (int k = 0; k < 3; ++k) colours[size_t(4 * i + k)] = scene_->palette[4 * i + k];
+        DisplayDeviceSetPalette(device(), colours.data(), scene_->paletteCount);
+        RenderContextBuildLightTable(context_, scene_);
+        TerrainSceneSetTextureRequest(scene_, &PageRequest::Textures, &request_);
+        context_->slots.terrainCell = &SoftwareTerrainCell;
+        context_->slots.terrainTriangle = &SoftwareTerrainTriangle;
+        context_->renderOptions |= kOptionPerspective;
+    }
+
+    // The frame's pixels (5-6-5) as a BMP file in the dump folder, when one
+    // is named.
+    void Dump(const char* name) {
+        const char* folder = std::getenv("VEX_FRAME_DUMP");
+        if (!folder || !*folder) return;
+        uint8_t* pixels = nullptr;
+        if (DisplayDeviceLock(device(), &pixels) != kStatusOk) return;
+        platform::Picture p;
+        p.width = enginebench::kWidth;
+        p.height = enginebench::kHeight;
+        p.bits = 16;
+        p.pitch = device()->target.pitch;
+        p.pixels = pixels;
+        p.masks[0] = 0xF800, p.masks[1] = 0x07E0, p.masks[2] = 0x001F;
+        std::vector<uint8_t> bytes = platform::EncodeBmp(p);
+        DisplayDeviceUnlock(device());
+        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
 
 private:
     enginebench::Frame frame_;
@@ -122,6 +177,102 @@ void BM_TerrainDraw(benchmark::State& state) {
     state.counters["triangles"] = double(gTriangles) / double(frames);
 }
 BENCHMARK(BM_TerrainDraw)->Unit(benchmark::kMillisecond);
+
+// Twenty cubes of the data set, 40 units a side, textured with a 64 x 64
+// checker, standing on the ground in the view from 150 to 1,100 units out.
+class Cubes {
+public:
+    explicit Cubes(WorldFrame& world) : block_(geom::WriteBlock(Cube())) {
+        for (int i = 0; i < 64 * 64; ++i) texels_[size_t(i)] = ((i / 8 + i / 64 / 8) & 1) ? 232 : 250;
+        material_ = EngineNewRecord<Material>();
+        material_->flags = 3;  // unlit textured
+        auto* image = EngineNewRecord<TextureImage>();
+        auto* data = EngineNewRecord<TexturePixels>();
+        data->data = texels_.data();
+        image->pixels = data;
+        image->width = image->height = image->rowSize = 64;
+        material_->image.set(image);
+        table_[0] = material_;
+        model_ = static_cast<GeometryModel*>(platform::LowAlloc(block_.size() + 4));
+        std::memcpy(model_, block_.data(), block_.size());
+        ModelToPointers(model_);
+        const double* eye = world.camera()->position;
+        const float forward[2] = {0.81f, 0.47f};
+        for (int i = 0; i < 20; ++i) {
+            SceneNode* node = nullptr;
+            NodeCreate(kNodeGeometry, &node);
+            NodeSetModel(node, model_);
+            if (i == 0) NodeScaleGeometry(node, 40.0f);
+            // Fanned out across the view, farther ones to the sides.
+            double t = 150.0 + 50.0 * i, angle = (i % 2 ? 1.0 : -1.0) * (0.06 + 0.024 * i);
+            double c = std::cos(angle), s = std::sin(angle);
+            double at[3] = {eye[0] + t * (c * forward[0] - s * forward[1]), eye[1] + t * (s * forward[0] + c * forward[1]),
+                            0.0};
+            double ground = 0.0;
+            TerrainSceneHeightAt(world.scene(), at, &ground);
+            at[2] = ground + 20.0;
+            NodeSetPosition(node, at);
+            NodeUpdateTransform(node);
+            auto* geometry = static_cast<GeometryNodeData*>(node->typeData);
+            geometry->materials = table_;
+            geometry->materialCount = 1;
+            TerrainSceneAddNode(world.scene(), node);
+        }
+    }
+    ~Cubes() { platform::LowFree(model_); }
+
+private:
+    static geom::ModelDesc Cube() {
+        std::ifstream in(VEX_SOURCE_DIR "/data/models/cube.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        geom::ModelDesc model;
+        geom::ParseModel(text.str(), model, nullptr);
+        return model;
+    }
+    std::string block_;
+    GeometryModel* model_ = nullptr;
+    std::array<uint8_t, 64 * 64> texels_{};
+    Material* material_ = nullptr;
+    Material* table_[1] = {};
+};
+
+void SoftwareFrame(benchmark::State& state, bool models) {
+    WorldFrame world;
+    world.Software();
+    std::unique_ptr<Cubes> cubes;
+    if (models) cubes = std::make_unique<Cubes>(world);
+    if (EngineStatus status = world.Draw()) state.SkipWithError(std::to_string(status).c_str());
+    world.Dump(models ? "frame_models.bmp" : "frame_terrain.bmp");
+    for (auto _ : state) benchmark::DoNotOptimize(world.Draw());
+    state.counters["triangles"] = double(world.context()->terrainTriangles + world.context()->objectTriangles);
+    state.SetItemsProcessed(state.iterations() * enginebench::kWidth * enginebench::kHeight);
+}
+
+void BM_SoftwareTerrainFrame(benchmark::State& state) { SoftwareFrame(state, false); }
+void BM_SoftwareTerrainFrameWithModels(benchmark::State& state) { SoftwareFrame(state, true); }
+BENCHMARK(BM_SoftwareTerrainFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoftwareTerrainFrameWithModels)->Unit(benchmark::kMillisecond);
+
+// The plain textured span loop over the frame's pixels: texel, palette,
+// store.
+void BM_FrameSpanLoop(benchmark::State& state) {
+    std::vector<uint8_t> texels(128 * 128);
+    std::vector<uint16_t> palette(256), pixels(size_t(enginebench::kWidth) * enginebench::kHeight);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 7 ^ i >> 7);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint16_t(i * 0x0101);
+    for (auto _ : state) {
+        for (int y = 0; y < enginebench::kHeight; ++y) {
+            uint16_t* out = pixels.data() + size_t(y) * enginebench::kWidth;
+            uint32_t u = 0, v = uint32_t(y) << 14;
+            for (int x = 0; x < enginebench::kWidth; ++x, u += 0x4000, v += 0x100)
+                out[x] = palette[texels[((v >> 16) & 127) << 7 | ((u >> 16) & 127)]];
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * enginebench::kWidth * enginebench::kHeight);
+}
+BENCHMARK(BM_FrameSpanLoop)->Unit(benchmark::kMillisecond);
 
 // Height queries over the hills, points spread over 4 x 4 pages.
 template <bool Mesh>

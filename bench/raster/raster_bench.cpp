@@ -1,9 +1,14 @@
 // Fill rate of every filler family on a 1024x768 target, as two full-screen
 // triangles and as a mesh of 32-pixel triangles, beside memset and memcpy of
-// the same bytes and a scalar textured span loop (texel, 16-bit palette,
-// store) over the same pixel count. Figures are pixels per second.
+// the same bytes and, for each kind of per-pixel work, the plain scalar loop
+// that does that work over the same pixel count: texel and palette (unlit),
+// the same with a compare and skip (keyed), the light-table lookups (lit),
+// the blend-table lookups with the destination read (translucent, blend).
+// Figures are pixels per second; a filler's ratio is its loop's rate over
+// its own.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -143,8 +148,46 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy)->ArgName("bytes")->Arg(1)->Arg(2);
 
-// The plain loop a filler's inner loop is measured against: u and v stepped
-// along each row, one texel fetch, one palette fetch, one store.
+// ---- plain loops: one per kind of per-pixel work ---------------------------------
+// Each steps u and v (16.16) along a row as the fillers do on the triangles
+// above (a quarter texel a pixel), and shade and opacity at the vertices'
+// values, every step read at run time as a filler reads its gradients, then
+// does its kind's work in the simplest loop, its tables in locals.
+
+struct Row {
+    uint32_t u, v, shade, alpha;
+    uint32_t du, dv, dshade, dalpha;
+};
+
+// The triangles' steps, read at run time.
+volatile uint32_t g_du = 0x4000, g_dv = 0, g_flatStep = 0;
+
+template <class Pixel, class Work>
+void PlainLoop(benchmark::State& state, Work work) {
+    std::vector<Pixel> pixels(kPixels, Pixel(3));
+    for (auto _ : state) {
+        for (int y = 0; y < kHeight; ++y) {
+            Row r{0, uint32_t(y) << 14, 8u << 16, 128u << 16, g_du, g_dv, g_flatStep, g_flatStep};
+            work(pixels.data() + size_t(y) * kWidth, y, r);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+
+inline uint32_t Texel256(uint32_t u, uint32_t v) { return ((v >> 16) & 255) << 8 | ((u >> 16) & 255); }
+
+inline uint16_t Lit565(const uint8_t* row, uint32_t c) {
+    return uint16_t(row[c >> 11] << 11 | row[32 + ((c >> 5) & 63)] << 5 | row[96 + (c & 31)]);
+}
+
+inline uint32_t Add565(uint32_t a, uint32_t b) {
+    return std::min((a >> 11) + (b >> 11), 31u) << 11 | std::min(((a >> 5) & 63) + ((b >> 5) & 63), 63u) << 5 |
+           std::min((a & 31) + (b & 31), 31u);
+}
+
+// The loop a filler's inner loop was first measured against: u and v
+// stepped by constants, one texel fetch, one palette fetch, one store.
 void BM_ScalarTexturedSpan(benchmark::State& state) {
     const Data& d = TheData();
     std::vector<uint16_t> pixels(kPixels);
@@ -165,6 +208,218 @@ void BM_ScalarTexturedSpan(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 BENCHMARK(BM_ScalarTexturedSpan);
+
+// Unlit 16-bit: texel, palette, store.
+void BM_PlainUnlit16(benchmark::State& state) {
+    PlainLoop<uint16_t>(state, [](uint16_t* out, int, Row r) {
+        const uint8_t* texels = TheData().texels.data();
+        const uint16_t* palette = TheData().palette.data();
+        for (int x = 0; x < kWidth; ++x, r.u += r.du, r.v += r.dv) out[x] = palette[texels[Texel256(r.u, r.v)]];
+    });
+}
+BENCHMARK(BM_PlainUnlit16);
+
+// Keyed: the same with a compare and skip.
+void BM_PlainKeyed16(benchmark::State& state) {
+    PlainLoop<uint16_t>(state, [](uint16_t* out, int, Row r) {
+        const uint8_t* texels = TheData().texels.data();
+        const uint16_t* palette = TheData().palette.data();
+        for (int x = 0; x < kWidth; ++x, r.u += r.du, r.v += r.dv) {
+            uint8_t t = texels[Texel256(r.u, r.v)];
+            if (t) out[x] = palette[t];
+        }
+    });
+}
+BENCHMARK(BM_PlainKeyed16);
+
+// Lit 16-bit: the light row of the shade, one lookup per channel.
+void BM_PlainLit16(benchmark::State& state) {
+    PlainLoop<uint16_t>(state, [](uint16_t* out, int, Row r) {
+        const uint8_t* texels = TheData().texels.data();
+        const uint16_t* palette = TheData().palette.data();
+        const uint8_t* light = TheData().light16.data();
+        for (int x = 0; x < kWidth; ++x, r.u += r.du, r.v += r.dv, r.shade += r.dshade)
+            out[x] = Lit565(light + 256 * ((r.shade >> 16) & 255), palette[texels[Texel256(r.u, r.v)]]);
+    });
+}
+BENCHMARK(BM_PlainLit16);
+
+void BM_PlainLitKeyed16(benchmark::State& state) {
+    PlainLoop<uint16_t>(state, [](uint16_t* out, int, Row r) {
+        const uint8_t* texels = TheData().texels.data();
+        const uint16_t* palette = TheData().palette.data();
+        const uint8_t* light = TheData().light16.data();
+        for (int x = 0; x < kWidth; ++x, r.u += r.du, r.v += r.dv, r.shade += r.dshade) {
+            uint8_t t = texels[Texel256(r.u, r.v)];
+            if (t) out[x] = Lit565(light + 256 * ((r.shade >> 16) & 255), palette[t]);
+        }
+    });
+}
+BENCHMARK(BM_PlainLitKeyed16);
+
+// Direct colour: the texel is the pixel.
+void BM_PlainDirect16(benchmark::State& state) {
+    PlainLoop<uint16_t>(state, [](uint16_t* out, int, Row r) {
+        const uint16_t* texels = TheData().texels16.data();
+        for (int x = 0; x < kWidth; ++x, r.u += r.du, r.v += r.dv) out[x] = texels[Texel256(r.u, r.v)];
+    });
+}
+BENCHMARK(BM_PlainDirect16);
+
+// Shaded flat 16-bit: one colour through the light row of the shade; the
+// table member also reads the row's first byte.
+void BM_PlainShadedFlat16(benchmark::State& state) {
+    PlainLoop<uint16_t>(state, [](uint16_t* out, int, Row r) {
+        const uint8_t* light = TheData().light16.data();
+        uint32_t colour = TheData().colour16;
+        for (int x = 0; x < kWidth; ++x, r.shade += r.dshade) out[x] = Lit565(light + 256 * ((r.shade >> 16) & 255), colour);
+    });
+}
+BENCHMARK(BM_PlainShadedFlat16);
+
+void BM_PlainTable16(benchmark::State& state) {
+    PlainLoop<uint16_t>(state, [](uint16_t* out, int, Row r) {
+        const uint8_t* light = TheData().light16.data();
+        uint32_t colour = TheData().colour16;
+        for (int x = 0; x < kWidth; ++x, r.shade += r.dshade) {
+            uint32_t level = (r.shade >> 16) & 255;
+            if (light[level]) out[x] = Lit565(light + 256 * level, colour);
+        }
+    });
+}
+BENCHMARK(BM_PlainTable16);
+
+void BM_PlainFlat16(benchmark::State& state) {
+    PlainLoop<uint16_t>(state, [](uint16_t* out, int, Row) {
+        uint16_t colour = TheData().colour16;
+        for (int x = 0; x < kWidth; ++x) out[x] = colour;
+    });
+}
+BENCHMARK(BM_PlainFlat16);
+
+// Unlit 8-bit: the texel is the pixel; keyed skips texel 0.
+void BM_PlainUnlit8(benchmark::State& state) {
+    PlainLoop<uint8_t>(state, [](uint8_t* out, int, Row r) {
+        const uint8_t* texels = TheData().texels.data();
+        for (int x = 0; x < kWidth; ++x, r.u += r.du, r.v += r.dv) out[x] = texels[Texel256(r.u, r.v)];
+    });
+}
+BENCHMARK(BM_PlainUnlit8);
+
+void BM_PlainKeyed8(benchmark::State& state) {
+    PlainLoop<uint8_t>(state, [](uint8_t* out, int, Row r) {
+        const uint8_t* texels = TheData().texels.data();
+        for (int x = 0; x < kWidth; ++x, r.u += r.du, r.v += r.dv) {
+            uint8_t t = texels[Texel256(r.u, r.v)];
+            if (t) out[x] = t;
+        }
+    });
+}
+BENCHMARK(BM_PlainKeyed8);
+
+// Lit 8-bit: one light-table lookup per texel.
+void BM_PlainLit8(benchmark::State& state) {
+    PlainLoop<uint8_t>(state, [](uint8_t* out, int, Row r) {
+        const uint8_t* texels = TheData().texels.data();
+        const uint8_t* light = TheData().light8.data();
+        for (int x = 0; x < kWidth; ++x, r.u += r.du, r.v += r.dv, r.shade += r.dshade)
+            out[x] = light[((r.shade >> 16) & 15) * 256 + texels[Texel256(r.u, r.v)]];
+    });
+}
+BENCHMARK(BM_PlainLit8);
+
+void BM_PlainLitKeyed8(benchmark::State& state) {
+    PlainLoop<uint8_t>(state, [](uint8_t* out, int, Row r) {
+        const uint8_t* texels = TheData().texels.data();
+        const uint8_t* light = TheData().light8.data();
+        for (int x = 0; x < kWidth; ++x, r.u += r.du, r.v += r.dv, r.shade += r.dshade) {
+            uint8_t t = texels[Texel256(r.u, r.v)];
+            if (t) out[x] = light[((r.shade >> 16) & 15) * 256 + t];
+        }
+    });
+}
+BENCHMARK(BM_PlainLitKeyed8);
+
+// At a quarter texel a pixel the dither and blend members take the 2x2
+// offsets.
+constexpr uint32_t kOffsets2[2][2] = {{0x0000, 0x8000}, {0x4000, 0xC000}};
+
+void BM_PlainDither8(benchmark::State& state) {
+    PlainLoop<uint8_t>(state, [](uint8_t* out, int y, Row r) {
+        const uint8_t* texels = TheData().texels.data();
+        const uint32_t* offsets = kOffsets2[y & 1];
+        for (int x = 0; x < kWidth; ++x, r.u += r.du, r.v += r.dv) {
+            uint32_t o = offsets[x & 1];
+            out[x] = texels[((r.v + o) >> 16 & 511) << 9 | ((r.u + o) >> 16 & 511)];
+        }
+    });
+}
+BENCHMARK(BM_PlainDither8);
+
+// Translucent 8-bit: the texel's colour at opacity x shade and the
+// destination's at the rest, added and mapped back to an index.
+void BM_PlainTranslucent8(benchmark::State& state) {
+    PlainLoop<uint8_t>(state, [](uint8_t* out, int, Row r) {
+        const uint8_t* texels = TheData().texels.data();
+        const uint16_t* shade16 = TheData().shade16.data();
+        const uint8_t* index = TheData().colourIndex.data();
+        for (int x = 0; x < kWidth; ++x, r.u += r.du, r.v += r.dv, r.shade += r.dshade, r.alpha += r.dalpha) {
+            uint8_t t = texels[Texel256(r.u, r.v)];
+            if (!t) continue;
+            int32_t alpha = int32_t(r.alpha), shade = int32_t(r.shade);
+            int64_t level = ((int64_t{alpha >> 8} * (shade >> 8)) >> 20) & 255;
+            int32_t keep = (255 - (alpha >> 16)) & 255;
+            out[x] = index[Add565(shade16[level * 256 + t], shade16[keep * 256 + out[x]])];
+        }
+    });
+}
+BENCHMARK(BM_PlainTranslucent8);
+
+// Blend 8-bit: a texel of the four-texel strip and the destination, at the
+// opacity and its rest.
+void BM_PlainBlend8(benchmark::State& state) {
+    PlainLoop<uint8_t>(state, [](uint8_t* out, int y, Row r) {
+        const uint8_t* texels = TheData().texels.data();
+        const uint16_t* shade16 = TheData().shade16.data();
+        const uint8_t* index = TheData().colourIndex.data();
+        const uint32_t* offsets = kOffsets2[y & 1];
+        for (int x = 0; x < kWidth; ++x, r.u += r.du, r.alpha += r.dalpha) {
+            uint8_t t = texels[((r.u + offsets[x & 1]) >> 16) & 3];
+            if (!t) continue;
+            int32_t a = int32_t(r.alpha) >> 16;
+            out[x] = index[Add565(shade16[((255 - a) & 255) * 256 + out[x]], shade16[(a & 255) * 256 + t])];
+        }
+    });
+}
+BENCHMARK(BM_PlainBlend8);
+
+// Shaded flat 8-bit: the ramp entry of the shade; the table member skips 0.
+void BM_PlainShadedFlat8(benchmark::State& state) {
+    PlainLoop<uint8_t>(state, [](uint8_t* out, int, Row r) {
+        const uint8_t* ramp = TheData().ramp.data();
+        for (int x = 0; x < kWidth; ++x, r.shade += r.dshade) out[x] = ramp[(r.shade >> 16) & 15];
+    });
+}
+BENCHMARK(BM_PlainShadedFlat8);
+
+void BM_PlainTable8(benchmark::State& state) {
+    PlainLoop<uint8_t>(state, [](uint8_t* out, int, Row r) {
+        const uint8_t* ramp = TheData().ramp.data();
+        for (int x = 0; x < kWidth; ++x, r.shade += r.dshade) {
+            uint8_t index = ramp[(r.shade >> 16) & 15];
+            if (index) out[x] = index;
+        }
+    });
+}
+BENCHMARK(BM_PlainTable8);
+
+void BM_PlainFlat8(benchmark::State& state) {
+    PlainLoop<uint8_t>(state, [](uint8_t* out, int, Row) {
+        uint8_t colour = TheData().colour8;
+        for (int x = 0; x < kWidth; ++x) out[x] = colour;
+    });
+}
+BENCHMARK(BM_PlainFlat8);
 
 }  // namespace
 

@@ -1,13 +1,17 @@
-// Speed of the resource system: a whole load of a large relocated entry,
-// and the default queue's budgeted processing.
+// Speed of the resource system: a whole load of a large relocated entry
+// beside a memcpy and a pread of its bytes, and the default queue's budgeted
+// processing.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "outside/corekit/corekit.h"
 #include "platform/clock.h"
@@ -66,7 +70,41 @@ void BM_ResLoadLargeRelocated(benchmark::State& state) {
     ResRemove(path.c_str());
     ResTerm();
 }
-BENCHMARK(BM_ResLoadLargeRelocated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResLoadLargeRelocated)->Unit(benchmark::kMicrosecond);
+
+// The baselines beside it: a memcpy of the entry's bytes, and the reads
+// alone (the entry and its relocation table by pread from the page cache,
+// into blocks kept from one iteration to the next).
+void BM_MemcpyOfTheEntry(benchmark::State& state) {
+    std::vector<char> from(1 << 20, 7), to(1 << 20);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), to.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * (1 << 20));
+}
+BENCHMARK(BM_MemcpyOfTheEntry)->Unit(benchmark::kMicrosecond);
+
+void BM_PreadOfTheEntry(benchmark::State& state) {
+    Folder folder;
+    nob::Archive archive(6000);
+    archive.Add(ResTypeCode("TEST"), Spread(1 << 20, 10000));
+    std::string path = folder.Write("large.nob", archive);
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) std::abort();
+    off_t size = lseek(fd, 0, SEEK_END);
+    std::vector<char> data(1 << 20), table(40000);
+    // The entry is the file's last bytes: its data, then its table.
+    off_t offset = size - off_t(data.size() + table.size());
+    for (auto _ : state) {
+        if (pread(fd, data.data(), data.size(), offset) != ssize_t(data.size())) std::abort();
+        if (pread(fd, table.data(), table.size(), offset + off_t(data.size())) != ssize_t(table.size())) std::abort();
+        benchmark::ClobberMemory();
+    }
+    close(fd);
+    state.SetBytesProcessed(int64_t(state.iterations()) * (1 << 20));
+}
+BENCHMARK(BM_PreadOfTheEntry)->Unit(benchmark::kMicrosecond);
 
 void Release(int, void* data, void*) { ResFree(data); }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -250,6 +251,27 @@ TEST_F(Clipper, ALineIsCutAtTheFarPlane) {
     ClipVertex* away[2] = {Vertex(0, 0, 5), Vertex(0, 0, 10)};
     ASSERT_EQ(ClipLine(context_, scene_, &material_, away, 0), kStatusOk);
     EXPECT_EQ(lines_.size(), 1u);
+}
+
+TEST_F(Clipper, ANodeWithoutFarClipKeepsWhatLiesBeyondTheFarPlane) {
+    auto deepest = [&]() {
+        float z = 0.0f;
+        for (const Recorded& r : recorded_)
+            for (ClipVertex* v : r.corners) z = std::min(z, v->z);
+        return z;
+    };
+    ClipVertex* t[3] = {Vertex(-1, -1, -10), Vertex(1, -1, -10), Vertex(0, 1, -2000)};
+    ASSERT_TRUE(t[2]->flags & kOutFar);
+    SceneNode* node = nullptr;
+    ASSERT_EQ(NodeCreate(kNodeGeometry, &node), kStatusOk);
+    ASSERT_EQ(ClipPolygonAndDraw(context_, scene_, node, &material_, t), kStatusOk);
+    EXPECT_NEAR(deepest(), -kFar, 1e-2f);
+    recorded_.clear();
+    node->options |= kNodeNoFarClip;
+    ASSERT_EQ(ClipPolygonAndDraw(context_, scene_, node, &material_, t), kStatusOk);
+    ASSERT_EQ(recorded_.size(), 1u);
+    EXPECT_EQ(recorded_[0].corners[2], t[2]);
+    NodeDestroy(node);
 }
 
 TEST_F(Clipper, AnEmptyPoolStopsTheClip) {

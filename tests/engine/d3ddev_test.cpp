@@ -342,6 +342,21 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"MonochromeInverse", -1, {1, 0.5f, -1}, 1, 0, 0.0f, 0x7F8A4500}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(EmitterTest, ColoursPastOneSaturateInsteadOfWrapping) {
+    // E = 459 of 765 = 0.6: a red scale of 2 makes red 1.2; alpha 1.2 too.
+    Material* m = MakeMaterial(255, 153, 51, nullptr, 1.2f);
+    Direct3DSetLightingMode(context, 1, 2.0f, 1.0f, 0.5f);
+    RenderContextSetDirect3DFullBright(context, 1);
+    D3DCOLOR got = Direct3DVertexColour(d, m, Vertex(0, 0, 0, 0, 1.0f));
+    EXPECT_EQ(got >> 24, 0xFFu);
+    EXPECT_EQ(got >> 16 & 0xFF, 0xFFu);
+    EXPECT_NEAR(int(got >> 8 & 0xFF), 153, 1);
+    EXPECT_NEAR(int(got & 0xFF), 76, 1);
+    // The fog colour's red 200 twice over stays full.
+    context->fogColour = {0, 40, 100, 200};
+    EXPECT_EQ(Direct3DFogColour(context), 0xFF6414u);
+}
+
 TEST_F(EmitterTest, FogColourIsScaledInTheMonochromeMode) {
     context->fogColour = {0, 40, 100, 200};
     EXPECT_EQ(Direct3DFogColour(context), 0xC86428u);

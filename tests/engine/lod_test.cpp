@@ -308,6 +308,17 @@ TEST_F(Detail, ALayerSharesTheModeAndTimer) {
     // Destroying both frees the shared timer once (the sanitizer watches).
 }
 
+TEST_F(Detail, CopyingFromASceneWithoutARegulatorMakesOne) {
+    TerrainScene* other = nullptr;
+    ASSERT_EQ(TerrainSceneCreate(engine_, &other), kStatusOk);
+    ASSERT_EQ(scene_->detailRegulator, nullptr);
+    EXPECT_EQ(TerrainSceneCopyDetailRegulator(scene_, other), kStatusOk);
+    ASSERT_NE(scene_->detailRegulator, nullptr);
+    EXPECT_EQ(scene_->detailRegulator->flags & (kRegulatorFrameTime | kRegulatorPrimitives), 0u);
+    EXPECT_EQ(other->detailRegulator, nullptr);
+    TerrainSceneDestroy(other);
+}
+
 TEST_F(Detail, HistoryIsCappedAndNeedsARegulator) {
     EXPECT_EQ(TerrainSceneSetDetailHistory(scene_, 10), kStatusNoRegulator);
     TerrainSceneSetDetailRegulator(scene_, 0, 0, 1, 1, 1, 1);

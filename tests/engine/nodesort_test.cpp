@@ -170,6 +170,15 @@ TEST_F(DepthOrder, AtTheCameraInBucketZeroPaintedLastBeyondFarInTheLast) {
     EXPECT_EQ(PaintOrder(), (std::vector<SceneNode*>{far, mid, near}));
 }
 
+TEST_F(DepthOrder, BucketsDivideTheFarDistanceIn255) {
+    // Near faces at 490 and 790 of 1000: 124.95 and 201.45 buckets in.
+    SceneNode* a = Box(0, 500, 0, 10.0f);
+    SceneNode* b = Box(300, 800, 0, 10.0f);
+    ASSERT_EQ(Frame(), kStatusOk);
+    EXPECT_EQ(BucketOf(a), 124);
+    EXPECT_EQ(BucketOf(b), 201);
+}
+
 TEST_F(DepthOrder, EqualPriorityByDistanceHigherPriorityLater) {
     // Overlapping on every axis, in one bucket.
     SceneNode* a = Box(0, 300, 0, 20.0f);

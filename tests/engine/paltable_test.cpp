@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -37,18 +38,25 @@ TEST(PaletteNearest, EqualEntriesGiveTheLowerIndex) {
     EXPECT_EQ(none.index, 0);
 }
 
-TEST(PaletteNearest, FiveSixFiveScansOnlyThePalettesEntries) {
-    // Beyond the count the array holds black: it must never be chosen.
-    const uint8_t palette[] = {255, 255, 255, 0, 200, 200, 200, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(PaletteNearest565(0x0000, palette, 2), 1);
-    EXPECT_EQ(PaletteNearest565(0x0000, palette, 4), 2);
+TEST(PaletteNearest, FiveSixFiveScansAllTwoHundredFiftySixEntries) {
+    // Two entries set, the rest black as the device keeps them: black is
+    // nearest to black though it lies past the count.
+    std::vector<uint8_t> palette(256 * 4, 0);
+    const uint8_t set[] = {255, 255, 255, 0, 200, 200, 200, 0};
+    std::copy(set, set + 8, palette.begin());
+    EXPECT_EQ(PaletteNearest565(0x0000, palette.data()), 2);
+    // The last entry counts too.
+    palette[255 * 4 + 2] = 248;
+    EXPECT_EQ(PaletteNearest565(0x001F, palette.data()), 255);
     // 0xFFFF is (248, 252, 248); of two entries at the same squared distance
     // the lower index wins.
-    const uint8_t tie[] = {0, 0, 0, 0, 250, 250, 248, 0, 246, 254, 248, 0, 248, 252, 240, 0};
+    std::vector<uint8_t> tie(256 * 4, 0);
+    const uint8_t near[] = {0, 0, 0, 0, 250, 250, 248, 0, 246, 254, 248, 0, 248, 252, 240, 0};
+    std::copy(near, near + 16, tie.begin());
     int d1 = 2 * 2 + 2 * 2, d2 = 2 * 2 + 2 * 2, d3 = 8 * 8;
     ASSERT_EQ(d1, d2);
     ASSERT_LT(d1, d3);
-    EXPECT_EQ(PaletteNearest565(0xFFFF, tie, 4), 1);
+    EXPECT_EQ(PaletteNearest565(0xFFFF, tie.data()), 1);
 }
 
 class PaletteTables : public ContextTest {

@@ -372,8 +372,9 @@ TEST_F(Front, TerrainVertexConversionAndFans) {
     int32_t i = TerrainVertexToRaster(context_, &scene, &v, kClipLit);
     ASSERT_GE(i, 0);
     const RasterVertex& r = context_->rasterVertices[i];
-    EXPECT_FLOAT_EQ(r.u, 63 * 0.5f * 32);
-    EXPECT_FLOAT_EQ(r.v, 63 * 32.0f);
+    // The page spans the whole image, its far edge 1/32 texel inside.
+    EXPECT_FLOAT_EQ(r.u, (64 * 32 - 1) * 0.5f);
+    EXPECT_FLOAT_EQ(r.v, 64 * 32 - 1.0f);
     EXPECT_FLOAT_EQ(r.shade, 8160 / 2.0f + 0.5f * 0.5f * 8160 / 2.0f + 16);
     EXPECT_FLOAT_EQ(r.opacity, 7.0f);
     ClipVertex w = ScreenVertex(3, 4, 0.5f, 1.0f, 0.5f, kClipFogged, 1, 0.5f);
