@@ -1,6 +1,7 @@
 // The description of one theatre, read in place from its resource. First
-// form: only the fields the shell and the world read, each answering "none"
-// unless made with a size.
+// form: the fields the shell, the world and the renderers read; the render
+// fields name the data set's render archive and its tables until the
+// descriptions are read from the theatre archives.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,15 @@ public:
     int32_t Scale() const { return scale_; }
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
+
+    // The render archive (mounted for a flight) and the resources in it:
+    // the flight palette (256 entries of 4 bytes), the colour-index table
+    // (a 4-byte header, then 65,536 bytes: 5-6-5 colour to palette index;
+    // 0 for none) and the table the JPEG queue takes.
+    const char* RenderArchiveName() const { return "render.nob"; }
+    int32_t PaletteId() const { return 4015; }
+    int32_t ColourIndexTableId() const { return 4017; }
+    int32_t JpegTableId() const { return 4019; }
 
     // File name of the theatre's archive; null when it has none.
     const char* ArchiveName() const;

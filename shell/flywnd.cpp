@@ -300,6 +300,8 @@ bool FlyWindow::Init(HINSTANCE instance) {
 
     const int width = SystemSettings::FSRx();
     const int height = SystemSettings::FSRy();
+    // Flight resolutions 3 to 5 are the 16-bit ones.
+    g_Flight16Bit = SystemSettings::FlightScreenResolution() >= 3;
     if (!primary_) {
         primary_ = g_Direct3DInUse ? new (std::nothrow) PrimaryBuffer(width, height, 16, false, false)
                                    : new (std::nothrow) PrimaryBuffer(width, height, 8, false, true);

@@ -95,8 +95,10 @@ TEST_F(FlightSoundTest, TheAircraftsSoundsPlayOnItsOwnChannel) {
     flightsound::FlightSound::Frame(33);
     EXPECT_EQ(sequencer->RunningCount(), 1);
 
-    // The channel goes with the controller.
+    // The channel goes with the controller, once the camera's reference to
+    // the removed aircraft is dropped at the next frame.
     RemoveAircraft();
+    flightsound::FlightSound::Frame(33);
     EXPECT_EQ(Renderer().Sequencer(channel), nullptr);
     EXPECT_EQ(Renderer().NextFreeChannel(), channel);
 }

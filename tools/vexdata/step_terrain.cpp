@@ -1,5 +1,6 @@
 // The default terrain world in terrain/, from its readable source
-// data/terrain/world.txt (format in tools/terrain/README.md).
+// data/terrain/world.txt, and the flight's terrain in flightterrain/, from
+// data/terrain/flight.txt (format in tools/terrain/README.md).
 #include <filesystem>
 #include <string>
 
@@ -9,9 +10,7 @@
 
 namespace {
 
-constexpr const char* kSource = "terrain/world.txt";
-
-bool BuildTerrain(vextools::Context& context) {
+bool BuildWorld(vextools::Context& context, const char* kSource, const std::string& folder) {
     std::string text;
     if (!vextools::ReadFile(context.SourcePath(kSource), text)) return false;
     context.Claim(kSource);
@@ -23,10 +22,15 @@ bool BuildTerrain(vextools::Context& context) {
         return false;
     }
     std::error_code ec;
-    std::filesystem::create_directories(context.output.Path("terrain"), ec);
+    std::filesystem::create_directories(context.output.Path(folder), ec);
     for (const terrwriter::WorldFile& file : terrwriter::BuildWorld(spec))
-        if (!context.output.Write("terrain/" + file.name, std::string(file.bytes.begin(), file.bytes.end()))) return false;
+        if (!context.output.Write(folder + "/" + file.name, std::string(file.bytes.begin(), file.bytes.end()))) return false;
     return true;
+}
+
+bool BuildTerrain(vextools::Context& context) {
+    return BuildWorld(context, "terrain/world.txt", "terrain") &&
+           BuildWorld(context, "terrain/flight.txt", "flightterrain");
 }
 
 vextools::StepRegistrar registrar("terrain", 230, BuildTerrain);
