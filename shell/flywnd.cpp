@@ -328,6 +328,10 @@ bool FlyWindow::Init(HINSTANCE instance) {
     SetUpInput(true);
     steps.Done("QXPlayDevHog");
 
+    // The campaign's daylight follows the mission's time of day (0 day,
+    // 1 night), which the night test reads.
+    if (const MissionSettings* mission = PlayerMissionSettings(); mission && Campaign::Instance())
+        Campaign::Instance()->SetDaylight(mission->TimeOfDay() == 1 ? 4 : 1);
     LoadFlightPalette();
     steps.Done("Palette Setup");
 
