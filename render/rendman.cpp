@@ -219,19 +219,19 @@ void RenderManager::UpdateCamera() {
     soundCamera_.player = player ? player->Orient() : nullptr;
 }
 
-void RenderManager::Start() {
-    WorldObject* player = g_ObjectManager ? g_ObjectManager->Player() : nullptr;
-    requestedObjects[0].Set(player);
+void RenderManager::ViewFromPlayer() {
+    requestedObjects[0].Set(g_ObjectManager ? g_ObjectManager->Player() : nullptr);
     SetView(kAttached, 1, kCockpit);
     UpdateCamera();
+}
+
+void RenderManager::Start() {
+    ViewFromPlayer();
     ForEach([](Renderer& r) { r.Start(); });
 }
 
 void RenderManager::Stop() {
-    WorldObject* player = g_ObjectManager ? g_ObjectManager->Player() : nullptr;
-    requestedObjects[0].Set(player);
-    SetView(kAttached, 1, kCockpit);
-    UpdateCamera();
+    ViewFromPlayer();
     ForEach([](Renderer& r) { r.Stop(); });
 }
 

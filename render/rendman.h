@@ -105,6 +105,8 @@ private:
     }
     // The camera step and the listener's copy of it.
     void UpdateCamera();
+    // Attached to the player's object, from the cockpit, placed at once.
+    void ViewFromPlayer();
 
     HWND window_ = nullptr;
     uint32_t* orderIds_ = nullptr;

@@ -108,6 +108,24 @@ protected:
         });
     }
 
+    // vexsim itself flies the data set's circuit headless on the manual
+    // clock for that many frames, with screenshots at the listed ones.
+    vextest::ChildResult FlyCircuit(const char* frames, const char* shots = nullptr) const {
+        const std::string program = vextest::BuildDir() + "/bin/vexsim";
+        return vextest::RunInChild([&] {
+            Prepare();
+            setenv("VEXHEADLESS", "1", 1);
+            setenv("VEXMANUALCLOCK", "1", 1);
+            setenv("VEXCAMPAIGNSEED", "1", 1);
+            setenv("VEXFPSLIMIT", "30", 1);
+            setenv("VEXFLIGHTFRAMES", frames, 1);
+            if (shots) setenv("VEXSHOTFRAMES", shots, 1);
+            setenv("VEXINPUT", (DataSet() + "/input/circuit.txt").c_str(), 1);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(91);
+        });
+    }
+
     std::string Log() const { return vextest::ReadFile(run.file("VexRuntime.ERR")); }
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
 
@@ -254,18 +272,7 @@ TEST_F(ProcessTest, TenMinutesOfTheMissionRunCleanAndRepeatExactly) {
 // ten minutes. When this fails after a change of the mission or of the
 // flight, write the script again (data/input/README.md).
 TEST_F(ProcessTest, TheDataSetCircuitEndsInATrap) {
-    const std::string program = vextest::BuildDir() + "/bin/vexsim";
-    const vextest::ChildResult result = vextest::RunInChild([&] {
-        Prepare();
-        setenv("VEXHEADLESS", "1", 1);
-        setenv("VEXMANUALCLOCK", "1", 1);
-        setenv("VEXCAMPAIGNSEED", "1", 1);
-        setenv("VEXFPSLIMIT", "30", 1);
-        setenv("VEXFLIGHTFRAMES", "18000", 1);
-        setenv("VEXINPUT", (DataSet() + "/input/circuit.txt").c_str(), 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(91);
-    });
+    const vextest::ChildResult result = FlyCircuit("18000");
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.code, 0) << Log();
     ExpectInOrder({"Player: ground start", "Player: catapult shot at", "STATUS: Catapult launch at",
@@ -317,19 +324,7 @@ std::set<uint32_t> BmpColours(const std::string& bytes) {
 }
 
 TEST_F(ProcessTest, TheListedFramesOfTheFlightShowTheWorld) {
-    const std::string program = vextest::BuildDir() + "/bin/vexsim";
-    const vextest::ChildResult result = vextest::RunInChild([&] {
-        Prepare();
-        setenv("VEXHEADLESS", "1", 1);
-        setenv("VEXMANUALCLOCK", "1", 1);
-        setenv("VEXCAMPAIGNSEED", "1", 1);
-        setenv("VEXFPSLIMIT", "30", 1);
-        setenv("VEXFLIGHTFRAMES", "400", 1);
-        setenv("VEXSHOTFRAMES", "30,350", 1);
-        setenv("VEXINPUT", (DataSet() + "/input/circuit.txt").c_str(), 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(91);
-    });
+    const vextest::ChildResult result = FlyCircuit("400", "30,350");
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.code, 0) << Log();
     std::vector<std::string> shots;
