@@ -462,6 +462,7 @@ bool Parser::Finish() { return FinishFlight(); }
 
 std::unique_ptr<Theatre> g_testMission;
 bool g_testMissionRead = false;
+bool g_testMissionUnreadable = false;
 
 }  // namespace
 
@@ -501,15 +502,22 @@ Theatre* TestMission() {
         }
         std::stringstream text;
         text << in.rdbuf();
-        g_testMission = ReadMissionSource(text.str(), kTestMissionFile);
+        g_testMission = ReadMissionSource(text.str(), path);
+        g_testMissionUnreadable = !g_testMission;
         if (g_testMission) debug("STATUS: test mission %s read\n", kTestMissionFile);
     }
     return g_testMission.get();
 }
 
+bool TestMissionUnreadable() {
+    TestMission();
+    return g_testMissionUnreadable;
+}
+
 void FreeTestMission() {
     g_testMission.reset();
     g_testMissionRead = false;
+    g_testMissionUnreadable = false;
 }
 
 WOID TestMissionPlayerId(const Theatre* mission) {

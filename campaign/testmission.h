@@ -21,5 +21,8 @@ Theatre* TestMission();
 // The id of the aircraft the local player flies in the mission (the first
 // lineout of owner 0); null when it has none.
 WOID TestMissionPlayerId(const Theatre* mission);
+// True when the data set has a test mission whose text cannot be read (its
+// ERROR names the file and the line); reads it when not yet read.
+bool TestMissionUnreadable();
 // Forgets the test mission (the next TestMission reads it again).
 void FreeTestMission();

@@ -59,6 +59,9 @@ bool Invulnerable() { return Mission() && Mission()->Invulnerable() == 1; }
 WOPosition ToFint(const Vectort<float>& metres) { return {Fint(metres.x), Fint(metres.y), Fint(metres.z)}; }
 Fint RoundedMetres(float metres) { return Fint::FromRaw(static_cast<int32_t>(std::lround(metres * 256.0f))); }
 
+// Whole knots, as the log gives an airspeed.
+std::string Knots(float knots) { return std::to_string(static_cast<int>(std::lround(knots))); }
+
 // Degrees in 0..360 of a horizontal direction.
 float BearingDegrees(float x, float y) {
     float degrees = std::atan2(y, x) * kRadiansToDegrees;
@@ -251,6 +254,7 @@ int PlayerControl::ResetMotion(int arg) {
     ClearTargets();
     gunTrigger_ = fireRequest_ = false;
     launchHoldTime_ = 0.0f;
+    catapultShot_ = false;
     ReplenishPlayerWeapons(0);
     radarScanTime_ = Now() + 5000;
     RadarScan();
@@ -644,6 +648,8 @@ void PlayerControl::CrashOrReset(WOPosition& position, Fint contactHeight) {
 
 void PlayerControl::GroundCheck() {
     if (!owner_) return;
+    // Before the model's step that touches down: the airspeed the trap logs.
+    if (model_ && model_->Airborne()) airspeedInTheAir_ = model_->SpeedKnots();
     WOPosition p = owner_->Position();
     const float z = p.z.Float();
     float g = 0.0f;
@@ -724,6 +730,9 @@ void PlayerControl::GroundCheck() {
                     model_->OverRunway(true);
                     model_->OnRunway(true);
                 }
+                // On a deck it rides with the ship, trapped or not: the
+                // model's roll is over the deck.
+                if (atc->IsCarrier() && !landed) atc->RegisterAircraft(owner_, false);
                 // A touchdown up to a metre above the contact height puts
                 // the wheels on the surface: the model must not roll on
                 // above it (it would take the gap for a deck edge).
@@ -823,7 +832,14 @@ void PlayerControl::Launched() {
     if (model_) {
         model_->LiftOff();
         model_->SetState(2);
+        // Off the deck now, with the deck's velocity: the airspeed below.
+        if (auto* jet = dynamic_cast<JetMdl*>(model_.get())) jet->FollowOwnersContact();
     }
+    if (catapultShot_ && owner_) {
+        const float knots = model_ ? model_->SpeedKnots() : 0.0f;
+        eventlog::Object("Catapult launch", *owner_, ", airspeed " + Knots(knots) + " kt at lift-off");
+    }
+    catapultShot_ = false;
     debug("Player: airborne at %d ms\n", Now());
     if (owner_) eventlog::Object("Take-off", *owner_);
 }
@@ -848,7 +864,9 @@ void PlayerControl::Landed(int wire) {
     if (ATC* atc = air ? playerseam::Player().ForParkID(air->Park()) : nullptr) atc->RegisterAircraft(owner_, false);
     debug("Player: landed at %d ms\n", Now());
     if (owner_ && wire > 0)
-        eventlog::Object("Trap", *owner_, ", wire " + std::to_string(wire));
+        eventlog::Object("Trap", *owner_,
+                         ", wire " + std::to_string(wire) + ", airspeed " + Knots(airspeedInTheAir_) +
+                             " kt before the trap");
     else if (owner_)
         eventlog::Object("Landing", *owner_);
 }
@@ -941,6 +959,9 @@ void PlayerControl::CheckRearmAtBase(const WOPosition& position) {
 void PlayerControl::TransferFrame(const WOMatrixOrient* oldFrame, const WOMatrixOrient* newFrame, float heading,
                                   float pitch, float roll) {
     if (!owner_ || !oldFrame || !newFrame) return;
+    // In the air the model flies with its own velocity, the deck's given to
+    // it as it left.
+    if (model_ && model_->Airborne()) return;
     if (refreshCatapultPoint_) {
         oldFrame->WorldToLocal(catapultPoint_, owner_->Position());
         refreshCatapultPoint_ = false;

@@ -406,6 +406,10 @@ private:
     Vectort<Fint> restPoint_;
     bool restingOnDeck_ = false;
     float launchHoldTime_ = 0.0f;
+    // Shot off the catapult and not yet in the air: the launch is logged
+    // at lift-off, with its airspeed.
+    bool catapultShot_ = false;
+    float airspeedInTheAir_ = 0.0f;  // knots, the last seen in the air
     int fuel_ = 0;
     int bingoFuel_ = kMinimumBingo;
     int altimeterMode_ = 0;

@@ -14,7 +14,6 @@
 #include "shell/gameclock.h"
 #include "world/aircraft.h"
 #include "world/atc.h"
-#include "world/eventlog.h"
 #include "world/flight.h"
 #include "world/lso.h"
 #include "world/objman.h"
@@ -304,7 +303,7 @@ int PlayerControl::CatapultShot(int) {
     if (input_.LeftEngineEngaged() && input_.RightEngineEngaged()) {
         SetCatapultHold(false);
         debug("Player: catapult shot at %d ms\n", static_cast<int>(GameClock::GameTime()));
-        eventlog::Object("Catapult launch", *owner_);
+        catapultShot_ = true;
     } else {
         playerseam::Player().Radio(com1Frequency_, owner_, kRadioCatapultRefused);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "flight/tables.h"
 
@@ -74,6 +75,8 @@ void JetMdl::Reset() {
     clearance_ = owner_ ? std::max(owner_->GroundHeight(), 0.0f) * FeetPerMeter : 0.0f;
     SetPositionFeet(position_);
     liftFactor_ = TableLookup(KCL_mach, mach_);
+    deckRide_ = !air && owner_ && owner_->DeckQuery(WorldPosition());
+    airborneBefore_ = airborne_;
     Vectort<float> heading = Horizontal(forward_);
     if (air) {
         // An air start is trimmed: level, nose up by the angle of attack of
@@ -105,6 +108,7 @@ void JetMdl::Advance(float dt, float maxStep) {
 }
 
 void JetMdl::Step(float dt) {
+    FollowOwnersContact();
     ReadControls();
     clearance_ = owner_ ? std::max(owner_->GroundHeight(), 0.0f) * FeetPerMeter : 0.0f;
     liftFactor_ = TableLookup(KCL_mach, mach_);
@@ -117,6 +121,16 @@ void JetMdl::Step(float dt) {
         GroundStep(dt);
     ComputeFuelState(dt);
     previousModes_ = autopilot_ ? autopilot_->AutoPilotEngaged() : 0;
+    airborneBefore_ = airborne_;
+}
+
+void JetMdl::FollowOwnersContact() {
+    if (airborne_ == airborneBefore_) return;
+    if (airborne_)
+        LeaveGround(flightPath_, deckRide_ ? DeckVelocity() : Vectort<float>());
+    else
+        Touchdown(false);
+    airborneBefore_ = airborne_;
 }
 
 void JetMdl::ReadControls() {
@@ -171,7 +185,12 @@ void JetMdl::GroundStep(float dt) {
     float area = DAT[DatWingArea];
     alpha_ = groundPitch_;
     beta_ = 0.0f;
-    qbar_ = 0.5f * density_ * speed_ * speed_;
+    // Only a ship has catapults. On a deck the roll is over the deck, and the
+    // air over the wings is the deck's own motion on top of it.
+    if (catapultHold_ || onCatapult_) deckRide_ = true;
+    Vectort<float> deck = deckRide_ ? DeckVelocity() : Vectort<float>();
+    float airspeed = (heading * speed_ + deck).Length();
+    qbar_ = 0.5f * density_ * airspeed * airspeed;
     float cl = LiftCoefficient(alpha_ * kDegrees);
     float lift = qbar_ * area * cl;
     float drag = qbar_ * area * DragCoefficient(alpha_ * kDegrees, cl);
@@ -184,7 +203,7 @@ void JetMdl::GroundStep(float dt) {
         OnRunway(false);
         catapultLaunched_ = false;
         pathHold_ = 0.0f;
-        flightPath_ = heading;
+        LeaveGround(heading, deck);
         return;
     }
 
@@ -240,6 +259,7 @@ void JetMdl::GroundStep(float dt) {
         OnRunway(false);
         OverRunway(false);
         pathHold_ = 0.0f;
+        LeaveGround(heading, deck);
         return;
     }
     StickToRunway();
@@ -247,6 +267,25 @@ void JetMdl::GroundStep(float dt) {
     Vectort<float> push = forward_ * thrust + heading * -(drag + resist);
     push.z -= std::max(normal, 0.0f) + lift;
     gForce_ = -push.Dot(third_) / weight;
+}
+
+// Into the air with the roll's speed, and with the deck's velocity when the
+// roll was over a moving deck.
+void JetMdl::LeaveGround(const Vectort<float>& heading, const Vectort<float>& deck) {
+    Vectort<float> velocity = heading * speed_ + deck;
+    speed_ = velocity.Length();
+    flightPath_ = speed_ > 0.0f ? velocity * (1.0f / speed_) : heading;
+    deckRide_ = false;
+}
+
+// The velocity of the owner's carrier in the model's axes (feet per second);
+// zero without one.
+Vectort<float> JetMdl::DeckVelocity() const {
+    WOPosition ship, deckPoint;
+    float heading = 0.0f, speed = 0.0f, deckAngle = 0.0f;
+    if (!owner_ || !owner_->CarrierState(ship, heading, speed, deckPoint, deckAngle)) return {};
+    float h = heading * kRadians, v = speed * FeetPerMeter;
+    return {std::cos(h) * v, -std::sin(h) * v, 0.0f};
 }
 
 bool JetMdl::CheckRunwaySpeed() { return !airborne_ && speed_ <= _MAX_RUNWAY_SPEED; }
@@ -268,26 +307,31 @@ void JetMdl::PlaceOnGround(const Vectort<float>& heading) {
     SetWorldOrient();
 }
 
-void JetMdl::Touchdown() {
+void JetMdl::Touchdown(bool judge) {
     float sinkRate = speed_ * flightPath_.z;
-    if (params_.maxSinkRate > 0.0f && sinkRate > params_.maxSinkRate && !crashReported_ && owner_) {
+    if (judge && params_.maxSinkRate > 0.0f && sinkRate > params_.maxSinkRate && !crashReported_ && owner_) {
         crashReported_ = true;
         owner_->Crash();
     }
     TouchDown();
     SetState(0);
     bool surface = true;
+    deckRide_ = false;
     if (owner_) {
         WOPosition here = WorldPosition();
-        surface = owner_->RunwayQuery(here) || owner_->DeckQuery(here);
+        deckRide_ = owner_->DeckQuery(here);
+        surface = deckRide_ || owner_->RunwayQuery(here);
     }
     OverRunway(surface);
     OnRunway(surface);
     Vectort<float> heading = Horizontal(forward_);
     if (heading.Length() == 0.0f) heading = Horizontal(flightPath_);
     if (heading.Length() == 0.0f) heading = {1.0f, 0.0f, 0.0f};
-    // The gear takes the sink; the roll keeps the speed along the runway.
-    speed_ = std::max((flightPath_ * speed_).Dot(heading), 0.0f);
+    // The gear takes the sink; the roll keeps the speed along the runway,
+    // on a deck the speed over the deck: what a wire has to stop.
+    Vectort<float> velocity = flightPath_ * speed_;
+    if (deckRide_) velocity -= DeckVelocity();
+    speed_ = std::max(velocity.Dot(heading), 0.0f);
     groundPitch_ = std::clamp(std::asin(std::clamp(-forward_.z, -1.0f, 1.0f)), 0.0f,
                               DAT[DatTailStrikePitch] * kRadians);
     rollRate_ = 0.0f;
@@ -353,7 +397,7 @@ void JetMdl::AirStep(float dt) {
     SetWorldOrient();
 
     SetPositionFeet(position_);
-    if (heightAboveGround_ <= clearance_) Touchdown();
+    if (heightAboveGround_ <= clearance_) Touchdown(true);
 }
 
 JetMdl::Commands JetMdl::FlightControl(float dt) {
@@ -492,10 +536,11 @@ float JetMdl::DragCoefficient(float alphaDegrees, float lift) const {
            PosAirbrake() * kAirBrakeDrag + std::max(storesDrag_, 0.0f) + airframeDamage * kAirframeDamageDrag;
 }
 
-// Full roll rate once the air is thick enough; a damaged aileron or one
-// that is gone gives half of its share.
+// Full roll rate once the air is thick enough; below, the rate the
+// ailerons give grows with the airspeed (the root of the dynamic pressure).
+// A damaged aileron or one that is gone gives half of its share.
 float JetMdl::RollAuthority() const {
-    float authority = params_.rollQBar > 0.0f ? std::min(qbar_ / params_.rollQBar, 1.0f) : 1.0f;
+    float authority = params_.rollQBar > 0.0f ? std::sqrt(std::min(qbar_ / params_.rollQBar, 1.0f)) : 1.0f;
     if (controls_)
         for (int surface : {ControlInput::RightAileron, ControlInput::LeftAileron})
             if (controls_->SurfaceDamage(surface) < 0) authority *= 0.75f;
@@ -534,7 +579,6 @@ void JetMdl::ComputeEngineState(float dt) {
     if (afterburner_ && throttle_ >= 0.95f) command = kAfterburner;
     float military = TableLookup(thrustStatic, altitude_);
     float maximum = TableLookup(thrustAB, altitude_);
-    float ram = TableLookup(thrustSlope, mach_);
     float idle = DAT[DatIdleThrust];
     for (int i : {Left, Right}) {
         Engine& engine = engines_[i];
@@ -552,6 +596,12 @@ void JetMdl::ComputeEngineState(float dt) {
         float p = engine.power;
         float thrust = p <= 100.0f ? military * (idle + (1.0f - idle) * p / 100.0f)
                                    : military + (maximum - military) * (p - 100.0f) / (kAfterburner - 100.0f);
+        // The ram gain of the dry engine up to military power, growing to
+        // the afterburner's with its fuel.
+        constexpr float kPowerRows[2] = {100.0f, kAfterburner};
+        constexpr int kRamColumns = static_cast<int>(std::size(machRange));
+        static_assert(std::size(thrustSlope) == 2 * kRamColumns, "a military and an afterburner row");
+        float ram = TableLookup2D(kPowerRows, 2, machRange, kRamColumns, thrustSlope, p, mach_);
         engine.thrust = thrust * ram * health;
         const float* tsfc = p > 100.0f ? tsfcAb : tsfcFMP;
         engine.flow = engine.thrust * TableLookup2D(machIndexFMP, 2, altIndexFMP, 2, tsfc, mach_, altitude_);

@@ -19,7 +19,8 @@ struct JetParams {
     float alphaLimit;       // degrees, angle-of-attack limiter on
     float alphaMax;         // degrees, limiter off
     float maxRollRate;      // radians per second
-    float rollQBar;         // dynamic pressure (lb/ft^2) for the full roll rate; 0: always full
+    float rollQBar;         // dynamic pressure (lb/ft^2) for the full roll rate, below it the root of the
+                            // share; 0: always full
     float maxPitchRate;     // radians per second
     float alphaLag;         // seconds for the airframe to follow the commanded angle of attack
     float rollLag;          // seconds for the roll rate to follow the stick
@@ -83,6 +84,12 @@ public:
     void Move(float dt) override;
 
     const JetParams& Params() const { return params_; }
+    // The owner may put the aircraft down (TouchDown) or into the air
+    // (LiftOff) before the model sees it, knowing the deck's edges first:
+    // the model takes that as its own touchdown (the roll at the speed over
+    // the deck) or lift-off (with the deck's velocity). Each step does this
+    // first; the owner may call it to read the result at once.
+    void FollowOwnersContact();
 
 protected:
     // What the flight-control system asks of the airframe in one step.
@@ -127,7 +134,11 @@ private:
     float Weight() const;
     float ContactAltitude() const;
     float PathAngle() const;
-    void Touchdown();
+    // judge: the model judges the sink (the owner judges a touchdown it
+    // made itself).
+    void Touchdown(bool judge);
+    void LeaveGround(const Vectort<float>& heading, const Vectort<float>& deck);
+    Vectort<float> DeckVelocity() const;
     void PlaceOnGround(const Vectort<float>& heading);
     void Orthonormalize();
     bool EngineOn(int engine) const;
@@ -154,6 +165,9 @@ private:
     float catapultTravel_ = 0.0f;
     float wireTravel_ = 0.0f;
     bool catapultLaunched_ = false;
+    // On the ground on a ship's deck: the speed is over the deck.
+    bool deckRide_ = false;
+    bool airborneBefore_ = false;  // airborne as the last step left it
     bool crashReported_ = false;
     // The flight path the neutral stick holds, radians.
     float pathHold_ = 0.0f;

@@ -46,26 +46,32 @@ const float CD_Base[2 * 13] = {
     -180, -90, -30, -10, 0, 10, 20, 30, 40, 50, 60, 90, 180,
     0.1f, 1.5f, 0.5f, 0.06f, 0.02f, 0.03f, 0.09f, 0.25f, 0.5f, 0.8f, 1.0f, 1.5f, 0.1f,
 };
-const float KCD_mach[2 * 6] = {
-    0, 0.8f, 0.95f, 1.05f, 1.2f, 2,
-    1, 1, 1.8f, 2.4f, 2.2f, 1.8f,
+// The transonic rise: the drag divergence near Mach 0.9, the peak past
+// Mach 1 and the slow fall of the wave drag above it.
+const float KCD_mach[2 * 9] = {
+    0, 0.8f, 0.9f, 0.95f, 1, 1.1f, 1.2f, 1.5f, 2,
+    1, 1, 1.3f, 2.0f, 2.45f, 2.8f, 2.8f, 2.25f, 1.9f,
 };
 const float CDdTEF[2 * 2] = {-180, 180, 0.06f, 0.06f};
 const float CDdg[2 * 2] = {-180, 180, 0.025f, 0.025f};
-const float thrustStatic[2 * 6] = {
-    0, 10000, 20000, 30000, 40000, 50000,
-    10700, 8400, 6300, 4500, 2900, 1800,
+// Thrust falls with the air; above the tropopause the afterburner, fed by
+// the ram air of its high speeds, keeps more of it than the dry engine.
+const float thrustStatic[2 * 8] = {
+    0, 10000, 20000, 30000, 40000, 50000, 60000, 70000,
+    10700, 8100, 6000, 3900, 2400, 1100, 400, 150,
 };
-const float thrustAB[2 * 6] = {
-    0, 10000, 20000, 30000, 40000, 50000,
-    17700, 13900, 10500, 7500, 4800, 3000,
+const float thrustAB[2 * 8] = {
+    0, 10000, 20000, 30000, 40000, 50000, 60000, 70000,
+    17700, 15000, 12000, 9300, 7300, 2400, 600, 250,
 };
+// The ram gain by Mach number (machRange), military power and full
+// afterburner: the inlet's pressure recovery stops it growing past Mach 1.
 const float thrustSlope[2 * 5] = {
-    0, 0.5f, 1, 1.5f, 2,
-    1, 1.02f, 1.12f, 1.25f, 1.3f,
+    1, 0.97f, 0.97f, 1, 1,
+    1, 1.04f, 1.1f, 1.13f, 1.13f,
 };
-const float machRange[5] = {0, 0.5f, 1, 1.5f, 2};
-const float altitudeRange[6] = {0, 10000, 20000, 30000, 40000, 50000};
+const float machRange[5] = {0, 0.5f, 0.9f, 1.2f, 2};
+const float altitudeRange[8] = {0, 10000, 20000, 30000, 40000, 50000, 60000, 70000};
 const float thrustFn[2 * 2] = {0, 2, 1, 1};
 const float airFlowReq[2 * 2] = {0, 2, 1, 1};
 const float machIndexAb[2] = {0, 2};

@@ -40,14 +40,16 @@ extern const float CM_Base_Mach[4];
 extern const float CM_Base_AOA[23];
 extern const float CM_Base[4 * 23];
 extern const float CD_Base[2 * 13];
-extern const float KCD_mach[2 * 6];
+extern const float KCD_mach[2 * 9];
 extern const float CDdTEF[2 * 2];  // drag of full flaps
 extern const float CDdg[2 * 2];    // drag of the lowered gear
-extern const float thrustStatic[2 * 6];  // military thrust of one engine, pounds, by altitude
-extern const float thrustAB[2 * 6];      // full afterburner thrust of one engine, pounds, by altitude
-extern const float thrustSlope[2 * 5];   // ram factor by Mach
+extern const float thrustStatic[2 * 8];  // military thrust of one engine, pounds, by altitude
+extern const float thrustAB[2 * 8];      // full afterburner thrust of one engine, pounds, by altitude
+// Ram factor: two rows (military power, full afterburner) by the Mach
+// numbers of machRange.
+extern const float thrustSlope[2 * 5];
 extern const float machRange[5];
-extern const float altitudeRange[6];
+extern const float altitudeRange[8];
 extern const float thrustFn[2 * 2];
 extern const float airFlowReq[2 * 2];
 // Specific fuel consumption (pounds per pound of thrust and hour) by Mach

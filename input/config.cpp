@@ -1,13 +1,17 @@
 #include "input/config.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -45,7 +49,7 @@ char* Trim(char* text) {
     return text;
 }
 
-std::string LowerCase(const char* text) {
+std::string LowerCase(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lower;
@@ -157,44 +161,33 @@ PlayerRequestTemplate* BindingConfig::ReadBinding(int state, int key) const {
 
 void BindingConfig::ReadAll(
     const std::function<void(int state, int key, PlayerRequestTemplate* binding)>& store) const {
-    // The section is read once and its lines sorted into states and keys:
-    // a line is named prefix + key name, and key names hold no "+". The
-    // first line of a name counts, as for the profile functions. A section
-    // too big to read whole is read key by key.
-    std::vector<char> buffer(1 << 14);
-    DWORD n = 0;
-    while (!Path().empty()) {
-        n = GetPrivateProfileSectionA(m_section, buffer.data(), static_cast<DWORD>(buffer.size()), Path().c_str());
-        if (n + 2 < buffer.size() || buffer.size() >= kMaxSectionBytes) break;
-        buffer.resize(buffer.size() * 4);
-    }
-    bool whole = n + 2 < buffer.size();
-    std::unordered_map<std::string, int> keys;
-    for (int key = 0; key < m_numKeys; ++key)
-        if (KeyHasName(key)) keys.emplace(LowerCase(m_keyNames[key]), key);
+    // The file is read and parsed once and its section's lines sorted into
+    // states and keys: a line is named prefix + key name, and key names hold
+    // no "+". The first line of a name counts, as for the profile functions.
     std::vector<PlayerRequestTemplate*> bound(static_cast<size_t>(kNumStates * m_numKeys));
-    std::vector<bool> seen(bound.size());
-    ForEachString(buffer.data(), static_cast<int>(buffer.size()), whole ? n : 0, [&](char* line) {
-        char* equals = std::strchr(line, '=');
-        if (!equals) return true;
-        *equals = '\0';
-        std::string name = LowerCase(Trim(line));
-        size_t plus = name.rfind('+');
-        std::string prefix = plus == std::string::npos ? "" : name.substr(0, plus + 1);
-        int state = 0;
-        while (state < kNumStates && strcasecmp(kPrefixes[state], prefix.c_str()) != 0) ++state;
-        auto key = keys.find(name.substr(prefix.size()));
-        if (state == kNumStates || key == keys.end()) return true;
-        size_t slot = static_cast<size_t>(state * m_numKeys + key->second);
-        if (!seen[slot])
-            bound[slot] = PlayerRequestTemplate::GetTableEntryWithName(ProfileValue(Trim(equals + 1)).c_str());
-        seen[slot] = true;
-        return true;
-    });
-    for (int state = 0; state < kNumStates; ++state)
+    if (!Path().empty()) {
+        std::unordered_map<std::string, int> keys;
         for (int key = 0; key < m_numKeys; ++key)
-            store(state, key,
-                  whole ? bound[static_cast<size_t>(state * m_numKeys + key)] : ReadBinding(state, key));
+            if (KeyHasName(key)) keys.emplace(LowerCase(m_keyNames[key]), key);
+        std::vector<bool> seen(bound.size());
+        const std::string host = platform::MapPath(Path());
+        std::string text;
+        if (!platform::IniFile::ReadText(host, &text)) text.clear();
+        platform::IniFile::ScanSection(text, host, m_section, [&](std::string_view entry, std::string_view value) {
+            const std::string name = LowerCase(entry);
+            const size_t plus = name.rfind('+');
+            const std::string prefix = plus == std::string::npos ? "" : name.substr(0, plus + 1);
+            int state = 0;
+            while (state < kNumStates && strcasecmp(kPrefixes[state], prefix.c_str()) != 0) ++state;
+            const auto key = keys.find(name.substr(prefix.size()));
+            if (state == kNumStates || key == keys.end()) return;
+            const size_t slot = static_cast<size_t>(state * m_numKeys + key->second);
+            if (!seen[slot]) bound[slot] = PlayerRequestTemplate::GetTableEntryWithName(ProfileValue(value).c_str());
+            seen[slot] = true;
+        });
+    }
+    for (int state = 0; state < kNumStates; ++state)
+        for (int key = 0; key < m_numKeys; ++key) store(state, key, bound[static_cast<size_t>(state * m_numKeys + key)]);
 }
 
 ConfigFile::Entries BindingConfig::BindingEntries(
@@ -385,6 +378,23 @@ int ClampedPercent(const JoystickConfig& config, const char* key, int value) {
 }  // namespace
 
 KeyboardConfig::KeyboardConfig(const char* path) : BindingConfig(path, "Keyboard", KeyboardNames().data(), 256) {}
+
+std::string KeyboardConfig::Problem(const char* path) {
+    if (!path || !*path) return "is missing";
+    const std::string host = platform::MapPath(path);
+    struct stat info;
+    if (stat(host.c_str(), &info) != 0)
+        return errno == ENOENT ? "is missing" : std::string("cannot be read (") + std::strerror(errno) + ")";
+    if (S_ISDIR(info.st_mode)) return "cannot be read (it is a folder)";
+    std::ifstream in(host, std::ios::binary);
+    std::ostringstream bytes;
+    if (in) bytes << in.rdbuf();
+    if (!in || in.bad()) return std::string("cannot be read (") + std::strerror(errno ? errno : EIO) + ")";
+    const std::string text = bytes.str();
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return "is empty";
+    if (!platform::IniFile::Parse(text, host).HasSection("Keyboard")) return "has no [Keyboard] section";
+    return "";
+}
 
 const char* KeyboardConfig::KeyName(int scanCode) {
     return scanCode >= 0 && scanCode < 256 ? KeyboardNames()[scanCode] : "";

@@ -14,8 +14,7 @@ class ConfigFile {
 public:
     enum Result { Done = 0, NoFileName = 1, NothingRead = 2, WriteFailed = 3, Full = 4 };
     static constexpr int kNumStates = 8;
-    static constexpr int kValueMax = 50;                 // characters of a binding value read
-    static constexpr size_t kMaxSectionBytes = 1 << 20;  // read whole by ReadAll
+    static constexpr int kValueMax = 50;  // characters of a binding value read
 
     explicit ConfigFile(const char* path);
     virtual ~ConfigFile() = default;
@@ -80,6 +79,10 @@ private:
 class KeyboardConfig : public BindingConfig {
 public:
     explicit KeyboardConfig(const char* path);
+    // Why a binding file gives the keyboard nothing: "" when it can be
+    // used, else "is missing", "cannot be read (<why>)", "is empty" or
+    // "has no [Keyboard] section".
+    static std::string Problem(const char* path);
     // The name of a scan code, "" for the unnamed ones.
     static const char* KeyName(int scanCode);
 };

@@ -56,11 +56,9 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-IniFile IniFile::Parse(std::string_view text, const std::string& origin) {
-    IniFile file;
+template <typename Fn>
+void IniFile::WalkLines(std::string_view text, const std::string& origin, Fn fn) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    size_t firstEnd = text.find('\n');
-    file.crlf_ = firstEnd == npos || (firstEnd > 0 && text[firstEnd - 1] == '\r');
     bool inSection = false;
     size_t number = 0;
     while (!text.empty()) {
@@ -69,8 +67,8 @@ IniFile IniFile::Parse(std::string_view text, const std::string& origin) {
         text.remove_prefix(end == npos ? text.size() : end + 1);
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         ++number;
-        Line line;
-        line.text = std::string(raw);
+        Kind kind = Kind::kOther;
+        std::string_view name, value;
         std::string_view t = TrimBlanks(raw);
         if (t.empty() || t[0] == ';') {
             // blank or comment
@@ -79,8 +77,8 @@ IniFile IniFile::Parse(std::string_view text, const std::string& origin) {
             if (close == npos) {
                 ReportBadLine(origin, number, raw);
             } else {
-                line.kind = Kind::kSection;
-                line.name = std::string(TrimBlanks(t.substr(1, close - 1)));
+                kind = Kind::kSection;
+                name = TrimBlanks(t.substr(1, close - 1));
                 inSection = true;
             }
         } else {
@@ -89,14 +87,57 @@ IniFile IniFile::Parse(std::string_view text, const std::string& origin) {
             if (!inSection || key.empty()) {
                 ReportBadLine(origin, number, raw);
             } else {
-                line.kind = Kind::kKey;
-                line.name = std::string(key);
-                line.value = std::string(TrimBlanks(t.substr(eq + 1)));
+                kind = Kind::kKey;
+                name = key;
+                value = TrimBlanks(t.substr(eq + 1));
             }
         }
-        file.lines_.push_back(std::move(line));
+        if (!fn(kind, raw, name, value)) return;
     }
+}
+
+IniFile IniFile::Parse(std::string_view text, const std::string& origin) {
+    IniFile file;
+    std::string_view body = text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+    size_t firstEnd = body.find('\n');
+    file.crlf_ = firstEnd == npos || (firstEnd > 0 && body[firstEnd - 1] == '\r');
+    WalkLines(text, origin, [&](Kind kind, std::string_view raw, std::string_view name, std::string_view value) {
+        file.lines_.push_back(Line{kind, std::string(raw), std::string(name), std::string(value)});
+        return true;
+    });
     return file;
+}
+
+void IniFile::ScanSection(std::string_view text, const std::string& origin, std::string_view section,
+                          const std::function<void(std::string_view key, std::string_view value)>& fn) {
+    section = TrimBlanks(section);
+    int state = 0;  // 0 before the section, 1 in it, 2 after it
+    WalkLines(text, origin, [&](Kind kind, std::string_view, std::string_view name, std::string_view value) {
+        if (kind == Kind::kSection) {
+            if (state == 1) state = 2;
+            if (state == 0 && SameNameIgnoringCase(name, section)) state = 1;
+        } else if (kind == Kind::kKey && state == 1) {
+            fn(name, value);
+        }
+        return true;  // to the end: every bad line is reported as a load reports it
+    });
+}
+
+bool IniFile::ReadText(const std::string& hostPath, std::string* text) {
+    // Read to the end rather than to a size asked first: a folder's end may
+    // lie anywhere, and a file may change while it is read.
+    text->clear();
+    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char chunk[1 << 16];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text->append(chunk, static_cast<size_t>(n));
+    }
+    close(fd);
+    return n == 0;
 }
 
 IniFile IniFile::Load(const std::string& hostPath, bool* exists) {

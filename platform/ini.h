@@ -3,6 +3,7 @@
 // comments, blank lines and unreadable lines as they were.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,13 @@ public:
     // Reads a host file; a missing or unreadable file gives an empty model
     // (exists tells which).
     static IniFile Load(const std::string& hostPath, bool* exists = nullptr);
+    // The key lines of a section (the first of that name, as the model
+    // finds it) of a text, in file order, without building the model;
+    // unreadable lines are reported as Parse reports them.
+    static void ScanSection(std::string_view text, const std::string& origin, std::string_view section,
+                            const std::function<void(std::string_view key, std::string_view value)>& fn);
+    // A host file's bytes; false when it cannot be read.
+    static bool ReadText(const std::string& hostPath, std::string* text);
     // Replaces the host file as a whole (written beside it, then renamed).
     // False with the last error set when that fails.
     bool Save(const std::string& hostPath) const;
@@ -44,6 +52,11 @@ private:
         std::string name;  // section name or key, trimmed
         std::string value;
     };
+
+    // Calls fn(kind, line as written, name, value) for each line until it
+    // returns false.
+    template <typename Fn>
+    static void WalkLines(std::string_view text, const std::string& origin, Fn fn);
 
     // Index of the section's header line, or npos; the body runs to the
     // next header.

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "outside/corekit/corekit.h"
 
@@ -98,15 +100,22 @@ bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes, const c
         debug("ERROR: %s: no file name", what);
         return false;
     }
-    std::string host = MapPath(path);
-    FILE* file = std::fopen(host.c_str(), "wb");
+    // Under a temporary name first: a file that cannot be written whole (a
+    // full disk) leaves nothing, and what was there before stays.
+    const std::string host = MapPath(path);
+    const std::string temporary = host + ".part";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) {
-        debug("ERROR: %s: cannot create %s", what, path);
+        debug("ERROR: %s: cannot create %s (%s)", what, path, std::strerror(errno));
         return false;
     }
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     ok = std::fclose(file) == 0 && ok;
-    if (!ok) debug("ERROR: %s: cannot write %s", what, path);
+    ok = ok && std::rename(temporary.c_str(), host.c_str()) == 0;
+    if (!ok) {
+        debug("ERROR: %s: cannot write %s (%s)", what, path, std::strerror(errno));
+        std::remove(temporary.c_str());
+    }
     return ok;
 }
 

@@ -9,6 +9,7 @@
 #include "outside/corekit/corekit.h"
 #include "platform/clock.h"
 #include "platform/d3dgl.h"
+#include "platform/display.h"
 #include "platform/inputscript.h"
 #include "platform/user.h"
 
@@ -207,7 +208,7 @@ public:
                                          front.width, front.height);
             texW_ = front.width;
             texH_ = front.height;
-            SDL_SetWindowSize(window_, texW_, texH_);
+            Resize(texW_, texH_);
         }
         if (!texture_) return;
         void* pixels = nullptr;
@@ -246,7 +247,14 @@ public:
     }
 
     void ModeChanged(int width, int height) override {
-        if (width > 0 && height > 0) SDL_SetWindowSize(window_, width, height);
+        if (width > 0 && height > 0) Resize(width, height);
+    }
+
+    // Centred for its new size: without a window manager nobody else moves
+    // it back onto the screen.
+    void Resize(int width, int height) {
+        SDL_SetWindowSize(window_, width, height);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
 
     void Pump() override {
@@ -527,10 +535,12 @@ bool Open(devices::Backends& out, std::string& why) {
     }
     // The first frame sizes it; until then the desktop mode of the stand-in.
     // OpenGL for Direct3D where the display has it.
-    SDL_Window* window = SDL_CreateWindow("vexsim", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+    const DisplayMode desktop = DesktopMode();
+    const int width = desktop.width > 0 ? desktop.width : 640, height = desktop.height > 0 ? desktop.height : 480;
+    SDL_Window* window = SDL_CreateWindow("vexsim", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
     if (!window)
-        window = SDL_CreateWindow("vexsim", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+        window = SDL_CreateWindow("vexsim", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                   SDL_WINDOW_RESIZABLE);
     if (!window) {
         why = SDL_GetError();

@@ -24,6 +24,8 @@ namespace {
 // The theatre tables kept locked beside the flight palette.
 void* g_colourIndexTable = nullptr;
 void* g_jpegTable = nullptr;
+// The palette LoadFlightPalette made, which ReleaseFlightPalette destroys.
+Palette* g_loadedPalette = nullptr;
 
 constexpr int kPaletteBytes = Palette::kMaxEntries * 4;
 constexpr int kColourIndexBytes = 4 + 65536;
@@ -96,12 +98,14 @@ Palette* LoadFlightPalette() {
     if (night) DimForNight(*palette);
     if (raw) ResFree(raw);
     if (Buffer::lastPrimary && Buffer::lastPrimary->Bits() != 8) palette->SwapFormat(Buffer::CheckFormat());
-    return g_FlightPalette = palette;
+    return g_FlightPalette = g_loadedPalette = palette;
 }
 
 void ReleaseFlightPalette() {
-    Palette::Destroy(g_FlightPalette);
-    g_FlightPalette = nullptr;
+    // A palette someone else put in place stays theirs.
+    if (g_FlightPalette == g_loadedPalette) g_FlightPalette = nullptr;
+    Palette::Destroy(g_loadedPalette);
+    g_loadedPalette = nullptr;
     if (g_colourIndexTable) ResFree(g_colourIndexTable);
     if (g_jpegTable) ResFree(g_jpegTable);
     g_colourIndexTable = g_jpegTable = nullptr;

@@ -1,6 +1,8 @@
 #include "shell/exithook.h"
 
-#include <cstdlib>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "outside/corekit/corekit.h"
 #include "platform/user.h"
@@ -28,7 +30,14 @@ void QX_ExitFunction(int status, const char* text) {
     if (status != 0)
         MessageBoxA(nullptr, text ? text : "", ExitCaption(status), MB_TOPMOST | MB_SETFOREGROUND | MB_ICONERROR);
     debug("Th-th-that's all folks!\n");
-    if (status != 0) std::exit(status);
+    if (status != 0) {
+        // The process ends here, wherever it failed: the static objects'
+        // destructors would tear down world state that is half built or
+        // still in use (a traffic control reading its freed air base), so
+        // they do not run. The log is written through at every line.
+        std::fflush(nullptr);
+        _exit(status);
+    }
     PostQuitMessage(0);
 }
 

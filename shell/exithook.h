@@ -7,7 +7,8 @@ extern "C" {
 void QX_Startup();
 void QX_Shutdown();
 // Status 0 ends the main loop (WM_QUIT); any other status tells the user
-// why in a message box and ends the process with exit(status).
+// why in a message box and ends the process with that status, without
+// running the static objects' destructors.
 void QX_ExitFunction(int status, const char* text);
 }
 

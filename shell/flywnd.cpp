@@ -626,6 +626,9 @@ void FlyWindow::CloseProgressScreen() {
         if (line) DestroyWindow(line);
         line = nullptr;
     }
+    // The screen keeps no palette that is about to go: it shows the flight's.
+    if (primary_ && g_ProgressPalette && primary_->GetPalette() == g_ProgressPalette)
+        primary_->SetPalette(g_FlightPalette);
     Palette::Destroy(g_ProgressPalette);
     g_ProgressPalette = nullptr;
 }

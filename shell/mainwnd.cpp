@@ -9,6 +9,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/loadout.h"
+#include "campaign/testmission.h"
 #include "campaign/theatdesc.h"
 #include "control/battlemgr.h"
 #include "net/netconn.h"
@@ -23,6 +24,7 @@
 #include "platform/random.h"
 #include "render/terrpage.h"
 #include "shell/campsys.h"
+#include "shell/flyseam.h"
 #include "shell/flywnd.h"
 #include "shell/gameclock.h"
 #include "shell/miscart.h"
@@ -277,6 +279,9 @@ void MainWindow::Term() {
     delete g_ObjectManager;
     g_ObjectManager = nullptr;
     Step("MainWindow: object manager deleted");
+    // The mission's theatre goes after the world built from it, not with the
+    // static objects, whose order of destruction is the linker's.
+    FreeTestMission();
     BattleMgr::Destroy(1);
     BattleMgr::Destroy(2);
     Step("MainWindow: battle managers destroyed");
@@ -398,6 +403,17 @@ void MainWindow::EndFrontEnd(int quitCode) {
 
 void MainWindow::StartFlight() {
     Step("Flight: start");
+    if (flyseam::CampaignMissionUnreadable()) {
+        // An empty world is no flight: say so (the line's ERROR is logged
+        // above) and quit with a code of its own.
+        const char* text = "The mission cannot be read: the flight does not start. The log names the line.";
+        debug("ERROR: Flight: %s\n", text);
+        MessageBeep(MB_ICONERROR);
+        MessageBoxA(Window(), text, SystemSettings::WindowsDisplayString(kCaptionText), MB_ICONERROR | MB_OK);
+        g_AppPhase = kPhaseQuit;
+        PostQuitMessage(kExitMissionUnreadable);
+        return;
+    }
     g_FlyWindow = new (std::nothrow) FlyWindow;
     QX_MemAssert(g_FlyWindow != nullptr, 0, g_FlyWindow);
     if (!g_FlyWindow) return;

@@ -19,6 +19,8 @@ constexpr int kPhaseRestartUI = 2;    // from the front end only
 
 // Exit code of a run that could not start its front end.
 constexpr int kExitFrontEndMissing = 2;
+// Exit code of a run whose mission could not be read.
+constexpr int kExitMissionUnreadable = 5;
 
 class MainWindow : public WinApp {
 public:

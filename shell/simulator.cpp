@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "control/battlemgr.h"
@@ -218,7 +219,11 @@ void Simulator::SaveScreenshot(Buffer* buffer) {
             continue;
         }
         nextScreenshot_ = n + 1;
-        if (buffer) buffer->SaveToFile(name);
+        if (buffer && buffer->SaveToFile(name)) {
+            std::error_code failed;
+            const std::filesystem::path path = std::filesystem::absolute(name, failed);
+            debug("STATUS: Screenshot: %s\n", failed ? name : path.c_str());
+        }
         return;
     }
     nextScreenshot_ = kLastScreenshot + 1;

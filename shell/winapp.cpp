@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "input/config.h"
 #include "input/player.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
@@ -142,6 +145,30 @@ const char* Choose(const char* cheatName, const char* normalName) {
     return std::getenv("VEXCHEATS") && FindFile(cheatName, false) ? cheatName : normalName;
 }
 
+// Loads the key bindings: the user's file, else the data set's. A file that
+// gives the keyboard nothing is a WARNING naming it and what is wrong; the
+// data set's default bindings are then used where they are usable, while
+// the player's own file stays the one a save writes.
+void UseBindingFile(const char* name) {
+    Player* player = Player::Instance();
+    const char* path = FindFile(name, true);
+    const std::string problem = KeyboardConfig::Problem(path);
+    if (problem.empty()) {
+        player->LoadConfig(path);
+        return;
+    }
+    const char* defaults = FindFile(name, false);
+    const bool fallBack =
+        defaults && (!path || std::strcmp(defaults, path) != 0) && KeyboardConfig::Problem(defaults).empty();
+    debug("WARNING: key bindings %s %s; %s\n", path ? path : name, problem.c_str(),
+          fallBack ? "the data set's default bindings are used" : "no key is bound");
+    if (path) player->LoadConfig(path);
+    if (fallBack && path)
+        player->UpdateConfig(defaults);
+    else if (fallBack)
+        player->LoadConfig(defaults);
+}
+
 }  // namespace
 
 void WinApp::SetUpInput(bool startEvents) {
@@ -156,7 +183,7 @@ void WinApp::SetUpInput(bool startEvents) {
     const char* language =
         LanguageSettings::LanguageType(LanguageSettings::LanguageIndex(SystemSettings::Language()));
     std::snprintf(bindings, sizeof bindings, "qxplay%s.ini", language);
-    if (const char* path = FindFile(Choose("dbgplay.ini", bindings), true)) Player::Instance()->LoadConfig(path);
+    UseBindingFile(Choose("dbgplay.ini", bindings));
 
     if (startEvents) {
         Player::Instance()->SetDelay(10);

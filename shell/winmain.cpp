@@ -53,8 +53,10 @@ int Box(UINT textId, UINT flags) {
     return Box(SystemSettings::WindowsDisplayString(textId), SystemSettings::WindowsDisplayString(kCaption), flags);
 }
 
-// A refusal: the libraries stay as they are.
-[[noreturn]] void Refuse(int code) {
+// A refusal: the libraries stay as they are. The reason is logged as a
+// line of its own, so that a run that did nothing says why.
+[[noreturn]] void Refuse(int code, const char* why) {
+    debug("STATUS: Start-up refused: %s\n", why ? why : "");
     CloseHandle(g_mutex);
     exit(code);
 }
@@ -92,7 +94,7 @@ void CheckSingleInstance() {
     g_mutex = CreateMutexA(nullptr, FALSE, "VexWing");
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         Box(kAlreadyRunning, MB_ICONERROR | MB_OK);
-        Refuse(0);
+        Refuse(0, SystemSettings::WindowsDisplayString(kAlreadyRunning));
     }
     Step("Start-up: single instance");
 }
@@ -112,7 +114,8 @@ void CheckDirectXVersion() {
     // The value need not end with a NUL inside the buffer.
     version[sizeof version - 1] = '\0';
     if (const int message = DirectXVersionMessage(version, found)) {
-        if (Box(static_cast<UINT>(message), MB_ICONERROR | MB_YESNO) == IDNO) Refuse(0);
+        if (Box(static_cast<UINT>(message), MB_ICONERROR | MB_YESNO) == IDNO)
+            Refuse(0, SystemSettings::WindowsDisplayString(static_cast<UINT>(message)));
     }
     Step("Start-up: DirectX version");
 }
@@ -153,7 +156,7 @@ void CheckDisplay() {
             if (std::getenv(rule.variable) && bits != rule.bits &&
                 Box(mode, rule.caption, MB_ICONERROR | MB_OKCANCEL) == IDCANCEL) {
                 Buffer::DestroyDD();
-                Refuse(0);
+                Refuse(0, rule.caption);
             }
         }
     }
@@ -163,7 +166,7 @@ void CheckDisplay() {
     if (!Buffer::IsResAvail(1024, 768, 16, false)) {
         Box(kNoDisplayMode, MB_ICONERROR | MB_OK);
         Buffer::DestroyDD();
-        Refuse(kExitDisplayRefused);
+        Refuse(kExitDisplayRefused, SystemSettings::WindowsDisplayString(kNoDisplayMode));
     }
     Buffer::DestroyDD();
     Step("Start-up: display");

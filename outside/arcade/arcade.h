@@ -1,6 +1,6 @@
 // The forgiving flight model: the flight-control system keeps the angle of
 // attack below the stall, holds the flight path in banked turns, rolls at
-// full rate at any speed, bleeds little energy in turns and takes any
+// full rate down to lower speeds, bleeds little energy in turns and takes any
 // touchdown.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,8 @@ constexpr size_t kLineMax = 4096;
 struct LogState {
     std::mutex lock;
     FILE* file = nullptr;
+    std::string name;
+    bool failed = false;  // a line could not be written (said once on stderr)
     DebugSink sink = nullptr;
     void* sinkUser = nullptr;
 };
@@ -48,9 +51,18 @@ void WriteLine(const char* text) {
     LogState& log = Log();
     std::lock_guard<std::mutex> guard(log.lock);
     FILE* out = log.file ? log.file : stderr;
-    std::fwrite(text, 1, len, out);
-    std::fputc('\n', out);
-    std::fflush(out);
+    bool written = std::fwrite(text, 1, len, out) == len;
+    written = std::fputc('\n', out) != EOF && written;
+    written = std::fflush(out) == 0 && written;
+    if (!written && out != stderr) {
+        // A full disk or a file-size limit: the lines from here on are
+        // lost, so the user hears of it where they can.
+        if (!log.failed)
+            std::fprintf(stderr, "ERROR: cannot write the log %s (%s): later lines are lost\n", log.name.c_str(),
+                         std::strerror(errno));
+        log.failed = true;
+        std::clearerr(out);
+    }
     if (log.sink) {
         std::string line(text, len);
         log.sink(line.c_str(), log.sinkUser);
@@ -86,6 +98,8 @@ void debug_open(const char* name, bool /*flag*/, int /*mode*/) {
     std::lock_guard<std::mutex> guard(log.lock);
     if (log.file) std::fclose(log.file);
     log.file = name ? std::fopen(name, "w") : nullptr;
+    log.name = name ? name : "";
+    log.failed = false;
     if (!log.file && name) std::fprintf(stderr, "ERROR: cannot open the log %s\n", name);
 }
 
@@ -94,6 +108,12 @@ void debug_close() {
     std::lock_guard<std::mutex> guard(log.lock);
     if (log.file) std::fclose(log.file);
     log.file = nullptr;
+}
+
+bool debug_write_failed() {
+    LogState& log = Log();
+    std::lock_guard<std::mutex> guard(log.lock);
+    return log.failed;
 }
 
 void debug_set_sink(DebugSink sink, void* user) {

@@ -11,6 +11,10 @@
 // open, or when it cannot be opened, go to standard error.
 void debug_open(const char* name, bool flag, int mode);
 void debug_close();
+// True when a line could not be written to the open log (a full disk, a
+// file-size limit) since it was opened; the first failure is said on
+// standard error.
+bool debug_write_failed();
 
 // Writes one printf-style line to the log; a trailing newline is optional.
 void debug(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -15,10 +15,14 @@ std::vector<Buffer*>& LiveBuffers() {
     return *buffers;
 }
 
-// The screen: the frame presented last.
+// The screen: the frame presented last, and the same as the display got it.
 Frame& Screen() {
     static auto* frame = new Frame;
     return *frame;
+}
+platform::Picture& ScreenPicture() {
+    static auto* picture = new platform::Picture;
+    return *picture;
 }
 
 PrimaryBuffer::PresentHook presentHook = nullptr;
@@ -28,6 +32,14 @@ unsigned presents = 0;
 graphics::PixelRows RowsOf(uint8_t* data, const Buffer& b) { return {data, b.Width(), b.Height(), b.BytesPerPixel()}; }
 
 BufferRect Whole(const Buffer& b) { return {0, 0, b.Width(), b.Height()}; }
+
+// The frame's colours are the ones the display got.
+void TakeColours(Frame& f, const platform::Picture& front) {
+    for (int i = 0; i < Palette::kMaxEntries; ++i) {
+        const PALETTEENTRY& e = front.palette[i];
+        f.palette[i] = f.bits == 8 ? PaletteEntry{e.peRed, e.peGreen, e.peBlue, 0} : PaletteEntry{};
+    }
+}
 
 }  // namespace
 
@@ -76,11 +88,51 @@ void Buffer::Blit() {
         return;
     }
     BlitOnto(target_->Pixels(), *target_);
-    // Mode 1 also draws on the screen, when the target is what it shows.
+    // Mode 1 also draws on the screen, when the target is what it shows,
+    // and the display shows it at once.
     Frame& screen = Screen();
     if (blitMode == 1 && dynamic_cast<PrimaryBuffer*>(target_) && screen.width == target_->width_ &&
-        screen.height == target_->height_ && screen.bits == target_->Bits())
+        screen.height == target_->height_ && screen.bits == target_->Bits()) {
         BlitOnto(screen.pixels.data(), *target_);
+        // With the target's colours of now: a palette set on the screen
+        // shows at once.
+        platform::Picture& front = ScreenPicture();
+        const platform::Picture now = target_->Shown();
+        std::copy(now.palette, now.palette + Palette::kMaxEntries, front.palette);
+        TakeColours(screen, front);
+        platform::devices::Present(front);
+    }
+}
+
+platform::Picture Buffer::Shown() const {
+    BringUpToDate();
+    platform::Picture p;
+    p.width = width_;
+    p.height = height_;
+    p.bits = Bits();
+    p.pitch = Pitch();
+    p.pixels = pixels_.empty() ? nullptr : pixels_.data();
+    if (bytes_ == 2) {
+        const bool is565 = format_ == kFormat565;
+        p.masks[0] = is565 ? 0xF800 : 0x7C00;
+        p.masks[1] = is565 ? 0x07E0 : 0x03E0;
+        p.masks[2] = 0x001F;
+        return p;
+    }
+    // The window and the BMP writer each have a fallback of their own: both
+    // get the colours here, so that they cannot differ.
+    p.hasPalette = true;
+    for (int i = 0; i < Palette::kMaxEntries; ++i) {
+        const auto grey = static_cast<BYTE>(i);
+        const PaletteEntry e = palette_ ? palette_->GetEntry(i) : PaletteEntry{grey, grey, grey, 0};
+        p.palette[i] = {e.r, e.g, e.b, 0};
+    }
+    if (!palette_ && !greyWarned_ && std::any_of(pixels_.begin(), pixels_.end(), [](uint8_t v) { return v != 0; })) {
+        greyWarned_ = true;
+        debug("WARNING: graphics: an 8-bit buffer of %dx%d without a palette is shown in shades of grey", width_,
+              height_);
+    }
+    return p;
 }
 
 void Buffer::BlitOnto(uint8_t* memory, const Buffer& target) {
@@ -154,33 +206,27 @@ PrimaryBuffer::~PrimaryBuffer() {
 }
 
 void PrimaryBuffer::Blit() {
-    SyncDirectDrawPalette();
     Frame& f = Screen();
+    platform::Picture& front = ScreenPicture();
+    front = Shown();
     f.width = Width();
     f.height = Height();
     f.bits = Bits();
     f.format = Format();
     f.pixels.assign(Pixels(), Pixels() + static_cast<size_t>(Pitch()) * Height());
-    const Palette* palette = GetPalette();
-    for (int i = 0; i < Palette::kMaxEntries; ++i) f.palette[i] = palette ? palette->GetEntry(i) : PaletteEntry{};
-    f.number = ++presents;
-    platform::Picture front;
-    front.width = f.width;
-    front.height = f.height;
-    front.bits = f.bits;
-    front.pitch = Pitch();
     front.pixels = f.pixels.data();
-    if (f.bits == 8) {
-        front.hasPalette = true;
-        for (int i = 0; i < Palette::kMaxEntries; ++i) front.palette[i] = {f.palette[i].r, f.palette[i].g, f.palette[i].b, 0};
-    } else {
-        bool is565 = f.format == kFormat565;
-        front.masks[0] = is565 ? 0xF800 : 0x7C00;
-        front.masks[1] = is565 ? 0x07E0 : 0x03E0;
-        front.masks[2] = 0x001F;
-    }
+    TakeColours(f, front);
+    f.number = ++presents;
+    if (f.bits == 8) SyncDirectDrawPalette(front.palette);
     platform::devices::Present(front);
     if (presentHook) presentHook(f, presentHookUser);
+}
+
+void PrimaryBuffer::BringUpToDate() const {
+    if (!surface_) return;
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    if (surface_->Lock(nullptr, &desc, DDLOCK_READONLY | DDLOCK_WAIT, nullptr) == DD_OK) surface_->Unlock(nullptr);
 }
 
 IDirectDraw* PrimaryBuffer::DirectDraw() { return MakeSurface() ? directDraw_ : nullptr; }
@@ -221,20 +267,13 @@ bool PrimaryBuffer::MakeSurface() {
             surface_->SetPalette(ddPalette_);
         else
             ddPalette_ = nullptr;
-        SyncDirectDrawPalette();
+        SyncDirectDrawPalette(Shown().palette);
     }
     return true;
 }
 
-void PrimaryBuffer::SyncDirectDrawPalette() {
-    const Palette* palette = GetPalette();
-    if (!ddPalette_ || !palette) return;
-    PALETTEENTRY entries[256];
-    for (int i = 0; i < Palette::kMaxEntries; ++i) {
-        PaletteEntry e = palette->GetEntry(i);
-        entries[i] = {e.r, e.g, e.b, 0};
-    }
-    ddPalette_->SetEntries(0, 0, 256, entries);
+void PrimaryBuffer::SyncDirectDrawPalette(const PALETTEENTRY* shown) {
+    if (ddPalette_) ddPalette_->SetEntries(0, 0, 256, shown);
 }
 
 const Frame& PrimaryBuffer::LastFrame() { return Screen(); }

@@ -20,6 +20,10 @@ class PrimaryBuffer;
 class IDirectDraw;
 class IDirectDrawSurface;
 class IDirectDrawPalette;
+struct PALETTEENTRY;
+namespace platform {
+struct Picture;
+}
 
 // The hardware mode of a 3-D device reported by Buffer::EnumAvailableDevices.
 enum DEVHWMODE : int {
@@ -129,12 +133,20 @@ public:
     // for an 8-bit buffer. The flag is accepted for the callers' sake.
     void Promote8To16(bool flag);
 
-    // Writes the buffer as a BMP file (8-bit with its palette, 16-bit with
-    // the format's bit masks); false, logged, when it cannot.
+    // Writes the buffer as a BMP file, as Shown() gives it (8-bit with its
+    // colours, 16-bit with the format's bit masks); false, logged, when it
+    // cannot.
     bool SaveToFile(const char* name) const;
 
+    // The buffer as the screen shows it and a screenshot keeps it: 16-bit
+    // pixels by the format's masks, 8-bit ones through the palette or,
+    // while there is none, through a grey ramp (said once per buffer in a
+    // WARNING when there is more than colour 0 to show).
+    platform::Picture Shown() const;
+
     // 0: blits land in the target's pixels. 1: a blit onto the primary
-    // buffer also lands in the frame on show, so it is seen at once.
+    // buffer also lands in the frame on show, so it is seen at once (the
+    // display gets that frame again).
     BYTE blitMode = 0;
 
 protected:
@@ -144,6 +156,9 @@ protected:
 
     uint8_t* Pixels() { return pixels_.data(); }
     const uint8_t* Pixels() const { return pixels_.data(); }
+    // Before the pixels are shown or saved: what others drew in them is
+    // brought into the memory.
+    virtual void BringUpToDate() const {}
     int x_ = 0, y_ = 0;  // where the source lands without a destination rectangle
 
 private:
@@ -157,13 +172,14 @@ private:
     int key_ = -1;
     bool keyIsIndex_ = false;
     bool warned_ = false;  // a blit that cannot convert says so once
+    mutable bool greyWarned_ = false;
 };
 
 // A presented frame, as the screen shows it.
 struct Frame {
     int width = 0, height = 0, bits = 0, format = 0;
     std::vector<uint8_t> pixels;                      // top-down rows of width * bits / 8 bytes
-    PaletteEntry palette[Palette::kMaxEntries] = {};  // 8-bit frames: the palette on show
+    PaletteEntry palette[Palette::kMaxEntries] = {};  // 8-bit frames: the colours on show
     unsigned number = 0;                              // presents since the program started
 };
 
@@ -195,8 +211,10 @@ public:
     IDirectDrawSurface* Surface();
 
 private:
+    // The 3-D device draws in the surface; its drawing is read back here.
+    void BringUpToDate() const override;
     bool MakeSurface();
-    void SyncDirectDrawPalette();
+    void SyncDirectDrawPalette(const PALETTEENTRY* shown);
 
     IDirectDraw* directDraw_ = nullptr;
     IDirectDrawSurface* surface_ = nullptr;

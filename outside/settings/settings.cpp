@@ -1,7 +1,9 @@
 // Library lifetime, the system, hardware, language and version settings and
 // the string table.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -149,6 +151,15 @@ bool SettingsInit(const char* storePath) {
     s.storePath = (storePath && *storePath) ? storePath : (env && *env) ? env : kStoreFile;
     s.userFolder = FolderOf(s.storePath);
     s.initialised = true;
+    // Said before the first archive that cannot be found.
+    if (const char* data = std::getenv("VEXDATA"); data && *data) {
+        const std::vector<std::string> folders = DataDirectories();
+        if (std::none_of(folders.begin(), folders.end(), [](const std::string& f) {
+                std::error_code error;
+                return std::filesystem::is_directory(f, error);
+            }))
+            debug("ERROR: VEXDATA (%s) names no folder: the data set cannot be found", data);
+    }
 
     // Built-in defaults, then the data set's, then the user's own values.
     SettingsStore merged;

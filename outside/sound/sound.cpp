@@ -1,6 +1,7 @@
 #include "outside/sound/sound.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "outside/corekit/corekit.h"
@@ -83,7 +85,8 @@ struct Mixer {
     DWORD last = 0;
     uint64_t ms = 0;
     uint64_t frames = 0;
-    FILE* wav = nullptr;
+    FILE* wav = nullptr;  // written under a temporary name, renamed when closed
+    std::string wavPath;
     uint64_t wavFrames = 0;
     std::vector<sound::StartRecord> starts;
 };
@@ -151,6 +154,8 @@ void Skip(Voice& v, uint64_t frames, double rate, Ended& ended, const Sound* sou
     v.position = static_cast<uint64_t>(position);
 }
 
+void DropWav(Mixer& m);
+
 // The frames end at endUs (microseconds of timeGetTime): the music joins
 // them there, for the device and the recording alike.
 void WriteFrames(Mixer& m, const int32_t* mix, int frames, int64_t endUs) {
@@ -158,7 +163,10 @@ void WriteFrames(Mixer& m, const int32_t* mix, int frames, int64_t endUs) {
     for (int i = 0; i < 2 * frames; ++i) out[i] = static_cast<int16_t>(std::clamp(mix[i], -32768, 32767));
     platform::devices::Output(out, static_cast<size_t>(frames), endUs);
     if (!m.wav) return;
-    std::fwrite(out, 4, static_cast<size_t>(frames), m.wav);
+    if (std::fwrite(out, 4, static_cast<size_t>(frames), m.wav) != static_cast<size_t>(frames)) {
+        DropWav(m);
+        return;
+    }
     m.wavFrames += static_cast<uint64_t>(frames);
 }
 
@@ -257,42 +265,70 @@ private:
     Ended ended_;
 };
 
-void WriteWavHeader(FILE* file, uint64_t frames) {
+std::string WavTemporary(const std::string& path) { return path + ".part"; }
+
+bool WriteWavHeader(FILE* file, uint64_t frames) {
     const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(frames * 4, 0xFFFFFFFFu - 36));
     const uint32_t riff = data + 36, fmt = 16, rate = sound::kMixRate, byteRate = rate * 4;
     const uint16_t pcm = 1, channels = 2, align = 4, bits = 16;
-    std::fseek(file, 0, SEEK_SET);
-    std::fwrite("RIFF", 1, 4, file);
-    std::fwrite(&riff, 4, 1, file);
-    std::fwrite("WAVEfmt ", 1, 8, file);
-    std::fwrite(&fmt, 4, 1, file);
-    std::fwrite(&pcm, 2, 1, file);
-    std::fwrite(&channels, 2, 1, file);
-    std::fwrite(&rate, 4, 1, file);
-    std::fwrite(&byteRate, 4, 1, file);
-    std::fwrite(&align, 2, 1, file);
-    std::fwrite(&bits, 2, 1, file);
-    std::fwrite("data", 1, 4, file);
-    std::fwrite(&data, 4, 1, file);
+    uint8_t header[44];
+    uint8_t* at = header;
+    const auto put = [&](const void* bytes, size_t n) {
+        std::memcpy(at, bytes, n);
+        at += n;
+    };
+    put("RIFF", 4);
+    put(&riff, 4);
+    put("WAVEfmt ", 8);
+    put(&fmt, 4);
+    put(&pcm, 2);
+    put(&channels, 2);
+    put(&rate, 4);
+    put(&byteRate, 4);
+    put(&align, 2);
+    put(&bits, 2);
+    put("data", 4);
+    put(&data, 4);
+    return std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, file) == sizeof header;
+}
+
+// A recording that cannot be written whole (a full disk) is dropped with
+// its temporary file: a cut WAV would read as silence.
+void DropWav(Mixer& m) {
+    debug("ERROR: sound: cannot write the recording %s (%s); it is not kept", m.wavPath.c_str(),
+          std::strerror(errno));
+    std::fclose(m.wav);
+    std::remove(WavTemporary(m.wavPath).c_str());
+    m.wav = nullptr;
 }
 
 bool OpenWav(Mixer& m, const char* path) {
-    FILE* file = std::fopen(path, "wb");
+    m.wavPath = path;
+    FILE* file = std::fopen(WavTemporary(path).c_str(), "wb");
     if (!file) {
         debug("ERROR: sound: cannot write %s", path);
         return false;
     }
     m.wav = file;
     m.wavFrames = 0;
-    WriteWavHeader(file, 0);
+    if (!WriteWavHeader(file, 0)) {
+        DropWav(m);
+        return false;
+    }
     return true;
 }
 
 void CloseWav(Mixer& m) {
     if (!m.wav) return;
-    WriteWavHeader(m.wav, m.wavFrames);
-    std::fclose(m.wav);
+    if (!WriteWavHeader(m.wav, m.wavFrames) || std::fflush(m.wav) != 0) return DropWav(m);
+    const bool closed = std::fclose(m.wav) == 0;
     m.wav = nullptr;
+    const std::string temporary = WavTemporary(m.wavPath);
+    if (!closed || std::rename(temporary.c_str(), m.wavPath.c_str()) != 0) {
+        debug("ERROR: sound: cannot write the recording %s (%s); it is not kept", m.wavPath.c_str(),
+              std::strerror(errno));
+        std::remove(temporary.c_str());
+    }
 }
 
 }  // namespace

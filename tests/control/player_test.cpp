@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <vector>
@@ -290,13 +291,16 @@ TEST_F(Trap, ATouchdownJustAboveTheDeckStaysOnTheWireAndStops) {
 TEST_F(Trap, ATrapIsLoggedOnceWithItsWire) {
     PlayerControl* player = Approach(10, 5, true);
     ASSERT_NE(player, nullptr);
+    const std::string knots = std::to_string(std::lround(player->Model()->SpeedKnots()));
     vextest::LogCapture log;
     player->GroundCheck();
     player->GroundCheck();
     const std::vector<std::string> traps = log.With("STATUS: Trap at ");
     ASSERT_EQ(traps.size(), 1u) << log.All();
     EXPECT_NE(traps[0].find(": player aircraft "), std::string::npos) << traps[0];
-    EXPECT_EQ(traps[0].substr(traps[0].size() - 8), ", wire 3") << traps[0];
+    const std::string tail = ", wire 3, airspeed " + knots + " kt before the trap";
+    ASSERT_GT(traps[0].size(), tail.size());
+    EXPECT_EQ(traps[0].substr(traps[0].size() - tail.size()), tail) << traps[0];
     EXPECT_TRUE(log.With("STATUS: Landing at ").empty()) << log.All();
 }
 
@@ -635,7 +639,10 @@ TEST_F(PlayerTest, TheCatapultLaunchesTheAircraftOffTheDeck) {
     for (int i = 0; i < 40; ++i) Frame(player);
     EXPECT_TRUE(player->OnDeck());
     EXPECT_LT(std::fabs(owner->Position().x.Float()), 1.0f) << "held on the catapult";
+    vextest::LogCapture log;
     player->CatapultShot(0);
+    // The launch is logged as the aircraft leaves the deck, with its airspeed.
+    EXPECT_TRUE(log.With("STATUS: Catapult launch at ").empty()) << log.All();
     bool airborne = false;
     for (int i = 0; i < 400 && !airborne; ++i) {
         Frame(player);
@@ -644,6 +651,16 @@ TEST_F(PlayerTest, TheCatapultLaunchesTheAircraftOffTheDeck) {
         airborne = !player->OnDeck();
     }
     ASSERT_TRUE(airborne);
+    const std::vector<std::string> launches = log.With("STATUS: Catapult launch at ");
+    ASSERT_EQ(launches.size(), 1u) << log.All();
+    const size_t at = launches[0].find(", airspeed ");
+    ASSERT_NE(at, std::string::npos) << launches[0];
+    int knots = 0;
+    char unit[32] = {};
+    ASSERT_EQ(std::sscanf(launches[0].c_str() + at, ", airspeed %d %31[^\n]", &knots, unit), 2) << launches[0];
+    EXPECT_STREQ(unit, "kt at lift-off");
+    EXPECT_NEAR(knots, player->Model()->SpeedKnots(), 2.0f) << launches[0];  // a frame later
+    EXPECT_LT(log.All().find("STATUS: Catapult launch at "), log.All().find("STATUS: Take-off at ")) << log.All();
     EXPECT_TRUE(player->Model()->Airborne());
     EXPECT_EQ(player->ManeuverStateValue(), 3);
     EXPECT_NE(std::find(services.sounds.begin(), services.sounds.end(), 205), services.sounds.end());
@@ -662,6 +679,23 @@ TEST_F(PlayerTest, TheAircraftAndItsModelRideTheMovingDeck) {
     player->TransferFrame(&before, &after, 0.0f, 0.0f, 0.0f);
     EXPECT_NEAR(owner->Position().x.Float(), x + 10.0f, 0.01f);
     EXPECT_NEAR(player->Model()->Pos().x * 0.3048f, x + 10.0f, 0.05f);
+}
+
+// Off the deck the model flies with its own velocity: a ship's move no longer
+// carries the aircraft, as it did on the deck.
+TEST_F(PlayerTest, InTheAirTheDeckNoLongerCarriesTheAircraft) {
+    deck.over = false;
+    PlayerControl* player = Make(100, 0, 300, 150, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    ASSERT_TRUE(player->Model()->Airborne());
+    WOPosition shipBefore, shipAfter{Fint(10.0f), Fint(0.0f), Fint(0.0f)};
+    WOMatrixOrient before(&shipBefore), after(&shipAfter);
+    const float x = owner->Position().x.Float();
+    const float modelX = player->Model()->Pos().x;
+    player->TransferFrame(&before, &after, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(owner->Position().x.Float(), x);
+    EXPECT_EQ(player->Model()->Pos().x, modelX);
 }
 
 float PlayerTest::DriftOnATurningDeck(PlayerControl* player, int frames, int ms) {

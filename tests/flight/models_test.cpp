@@ -2,71 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
-#include <memory>
-#include <ostream>
 #include <set>
 #include <vector>
 
 #include "flight/tables.h"
-#include "outside/arcade/arcade.h"
-#include "outside/expert/expert.h"
-#include "tests/flight/testowner.h"
+#include "tests/flight/testflight.h"
 
 namespace {
 
+using flighttest::Flight;
+using flighttest::Kind;
 using flighttest::TestOwner;
-
-constexpr float kDt = 1.0f / 30.0f;
-constexpr float kFeet = 3.28084f;
-constexpr float kDegrees = 57.29578f;
-
-enum class Kind { Arcade, Expert };
-void PrintTo(Kind kind, std::ostream* os) { *os << (kind == Kind::Arcade ? "arcade" : "expert"); }
-
-// One aircraft in the test world, flown frame by frame the way the
-// player's controller does: the stick is written before every frame.
-struct Flight {
-    Flight(Kind kind, float x, float y, float z, float speed, float throttle, float fuel = 10000.0f) {
-        if (kind == Kind::Arcade)
-            model = std::make_unique<ArcadeMdl>(&owner, x, y, z, 1.0f, 0.0f, 0.0f, speed, throttle, fuel);
-        else
-            model = std::make_unique<ExpertMdl>(&owner, x, y, z, 1.0f, 0.0f, 0.0f, speed, throttle, fuel);
-        model->SetControls(&controls);
-        model->Reset();
-        controls.SetPercentThrust(throttle);
-        position = {x, y, z};
-    }
-
-    void Frame() {
-        controls.SetAil(ail);
-        controls.SetStab(stab);
-        controls.SetRudder(rudder);
-        previous = position;
-        model->Execute(kDt, &controls, &autopilot, position, orientation);
-        time += kDt;
-    }
-    // Runs for the time, calling each before every frame; stops early when
-    // until returns true. Returns whether it stopped early.
-    bool Run(float seconds, const std::function<void()>& each = {}, const std::function<bool()>& until = {}) {
-        int frames = static_cast<int>(std::lround(seconds / kDt));
-        for (int i = 0; i < frames; ++i) {
-            if (each) each();
-            Frame();
-            if (until && until()) return true;
-        }
-        return false;
-    }
-
-    TestOwner owner;
-    ControlInput controls;
-    AutoPilotInput autopilot;
-    std::unique_ptr<JetMdl> model;
-    float ail = 0.0f, stab = 0.0f, rudder = 0.0f;
-    Vectort<float> position, previous;
-    Mat3x3 orientation;
-    float time = 0.0f;
-};
+using flighttest::kDegrees;
+using flighttest::kDt;
+using flighttest::kFeet;
 
 class Models : public testing::TestWithParam<Kind> {};
 
@@ -180,6 +129,95 @@ TEST_P(Models, TheWireStopsTheAircraft) {
     f.model->OnWire(false);
     f.Run(2.0f);
     EXPECT_GT(f.position.x, stopped + 5.0f);
+}
+
+// The catapult's run is over the deck; at lift-off the model's velocity is
+// the run's plus the deck's, so the ship's speed is wind over the wings.
+TEST_P(Models, TheCatapultLaunchesWithTheWindOverTheDeck) {
+    auto liftOff = [&](float shipSpeed, float& runKnots) {
+        float x0 = TestOwner::kDeckStart + 10.0f;
+        Flight f(GetParam(), x0, 0.0f, TestOwner::kDeckHeight + TestOwner::kClearance, 0.0f, 1.0f);
+        f.owner.shipSpeed = shipSpeed;
+        f.controls.SetWheelBrakeEngaged(false);
+        f.controls.SetFlap(1.0f);
+        f.model->SetCatapultHold(true);
+        f.Run(3.0f);
+        f.model->SetCatapultHold(false);
+        f.model->OnCatapult(true);
+        runKnots = 0.0f;
+        EXPECT_TRUE(f.Run(10.0f, {}, [&] {
+            if (!f.model->Airborne()) runKnots = f.model->SpeedKnots();
+            return f.model->Airborne();
+        }));
+        return f.model->SpeedKnots();
+    };
+    constexpr float kShip = 28.0f * 0.514444f;  // 28 kt
+    float stillRun = 0.0f, movingRun = 0.0f;
+    const float still = liftOff(0.0f, stillRun), moving = liftOff(kShip, movingRun);
+    EXPECT_NEAR(still, stillRun, 1.0f);
+    EXPECT_NEAR(moving, movingRun + 28.0f, 1.5f);
+    EXPECT_GT(moving, still + 20.0f);
+    EXPECT_GT(movingRun, 130.0f);  // the stroke alone gives the end speed
+}
+
+// Touching down on a moving deck the roll goes on at the speed over the
+// deck, and that is what the wire stops: gently at the closure's rate.
+TEST_P(Models, TheWireStopsTheSpeedOverTheDeck) {
+    auto trap = [&](float shipSpeed, float& overDeck, float& hardest) {
+        float x0 = TestOwner::kDeckStart + 20.0f;
+        Flight f(GetParam(), x0, 0.0f, TestOwner::kDeckHeight + TestOwner::kClearance + 0.5f, 145.0f * 0.514444f,
+                 0.6f);
+        f.owner.shipSpeed = shipSpeed;
+        f.controls.SetGearDown(true);
+        f.model->SetPosGear(1.0f);
+        f.stab = 0.3f;
+        EXPECT_TRUE(f.Run(3.0f, {}, [&] { return !f.model->Airborne(); }));
+        overDeck = f.model->SpeedKnots();
+        f.stab = 0.0f;
+        f.model->OnWire(true);
+        hardest = 0.0f;
+        f.Run(5.0f, {}, [&] {
+            hardest = std::min(hardest, f.model->AccelMeters());
+            return false;
+        });
+        EXPECT_EQ(f.model->SpeedMeters(), 0.0f);
+        EXPECT_EQ(f.owner.crashes, 0);
+    };
+    constexpr float kShip = 28.0f * 0.514444f;
+    float stillSpeed = 0.0f, stillDecel = 0.0f, movingSpeed = 0.0f, movingDecel = 0.0f;
+    trap(0.0f, stillSpeed, stillDecel);
+    trap(kShip, movingSpeed, movingDecel);
+    EXPECT_NEAR(movingSpeed, stillSpeed - 28.0f, 1.5f);
+    // The run-out is the same, so the deceleration goes with the square of
+    // the closure.
+    const float ratio = (movingSpeed * movingSpeed) / (stillSpeed * stillSpeed);
+    EXPECT_NEAR(movingDecel / stillDecel, ratio, 0.1f);
+}
+
+// The owner knows a deck's edges first and may put the aircraft into the air
+// or down on the deck itself: the model takes either as its own.
+TEST_P(Models, TheOwnersLiftOffAndTouchdownOnAMovingDeckAreTheModels) {
+    constexpr float kShip = 28.0f * 0.514444f;
+    Flight f(GetParam(), TestOwner::kDeckStart + 10.0f, 0.0f, TestOwner::kDeckHeight + TestOwner::kClearance, 0.0f,
+             1.0f);
+    f.owner.shipSpeed = kShip;
+    f.controls.SetWheelBrakeEngaged(false);
+    f.model->SetSpeed(50.0f);  // rolling over the deck
+    f.Frame();
+    const float rolling = f.model->SpeedKnots();
+    f.model->LiftOff();
+    f.model->FollowOwnersContact();
+    EXPECT_NEAR(f.model->SpeedKnots(), rolling + 28.0f, 0.5f);
+
+    Flight g(GetParam(), TestOwner::kDeckStart + 20.0f, 0.0f, TestOwner::kDeckHeight + TestOwner::kClearance + 0.3f,
+             145.0f * 0.514444f, 0.6f);
+    g.owner.shipSpeed = kShip;
+    g.model->SetPosGear(1.0f);
+    g.model->TouchDown();
+    g.Frame();  // the step takes it first
+    EXPECT_FALSE(g.model->Airborne());
+    EXPECT_NEAR(g.model->SpeedKnots(), 145.0f - 28.0f, 2.0f);
+    EXPECT_EQ(g.owner.crashes, 0);
 }
 
 TEST_P(Models, AltitudeHoldConvergesAndEndsOnAFullStick) {

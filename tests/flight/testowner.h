@@ -1,6 +1,7 @@
-// A world for flight models under test: flat ground at height 0 with a
-// runway along +x from the origin, and a carrier deck standing 20 m above
-// the sea further out. Counts crashes.
+// A world for flight models under test: flat ground (at height 0 unless a
+// test lowers it) with a runway along +x from the origin, and a carrier deck
+// standing 20 m above the sea further out. The deck stands still unless a
+// test gives its ship a speed. Counts crashes.
 #pragma once
 
 #include "flight/flightmodel.h"
@@ -19,11 +20,17 @@ public:
     float GroundHeight() override { return kClearance; }
     float GroundHeightAt(const WOPosition& p) override {
         ++groundQueries;
-        return OverDeck(p) ? kDeckHeight : 0.0f;
+        return OverDeck(p) ? kDeckHeight : ground;
     }
     bool RunwayQuery(const WOPosition& p) override { return !OverDeck(p) && p.x.Float() < kDeckStart - 1000.0f; }
     bool DeckQuery(const WOPosition& p) override { return OverDeck(p); }
-    bool CarrierState(WOPosition&, float&, float&, WOPosition&, float&) override { return false; }
+    // The ship steams along +x at shipSpeed (metres per second).
+    bool CarrierState(WOPosition&, float& heading, float& speed, WOPosition&, float& deckAngle) override {
+        if (shipSpeed <= 0.0f) return false;
+        heading = deckAngle = 0.0f;
+        speed = shipSpeed;
+        return true;
+    }
     void CheckGroundContact(const WOPosition&, float&, float&) override {}
     void RaiseGear() override {}
     void SetFlaps(int) override {}
@@ -35,6 +42,8 @@ public:
         return x >= kDeckStart && x <= kDeckEnd && y > -kDeckHalfWidth && y < kDeckHalfWidth;
     }
 
+    float ground = 0.0f;     // metres
+    float shipSpeed = 0.0f;  // metres per second
     int crashes = 0;
     int groundQueries = 0;
 };

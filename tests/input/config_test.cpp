@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "input/config.h"
@@ -131,6 +132,33 @@ TEST_F(Bindings, KeyboardReadsEveryStateAndMatchesNamesWithoutCase) {
     EXPECT_EQ(CodeOf(keyboard.GetAssignedRequestTemplate(33, Player::StateNone)), -1);
     EXPECT_EQ(CodeOf(keyboard.GetAssignedRequestTemplate(57, Player::StateAltCtrlShift)), 505);
     EXPECT_EQ(CodeOf(keyboard.GetAssignedRequestTemplate(74, Player::StateNone)), 101);
+}
+
+// A megabyte of bindings is read in one pass over the file, not once for
+// every state and key (which took a minute): the last line still counts.
+TEST_F(Bindings, AMegabyteFileIsReadInOnePass) {
+    std::string text = "[Keyboard]\n";
+    for (int i = 0; text.size() < (1u << 20); ++i) text += "Key_Unnamed" + std::to_string(i) + "=GearToggle\n";
+    text += "Shift+Key_G=Pause\n";
+    const std::string path = dir_.file("big.ini");
+    vextest::WriteFile(path, text);
+    Keyboard keyboard(nullptr, nullptr, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    keyboard.LoadConfig(path.c_str());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(CodeOf(keyboard.GetAssignedRequestTemplate(34, Player::StateShift)), 101);
+    EXPECT_LT(seconds, 3.0);  // under the sanitizers; the benchmark has the figure
+}
+
+// A folder where the file should be reads as no bindings (its end is no
+// size to read up to).
+TEST_F(Bindings, AFolderBindsNothing) {
+    const std::string folder = dir_.file("qxplay.ini");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    Keyboard keyboard(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(keyboard.LoadConfig(folder.c_str()));
+    EXPECT_EQ(keyboard.GetAssignedRequestTemplate(34, Player::StateNone), nullptr);
+    EXPECT_EQ(KeyboardConfig::Problem(folder.c_str()), "cannot be read (it is a folder)");
 }
 
 TEST_F(Bindings, UpdateTakesTheOtherFilesBindingsButSavesToTheFirst) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "outside/graphics/buffer.h"
 #include "tests/platform/d3dtest.h"
 #include "tests/support/testsupport.h"
 
@@ -30,6 +31,41 @@ TEST_F(Direct3DTest, RectangleOnWholePixelsCoversItsTopLeftPixelsOnly) {
     Open(Target(kSide, kSide));
     Rect(2, 3, 9, 12, 0xFFFF0000);
     EXPECT_EQ(Covered(Pixels(), 0xF800, 2, 3, 9, 12), 0);
+}
+
+// Direct3D draws in the screen buffer's own surface: its present and its
+// screenshot show the drawing, not the memory as it was before.
+TEST_F(Direct3DTest, TheScreenBufferShowsWhatDirect3DDrewInIt) {
+    vextest::TempDir dir;
+    {
+        PrimaryBuffer screen(kSide, kSide, 16, false, false);
+        ASSERT_NE(screen.Surface(), nullptr);
+        objects.push_back(d3d);  // the fixture's, released with the rest
+        d3d = nullptr;
+        ASSERT_EQ(screen.DirectDraw()->QueryInterface(IID_IDirect3D2, reinterpret_cast<void**>(&d3d)), DD_OK);
+        Open(screen.Surface());
+        ASSERT_EQ(device->BeginScene(), DD_OK);
+        Rect(2, 3, 9, 12, 0xFFFF0000);
+        ASSERT_EQ(device->EndScene(), DD_OK);
+        screen.Blit();
+        const Frame& f = PrimaryBuffer::LastFrame();
+        ASSERT_EQ(f.pixels.size(), size_t{kSide * kSide * 2});
+        std::vector<uint16_t> shown(kSide * kSide);
+        std::memcpy(shown.data(), f.pixels.data(), f.pixels.size());
+        EXPECT_EQ(Covered(shown, 0xF800, 2, 3, 9, 12), 0);
+        const std::string path = dir.file("shot.bmp");
+        ASSERT_TRUE(screen.SaveToFile(path.c_str()));
+        const std::string bmp = vextest::ReadFile(path);
+        ASSERT_EQ(bmp.size(), 66u + kSide * kSide * 2);  // 5-6-5: the masks after the header
+        std::vector<uint16_t> saved(kSide * kSide);
+        for (int y = 0; y < kSide; ++y)  // bottom row first
+            std::memcpy(&saved[static_cast<size_t>(y) * kSide], bmp.data() + 66 + (kSide - 1 - y) * kSide * 2, kSide * 2);
+        EXPECT_EQ(saved, shown);
+        viewport->Release();
+        device->Release();
+        viewport = nullptr;
+        device = nullptr;
+    }
 }
 
 TEST_F(Direct3DTest, CounterClockwiseTrianglesAreCulledByDefault) {

@@ -34,80 +34,23 @@ namespace {
 namespace devices = platform::devices;
 namespace sdl = platform::sdl;
 
-bool OnPath(const char* program) {
-    const char* path = getenv("PATH");
-    std::string all = path ? path : "/usr/bin";
-    size_t start = 0;
-    while (start <= all.size()) {
-        size_t end = all.find(':', start);
-        if (end == std::string::npos) end = all.size();
-        std::string file = all.substr(start, end - start) + "/" + program;
-        if (access(file.c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
+// An X server for the whole test program, ended with it.
+bool XRunning() {
+    static const bool running = [] {
+        if (!xscreen::StartServer("1024x768x24")) return false;
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("VEXHEADLESS");
+        // The software renderer: no GL driver loaded into the test.
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        return true;
+    }();
+    return running;
 }
 
-// An X server for the whole test program, ended with it.
-class Xvfb {
-public:
-    static Xvfb& Get() {
-        static Xvfb server;
-        return server;
-    }
-    bool Running() const { return pid_ > 0; }
-    ~Xvfb() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    Xvfb() {
-        if (!OnPath("Xvfb")) return;
-        // A server that never takes a connection (the machine is shared) is
-        // ended and another started.
-        for (int attempt = 0; attempt < 3 && pid_ <= 0; ++attempt) Launch();
-    }
-
-    void Launch() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char number[32] = {};
-        ssize_t got = pid_ > 0 ? read(fds[0], number, sizeof number - 1) : -1;
-        close(fds[0]);
-        std::string display = ":" + std::string(number, strcspn(number, "\n"));
-        if (got > 0) {
-            setenv("DISPLAY", display.c_str(), 1);
-            unsetenv("WAYLAND_DISPLAY");
-            unsetenv("VEXHEADLESS");
-            // The software renderer: no GL driver loaded into the test.
-            setenv("SDL_RENDER_DRIVER", "software", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            if (xscreen::WaitReady(3)) return;
-            std::fprintf(stderr, "Xvfb on %s takes no connection; another one\n", display.c_str());
-        }
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-    }
-    pid_t pid_ = -1;
-};
-
-#define NEED_X()                                                                    \
-    do {                                                                            \
-        if (!Xvfb::Get().Running()) GTEST_SKIP() << "Xvfb is not installed; skipped"; \
+#define NEED_X()                                                           \
+    do {                                                                   \
+        if (!XRunning()) GTEST_SKIP() << "Xvfb is not installed; skipped"; \
     } while (0)
 
 std::vector<std::pair<UINT, std::pair<WPARAM, LPARAM>>> seen;

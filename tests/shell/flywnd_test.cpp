@@ -1,6 +1,7 @@
 // The fly window: the flight start-up, the idle calls that run the flight,
 // the end of a flight and the questions, on the default data set.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -22,12 +23,14 @@
 #include "shell/flywnd.h"
 #include "shell/gameclock.h"
 #include "shell/mainwnd.h"
+#include "shell/miscart.h"
 #include "shell/resource.h"
 #include "shell/simulator.h"
 #include "tests/shell/flytest.h"
 #include "tests/shell/simtest.h"
 #include "tests/support/testsupport.h"
 #include "tests/world/worldtest.h"
+#include "render/rendman.h"
 #include "world/objman.h"
 #include "world/wod.h"
 
@@ -313,6 +316,77 @@ TEST_F(FlightTest, ProgressTextIsBoundedWhateverTheDataHolds) {
     ASSERT_EQ(log.lines().size(), 2u) << log.All();
     EXPECT_EQ(log.lines()[0], "Progress Message: " + std::string(254, 'a'));
     EXPECT_EQ(log.lines()[1], "Progress Message: %s%n%s %d (7)");
+}
+
+// The progress palette goes with the progress screen; the screen is left
+// with the flight's colours, never with what went (the present after reads
+// them: ASan would see the use after free).
+TEST_F(FlightTest, TheScreenKeepsNoPaletteTheProgressScreenFreed) {
+    MiscellaneousResAddFlyArt(nullptr);  // the progress palette
+    ASSERT_TRUE(fly.Init(nullptr));
+    ASSERT_NE(fly.Primary(), nullptr);
+    EXPECT_EQ(fly.Primary()->GetPalette(), g_FlightPalette);
+    fly.Primary()->Blit();
+    // The flight's end shows the progress screen again.
+    fly.OpenProgressScreen();
+    EXPECT_NE(fly.Primary()->GetPalette(), nullptr);
+    fly.CloseProgressScreen();
+    EXPECT_EQ(fly.Primary()->GetPalette(), g_FlightPalette);
+    fly.Primary()->Blit();
+    fly.Term();
+    MiscellaneousResRemoveFlyArt();
+}
+
+// With a flight palette (the test's own while the theatre gives none) the
+// flight shows it from its first picture, and its screenshots keep it.
+TEST_F(FlightTest, TheFlightShowsItsPaletteAndItsScreenshotsKeepIt) {
+    struct OwnPalette {
+        Palette own;
+        OwnPalette() {
+            for (int i = 0; i < Palette::kMaxEntries; ++i)
+                own.SetEntry(i, {uint8_t(i), uint8_t(255 - i), uint8_t(40 + i / 2), 0});
+            if (!g_FlightPalette) g_FlightPalette = &own;
+        }
+        ~OwnPalette() {
+            if (g_FlightPalette == &own) g_FlightPalette = nullptr;
+        }
+    } palette;
+    // The screenshot goes to the current folder.
+    struct InFolder {
+        vextest::TempDir folder;
+        char previous[4096] = "";
+        InFolder() {
+            if (!getcwd(previous, sizeof previous) || chdir(folder.path().c_str()) != 0) previous[0] = '\0';
+        }
+        ~InFolder() {
+            if (previous[0] && chdir(previous) != 0) ADD_FAILURE() << "cannot go back to " << previous;
+        }
+    } in;
+    ASSERT_NE(in.previous[0], '\0');
+    ASSERT_TRUE(fly.Init(nullptr));
+    Pump();
+    ASSERT_TRUE(g_FlightStarted);
+    const Palette* flight = g_FlightPalette;
+    ASSERT_NE(flight, nullptr);
+    EXPECT_EQ(fly.Primary()->GetPalette(), flight);
+    g_Simulator->RequestScreenshot();
+    platform::AdvanceClock(33);
+    fly.OnIdle(false);
+    const std::string bmp = vextest::ReadFile(in.folder.file("vex00000.bmp"));
+    ASSERT_GE(bmp.size(), 54u + 1024u);
+    EXPECT_EQ(bmp[28], 8);  // bits per pixel
+    bool grey = true, zero = true;
+    for (int i = 0; i < Palette::kMaxEntries; ++i) {
+        const auto* q = reinterpret_cast<const uint8_t*>(bmp.data()) + 54 + 4 * i;
+        const PaletteEntry e = flight->GetEntry(i);
+        EXPECT_EQ((PaletteEntry{q[2], q[1], q[0], 0}), (PaletteEntry{e.r, e.g, e.b, 0})) << i;
+        EXPECT_EQ(PrimaryBuffer::LastFrame().palette[i], (PaletteEntry{e.r, e.g, e.b, 0})) << i;
+        grey = grey && q[0] == i && q[1] == i && q[2] == i;
+        zero = zero && q[0] == 0 && q[1] == 0 && q[2] == 0;
+    }
+    EXPECT_FALSE(grey);
+    EXPECT_FALSE(zero);
+    fly.Term();
 }
 
 struct WrapCase {

@@ -19,7 +19,7 @@ TEST(MediaDataTest, TheDefaultSoundsListsAndSongLoad) {
     vextest::TempDir dir;
     const std::string out = dir.file("data");
     const std::string command =
-        vextest::BuildDir() + "/bin/vexdata '" + vextest::SourceDir() + "/data' '" + out + "' 2>" + dir.file("err");
+        vextest::BuildDir() + "/bin/vexdata --tones '" + vextest::SourceDir() + "/data' '" + out + "' 2>" + dir.file("err");
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << vextest::ReadFile(dir.file("err"));
     platform::UseManualClock(1000);

@@ -321,8 +321,15 @@ TEST_F(ScreenshotTest, TakesTheFirstFreeNumberAndSearchesOnFromTheNext) {
     Simulator simulator(links);
     simulator.RequestScreenshot();
     const unsigned presents = PrimaryBuffer::LastFrame().number;
+    simtest::LogCapture log;
     simulator.FrameStatus(&screen);
     EXPECT_TRUE(Exists("vex00005.bmp"));
+    // Logged with the path it has wherever the program was started.
+    char here[4096] = "";
+    ASSERT_EQ(getcwd(here, sizeof here), here);
+    EXPECT_EQ(log.With("STATUS: Screenshot: "), std::vector<std::string>{"STATUS: Screenshot: " + std::string(here) +
+                                                                         "/vex00005.bmp"})
+        << log.All();
     EXPECT_EQ(simulator.NextScreenshot(), 6);
     EXPECT_FALSE(simulator.ScreenshotRequested());
     EXPECT_EQ(PrimaryBuffer::LastFrame().number, presents + 1);

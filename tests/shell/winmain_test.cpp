@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,16 +40,17 @@
 #include "world/objman.h"
 #include "world/wod.h"
 
-// One allocation of a chosen size fails once armed (in the child that
-// tests it): the allocation that follows a chosen log line.
+// One allocation of a chosen size (or of any size) fails once armed (in the
+// child that tests it): the allocation that follows a chosen log line.
 namespace {
+constexpr size_t kAnySize = SIZE_MAX;
 size_t g_failSize = 0;
 const char* g_armAfter = nullptr;
 bool g_armed = false;
 }  // namespace
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (g_armed && size == g_failSize) {
+    if (g_armed && (size == g_failSize || g_failSize == kAnySize)) {
         g_armed = false;
         g_failSize = 0;
         return nullptr;
@@ -398,6 +400,7 @@ TEST_F(ProcessTest, ASecondInstanceIsRefusedWhileTheFirstRuns) {
     EXPECT_TRUE(second.exited);
     EXPECT_EQ(second.code, 0);
     EXPECT_TRUE(Logged("vexsim is already running.")) << Log();
+    EXPECT_TRUE(Logged("STATUS: Start-up refused: vexsim is already running.")) << Log();
     EXPECT_FALSE(Logged("Start-up: DirectX version"));
 
     c = 'g';
@@ -657,7 +660,11 @@ INSTANTIATE_TEST_SUITE_P(Singletons, FailedAllocation,
                                                         "MainWindow: mouse manager", "MainWindow: object manager"},
                                          AllocationCase{"NetConnection", sizeof(NetConnection),
                                                         "MainWindow: network manager",
-                                                        "MainWindow: network connection"}),
+                                                        "MainWindow: network connection"},
+                                         // A world object while the mission's traffic control stands:
+                                         // the exit runs no destructor over it.
+                                         AllocationCase{"InFlight", kAnySize, "Traffic control: carrier",
+                                                        "Player: ground start"}),
                          [](const testing::TestParamInfo<AllocationCase>& info) {
                              return std::string(info.param.name);
                          });

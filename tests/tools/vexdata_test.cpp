@@ -29,9 +29,10 @@ protected:
         unsetenv("VEXDATA");
     }
 
-    // Runs the real builder; its exit code.
+    // Runs the real builder (the radio voices tones: speech_test speaks
+    // them); its exit code.
     int Build(const std::string& source, const std::string& output) {
-        std::string command = vextest::BuildDir() + "/bin/vexdata '" + source + "' '" + output + "' 2>" +
+        std::string command = vextest::BuildDir() + "/bin/vexdata --tones '" + source + "' '" + output + "' 2>" +
                               dir_.file("stderr.txt");
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -48,6 +48,8 @@ struct Context {
     std::string source;
     Output output;
     std::set<std::string> claimed;  // paths relative to source, "/" separated
+    // The espeak-ng program that speaks the radio voices; empty for tones.
+    std::string speech = "espeak-ng";
 
     std::string SourcePath(std::string_view relative) const { return source + "/" + std::string(relative); }
     void Claim(std::string_view relative) { claimed.insert(std::string(relative)); }

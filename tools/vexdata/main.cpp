@@ -1,8 +1,12 @@
-// Builds the default data set: vexdata <source folder> <output folder>.
+// Builds the default data set: vexdata [--speech=<program> | --tones]
+// <source folder> <output folder>. The radio voices are spoken by the
+// espeak-ng program (--speech names another; --tones keeps them tones).
 // The steps (step_*.cpp) register themselves; the set is marked complete
 // with "<output>/.complete" only when every step succeeded.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "outside/corekit/corekit.h"
@@ -11,11 +15,24 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: vexdata <source folder> <output folder>\n");
+    std::string speech = "espeak-ng";
+    int first = 1;
+    for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
+        const std::string option = argv[first];
+        if (option.rfind("--speech=", 0) == 0 && option.size() > 9) {
+            speech = option.substr(9);
+        } else if (option == "--tones") {
+            speech.clear();
+        } else {
+            first = argc;
+            break;
+        }
+    }
+    if (argc - first != 2) {
+        std::fprintf(stderr, "usage: vexdata [--speech=<program> | --tones] <source folder> <output folder>\n");
         return 2;
     }
-    vextools::Context context{argv[1], vextools::Output(argv[2]), {}};
+    vextools::Context context{argv[first], vextools::Output(argv[first + 1]), {}, speech};
     std::error_code ec;
     if (!fs::is_directory(context.source, ec)) {
         std::fprintf(stderr, "vexdata: %s is not a folder\n", context.source.c_str());

@@ -1,12 +1,17 @@
-// The sound archives (soundcat.nob, uisound.nob, flysound.nob) from
-// data/sound/sounds.txt, and the songs (<name>.mds) from data/music/*.txt.
+// The sound archives (soundcat.nob, uisound.nob, flysound.nob, voicecat.nob)
+// from data/sound/sounds.txt, the radio voices spoken from the fragments'
+// texts in the string table, and the songs (<name>.mds) from
+// data/music/*.txt.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "outside/corekit/corekit.h"
@@ -14,11 +19,13 @@
 #include "outside/sound/writers.h"
 #include "tools/lib/vextools.h"
 #include "tools/sound/soundtools.h"
+#include "tools/sound/speech.h"
 
 namespace {
 
 constexpr const char* kSoundSource = "sound/sounds.txt";
 constexpr const char* kMusicFolder = "music";
+constexpr const char* kTexts = "strings/english.txt";
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kAmplitude = 16000.0;
 constexpr double kFadeMs = 3.0;
@@ -84,18 +91,136 @@ bool ParseSound(std::istringstream& words, SoundSpec* s) {
            s->ms <= 10000 && s->from >= 0.0 && s->to >= 0.0;
 }
 
+// A sound data record into the archive; its id.
+int32_t AddSound(nob::Archive& archive, uint32_t rate, int bits, const std::vector<int16_t>& samples,
+                 uint32_t flags) {
+    const std::vector<uint8_t> data = WriteSoundData(rate, bits, samples, flags);
+    nob::Blob blob;
+    blob.Append(data.data(), data.size());
+    return archive.Add(ResTypeCode("SND "), blob);
+}
+
+// A radio voice: its speech of each fragment it speaks, by key; none when
+// the radio is tones.
+struct VoiceBuild {
+    std::map<int32_t, int32_t> sounds;  // fragment -> sound id
+};
+using Voices = std::map<std::string, VoiceBuild>;
+
 struct ArchiveBuild {
     std::string name;
     std::unique_ptr<nob::Archive> archive;
     int32_t listId = 0;  // the list being filled, 0 when none
     std::vector<soundtools::SoundListItem> items;
+    std::vector<std::string> speakers;  // the list's voices, the first that speaks a key says it
 
-    void EndList() {
+    void EndList(const Voices& voices) {
+        for (soundtools::SoundListItem& item : items) {
+            for (const std::string& speaker : speakers) {
+                const auto& sounds = voices.at(speaker).sounds;
+                const auto spoken = sounds.find(item.key);
+                if (spoken == sounds.end()) continue;
+                item.soundId = spoken->second;
+                break;
+            }
+        }
         if (listId) archive->Add(ResTypeCode("SLST"), soundtools::WriteSoundList(items));
         listId = 0;
         items.clear();
+        speakers.clear();
     }
 };
+
+// The speech of the "voice" lines: off after the first time the program
+// cannot be started (one WARNING), the voices then keep their lists' tones.
+struct Speaker {
+    bool warned = false;
+    settings::StringMap texts;
+    bool textsRead = false;
+
+    int Jobs() const {
+        const char* jobs = std::getenv("VEX_JOBS");
+        const int n = jobs ? std::atoi(jobs) : static_cast<int>(std::thread::hardware_concurrency());
+        return std::clamp(n, 1, 8);
+    }
+};
+
+// "voice <name> <rate> <bits> <espeak-ng voice> <pitch> <speed> <first>-<last> ...":
+// each fragment of the ranges with a text is spoken into a sound of the
+// archive. False with the reason on a malformed line or a failed speech.
+bool BuildVoice(vextools::Context& context, const std::string& name, std::istringstream& words,
+                nob::Archive& archive, Speaker& speaker, VoiceBuild* voice, std::string* why) {
+    uint32_t rate = 0;
+    int bits = 0;
+    soundtools::SpeechVoice espeak;
+    if (!(words >> rate >> bits >> espeak.name >> espeak.pitch >> espeak.speed) || (bits != 8 && bits != 16) ||
+        rate < 4000 || rate > 48000 || espeak.pitch < 0 || espeak.pitch > 99 || espeak.speed < 80 ||
+        espeak.speed > 450) {
+        *why = "malformed voice";
+        return false;
+    }
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    std::string range;
+    while (words >> range) {
+        int32_t first = 0, last = 0;
+        char dash = 0;
+        std::istringstream r(range);
+        if (!(r >> first >> dash >> last) || dash != '-' || last < first || last - first > 10000 || !r.eof()) {
+            *why = "a voice's fragments are <first>-<last> ranges";
+            return false;
+        }
+        ranges.emplace_back(first, last);
+    }
+    if (ranges.empty()) {
+        *why = "a voice needs its fragments";
+        return false;
+    }
+    if (context.speech.empty() || speaker.warned) return true;
+    if (!speaker.textsRead) {
+        std::string text;
+        if (!vextools::ReadFile(context.SourcePath(kTexts), text)) {
+            *why = "no fragment texts";
+            return false;
+        }
+        vextools::ParseStrings(text, kTexts, speaker.texts);
+        speaker.textsRead = true;
+    }
+    std::vector<soundtools::SpeechRequest> requests;
+    std::vector<int32_t> keys;
+    for (const auto& [first, last] : ranges) {
+        for (int32_t key = first; key <= last; ++key) {
+            const auto text = speaker.texts.find(static_cast<uint32_t>(key));
+            if (text == speaker.texts.end() || voice->sounds.count(key) ||
+                std::find(keys.begin(), keys.end(), key) != keys.end() ||
+                text->second.find_first_not_of(" \t\n") == std::string::npos)
+                continue;
+            requests.push_back({&espeak, text->second, rate});
+            keys.push_back(key);
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<soundtools::Spoken> spoken = soundtools::SpeakAll(context.speech, requests, speaker.Jobs());
+    for (const soundtools::Spoken& one : spoken) {
+        if (one.result == soundtools::SpeechResult::kNoProgram) {
+            debug("WARNING: cannot speak the radio voices (%s): they stay tones", one.error.c_str());
+            speaker.warned = true;
+            return true;
+        }
+    }
+    uint64_t samples = 0;
+    for (size_t i = 0; i < spoken.size(); ++i) {
+        if (spoken[i].result != soundtools::SpeechResult::kSpoken) {
+            *why = "fragment " + std::to_string(keys[i]) + ": " + spoken[i].error;
+            return false;
+        }
+        samples += spoken[i].samples.size();
+        voice->sounds[keys[i]] = AddSound(archive, rate, bits, spoken[i].samples, 0);
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    debug("sound: voice %s (%s) speaks %zu fragments, %.1f s (%lld ms to speak)", name.c_str(), espeak.name.c_str(),
+          keys.size(), double(samples) / rate, static_cast<long long>(ms.count()));
+    return true;
+}
 
 bool WriteArchive(vextools::Context& context, const ArchiveBuild& build) {
     std::string error;
@@ -113,11 +238,13 @@ bool BuildSoundArchives(vextools::Context& context) {
     context.Claim(kSoundSource);
     std::vector<ArchiveBuild> archives;
     std::map<std::string, int32_t> soundIds;
+    Voices voices;
+    Speaker speaker;
     std::istringstream lines(text);
     std::string line;
     int number = 0;
-    auto fail = [&](const char* why) {
-        debug("ERROR: %s line %d: %s: %s", kSoundSource, number, why, line.c_str());
+    auto fail = [&](const std::string& why) {
+        debug("ERROR: %s line %d: %s: %s", kSoundSource, number, why.c_str(), line.c_str());
         return false;
     };
     while (std::getline(lines, line)) {
@@ -129,8 +256,8 @@ bool BuildSoundArchives(vextools::Context& context) {
             int32_t base = 0;
             if (!(words >> name >> base) || base < 2 || base % 2)
                 return fail("an archive needs a name and an even id base");
-            if (!archives.empty()) archives.back().EndList();
-            archives.push_back({name, std::make_unique<nob::Archive>(base), 0, {}});
+            if (!archives.empty()) archives.back().EndList(voices);
+            archives.push_back({name, std::make_unique<nob::Archive>(base), 0, {}, {}});
             continue;
         }
         if (archives.empty()) return fail("no archive yet");
@@ -139,33 +266,44 @@ bool BuildSoundArchives(vextools::Context& context) {
             SoundSpec spec;
             if (!(words >> name) || !ParseSound(words, &spec)) return fail("malformed sound");
             if (soundIds.count(name)) return fail("a second sound of that name");
-            a.EndList();
+            a.EndList(voices);
             const uint32_t flags = spec.loop ? Sound_Data::kLooping : 0;
-            const std::vector<uint8_t> data = WriteSoundData(spec.rate, spec.bits, Synthesize(spec), flags);
-            nob::Blob blob;
-            blob.Append(data.data(), data.size());
-            soundIds[name] = a.archive->Add(ResTypeCode("SND "), blob);
+            soundIds[name] = AddSound(*a.archive, spec.rate, spec.bits, Synthesize(spec), flags);
+        } else if (word == "voice") {
+            if (!(words >> name)) return fail("a voice needs its name");
+            if (voices.count(name)) return fail("a second voice of that name");
+            a.EndList(voices);
+            std::string why;
+            if (!BuildVoice(context, name, words, *a.archive, speaker, &voices[name], &why)) return fail(why);
         } else if (word == "list") {
             int32_t id = 0;
             if (!(words >> id)) return fail("a list needs its id");
             if (id != a.listId) {
-                a.EndList();
+                a.EndList(voices);
                 if (id != a.archive->NextId()) return fail("the list id is not the archive's next id");
                 a.listId = id;
             }
-            while (words >> word) {
+            if (!(words >> word)) continue;
+            if (word == "voice") {
+                while (words >> name) {
+                    if (!voices.count(name)) return fail("a list's voice needs its voice line before");
+                    a.speakers.push_back(name);
+                }
+                continue;
+            }
+            do {
                 const size_t equals = word.find('=');
                 auto sound = equals == std::string::npos ? soundIds.end() : soundIds.find(word.substr(equals + 1));
                 if (sound == soundIds.end()) return fail("an entry needs <key>=<sound made before>");
                 a.items.push_back({std::stoi(word.substr(0, equals)), sound->second});
-            }
+            } while (words >> word);
         } else {
             return fail("unknown line");
         }
     }
     bool ok = true;
     for (ArchiveBuild& a : archives) {
-        a.EndList();
+        a.EndList(voices);
         ok = WriteArchive(context, a) && ok;
     }
     return ok;
