@@ -5,6 +5,37 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+// What a theatre description gives the terrain.
+struct TheatreTerrain {
+    std::vector<std::string> archives;  // one per texture level
+    int32_t columns = 0, rows = 0;      // C, R
+    int32_t uniqueColumns = 0, uniqueRows = 0;  // Cu, Ru
+    int32_t heightBase = 0;   // B: page heights are B + 2 x unique index + 1
+    int32_t textureStep = 0;  // T
+    int32_t pageSize = 0;     // S, world units
+    int32_t low = 0, high = 0;
+    int32_t levels = 0;   // N
+    int32_t samples = 0;  // n = 2^k + 1
+    // Optional: 2 bytes per unique page (the maximum-height code first),
+    // given here or as the resource pageTableId of the archives (0: none).
+    std::vector<uint8_t> pageTable;
+    int32_t pageTableId = 0;
+};
+
+// The data set's theatre terrain (written by tools/vexdata from
+// data/terrain/flight.txt): heights in the first archive from B + 1, the
+// page table after them, the one texture level in the second from B + T + 1.
+namespace theatreterrain {
+inline constexpr const char* kHeightArchive = "theatre.nob";
+inline constexpr const char* kTextureArchive = "theatret.nob";
+inline constexpr int32_t kHeightBase = 40000;
+// Past the heights, the page table and the placeholder run's 202 ids.
+inline constexpr int32_t TextureStep(int32_t uniquePages) { return 2 * uniquePages + 2 + 202; }
+inline constexpr int32_t PageTableId(int32_t uniquePages) { return kHeightBase + 2 * uniquePages + 1; }
+}  // namespace theatreterrain
 
 class TheatreDesc {
 public:
@@ -24,6 +55,10 @@ public:
     int32_t PaletteId() const { return 4015; }
     int32_t ColourIndexTableId() const { return 4017; }
     int32_t JpegTableId() const { return 4019; }
+
+    // The theatre's terrain (the page manager's parameters): the data set's
+    // theatre terrain, which covers the mission's map.
+    TheatreTerrain Terrain() const;
 
     // File name of the theatre's archive; null when it has none.
     const char* ArchiveName() const;

@@ -79,6 +79,23 @@ int TerrainPageManager::SetTheatreTerrain(const TheatreTerrain& theatre) {
         return 0;
     }
     theatre_ = theatre;
+    const size_t tableBytes = size_t(theatre_.uniqueColumns) * size_t(theatre_.uniqueRows) * 2;
+    if (theatre_.pageTable.empty() && theatre_.pageTableId != 0) {
+        if (void* table = ResLoad(theatre_.pageTableId)) {
+            const int size = ResSize(theatre_.pageTableId);
+            if (size >= 0 && size_t(size) >= tableBytes) {
+                const auto* bytes = static_cast<const uint8_t*>(table);
+                theatre_.pageTable.assign(bytes, bytes + tableBytes);
+            } else {
+                debug("ERROR: SetTheatreTerrain: the page table %d has %d bytes, under %zu: every page may be "
+                      "the highest\n",
+                      theatre_.pageTableId, size, tableBytes);
+            }
+            ResFree(table);
+        } else {
+            debug("ERROR: SetTheatreTerrain: no page table %d: every page may be the highest\n", theatre_.pageTableId);
+        }
+    }
     if (const char* giant = std::getenv("VEXGIGANTOR")) {
         const double k = std::atof(giant);
         theatre_.low = static_cast<int32_t>(theatre_.low * k);
@@ -86,7 +103,7 @@ int TerrainPageManager::SetTheatreTerrain(const TheatreTerrain& theatre) {
     }
     // The page table.
     const int64_t range = int64_t(theatre_.high) - theatre_.low;
-    const bool table = theatre_.pageTable.size() >= size_t(theatre_.uniqueColumns) * size_t(theatre_.uniqueRows) * 2;
+    const bool table = theatre_.pageTable.size() >= tableBytes;
     pages_.assign(size_t(theatre_.columns) * size_t(theatre_.rows), Page{});
     for (int32_t r = 0; r < theatre_.rows; ++r)
         for (int32_t c = 0; c < theatre_.columns; ++c) {
@@ -104,6 +121,8 @@ int TerrainPageManager::SetTheatreTerrain(const TheatreTerrain& theatre) {
         }
     theatre_.pageTable.clear();
     SetTerrainHeights(this);
+    debug("TerrainPageManager: the theatre terrain %s: %d x %d pages of %d units, %s\n", theatre_.archives[0].c_str(),
+          theatre_.columns, theatre_.rows, theatre_.pageSize, table ? "with its page table" : "no page table");
     return 1;
 }
 

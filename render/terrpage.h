@@ -10,24 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "campaign/theatdesc.h"
 #include "outside/corekit/corekit.h"
 #include "shell/belowterr.h"
 #include "shell/wopos.h"
-
-// What a theatre description gives the terrain.
-struct TheatreTerrain {
-    std::vector<std::string> archives;  // one per texture level
-    int32_t columns = 0, rows = 0;      // C, R
-    int32_t uniqueColumns = 0, uniqueRows = 0;  // Cu, Ru
-    int32_t heightBase = 0;   // B: page heights are B + 2 x unique index + 1
-    int32_t textureStep = 0;  // T
-    int32_t pageSize = 0;     // S, world units
-    int32_t low = 0, high = 0;
-    int32_t levels = 0;   // N
-    int32_t samples = 0;  // n = 2^k + 1
-    // Optional: 2 bytes per unique page (the maximum-height code first).
-    std::vector<uint8_t> pageTable;
-};
 
 class TerrainPageManager : public TerrainHeights {
 public:

@@ -339,6 +339,7 @@ bool FlyWindow::Init(HINSTANCE instance) {
         g_TerrainPageManager = new (std::nothrow) TerrainPageManager;
         QX_MemAssert(g_TerrainPageManager != nullptr, 0, g_TerrainPageManager);
     }
+    g_TerrainPageManager->SetTheatreTerrain(FlightTheatre().Terrain());
     steps.Done("Terrain Object");
 
     if (!g_RenderManager) {

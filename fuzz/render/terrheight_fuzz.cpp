@@ -1,6 +1,8 @@
 // Fuzzes the height queries over a height archive: the input's first byte
 // picks the sample count (2^k + 1), the rest is the archive; every height
-// resource is read at a few points of its page and a line is walked.
+// resource is read at a few points of its page and a line is walked. The
+// page table comes from the archive's resource 20009 when the first byte's
+// high bit is set.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -30,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     theatre.pageSize = 1000;
     theatre.high = 3000;
     theatre.samples = (1 << (data[0] % 7)) + 1;
+    if (data[0] & 0x80) theatre.pageTableId = 20009;
     {
         TerrainPageManager pages;
         if (pages.SetTheatreTerrain(theatre)) {
@@ -39,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     sum += pages.TerrainHeight(WOPosition(Fint(x), Fint(y), Fint(0.0))).Raw();
             sum += pages.LineAboveTerrain(WOPosition(Fint(-10.0), Fint(0.0), Fint(100.0)),
                                           WOPosition(Fint(3900.0), Fint(2000.0), Fint(10.0)), 5.0f);
+            sum += pages.PageMaxHeight(WOPosition(Fint(1500.0), Fint(500.0), Fint(0.0))).Raw();
             sink = sum;
         }
     }

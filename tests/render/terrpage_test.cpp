@@ -2,6 +2,8 @@
 // of 1000 units repeating a block of 4 x 4 unique pages, 5 samples a side.
 #include "render/terrpage.h"
 
+#include "campaign/testmission.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -166,3 +168,89 @@ TEST_F(TerrainPages, TheSameTheatreTwiceKeepsItsTerrain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The data set's theatre terrain under the data set's mission.
+class DataSetTheatre : public restest::Fixture {
+protected:
+    void SetUp() override {
+        restest::Fixture::SetUp();
+        data_ = std::make_unique<vextest::ScopedEnv>("VEXDATA", vextest::DataSet());
+        mission_ = ReadMissionSource(vextest::ReadFile(vextest::DataSet() + "/" + kTestMissionFile), kTestMissionFile);
+    }
+    void TearDown() override {
+        pages_.RemoveTerrain();
+        data_.reset();
+        restest::Fixture::TearDown();
+    }
+
+    std::unique_ptr<vextest::ScopedEnv> data_;
+    std::unique_ptr<Theatre> mission_;
+    TerrainPageManager pages_;
+};
+
+TEST_F(DataSetTheatre, CoversTheMissionsMapAndCarriesEveryObject) {
+    ASSERT_NE(mission_, nullptr);
+    const TheatreDesc* desc = mission_->Description();
+    ASSERT_NE(desc, nullptr);
+    const TheatreTerrain terrain = desc->Terrain();
+    // The terrain repeats no sooner than the map ends.
+    EXPECT_GE(int64_t(terrain.columns) * terrain.pageSize, int64_t(desc->Scale()) * desc->Width());
+    EXPECT_GE(int64_t(terrain.rows) * terrain.pageSize, int64_t(desc->Scale()) * desc->Height());
+    ASSERT_EQ(pages_.SetTheatreTerrain(terrain), 1);
+    for (const std::string& line : log) EXPECT_NE(line.rfind("ERROR", 0), 0u) << line;
+    // The page table came with it: open sea is no bound, the hills are.
+    EXPECT_EQ(pages_.PageMaxHeight(At(5000, 5000)).Raw(), 0);
+    EXPECT_GT(pages_.TheatreMaxHeight(), 0);
+
+    int ground = 0, ships = 0;
+    auto onGround = [&](const WOPosition& p, const std::string& what) {
+        ++ground;
+        EXPECT_GE(p.z.Raw(), pages_.TerrainHeight(p).Raw()) << what << " at " << p.x.Double() << ", " << p.y.Double();
+    };
+    for (int side = 0; side < Theatre::kSides; ++side) {
+        for (int i = 0; i < mission_->PlacedGroupCount(side); ++i)
+            onGround(mission_->PlacedGroupAt(side, i)->position, mission_->PlacedGroupAt(side, i)->name);
+        for (int i = 0; i < mission_->BattleGroupCount(side); ++i) {
+            const StdBattleGroup* group = mission_->BattleGroupAt(side, i);
+            ++ships;
+            EXPECT_TRUE(pages_.IsWaterPage(group->position)) << group->name;
+            EXPECT_EQ(pages_.TerrainHeight(group->position).Raw(), 0) << group->name;
+        }
+    }
+    for (int i = 0; i < mission_->StaticGroupCount(); ++i)
+        for (const StaticGroup::Object& object : mission_->StaticGroupAt(i)->objects) {
+            onGround(object.position, mission_->StaticGroupAt(i)->name);
+            for (const WOPosition& part : object.parts) onGround(part, mission_->StaticGroupAt(i)->name);
+        }
+    EXPECT_GT(ground, 0);
+    EXPECT_GT(ships, 0);
+}
+
+}  // namespace
+
+// The page table the theatre names comes from its archives; one short of a
+// page leaves every page its highest, with an ERROR.
+TEST_F(TerrainPages, APageTableResourceGivesTheBoundsUnlessShort) {
+    for (const size_t bytes : {size_t(32), size_t(31)}) {
+        SCOPED_TRACE(bytes);
+        pages_.RemoveTerrain();
+        log.clear();
+        nob::Archive table(kBase + 2 * kStep);
+        nob::Blob b;
+        std::vector<uint8_t> codes;
+        for (int u = 0; u < 16; ++u) codes.insert(codes.end(), {uint8_t(u * 16), 0});
+        b.Append(codes.data(), bytes);
+        table.Add(ResTypeCode("PTBL"), b);
+        Write("terrp.nob", table);
+        TheatreTerrain theatre = theatre_;
+        theatre.archives.push_back("terrp.nob");
+        theatre.pageTable.clear();
+        theatre.pageTableId = kBase + 2 * kStep + 1;
+        ASSERT_EQ(pages_.SetTheatreTerrain(theatre), 1);
+        EXPECT_EQ(Errors(), bytes == 32 ? 0 : 1);
+        // Unique page 5 (column 1, row 1): code 80.
+        EXPECT_EQ(pages_.PageMaxHeight(At(1500, 1500)).Raw(), bytes == 32 ? 80 * 3000 / 255 * 256 : 3000 * 256);
+    }
+}
