@@ -12,6 +12,7 @@
 #include "outside/jpeg/writers.h"
 #include "tools/nob/nobwriter.h"
 #include "tools/lib/vextools.h"
+#include "tools/vexdata/archive.h"
 #include "tools/terrain/terrworld.h"
 
 namespace {
@@ -23,16 +24,6 @@ bool ReadSpec(vextools::Context& context, const char* kSource, terrwriter::World
     std::string error;
     if (!terrwriter::ParseWorld(text, spec, error)) {
         debug("ERROR: %s: %s", kSource, error.c_str());
-        context.output.Fail();
-        return false;
-    }
-    return true;
-}
-
-bool Save(vextools::Context& context, const nob::Archive& archive, const char* name) {
-    std::string error;
-    if (!archive.Write(context.output.Path(name), &error)) {
-        debug("ERROR: cannot write %s: %s", name, error.c_str());
         context.output.Fail();
         return false;
     }
@@ -80,8 +71,8 @@ bool BuildTheatre(vextools::Context& context, const terrwriter::WorldSpec& spec)
             textures.Add(ResTypeCode("JPEG"), texture);
         }
     heights.Add(ResTypeCode("PTBL"), table);
-    return Save(context, heights, theatreterrain::kHeightArchive) &&
-           Save(context, textures, theatreterrain::kTextureArchive);
+    return vexdata::WriteArchive(context, heights, theatreterrain::kHeightArchive) &&
+           vexdata::WriteArchive(context, textures, theatreterrain::kTextureArchive);
 }
 
 bool BuildWorld(vextools::Context& context, const char* kSource, const std::string& folder, bool theatre = false) {
