@@ -341,6 +341,10 @@ TEST_F(ProcessTest, TheListedFramesOfTheFlightShowTheWorld) {
         EXPECT_GT(colours.size(), 4u) << shot;
     }
     EXPECT_TRUE(Logged("STATUS: WorldRenderer: the 3-D world at")) << Log();
+    // The heights the world asks come from the data set's theatre terrain.
+    EXPECT_TRUE(Logged("TerrainPageManager: the theatre terrain theatre.nob: 16 x 16 pages of 10240 units, with its "
+                       "page table"))
+        << Log();
     EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
 }
 
