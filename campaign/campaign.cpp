@@ -50,8 +50,6 @@ bool Campaign::SelectGenerationType(int type) {
     return true;
 }
 
-const class TheatreDesc* Campaign::TheatreDesc(int) const { return nullptr; }
-
 int Campaign::EndSequence() { return 0; }
 
 int Campaign::SetNumberOfPlayersSide(int, int count) { return count; }
@@ -106,6 +104,24 @@ void Campaign::GetUTMFromXY(const WOPosition& p, char* column, char* row, int* e
 
 void Campaign::ComputeWorldLocation(float latitude, float longitude, WOPosition* p) const {
     *p = WOPosition(Fint(double(longitude) * kMetresPerDegree), Fint(double(latitude) * kMetresPerDegree), Fint(0.0));
+}
+
+TheatreTerrain TheatreDesc::Terrain() const {
+    // data/terrain/flight.txt: 16 x 16 pages of 10240 units, 33 samples a
+    // side, heights to 2550.
+    constexpr int32_t kPages = 16, kUnique = kPages * kPages;
+    TheatreTerrain t;
+    t.archives = {theatreterrain::kHeightArchive, theatreterrain::kTextureArchive};
+    t.columns = t.rows = t.uniqueColumns = t.uniqueRows = kPages;
+    t.heightBase = theatreterrain::kHeightBase;
+    t.textureStep = theatreterrain::TextureStep(kUnique);
+    t.pageSize = 10240;
+    t.low = 0;
+    t.high = 2550;
+    t.levels = 1;
+    t.samples = 33;
+    t.pageTableId = theatreterrain::PageTableId(kUnique);
+    return t;
 }
 
 const char* TheatreDesc::ArchiveName() const { return nullptr; }

@@ -53,6 +53,13 @@ private:
     void* slots_[kSlots] = {};
 };
 
+// The weather of the campaign: the cloud cover (0 none) and the cloud
+// deck's altitude in feet.
+struct MeteorologicalData {
+    int32_t cloudCover = 0;
+    uint16_t cloudAltitude = 0;
+};
+
 // The campaign's clock. First form: the daylight level and a cycle that
 // stands still (no campaign time passes before the planner steps it).
 class CampaignClock {
@@ -123,6 +130,14 @@ public:
     void SetRandomSeed(uint16_t seed) { seed_ = seed; }
 
     CampaignClock* Clock() { return &clock_; }
+    // The weather: the data set's clear sky until the planner keeps its own.
+    const MeteorologicalData& MetData() const { return metData_; }
+    // The distance to the campaign boundary's nearest edge: 1e8 when the
+    // theatre has none, as every theatre has so far.
+    float DistanceToCampaignBoundary(const WOPosition& position) const {
+        (void)position;
+        return 1e8f;
+    }
     int SetDaylight(int level) { return clock_.SetDaylight(level); }
     // The setters answer the value they stored.
     int NumberOfPlayers() const { return players_; }
@@ -204,6 +219,7 @@ private:
     int generation_ = kNone;
     uint16_t seed_ = 0;
     CampaignClock clock_;
+    MeteorologicalData metData_;
     int players_ = 1;
     int playerNumber_ = 0;
     int playerSide_ = 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "campaign/airbase.h"
+#include "campaign/campaign.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 
@@ -533,4 +534,11 @@ WOID TestMissionPlayerId(const Theatre* mission) {
                 }
         }
     return WOID::Null();
+}
+
+// The data set has one theatre, the test mission's map (beside the mission,
+// so a program without missions links no reader).
+const class TheatreDesc* Campaign::TheatreDesc(int index) const {
+    const class Theatre* mission = index == 0 ? TestMission() : nullptr;
+    return mission ? mission->Description() : nullptr;
 }

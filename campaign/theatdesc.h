@@ -1,9 +1,41 @@
 // The description of one theatre, read in place from its resource. First
-// form: only the fields the shell and the world read, each answering "none"
-// unless made with a size.
+// form: the fields the shell, the world and the renderers read; the render
+// fields name the data set's render archive and its tables until the
+// descriptions are read from the theatre archives.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+// What a theatre description gives the terrain.
+struct TheatreTerrain {
+    std::vector<std::string> archives;  // one per texture level
+    int32_t columns = 0, rows = 0;      // C, R
+    int32_t uniqueColumns = 0, uniqueRows = 0;  // Cu, Ru
+    int32_t heightBase = 0;   // B: page heights are B + 2 x unique index + 1
+    int32_t textureStep = 0;  // T
+    int32_t pageSize = 0;     // S, world units
+    int32_t low = 0, high = 0;
+    int32_t levels = 0;   // N
+    int32_t samples = 0;  // n = 2^k + 1
+    // Optional: 2 bytes per unique page (the maximum-height code first),
+    // given here or as the resource pageTableId of the archives (0: none).
+    std::vector<uint8_t> pageTable;
+    int32_t pageTableId = 0;
+};
+
+// The data set's theatre terrain (written by tools/vexdata from
+// data/terrain/flight.txt): heights in the first archive from B + 1, the
+// page table after them, the one texture level in the second from B + T + 1.
+namespace theatreterrain {
+inline constexpr const char* kHeightArchive = "theatre.nob";
+inline constexpr const char* kTextureArchive = "theatret.nob";
+inline constexpr int32_t kHeightBase = 40000;
+// Past the heights, the page table and the placeholder run's 202 ids.
+inline constexpr int32_t TextureStep(int32_t uniquePages) { return 2 * uniquePages + 2 + 202; }
+inline constexpr int32_t PageTableId(int32_t uniquePages) { return kHeightBase + 2 * uniquePages + 1; }
+}  // namespace theatreterrain
 
 class TheatreDesc {
 public:
@@ -14,6 +46,19 @@ public:
     int32_t Scale() const { return scale_; }
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
+
+    // The render archive (mounted for a flight) and the resources in it:
+    // the flight palette (256 entries of 4 bytes), the colour-index table
+    // (a 4-byte header, then 65,536 bytes: 5-6-5 colour to palette index;
+    // 0 for none) and the table the JPEG queue takes.
+    const char* RenderArchiveName() const { return "render.nob"; }
+    int32_t PaletteId() const { return 4015; }
+    int32_t ColourIndexTableId() const { return 4017; }
+    int32_t JpegTableId() const { return 4019; }
+
+    // The theatre's terrain (the page manager's parameters): the data set's
+    // theatre terrain, which covers the mission's map.
+    TheatreTerrain Terrain() const;
 
     // File name of the theatre's archive; null when it has none.
     const char* ArchiveName() const;

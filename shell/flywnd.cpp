@@ -301,6 +301,8 @@ bool FlyWindow::Init(HINSTANCE instance) {
 
     const int width = SystemSettings::FSRx();
     const int height = SystemSettings::FSRy();
+    // Flight resolutions 3 to 5 are the 16-bit ones.
+    g_Flight16Bit = SystemSettings::FlightScreenResolution() >= 3;
     if (!primary_) {
         primary_ = g_Direct3DInUse ? new (std::nothrow) PrimaryBuffer(width, height, 16, false, false)
                                    : new (std::nothrow) PrimaryBuffer(width, height, 8, false, true);
@@ -327,6 +329,10 @@ bool FlyWindow::Init(HINSTANCE instance) {
     SetUpInput(true);
     steps.Done("QXPlayDevHog");
 
+    // The campaign's daylight follows the mission's time of day (0 day,
+    // 1 night), which the night test reads.
+    if (const MissionSettings* mission = PlayerMissionSettings(); mission && Campaign::Instance())
+        Campaign::Instance()->SetDaylight(mission->TimeOfDay() == 1 ? 4 : 1);
     LoadFlightPalette();
     steps.Done("Palette Setup");
 
@@ -334,6 +340,7 @@ bool FlyWindow::Init(HINSTANCE instance) {
         g_TerrainPageManager = new (std::nothrow) TerrainPageManager;
         QX_MemAssert(g_TerrainPageManager != nullptr, 0, g_TerrainPageManager);
     }
+    g_TerrainPageManager->SetTheatreTerrain(FlightTheatre().Terrain());
     steps.Done("Terrain Object");
 
     if (!g_RenderManager) {

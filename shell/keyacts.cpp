@@ -5,6 +5,7 @@
 #include "outside/settings/settings.h"
 #include "outside/sound/sound.h"
 #include "render/rendman.h"
+#include "render/scene.h"
 #include "shell/flywnd.h"
 #include "shell/gameclock.h"
 #include "shell/keyseam.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "control/battlemgr.h"
 #include "control/playerctl.h"
@@ -66,6 +67,28 @@ using WallClock = std::chrono::steady_clock;
 // logs them no longer repeats its log exactly.
 bool LogsFrameStatistics() { return switches::Flag("VEXFRAMESTATS"); }
 
+// VEXSHOTFRAMES=150,900,3000: a screenshot at each listed frame of the
+// flight (counted frames, so a run on the manual clock takes the same ones).
+// Read once per process; entries that are not positive numbers are skipped.
+bool ShotAtFrame(uint32_t frame) {
+    static const std::vector<uint32_t> frames = [] {
+        std::vector<uint32_t> list;
+        const char* value = std::getenv("VEXSHOTFRAMES");
+        for (const char* p = value; p && *p;) {
+            char* end = nullptr;
+            const long n = std::strtol(p, &end, 10);
+            if (end == p) {
+                ++p;
+                continue;
+            }
+            if (n > 0) list.push_back(static_cast<uint32_t>(n));
+            p = end;
+        }
+        return list;
+    }();
+    return std::find(frames.begin(), frames.end(), frame) != frames.end();
+}
+
 int WholeTimeFactor() { return static_cast<int>(GameClock::TimeFactor()); }
 
 void LoadText(int id, char (&text)[Simulator::kTextLength]) {
@@ -119,6 +142,9 @@ void Simulator::Frame() {
     links_.UpdateViews();
     auto simulated = WallClock::now() - start;
     if (renderingEnabled_) {
+        // Asked before the frame is drawn: a headless world draws only the
+        // frames that are kept.
+        if (ShotAtFrame(GameClock::FrameCount())) screenshotRequested_ = true;
         RenderWorld();
         links_.DrawCursor();
     }

@@ -24,7 +24,8 @@ Sound_Data* LoadSoundData(int id) {
 
 }  // namespace
 
-SoundRenderer::SoundRenderer(const SoundCamera* camera) : camera_(camera) {
+SoundRenderer::SoundRenderer(RenderManager* manager, const SoundCamera* camera)
+    : Renderer(manager), camera_(camera) {
     Sound::_dopplerScale = 0.25f;
     for (const char* name : kArchives) {
         const char* path = FileSettings::Find(name, false);

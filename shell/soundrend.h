@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/addr32.h"
+#include "render/rendbase.h"
 #include "shell/matrix.h"
 #include "shell/soundseq.h"
 
@@ -30,28 +31,31 @@ struct SoundCamera {
     const WOOrient* player = nullptr;  // the player object's frame; null without one
 };
 
-class SoundRenderer final : public SoundResolver {
+class SoundRenderer final : public Renderer, public SoundResolver {
 public:
     static constexpr int kChannels = 16;
     static constexpr int kDefaultList = 70001;
 
     // Mounts soundcat.nob and voicecat.nob; the camera belongs to the owner
     // and outlives the renderer.
-    explicit SoundRenderer(const SoundCamera* camera);
+    SoundRenderer(RenderManager* manager, const SoundCamera* camera);
+    explicit SoundRenderer(const SoundCamera* camera) : SoundRenderer(nullptr, camera) {}
     ~SoundRenderer();
     SoundRenderer(const SoundRenderer&) = delete;
     SoundRenderer& operator=(const SoundRenderer&) = delete;
 
     // The renderer operations.
     // Opens the default channel with the default list, loaded on demand.
-    void Start();
-    void Stop() {}
+    void Start() override;
+    void Stop() override {}
     // Places the listener at the camera.
-    void Calc();
-    void Render() {}
+    void Calc() override;
+    void Render() override {}
     // Runs every channel's sequencer.
-    void Update();
-    void Pause(bool) {}
+    void Update() override;
+    void Pause(int) override {}
+    void Hook2(uint32_t, uint32_t) override {}
+    void Hook1(uint32_t) override {}
 
     // The channel opened, or -1 when all sixteen are in use.
     int OpenChannel();

@@ -43,6 +43,8 @@ constexpr Switch kSwitches[] = {
     // Outputs.
     {"VEXSOUNDWAV", Kind::Text, "the WAV file that records the sound and the music", "none"},
     {"VEXSOUNDFONT", Kind::Text, "the General MIDI sound font of the music", "the first of /usr/share/sounds/sf2/"},
+    {"VEXSHOTFRAMES", Kind::Text,
+     "a screenshot at each listed counted frame of a flight, a comma list (scripts/run: 150,900,3000)", "none"},
     // The program's own switches.
     {"VEXPANELWND", Kind::Present, "set, even empty: the front end in a window; the desktop must be 16 bits",
      "unset"},
@@ -52,6 +54,10 @@ constexpr Switch kSwitches[] = {
     {"VEXNOFLY", Kind::Present, "set: every flight ends at once", "unset"},
     {"VEXCHEATS", Kind::Present, "set: the debug bindings and the chat line's commands", "unset"},
     {"VEXCHEATWORD", Kind::Text, "the five letters of the chat line's commands", "VEXQA"},
+    {"VEXNIGHTMODE", Kind::Text, "a number: not 0 flies by night, 0 by day, whatever the mission says",
+     "the mission's time of day"},
+    {"VEXGIGANTOR", Kind::Text, "a factor the theatre's terrain heights are scaled by", "unset: the heights as stored"},
+    {"VEXSIDECAMERA", Kind::Present, "set: the pair view's camera turns to the side instead of up", "unset"},
     {"VEX_DEBUG_AUTOPILOT", Kind::Present, "set: the autopilot's commanded roll and pitch as debug watches",
      "unset"},
 };

@@ -15,6 +15,7 @@
 #include "control/playerctl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
+#include "render/terrpage.h"
 #include "shell/gameclock.h"
 #include "shell/matrix.h"
 #include "shell/orient.h"
@@ -97,11 +98,10 @@ Mat3x3 HeadingMatrix(const Vectort<float>& direction) {
     return matrix;
 }
 
-// The highest terrain of a position's page, whole units. The terrain pages
-// do not answer heights yet: sea level.
-float PageMaxHeight(const WOPosition& position) {
-    (void)position;
-    return 0.0f;
+// The highest terrain of a position's page, whole units: the page table's,
+// sea level without a terrain page manager.
+float PageTop(const WOPosition& position) {
+    return g_TerrainPageManager ? g_TerrainPageManager->PageMaxHeight(position).Float() : 0.0f;
 }
 
 // The lead on the route, the wingmen in formation behind it.
@@ -655,7 +655,7 @@ void Flight::ContactSearch() {
     for (WOGroup* candidate : candidates) {
         if (!candidate || candidate->Count() == 0) continue;
         const WOPosition& at = candidate->Position();
-        if (at.z.Float() - PageMaxHeight(at) < kContactFloor) continue;
+        if (at.z.Float() - PageTop(at) < kContactFloor) continue;
         const float distance = WOPositionDistance(lead->Position(), at);
         if (state_ != STATE_ATTACK && distance > reactionRange_) continue;
         if (!nearest || distance < nearestDistance) nearest = candidate, nearestDistance = distance;

@@ -5,6 +5,8 @@
 
 #include "control/plsound.h"
 #include "outside/sound/headless.h"
+#include "render/rendpit.h"
+#include "world/objman.h"
 #include "tests/control/playertest.h"
 #include "tests/world/flightsound.h"
 
@@ -66,6 +68,24 @@ TEST_F(FlightSoundTest, TheListenerIsWhereThePlayerIs) {
     EXPECT_EQ(ear.position[2], 310 * 256);
 }
 
+// The render manager's camera picks the cockpit panel from the view's
+// direction when it looks from the player's aircraft.
+TEST_F(FlightSoundTest, LookingStraightUpFromThePlayerSelectsPanel32) {
+    Make(1000.0f, -2000.0f, 300.0f, 200.0f, true);
+    RenderManager& view = *g_RenderManager;
+    auto* pit = static_cast<PitRenderer*>(view.RendererOfKind(kPitRendererKind));
+    ASSERT_NE(pit, nullptr);
+    view.Reset();
+    view.requestedObjects[0].Set(g_ObjectManager->Player());
+    view.requestedCount = 1;
+    view.requestedAngles[1] = 100.0f;
+    view.SetView(View::kAttached, 0, View::kCockpit);
+    EXPECT_EQ(pit->Panel(), PitRenderer::kStraightUp);
+    // Kind 1 takes no panel from the direction.
+    view.SetView(View::kAttached, 1, View::kCockpit);
+    EXPECT_EQ(pit->Panel(), PitRenderer::kNoPanel);
+}
+
 TEST_F(FlightSoundTest, TheAircraftsSoundsPlayOnItsOwnChannel) {
     PlayerControl* player = Make(0.0f, 0.0f, 3000.0f, 200.0f, true);
     ASSERT_NE(player, nullptr);
@@ -95,8 +115,10 @@ TEST_F(FlightSoundTest, TheAircraftsSoundsPlayOnItsOwnChannel) {
     flightsound::FlightSound::Frame(33);
     EXPECT_EQ(sequencer->RunningCount(), 1);
 
-    // The channel goes with the controller.
+    // The channel goes with the controller, once the camera's reference to
+    // the removed aircraft is dropped at the next frame.
     RemoveAircraft();
+    flightsound::FlightSound::Frame(33);
     EXPECT_EQ(Renderer().Sequencer(channel), nullptr);
     EXPECT_EQ(Renderer().NextFreeChannel(), channel);
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,8 @@ protected:
         setenv("VEXOBJECTS", objects.c_str(), 1);
         setenv("VEXPANELHUB", script.c_str(), 1);
         for (const char* name : {"VEXPANELWND", "VEXFLYWINDOW", "VEXLOADDLLS", "VEXCHEATS", "VEXMSGBOX",
-                                 "VEXMANUALCLOCK", "VEXCAMPAIGNSEED", "VEXINPUT", "VEXFPSLIMIT", "VEXFRAMESTATS"})
+                                 "VEXMANUALCLOCK", "VEXCAMPAIGNSEED", "VEXINPUT", "VEXFPSLIMIT", "VEXFRAMESTATS",
+                                 "VEXSHOTFRAMES"})
             unsetenv(name);
         setenv("VEXFLIGHTFRAMES", "100", 1);  // nobody ends a headless flight
         platform::ResetDisplay();
@@ -111,6 +113,24 @@ protected:
             Prepare();
             prepare();
             std::exit(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL));
+        });
+    }
+
+    // vexsim itself flies the data set's circuit headless on the manual
+    // clock for that many frames, with screenshots at the listed ones.
+    vextest::ChildResult FlyCircuit(const char* frames, const char* shots = nullptr) const {
+        const std::string program = vextest::BuildDir() + "/bin/vexsim";
+        return vextest::RunInChild([&] {
+            Prepare();
+            setenv("VEXHEADLESS", "1", 1);
+            setenv("VEXMANUALCLOCK", "1", 1);
+            setenv("VEXCAMPAIGNSEED", "1", 1);
+            setenv("VEXFPSLIMIT", "30", 1);
+            setenv("VEXFLIGHTFRAMES", frames, 1);
+            if (shots) setenv("VEXSHOTFRAMES", shots, 1);
+            setenv("VEXINPUT", (DataSet() + "/input/circuit.txt").c_str(), 1);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(91);
         });
     }
 
@@ -318,18 +338,7 @@ TEST_F(ProcessTest, AnHourOfTheMissionNeitherStallsNorRepeatsItsFights) {
 // ten minutes. When this fails after a change of the mission or of the
 // flight, write the script again (data/input/README.md).
 TEST_F(ProcessTest, TheDataSetCircuitEndsInATrap) {
-    const std::string program = vextest::BuildDir() + "/bin/vexsim";
-    const vextest::ChildResult result = vextest::RunInChild([&] {
-        Prepare();
-        setenv("VEXHEADLESS", "1", 1);
-        setenv("VEXMANUALCLOCK", "1", 1);
-        setenv("VEXCAMPAIGNSEED", "1", 1);
-        setenv("VEXFPSLIMIT", "30", 1);
-        setenv("VEXFLIGHTFRAMES", "18000", 1);
-        setenv("VEXINPUT", (DataSet() + "/input/circuit.txt").c_str(), 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(91);
-    });
+    const vextest::ChildResult result = FlyCircuit("18000");
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.code, 0) << Log();
     ExpectInOrder({"Player: ground start", "Player: catapult shot at", "STATUS: Catapult launch at",
@@ -506,6 +515,57 @@ INSTANTIATE_TEST_SUITE_P(
                   {"STATUS: Ejection at ", "STATUS: Seat fired at ", "STATUS: Parachute open at ",
                    "of side 1, under its parachute", "the flight ends in state 8: ejected"}}),
     [](const testing::TestParamInfo<FlightEnd>& info) { return info.param.name; });
+
+// The distinct colours of a BMP file of 8, 16 or 32 bits (rows padded to 4
+// bytes); empty when it is not one.
+std::set<uint32_t> BmpColours(const std::string& bytes) {
+    std::set<uint32_t> colours;
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        if (at + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return colours;
+    const uint32_t offset = u32(10), width = u32(18), height = u32(22) & 0x7FFFFFFF;
+    const int bits = uint8_t(bytes[28]) | uint8_t(bytes[29]) << 8;
+    if (bits != 8 && bits != 16 && bits != 32) return colours;
+    const size_t pitch = (size_t(width) * size_t(bits) / 8 + 3) / 4 * 4;
+    if (size_t(offset) + pitch * height > bytes.size()) return colours;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = offset + y * pitch + size_t(x) * size_t(bits) / 8;
+            if (bits == 8)
+                colours.insert(u32(54 + 4 * size_t(uint8_t(bytes[at]))) & 0xFFFFFF);
+            else if (bits == 16)
+                colours.insert(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+            else
+                colours.insert(u32(at) & 0xFFFFFF);
+        }
+    return colours;
+}
+
+TEST_F(ProcessTest, TheListedFramesOfTheFlightShowTheWorld) {
+    const vextest::ChildResult result = FlyCircuit("400", "30,350");
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0) << Log();
+    std::vector<std::string> shots;
+    for (const auto& entry : std::filesystem::directory_iterator(run.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("vex", 0) == 0 && entry.path().extension() == ".bmp") shots.push_back(entry.path().string());
+    }
+    ASSERT_EQ(shots.size(), 2u) << Log();
+    for (const std::string& shot : shots) {
+        const std::set<uint32_t> colours = BmpColours(vextest::ReadFile(shot));
+        // Sky, horizon and the terrain's checkerboards: far more than one.
+        EXPECT_GT(colours.size(), 4u) << shot;
+    }
+    EXPECT_TRUE(Logged("STATUS: WorldRenderer: the 3-D world at")) << Log();
+    // The heights the world asks come from the data set's theatre terrain.
+    EXPECT_TRUE(Logged("TerrainPageManager: the theatre terrain theatre.nob: 16 x 16 pages of 10240 units, with its "
+                       "page table"))
+        << Log();
+    EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
+}
 
 TEST_F(ProcessTest, RestartCodeStartsTheFrontEndAtScreenOne) {
     script = "2,0";

@@ -15,6 +15,7 @@
 #include "outside/jpeg/writers.h"
 #include "shell/miscart.h"
 #include "tools/lib/vextools.h"
+#include "tools/vexdata/archive.h"
 #include "tools/nob/nobwriter.h"
 
 namespace {
@@ -25,23 +26,13 @@ constexpr int kPictures = 16;
 constexpr int kPictureWidth = 256, kPictureHeight = 128;
 constexpr int kTileSide = 128, kTilesAcross = 4, kTilesDown = 3;
 
-bool Save(vextools::Context& context, const nob::Archive& archive, const char* name) {
-    std::string error;
-    if (!archive.Write(context.output.Path(name), &error)) {
-        debug("ERROR: cannot write %s: %s", name, error.c_str());
-        context.output.Fail();
-        return false;
-    }
-    return true;
-}
-
 // An archive whose first resource is the one-byte version resource.
 bool WriteVersionArchive(vextools::Context& context, const char* name, int versionId) {
     nob::Archive archive(versionId - 1);
     nob::Blob version;
     version.Put(kUIArtVersion);
     archive.Add(ResTypeCode("VERS"), version);
-    return Save(context, archive, name);
+    return vexdata::WriteArchive(context, archive, name);
 }
 
 nob::Blob RawImage(int width, int height, int param, const std::vector<uint8_t>& pixels) {
@@ -162,7 +153,7 @@ bool WriteFlyArt(vextools::Context& context) {
     }
     art.Add(ResTypeCode("CIMG"), images);
     art.Add(ResTypeCode("CHOT"), spots);
-    return Save(context, art, "flyart.nob");
+    return vexdata::WriteArchive(context, art, "flyart.nob");
 }
 
 // The default theatre's map: sea and land with a grid, as JPEG tiles.
@@ -190,7 +181,7 @@ bool WriteTheatreMap(vextools::Context& context) {
             blob.Append(jpeg.data(), jpeg.size());
             map.Add(ResTypeCode("JPEG"), blob);
         }
-    return Save(context, map, "map01.nob");
+    return vexdata::WriteArchive(context, map, "map01.nob");
 }
 
 bool BuildMedia(vextools::Context& context) {

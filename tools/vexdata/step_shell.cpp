@@ -9,6 +9,7 @@
 
 #include "outside/corekit/corekit.h"
 #include "tools/lib/vextools.h"
+#include "tools/vexdata/archive.h"
 #include "tools/nob/nobwriter.h"
 #include "tools/vexdata/loadout.h"
 #include "world/formtype.h"
@@ -46,16 +47,6 @@ bool ParseFormations(const std::string& text, std::vector<FormationType>& types)
     return true;
 }
 
-bool WriteArchive(vextools::Context& context, const nob::Archive& archive, const char* name) {
-    std::string error;
-    if (!archive.Write(context.output.Path(name), &error)) {
-        debug("ERROR: cannot write %s: %s", name, error.c_str());
-        context.output.Fail();
-        return false;
-    }
-    return true;
-}
-
 bool BuildShellArchives(vextools::Context& context) {
     std::string text;
     if (!vextools::ReadFile(context.SourcePath(kFormationsSource), text)) return false;
@@ -74,8 +65,8 @@ bool BuildShellArchives(vextools::Context& context) {
     forms.Add(ResTypeCode("FORM"), table);
 
     nob::Archive campaignTables(kCampaignTablesBase);
-    return AddLoadoutTables(context, campaignTables) && WriteArchive(context, forms, "forms.nob") &&
-           WriteArchive(context, campaignTables, "camptabl.nob");
+    return AddLoadoutTables(context, campaignTables) && vexdata::WriteArchive(context, forms, "forms.nob") &&
+           vexdata::WriteArchive(context, campaignTables, "camptabl.nob");
 }
 
 vextools::StepRegistrar registrar("shell", 200, BuildShellArchives);

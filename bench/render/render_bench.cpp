@@ -1,0 +1,181 @@
+// The height query on resident pages, and a 1024 x 768 software terrain
+// frame of the flight terrain beside a memcpy of its 786,432 pixels and the
+// scalar textured span loop over them, in the same run.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "outside/graphics/palette.h"
+#include "platform/clock.h"
+#include "render/scene.h"
+#include "render/terrpage.h"
+#include "shell/resource.h"
+#include "tools/nob/nobwriter.h"
+#include "tools/terrain/terrworld.h"
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768, kPixels = kWidth * kHeight;
+
+// A folder of its own under /tmp, removed with its files at the end.
+struct TempDir {
+    TempDir() {
+        char name[] = "/tmp/vexbench.XXXXXX";
+        if (mkdtemp(name)) path_ = name;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+void BM_TerrainHeight(benchmark::State& state) {
+    TempDir dir;
+    ResInit(timeGetTime, false, 0x4000, 200000);
+    constexpr int32_t kBase = 20000, kSamples = 33;
+    nob::Archive heights(kBase);
+    for (int u = 0; u < 16; ++u) {
+        nob::Blob b;
+        b.Put(uint8_t(5)), b.Put(uint8_t(0));
+        std::vector<uint8_t> s(kSamples * kSamples);
+        for (size_t i = 0; i < s.size(); ++i) s[i] = uint8_t(i * 7 + u);
+        b.Append(s.data(), s.size());
+        heights.Add(ResTypeCode("HGT "), b);
+    }
+    std::string error;
+    heights.Write(dir.file("terrh.nob"), &error);
+    setenv("VEXDATA", dir.path().c_str(), 1);
+    TheatreTerrain theatre;
+    theatre.archives = {"terrh.nob"};
+    theatre.columns = theatre.rows = 16;
+    theatre.uniqueColumns = theatre.uniqueRows = 4;
+    theatre.heightBase = kBase;
+    theatre.textureStep = 64;
+    theatre.pageSize = 4000;
+    theatre.high = 3000;
+    theatre.samples = kSamples;
+    {
+        TerrainPageManager pages;
+        pages.SetTheatreTerrain(theatre);
+        // Resident: every height resource held.
+        std::vector<void*> held;
+        for (int u = 0; u < 16; ++u) held.push_back(ResLoad(kBase + 2 * u + 1));
+        double x = 0.0;
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(pages.TerrainHeight(WOPosition(Fint(x), Fint(x * 0.7), Fint(0.0))));
+            x += 37.25;
+            if (x > 60000.0) x = 0.0;
+        }
+        for (void* h : held) ResFree(h);
+    }
+    ResTerm();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TerrainHeight);
+
+struct Frame {
+    TempDir dir;
+    std::string folder;
+    std::unique_ptr<Palette> palette;
+    SceneGraph scene;
+    bool ready = false;
+
+    Frame() {
+        std::ifstream in(VEX_SOURCE_DIR "/data/terrain/flight.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        terrwriter::WorldSpec spec;
+        std::string error;
+        if (!terrwriter::ParseWorld(text.str(), spec, error)) return;
+        for (const terrwriter::WorldFile& f : terrwriter::BuildWorld(spec))
+            WriteFile(dir.file(f.name), std::string(f.bytes.begin(), f.bytes.end()));
+        folder = dir.path() + "/";
+        std::vector<uint8_t> raw;
+        for (const terrwriter::Colour& c : terrwriter::WorldPalette()) raw.insert(raw.end(), {c.r, c.g, c.b, c.flags});
+        palette.reset(Palette::FromBinary(raw.data(), 256, kFormatRGB));
+        SceneTerrain terrain;
+        terrain.folder = folder.c_str();
+        terrain.descriptor = "world.ter";
+        terrain.columns = spec.columns;
+        terrain.defaultHeightId = 1000;
+        terrain.textureLevels = 3;
+        terrain.farDistance = 20000.0f;
+        ready = scene.Setup(kWidth, kHeight, *palette, terrain, 16 + 2 * 36 + 4 * 6 + 5, 16 + 4 * 36 + 4 * 6 + 5);
+    }
+};
+
+void BM_SoftwareTerrainFrame(benchmark::State& state) {
+    Frame frame;
+    if (!frame.ready) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    // Over the hills, looking down at them.
+    const double at[3] = {120000.0, 20000.0, 1500.0};
+    const float p = -12.0f * float(M_PI) / 180.0f, h = -10.0f * float(M_PI) / 180.0f;
+    const Vectort<float> f{std::cos(h) * std::cos(p), std::sin(h) * std::cos(p), std::sin(p)};
+    const Vectort<float> up{-std::cos(h) * std::sin(p), -std::sin(h) * std::sin(p), std::cos(p)};
+    const Vectort<float> side{f.y * up.z - f.z * up.y, f.z * up.x - f.x * up.z, f.x * up.y - f.y * up.x};
+    Mat3x3 m;
+    m.SetRows(f, side, -up);
+    for (auto _ : state) {
+        frame.scene.Draw(at, m);
+        benchmark::ClobberMemory();
+    }
+    state.counters["triangles"] = double(frame.scene.TerrainTriangles());
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+BENCHMARK(BM_SoftwareTerrainFrame)->Unit(benchmark::kMillisecond);
+
+void BM_Memcpy(benchmark::State& state) {
+    std::vector<uint8_t> from(kPixels, 3), to(kPixels);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), to.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+
+// The plain loop of bench/raster: u and v stepped along each row, one
+// texel fetch, one store (8-bit here, as the flight's frame).
+void BM_ScalarTexturedSpan(benchmark::State& state) {
+    std::vector<uint8_t> texels(256 * 256), pixels(kPixels);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 13);
+    for (auto _ : state) {
+        for (int y = 0; y < kHeight; ++y) {
+            uint8_t* out = pixels.data() + size_t(y) * kWidth;
+            uint32_t u = 0, v = uint32_t(y) << 14;
+            for (int x = 0; x < kWidth; ++x) {
+                out[x] = texels[((v >> 16) & 255) << 8 | ((u >> 16) & 255)];
+                u += 0x4000;
+                v += 0x100;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+BENCHMARK(BM_ScalarTexturedSpan)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

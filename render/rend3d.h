@@ -1,0 +1,38 @@
+// The world renderer (kind 3): the 3-D scene of the flight. It owns the
+// scene graph, the one wrapper of the 3-D engine, which the other renderers
+// reach through the render manager. First form: at Start the scene is set
+// up over the data set's flight terrain for an 8-bit screen; every Render
+// draws terrain and sky from the camera into the screen.
+#pragma once
+
+#include "render/rendbase.h"
+#include "render/scene.h"
+
+class WorldRenderer : public Renderer {
+public:
+    // The flight terrain of the data set (tools/terrain/README.md): its
+    // folder and descriptor, its columns, the height of its open sea.
+    static constexpr const char* kTerrainFolder = "flightterrain";
+    static constexpr const char* kTerrainDescriptor = "world.ter";
+    static constexpr int kTerrainColumns = 16;
+    static constexpr int kTerrainDefaultHeight = 1000;
+    // Sky and horizon palette indices by day and by night.
+    static constexpr uint8_t kDaySky = 16 + 2 * 36 + 4 * 6 + 5, kDayHorizon = 16 + 4 * 36 + 4 * 6 + 5;
+    static constexpr uint8_t kNightSky = 16 + 0 * 36 + 0 * 6 + 1, kNightHorizon = 16 + 0 * 36 + 1 * 6 + 2;
+
+    using Renderer::Renderer;
+    SceneGraph& Scene() { return scene_; }
+
+    void Start() override;
+    void Stop() override;
+    void Calc() override {}
+    void Render() override;
+    void Update() override {}
+    void Pause(int flag) override { paused_ = flag != 0; }
+    void Hook2(uint32_t, uint32_t) override {}
+    void Hook1(uint32_t) override {}
+
+private:
+    SceneGraph scene_;
+    bool paused_ = false;
+};
