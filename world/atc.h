@@ -57,6 +57,8 @@ public:
     virtual void CarrierMoved(const WOMatrixOrient* oldFrame, const WOMatrixOrient* newFrame, float heading, float pitch,
                               float roll);
     virtual void KillAboard(WorldObject* killer, WorldObject* weapon) { (void)killer, (void)weapon; }
+    // Two values the ship hands its traffic control; an airfield has no ship.
+    virtual void ShipNotice(int a, int b) { (void)a, (void)b; }
     virtual void OccupySlot(ParkID id) { (void)id; }
     virtual void SetSlotByte(ParkID id) { (void)id; }
     virtual bool SlotState(ParkID id) const { return (void)id, false; }
@@ -155,6 +157,9 @@ public:
     void CarrierMoved(const WOMatrixOrient* oldFrame, const WOMatrixOrient* newFrame, float heading, float pitch,
                       float roll) override;
     void KillAboard(WorldObject* killer, WorldObject* weapon) override;
+    // Kept as the last pair the ship sent: nothing aboard reads them yet.
+    void ShipNotice(int a, int b) override { notice_[0] = a, notice_[1] = b; }
+    int ShipNoticeValue(int i) const { return i == 0 || i == 1 ? notice_[i] : 0; }
     void OccupySlot(ParkID id) override;
     void SetSlotByte(ParkID id) override;
     bool SlotState(ParkID id) const override;
@@ -182,6 +187,7 @@ private:
     FilteredView view_;
     ObjectList aboard_{view_};
     uint8_t slots_[kSlots] = {};
+    int notice_[2] = {};
 };
 
 // Where the aircraft find their traffic controls: by default the mission's

@@ -70,7 +70,9 @@ bool CombatServices::ParkingPlace(ParkID park, int side, WOPosition& position, V
     return true;
 }
 
-void CombatServices::NotifyCarrierControl(CATC* control, int a, int b) { (void)control, (void)a, (void)b; }
+void CombatServices::NotifyCarrierControl(CATC* control, int a, int b) {
+    if (ATC* atc = control ? control->Control() : nullptr) atc->ShipNotice(a, b);
+}
 
 void CombatServices::CarrierMoved(CATC* control, const WOMatrixOrient* oldFrame, const WOMatrixOrient* newFrame,
                                   float heading, float pitch, float roll) {

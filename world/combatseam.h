@@ -51,9 +51,8 @@ public:
     //      direction in world coordinates; false while no traffic control
     //      serves the place.
     virtual bool ParkingPlace(ParkID park, int side, WOPosition& position, Vectort<float>& direction);
-    // ---- the carrier's traffic control, told of its ship's changes: the
-    //      control follows the ship's frame by itself (CarrierATC), so the
-    //      two values change nothing there yet.
+    // ---- the carrier's traffic control, told of its ship's changes
+    //      (ATC::ShipNotice); nothing while the adapter has no control.
     virtual void NotifyCarrierControl(CATC* control, int a, int b);
     // ---- the carrier's traffic control (ATC::CarrierMoved, KillAboard,
     //      PlayerClearedToLand); nothing (false) while the adapter has no

@@ -309,6 +309,20 @@ TEST_F(ATCTest, DestroyedCarrierKillsEveryAircraftAboard) {
     EXPECT_EQ(carrierAtc->AboardCount(), 1);
 }
 
+// The two values a ship passes on reach its carrier's traffic control.
+TEST_F(ATCTest, TheShipsNoticeReachesItsCarriersControl) {
+    AddField(9, 1, 0, 0, CATC::kCarrier);
+    Ship* carrier = MakeShip(0, 0, {1, 0, 0});
+    static Ship* s_ship;
+    s_ship = carrier;
+    missionatc::Create(&theatre, [](int, int) { return s_ship; });
+    auto* atc = dynamic_cast<CarrierATC*>(ATCForCarrier(carrier));
+    ASSERT_NE(atc, nullptr);
+    carrier->NotifyCarrierControl(7, -3);
+    EXPECT_EQ(atc->ShipNoticeValue(0), 7);
+    EXPECT_EQ(atc->ShipNoticeValue(1), -3);
+}
+
 // ---- the landing signal officer
 
 class LSOTest : public ::testing::Test {
