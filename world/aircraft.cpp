@@ -122,22 +122,32 @@ void AirObject::ScatterPosition() {
     }
 }
 
-NonPlayerAircraft::NonPlayerAircraft(uint16_t type, ControlObject* controller, RenderObject* renderer,
-                                     const WOInit* init)
-    : AirObject(type, controller, renderer, init) {
-    if (!init) return;
-    const auto* member = dynamic_cast<const FlightMemberInit*>(init);
+void AirObject::LoadStores(uint16_t type, const WOInit& init, AircraftWeaponLoad& load) {
+    const auto* member = dynamic_cast<const FlightMemberInit*>(&init);
     if (member && member->customLoadout) {
-        load_.SetLoadout(type, Side(), member->customLoadout);
+        load.SetLoadout(type, Side(), member->customLoadout);
         return;
     }
     const WOGroup* group = Group();
-    load_.SetLoadoutFromGroup(type, group ? group->Mission() : 0, Side());
+    load.SetLoadoutFromGroup(type, group ? group->Mission() : 0, Side());
+}
+
+NonPlayerAircraft::NonPlayerAircraft(uint16_t type, ControlObject* controller, RenderObject* renderer,
+                                     const WOInit* init)
+    : AirObject(type, controller, renderer, init) {
+    if (init) LoadStores(type, *init, load_);
 }
 
 PlayerAircraft::PlayerAircraft(uint16_t type, ControlObject* controller, RenderObject* renderer, const WOInit* init)
     : AirObject(type, controller, renderer, init) {
     if (!init) return;
+    // The player's own type also flies in AI flights: their pilots carry
+    // their mission's stores as any AI aircraft does, not the player's
+    // built-in ones only.
+    if (!Flags().HasState(WOFlags::kPlayer)) {
+        LoadStores(type, *init, load_);
+        return;
+    }
     const auto* member = dynamic_cast<const FlightMemberInit*>(init);
     load_.SetLoadout(type, Side(), member ? member->customLoadout : nullptr);
 }

@@ -73,6 +73,11 @@ public:
     float ApproachDistance() const { return approach_; }
     void SetApproachDistance(float distance) { approach_ = distance; }
 
+protected:
+    // Fills the load from the member record's own loadout, else from the
+    // group's mission.
+    void LoadStores(uint16_t type, const WOInit& init, AircraftWeaponLoad& load);
+
 private:
     // The slot's world position with the current drift; the leader through
     // leaderOut. False without a group (which ends the program).

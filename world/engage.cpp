@@ -12,6 +12,7 @@
 #include "net/netconn.h"
 #include "outside/corekit/corekit.h"
 #include "platform/random.h"
+#include "shell/gameclock.h"
 #include "shell/propmgr.h"
 #include "shell/weapprop.h"
 #include "world/engage.h"
@@ -399,6 +400,58 @@ int Flight::AirToAir(Flight* enemy) {
     return result;
 }
 
+bool Flight::ArmedAgainst(const WOGroup* group) const {
+    WOFlags fighter = WOFlags::FromObjectType(WOFlags::kAircraft, 1, 1, false);
+    fighter.SetState(WOFlags::kOnGround, false);
+    const int targets = group ? group->Count() : 1;
+    for (int t = 0; t < targets; ++t) {
+        const WorldObject* target = group ? group->Member(t) : nullptr;
+        if (group && (!target || !target->IsAlive())) continue;
+        Tally tally;
+        tally.target = target ? target->Flags() : fighter;
+        for (int i = 0; i < Count(); ++i) {
+            const WeaponLoad* load = Member(i) ? Member(i)->GetWeaponLoad() : nullptr;
+            for (int store = 0; load && store < load->TotalStores(); ++store)
+                if (Usable(*load, store, tally)) return true;
+        }
+    }
+    return false;
+}
+
+bool Flight::HomeWhenDisarmed() {
+    if (HumanHeld() || Count() == 0) return false;
+    const int count = Route().Count();
+    const Waypoint* current = CurrentWaypoint();
+    if (!current || current->type == kWaypointLand) return false;
+    int land = -1;
+    const WOGroup* bombing = nullptr;
+    bool bombingAhead = false;
+    for (int i = CurrentIndex(); i < count; ++i) {
+        const Waypoint* w = &Route()[i];
+        if (w->type == kWaypointBomb && !bombingAhead) {
+            bombingAhead = true;
+            if (!w->opposition.IsNull() && g_ObjectManager) bombing = g_ObjectManager->FindGroup(w->opposition);
+        }
+        if (w->type == kWaypointLand) {
+            land = i;
+            break;
+        }
+    }
+    if (land < 0) return false;
+    // A target the flight cannot find is no reason to turn back; nor is an
+    // air fight one for a lead that is no fighter.
+    const WorldObject* lead = FirstMember();
+    if (bombingAhead ? !bombing || ArmedAgainst(bombing)
+                     : !lead || !lead->Flags().WithinFunction(1, 1, 1) || ArmedAgainst(nullptr))
+        return false;
+    for (int steps = 0; CurrentIndex() != land && steps < count; ++steps) SkipToNextWaypoint();
+    debug("Flight: flight %d of side %d has nothing left to fire %s at %.1f s and heads for its landing waypoint %d\n",
+          GroupNumber(), Side(), bombingAhead ? "at its target" : "in an air fight", static_cast<double>(GameClock::GameSeconds()),
+          land);
+    ApplyWaypointState();
+    return true;
+}
+
 void Flight::DogfightCheck() {
     const Waypoint* previous = PreviousWaypoint();
     if (OnClient() || !previous || previous->opposition.IsNull()) return;
@@ -412,6 +465,8 @@ void Flight::DogfightCheck() {
     }
     Flight* enemy = static_cast<Flight*>(group);
     if (enemy->ActivityLevel() != kActivityLow || Count() == 0 || enemy->Count() == 0 || R16() % 100 < 20) return;
+    // Two flights with nothing left to fire pass each other.
+    if (!ArmedAgainst(enemy) && !enemy->ArmedAgainst(this)) return;
     LogEngagement(*enemy, eventlog::kLowFidelity);
     const int ours = AirToAir(enemy);
     const uint16_t ourWeapon = spentType_;

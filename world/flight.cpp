@@ -476,11 +476,12 @@ void Flight::AIFlightLogic() {
         case STATE_WAYPOINTS:
         case STATE_PATROL:
             WaypointProgress();
+            if (HomeWhenDisarmed()) break;
             ContactSearch();
             if (targetViewActive_) TargetScan();
             if (targetsPresent_)
                 SetState(STATE_ATTACK);
-            else if (lead->Flags().WithinFunction(1, 1, 1) && HasOppositionContact())
+            else if (lead->Flags().WithinFunction(1, 1, 1) && HasOppositionContact() && ArmedAgainst(opposition_))
                 SetState(STATE_DOGFIGHT);
             else if (!newFormation_)
                 FormationCommands(false);

@@ -194,6 +194,13 @@ public:
     int AirToAir(Flight* enemy);
     void DogfightCheck();
     void AirDefenceLosses();
+    // Some member still has rounds of a store that can engage a member of
+    // the group (an airborne fighter when the group is null).
+    bool ArmedAgainst(const WOGroup* group) const;
+    // An AI flight on its route with nothing left to fire for its task
+    // (the bombing target ahead, else an air fight) flies to its landing
+    // waypoint; true when it turned home.
+    bool HomeWhenDisarmed();
     // spentType: the enemy's weapon (0 for the leg's air defences).
     void ApplyLosses(int count, uint16_t spentType = 0);
     float LargestConfigSum() const { return largestSum_; }

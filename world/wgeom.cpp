@@ -47,9 +47,12 @@ float TimeOfFlight(uint16_t weaponType, float t) {
     const ObjectProperty* record = properties ? properties->Get(weaponType) : nullptr;
     if (!record) return 0.0f;
     const float v = static_cast<float>(WeaponProperty(*record).ReachSpeed());
-    const bool freeFall = record->category != 0 && record->category <= WOFlags::kWeapon && record->subcategory <= 1 &&
-                          record->function <= 4;
-    return t * v * (freeFall ? 400.0f : 33.0f);
+    // Bit masks, not sizes: a ballistic bomb (function 2) reaches no farther
+    // per second than a missile.
+    const auto within = [](int value, int mask) { return (value & ~mask) == 0; };
+    const bool farReach = record->category != 0 && within(record->category, WOFlags::kWeapon) &&
+                          within(record->subcategory, 1) && within(record->function, 4);
+    return t * v * (farReach ? 400.0f : 33.0f);
 }
 
 WOPosition ClampTowards(const WOPosition& impact, const WOPosition& target, float reach) {

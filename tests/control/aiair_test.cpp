@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "shell/belowterr.h"
 #include "shell/weapprop.h"
 #include "tests/control/aitest.h"
+#include "tests/control/fighter.h"
 #include "tests/support/testsupport.h"
 #include "tests/world/combattest.h"
 #include "tests/world/flatland.h"
@@ -278,6 +280,9 @@ protected:
     static constexpr uint16_t kMissile = 95;
     static constexpr uint16_t kBomb = 96;
     static constexpr uint16_t kGun = 97;
+    // The player's own type, which AI flights fly too: the database makes
+    // it a player aircraft whoever flies it.
+    static constexpr uint16_t kPlayersType = 98;
 
     void AddTypes(objprop::Database& properties, wodtable::Table& types) override {
         // Launched missiles are real weapons once the services have a database.
@@ -304,6 +309,16 @@ protected:
         g.Set(WeaponProperty::kPrimaryMasks, EngageMask{WOFlags::kAircraft, 255, 7, 0});
         g.Set(WeaponProperty::FlightBlock(8) + WeaponProperty::kSeekerHalfAngle, 2.0f);
         g.Set(kAirTargetsOnlyByte, uint8_t{1});
+        types.Add({kPlayersType, {"Create_PlayerAircraft", "", "", "", "Create_AIAircraft", "", ""}});
+        objprop::Record& f = properties.Add(3, kPlayersType);
+        f.SetNames("strike fighter");
+        f.SetClass(WOFlags::kAircraft, 1, 1, true);
+        AircraftPerformance& performance = f.aircraft();
+        fighter::SetPerformance(performance);
+        performance.ceiling = aitest::kCeiling;
+        performance.cruiseSpeed = aitest::kCruise;
+        performance.dashSpeed = 500;
+        performance.landingSpeed = 75;
     }
     void Arm(std::initializer_list<std::pair<uint16_t, int>> stores) {
         std::vector<StandardLoadoutEntry> entries;
@@ -500,6 +515,47 @@ TEST_F(ArmedTest, BombReleaseForOneTwoAndThreeBombs) {
             EXPECT_NE(std::count(released.begin(), released.end(), 2), 0) << "two of three";
         }
     }
+}
+
+// A strike (mission 6) of the player's type flown by the AI, level at 1500
+// units towards a target 8000 ahead: its pilot carries the mission's bombs,
+// flies the run and releases over the point where the bombs fall on the
+// target, well inside their blast.
+TEST_F(ArmedTest, AStrikeOfThePlayersTypeReleasesItsBombsWhereTheyFallOnTheTarget) {
+    auto loadouts = std::make_unique<StandardAircraftLoadouts>(kPlayersType);
+    loadouts->SetComposition(6, StandardLoadout(1, {StandardLoadoutEntry(kBomb, 2, {})}));
+    LoadoutStandIn::Add(std::move(loadouts));
+    flight.SetMissionType(6);
+    AIAircraft* ai = Make(-8000, 0, 1500, 200, &flight, 5, kPlayersType);
+    AIAircraft* target = Make(0, 300, 0, 0);
+    target->OwnerObject()->Flags().SetState(WOFlags::kOnGround, true);
+    WeaponLoad* load = ai->OwnerObject()->GetWeaponLoad();
+    ASSERT_NE(load, nullptr);
+    ASSERT_EQ(load->StoreIndexOf(kBomb), 6) << "the mission's bombs after the built-in stores";
+    ai->Attack().Follow(target->OwnerObject(), false);
+    ai->SetManeuverState(AIAircraft::STATE_BOMB);
+    ASSERT_EQ(ai->ManeuverState(), AIAircraft::STATE_BOMB);
+    ASSERT_EQ(ai->GroundTarget(), target->OwnerObject());
+    WOPosition release;
+    Vectort<float> velocity;
+    for (int frame = 0; frame < 60 * 30 && services.launches.empty(); ++frame) {
+        Mat3x3 m;
+        ai->OwnerObject()->GetOrientation(m);
+        // The release kick: 3 units a second along the aircraft's third axis.
+        velocity = m.Row(0) * ai->OwnerObject()->Orient()->GetAuxA() + m.Row(2) * 3.0f;
+        release = ai->OwnerObject()->Position();
+        Frame(ai, 1.0f / 30);
+    }
+    ASSERT_FALSE(services.launches.empty()) << "no bomb released in a minute";
+    EXPECT_EQ(services.launches.front().type, kBomb);
+    EXPECT_EQ(services.launches.front().target, target->OwnerObject());
+    EXPECT_EQ(load->Count(6), 2 - int(services.launches.size()));
+    // Where a body let go there falls (no drag), by its own steps.
+    const Vectort<float> from = release.ToFloat();
+    Vectort<double> p{from.x, from.y, from.z}, v{velocity.x, velocity.y, velocity.z};
+    for (const double dt = 0.001; p.z > 0; p = p + v * dt) v.z -= 9.8 * dt;
+    const Vectort<float> aim = target->OwnerObject()->Position().ToFloat();
+    EXPECT_LT(std::hypot(p.x - aim.x, p.y - aim.y), 40.0) << "lands at " << p.x << ", " << p.y;
 }
 
 }  // namespace

@@ -242,7 +242,7 @@ void ExpectABattleAPlayerWouldBelieve(const std::vector<std::string>& lines) {
     const std::regex kill("^STATUS: Kill at ([0-9.]+) s: (player )?(aircraft|ship|ground unit) .*");
     const std::regex named(", with |, a crash$|, a collision$|, to air defences|, a scripted strike$");
     std::map<std::string, int> unexplained;  // kills per instant not by bombs
-    int missiles = 0, surfaceToAir = 0, bombs = 0, guns = 0;
+    int missiles = 0, surfaceToAir = 0, bombs = 0, guns = 0, flownBombs = 0;
     for (const std::string& line : lines) {
         std::smatch m;
         if (!std::regex_match(line, m, kill)) continue;
@@ -250,6 +250,9 @@ void ExpectABattleAPlayerWouldBelieve(const std::vector<std::string>& lines) {
         const bool bomb = line.find(", with bomb ") != std::string::npos;
         if (!bomb) ++unexplained[m[1]];
         bombs += bomb;
+        // A strike the player could watch: its pilots flew the run and
+        // released their bombs, not the sum of a fight far away.
+        flownBombs += bomb && line.find("(low fidelity)") == std::string::npos;
         guns += line.find(", with gun round ") != std::string::npos;
         if (line.find(", with missile ") != std::string::npos)
             (std::regex_search(line, std::regex(", by (ship|ground unit) ")) ? surfaceToAir : missiles) += 1;
@@ -258,6 +261,7 @@ void ExpectABattleAPlayerWouldBelieve(const std::vector<std::string>& lines) {
     EXPECT_GE(missiles, 1);
     EXPECT_GE(surfaceToAir, 1);
     EXPECT_GE(bombs, 1);
+    EXPECT_GE(flownBombs, 1) << "no bomb released by a pilot flying the run killed anything";
     EXPECT_GE(guns, 1);
 }
 

@@ -191,6 +191,9 @@ TEST_F(PlacementTest, StoresComeFromTheRecordsOwnLoadoutElseFromTheFlightsMissio
     const WeaponLoad* fromRecord = Make<NonPlayerAircraft>(&Create_NonPlayerAircraft, kFighter, &init)->Stores();
     init.customLoadout = nullptr;
     const WeaponLoad* player = Make<PlayerAircraft>(&Create_PlayerAircraft, kFighter, &init, true)->Stores();
+    // The player's type in an AI flight: its pilot carries the mission's
+    // stores all the same.
+    const WeaponLoad* aiOfPlayerType = Make<PlayerAircraft>(&Create_PlayerAircraft, kFighter, &init)->Stores();
 
     EXPECT_EQ(fromMission->StoreTypeAt(0), kTank);
     EXPECT_EQ(fromMission->StoreTypeAt(6), kFrigate) << "the strike mission's loadout";
@@ -198,6 +201,8 @@ TEST_F(PlacementTest, StoresComeFromTheRecordsOwnLoadoutElseFromTheFlightsMissio
     EXPECT_EQ(fromRecord->StoreTypeAt(6), kFighter) << "the record's own loadout";
     EXPECT_EQ(fromRecord->Count(6), 3);
     EXPECT_EQ(player->StoreCount(), 6) << "the player's record named none: the built-in stores only";
+    EXPECT_EQ(aiOfPlayerType->StoreTypeAt(6), kFrigate) << "an AI pilot of the player's type";
+    EXPECT_EQ(aiOfPlayerType->Count(6), 4);
     LoadoutStandIn::Clear();
     Campaign::Destroy();
 }

@@ -41,14 +41,14 @@ INSTANTIATE_TEST_SUITE_P(Blast, BlastFalloffTest,
                                          FalloffCase{200, 100, 100}, FalloffCase{200.5f, 100, 0},
                                          FalloffCase{5000, 0, 400}, FalloffCase{5000, -1, 400}));
 
-enum : uint16_t { kMissile = 40, kDecoy = 41, kSoft = 42, kHard = 43, kBomb = 44 };
+enum : uint16_t { kMissile = 40, kDecoy = 41, kSoft = 42, kHard = 43, kBomb = 44, kFreeFall = 45, kGuidedBomb = 46 };
 
 objprop::Database Warheads() {
     objprop::Database db = wotest::Properties();
-    auto weapon = [&](uint16_t type, int subcategory) {
+    auto weapon = [&](uint16_t type, int subcategory, int function = 0) {
         objprop::Record& r = db.Add(10, type);
         r.SetNames("warhead");
-        r.SetClass(WOFlags::kWeapon, subcategory, 0, false);
+        r.SetClass(WOFlags::kWeapon, subcategory, function, false);
         r.Set(WeaponProperty::kDamage, uint16_t{800});
         r.Set(WeaponProperty::kHardPenetration, uint8_t{4});
         r.Set(WeaponProperty::kSoftPenetration, uint8_t{1});
@@ -58,6 +58,8 @@ objprop::Database Warheads() {
     weapon(kMissile, Weapon::kMissile);
     weapon(kDecoy, Weapon::kDecoy);
     weapon(kBomb, Weapon::kBomb);
+    weapon(kFreeFall, Weapon::kBomb, 2);
+    weapon(kGuidedBomb, Weapon::kBomb, 4);
     auto victim = [&](uint16_t type, bool hard) {
         objprop::Record& r = db.Add(5, type);
         r.SetNames("victim");
@@ -112,6 +114,10 @@ TEST_F(WarheadTest, DecoysNeverDamage) {
 TEST_F(WarheadTest, FreeFallBombsReachFartherPerSecond) {
     EXPECT_FLOAT_EQ(TimeOfFlight(kMissile, 2), 2 * 5 * 33);
     EXPECT_FLOAT_EQ(TimeOfFlight(kBomb, 2), 2 * 5 * 400);
+    // The function is a set of bits: a ballistic bomb (2) lies outside the
+    // guided bomb's (4) and reaches as little per second as a missile.
+    EXPECT_FLOAT_EQ(TimeOfFlight(kGuidedBomb, 2), 2 * 5 * 400);
+    EXPECT_FLOAT_EQ(TimeOfFlight(kFreeFall, 2), 2 * 5 * 33);
     EXPECT_FLOAT_EQ(TimeOfFlight(999, 2), 0) << "a type without a record reaches nowhere";
 }
 
