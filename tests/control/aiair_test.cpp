@@ -296,6 +296,7 @@ protected:
         r.Set(WeaponProperty::FlightBlock(10) + WeaponProperty::kSeekerHalfAngle, 30.0f);
         r.Set(kAirTargetsOnlyByte, uint8_t{1});
         // Free-fall bombs; a parked aircraft stands in for their target.
+        types.Add({kBomb, {"Create_Weapon", "", "", "", "", "", ""}});
         objprop::Record& b = properties.Add(9, kBomb);
         b.SetNames("bomb");
         b.SetClass(WOFlags::kWeapon, Weapon::kBomb, 0, false);
@@ -525,6 +526,7 @@ TEST_F(ArmedTest, AStrikeOfThePlayersTypeReleasesItsBombsWhereTheyFallOnTheTarge
     auto loadouts = std::make_unique<StandardAircraftLoadouts>(kPlayersType);
     loadouts->SetComposition(6, StandardLoadout(1, {StandardLoadoutEntry(kBomb, 2, {})}));
     LoadoutStandIn::Add(std::move(loadouts));
+    services.database = wod.get();
     flight.SetMissionType(6);
     AIAircraft* ai = Make(-8000, 0, 1500, 200, &flight, 5, kPlayersType);
     AIAircraft* target = Make(0, 300, 0, 0);
@@ -556,6 +558,7 @@ TEST_F(ArmedTest, AStrikeOfThePlayersTypeReleasesItsBombsWhereTheyFallOnTheTarge
     for (const double dt = 0.001; p.z > 0; p = p + v * dt) v.z -= 9.8 * dt;
     const Vectort<float> aim = target->OwnerObject()->Position().ToFloat();
     EXPECT_LT(std::hypot(p.x - aim.x, p.y - aim.y), 40.0) << "lands at " << p.x << ", " << p.y;
+    services.DeleteMade();
 }
 
 }  // namespace

@@ -348,6 +348,37 @@ TEST_F(EngageTest, AStrikeBombsItsWaypointsGroundGroupNotTheFlightItMet) {
     while (tanks->Count()) tanks->RemoveMember(tanks->Member(0));
 }
 
+// A strike whose bombs are gone before its target, and fighters whose
+// missiles are gone, fly to their landing waypoint; with rounds left, or
+// with nothing to fire but no fight to fly (bombs ahead that they can
+// drop), they keep to their route.
+TEST_F(EngageTest, AFlightWithNothingLeftToFireForItsTaskHeadsHome) {
+    worldtest::TestGroup* tanks = Group(WOGroup::kLegion, kTank, 2);
+    manager.FileMissionGroup(groups->Release(tanks));
+    struct Case {
+        uint16_t store;
+        int rounds;
+        bool bombing;  // a bomb waypoint on the tanks ahead
+        bool home;
+    };
+    int number = 0;
+    for (const Case c : {Case{kBomb, 4, true, false}, Case{kBomb, 0, true, true}, Case{kMissile, 4, true, true},
+                         Case{kMissile, 2, false, false}, Case{kMissile, 0, false, true}}) {
+        TestFlight* flight = Fighters(2, c.store, c.rounds, ++number);
+        Waypoint start, middle, land;
+        middle.type = c.bombing ? 3 : 1;
+        if (c.bombing) middle.opposition = tanks->Id();
+        land.type = 8;
+        for (const Waypoint& w : {start, middle, land}) flight->Route().Append(w);
+        flight->StartRoute();
+        ASSERT_EQ(flight->CurrentIndex(), 1);
+        EXPECT_EQ(flight->ArmedAgainst(c.bombing ? tanks : nullptr), c.rounds > 0 && !(c.store == kMissile && c.bombing));
+        EXPECT_EQ(flight->HomeWhenDisarmed(), c.home) << c.store << " " << c.rounds;
+        EXPECT_EQ(flight->CurrentIndex(), c.home ? 2 : 1) << c.store << " " << c.rounds;
+    }
+    while (tanks->Count()) tanks->RemoveMember(tanks->Member(0));
+}
+
 TEST_F(EngageTest, UnratedTypesLoseNothingToAirDefences) {
     Campaign::Create();
     TestFlight* flight = Fighters(2, kBomb, 4);
