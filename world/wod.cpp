@@ -20,6 +20,7 @@
 #include "shell/resource.h"
 #include "shell/restype.h"
 #include "shell/woref.h"
+#include "world/aircoef.h"
 #include "world/aircraft.h"
 #include "world/effect.h"
 #include "world/factory.h"
@@ -113,13 +114,16 @@ void woref::AddRef(WorldObject& object) { WOD::AddRef(&object); }
 void woref::Release(WorldObject& object) { WOD::Release(&object); }
 
 WOD::WOD() : logging_(std::getenv("WOD") != nullptr) {
-    if (g_useCount++ == 0) BuildTable();
+    const bool first = g_useCount++ == 0;
+    if (first) BuildTable();
     PropertyManager::Load();
+    if (first) aircoef::Load();
 }
 
 WOD::~WOD() {
     if (--g_useCount == 0) {
         FreeTable();
+        aircoef::Forget();
         PropertyManager::Release();
     }
 }

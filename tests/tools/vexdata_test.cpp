@@ -45,6 +45,12 @@ protected:
         fs::copy(VEX_DATA_SOURCE, source, fs::copy_options::recursive);
         return source;
     }
+    // The sources with objprop/objects.txt of the test's own, which holds no
+    // aircraft: the coefficient table has none either.
+    static void WriteObjects(const std::string& source, const std::string& objects) {
+        WriteFile(source + "/objprop/objects.txt", objects);
+        WriteFile(source + "/objprop/coefficients.txt", "");
+    }
 
     bool Logged(const std::string& part) const {
         for (const std::string& line : lines_) {
@@ -150,7 +156,7 @@ TEST_F(VexdataTest, AWeaponWithoutRangeOrReferenceSpeedFailsWithItsRecordLine) {
     for (const Case c : {Case{"  int 884 3000\n  int 888 250\n", true}, Case{"  int 888 250\n", false},
                          Case{"  int 884 3000\n", false}}) {
         std::string source = CopyOfTheSources();
-        WriteFile(source + "/objprop/objects.txt", std::string("# test\n\nrecord 11 21\n  class 4 1 2 0\n") + c.fields +
+        WriteObjects(source, std::string("# test\n\nrecord 11 21\n  class 4 1 2 0\n") + c.fields +
                                                        "\nrecord 1 50\n  class 8 2 0 0\n");
         std::string out = dir_.file(c.builds ? "good" : "bad");
         EXPECT_EQ(Build(source, out), c.builds ? 0 : 1) << c.fields << Errors();
@@ -168,7 +174,7 @@ TEST_F(VexdataTest, AWeaponWithoutRangeOrReferenceSpeedFailsWithItsRecordLine) {
 TEST_F(VexdataTest, ASecondRecordOfOneTypeFailsTheStep) {
     const std::string bomb = "  class 4 1 2 0\n  int 884 3000\n  int 888 250\n";
     std::string source = CopyOfTheSources();
-    WriteFile(source + "/objprop/objects.txt", "# test\n\nrecord 11 21\n" + bomb + "record 10 21\n" + bomb);
+    WriteObjects(source, "# test\n\nrecord 11 21\n" + bomb + "record 10 21\n" + bomb);
     EXPECT_EQ(Build(source, dir_.file("bad")), 1) << Errors();
     EXPECT_NE(Errors().find("ERROR: objprop/objects.txt line 7: type 21 is already the record of line 3"),
               std::string::npos)
@@ -189,7 +195,7 @@ TEST_F(VexdataTest, AFuelTankNeedsACapacityAndOnlyWeaponKindsHaveAStoresBlock) {
                          Case{"record 11 21\n  class 4 1 2 0\n  stores 80 900 250\n", "line 5: wrong number of values"},
                          Case{"record 11 21\n  class 4 1 2 0\n  stores 80 70000 250 0\n", "line 5: outside 0-65535"}}) {
         std::string source = CopyOfTheSources();
-        WriteFile(source + "/objprop/objects.txt", std::string("# test\n\n") + c.record + flight);
+        WriteObjects(source, std::string("# test\n\n") + c.record + flight);
         std::string out = dir_.file(c.error ? "bad" : "good");
         EXPECT_EQ(Build(source, out), c.error ? 1 : 0) << c.record << Errors();
         if (c.error) {
@@ -199,7 +205,7 @@ TEST_F(VexdataTest, AFuelTankNeedsACapacityAndOnlyWeaponKindsHaveAStoresBlock) {
         fs::remove_all(source);
     }
     std::string source = CopyOfTheSources();
-    WriteFile(source + "/objprop/objects.txt", "record 1 50\n  stores 1 2 3 4\n");
+    WriteObjects(source, "record 1 50\n  stores 1 2 3 4\n");
     EXPECT_EQ(Build(source, dir_.file("effect")), 1);
     EXPECT_NE(Errors().find("ERROR: objprop/objects.txt line 2: this kind has no stores block"), std::string::npos)
         << Errors();
@@ -207,11 +213,39 @@ TEST_F(VexdataTest, AFuelTankNeedsACapacityAndOnlyWeaponKindsHaveAStoresBlock) {
 
 TEST_F(VexdataTest, WreckageTakesPairsOfTypeAndModel) {
     std::string source = CopyOfTheSources();
-    WriteFile(source + "/objprop/objects.txt", "record 1 50\n  wreckage 60 1 61\n");
+    WriteObjects(source, "record 1 50\n  wreckage 60 1 61\n");
     EXPECT_EQ(Build(source, dir_.file("out")), 1);
     EXPECT_NE(Errors().find("ERROR: objprop/objects.txt line 2: wreckage takes pairs of type and value"),
               std::string::npos)
         << Errors();
+}
+
+// Every aircraft of objects.txt has its coefficients and only aircraft
+// have any; the table's own faults name their line.
+TEST_F(VexdataTest, TheCoefficientTableCoversTheAircraftTypesAndOnlyThem) {
+    const std::string aircraft3 = "aircraft 3\nbase 1 1 1 1 1 1\nclean 1 1 1 1 1 1\n";
+    const std::string others = "aircraft 1\nbase 1 1 1 1 1 1\nclean 1 1 1 1 1 1\naircraft 2\nbase 1 1 1 1 1 1\n"
+                               "clean 1 1 1 1 1 1\n";
+    struct Case {
+        std::string table;
+        const char* error;  // null: builds
+    };
+    for (const Case& c : {Case{others + aircraft3, nullptr},
+                          Case{others, "ERROR: objprop/coefficients.txt has no coefficients for aircraft type 3"},
+                          Case{others + aircraft3 + "aircraft 21\nbase 1 1 1 1 1 1\nclean 1 1 1 1 1 1\n",
+                               "ERROR: objprop/coefficients.txt line 10: type 21 is no aircraft of objprop/objects.txt"},
+                          Case{others + "aircraft 3\nbase 1 1 1 1 1 1\n",
+                               "ERROR: objprop/coefficients.txt line 7: aircraft 3 needs a base and a clean line"}}) {
+        std::string source = CopyOfTheSources();
+        WriteFile(source + "/objprop/coefficients.txt", c.table);
+        const std::string out = dir_.file(c.error ? "bad" : "good");
+        EXPECT_EQ(Build(source, out), c.error ? 1 : 0) << c.table << Errors();
+        if (c.error)
+            EXPECT_NE(Errors().find(c.error), std::string::npos) << Errors();
+        else
+            EXPECT_TRUE(fs::exists(out + "/aircoef.nob"));
+        fs::remove_all(source);
+    }
 }
 
 TEST_F(VexdataTest, TheCommandLineIsChecked) {

@@ -65,6 +65,12 @@ void Record::SetWreckage(std::vector<Piece> pieces) {
 
 Record& Database::Add(int kind, uint16_t type) { return records_.emplace_back(kind, type); }
 
+const Record* Database::Find(uint16_t type) const {
+    for (const Record& record : records_)
+        if (record.base().type == type) return &record;
+    return nullptr;
+}
+
 nob::Blob Database::Build() const {
     nob::Blob blob;
     PropertyHeader header = {};

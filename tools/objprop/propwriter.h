@@ -73,6 +73,9 @@ class Database {
 public:
     // A record of kind 1-14 (any other kind is taken as 1).
     Record& Add(int kind, uint16_t type);
+    // The first record of the type; null for none.
+    const Record* Find(uint16_t type) const;
+    const std::deque<Record>& records() const { return records_; }
     void SetSpecial(int slot, uint16_t type) { special_[slot] = type; }
 
     // Resource 3001's data: the header, the arrays in kind order, then the

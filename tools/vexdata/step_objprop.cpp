@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,11 +12,14 @@
 #include "outside/corekit/corekit.h"
 #include "tools/lib/vextools.h"
 #include "shell/weapprop.h"
+#include "tools/objprop/coefwriter.h"
 #include "tools/objprop/propwriter.h"
+#include "world/aircoef.h"
 
 namespace {
 
 constexpr const char* kSource = "objprop/objects.txt";
+constexpr const char* kCoefficients = "objprop/coefficients.txt";
 
 // Words separated by blanks; a word in double quotes may hold blanks.
 std::vector<std::string> Words(const std::string& line) {
@@ -258,6 +262,41 @@ private:
     bool ok_ = true;
 };
 
+// The configuration coefficients of objprop/coefficients.txt, for the
+// aircraft types of the database: every aircraft type has its own (one
+// without would be as visible as any group, whatever it carries) and no
+// other type has any.
+bool BuildCoefficients(vextools::Context& context, const objprop::Database& database) {
+    std::string text;
+    if (!vextools::ReadFile(context.SourcePath(kCoefficients), text)) {
+        context.output.Fail();
+        return false;
+    }
+    context.Claim(kCoefficients);
+    std::vector<coefwriter::Entry> entries;
+    std::string error;
+    auto fail = [&](const std::string& why) {
+        debug("ERROR: %s %s\n", kCoefficients, why.c_str());
+        context.output.Fail();
+        return false;
+    };
+    if (!coefwriter::Parse(text, entries, &error)) return fail(error);
+    std::set<uint16_t> given;
+    for (const coefwriter::Entry& entry : entries) {
+        const objprop::Record* record = database.Find(entry.type);
+        if (!record || record->base().category != WOFlags::kAircraft)
+            return fail("line " + std::to_string(entry.line) + ": type " + std::to_string(entry.type) +
+                        " is no aircraft of " + kSource);
+        given.insert(entry.type);
+    }
+    for (const objprop::Record& record : database.records())
+        if (record.base().category == WOFlags::kAircraft && !given.count(record.base().type))
+            return fail("has no coefficients for aircraft type " + std::to_string(record.base().type));
+    if (!coefwriter::TableArchive(entries).Write(context.output.Path(aircoef::kArchive), &error))
+        return fail("cannot be written: " + error);
+    return true;
+}
+
 bool BuildObjectProperties(vextools::Context& context) {
     std::string text;
     if (!vextools::ReadFile(context.SourcePath(kSource), text)) return false;
@@ -283,7 +322,7 @@ bool BuildObjectProperties(vextools::Context& context) {
         context.output.Fail();
         return false;
     }
-    return true;
+    return BuildCoefficients(context, database);
 }
 
 vextools::StepRegistrar registrar("objprop", 210, BuildObjectProperties);
