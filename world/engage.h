@@ -3,9 +3,10 @@
 // the six coefficients each of the twelve configuration items (stores,
 // flaps, air brake) adds while any member carries it.
 //
-// The property records have no room for them yet, so they live in this
-// table; a type the table does not hold is clean at 1.0 everywhere (as
-// visible as any group) and no item changes that.
+// The property records have no room for them, so they live in this table,
+// which the data set's aircoef.nob fills (world/aircoef.h); a type the
+// table does not hold is clean at 1.0 everywhere (as visible as any group)
+// and no item changes that.
 #pragma once
 
 #include <cstdint>
