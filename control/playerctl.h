@@ -201,6 +201,10 @@ public:
     // One step of the dispenser's program while a decoyed threat is close
     // (each Think while automatic dispensing is on).
     void RunAutoDispense(int now);
+    // One decoy of the chaff (else flare) station released, its sound
+    // played when asked, and unless ammunition is unlimited its store and
+    // count spent.
+    void DispenseDecoy(bool chaff, bool sound);
     int FlareCount() const { return flareCount_; }
     int NavigationBase() const { return navigationBase_; }
     void SetNavigationBase(int base) { navigationBase_ = base; }
@@ -320,6 +324,8 @@ public:
         kSecondLockSlot, kAfterburnerSlot, kOverspeedSlot, kFlapsSlot, kSoundSlots
     };
     int SlotKey(int slot) const { return slot >= 0 && slot < kSoundSlots ? soundSlots_[slot] : 0; }
+    // The gun's trigger as WeaponFire leaves it for the next Move.
+    void SetGunTrigger(bool pulled) { gunTrigger_ = pulled; }
     void SetSlot(int slot, int key);
     static constexpr int kEjectSound = 212;
     static constexpr int kStallTone = 255;
@@ -345,6 +351,11 @@ private:
     float spoolDownEnd_ = 0.0f;
     int spoolDownPitch_ = 0;
     bool engineStartPlaying_ = false;
+    // The gun: the loop follows the start's end and runs while its slot
+    // holds it, then the run-out plays.
+    bool gunLoopRunning_ = false;
+    static void GunStartEnded(void* user);
+    static bool GunLoopStatus(int key, void* user);
 
 public:
     // ==== end of the weapons, damage, targeting and sound block ====

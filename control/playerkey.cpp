@@ -189,15 +189,15 @@ int PlayerControl::SetAutoDispense(int) {
     return 0;
 }
 
+// By hand a decoy goes while the aircraft holds one and is in the air, and
+// its sound plays in every view.
 int PlayerControl::ChaffDispense(int) {
-    auto* combat = dynamic_cast<CombatObject*>(owner_);
-    if (combat && combat->ReleaseDecoy(3, WOID()) && chaffCount_ > 0) --chaffCount_;
+    if (chaffCount_ > 0 && !OnGround()) DispenseDecoy(true, true);
     return 0;
 }
 
 int PlayerControl::FlareDispense(int) {
-    auto* combat = dynamic_cast<CombatObject*>(owner_);
-    if (combat && combat->ReleaseDecoy(4, WOID()) && flareCount_ > 0) --flareCount_;
+    if (flareCount_ > 0 && !OnGround()) DispenseDecoy(false, true);
     return 0;
 }
 

@@ -38,19 +38,30 @@ public:
         channel_ = -1;
         aircraft_ = nullptr;
         loops_.clear();
+        played_.clear();
         pitches_.clear();
     }
-    void Play(int key, bool positioned) override {
-        if (SoundRenderer* renderer = Renderer())
-            renderer->PlaySound(channel_, key, 0, positioned ? StartPositioned : StartInPlace, this, nullptr, nullptr);
+    void Play(int key, bool positioned) override { PlayThen(key, positioned, nullptr, nullptr); }
+    void PlayThen(int key, bool positioned, playersound::Ended ended, void* user) override {
+        SoundRenderer* renderer = Renderer();
+        if (!renderer) return;
+        played_.remove_if([](const Played& p) { return p.done; });
+        Played* told = nullptr;
+        if (ended) told = &played_.emplace_back(Played{ended, user, false});
+        if (!renderer->PlaySound(channel_, key, 0, positioned ? StartPositioned : StartInPlace, this,
+                                 told ? HasPlayed : nullptr, told))
+            if (told) played_.pop_back();
     }
-    void Start(int key) override {
+    void Start(int key) override { StartWhile(key, nullptr, nullptr); }
+    void StartWhile(int key, playersound::Status status, void* user) override {
         SoundRenderer* renderer = Renderer();
         if (!renderer) return;
         loops_.remove_if([](const Loop& loop) { return loop.ended; });
         Loop& loop = loops_.emplace_back();
         loop.key = key;
         loop.device = this;
+        loop.status = status;
+        loop.user = user;
         if (const auto pitch = pitches_.find(key); pitch != pitches_.end()) loop.pitch = pitch->second;
         if (!renderer->StartSound(channel_, key, Keep, &loop, false)) loops_.pop_back();
     }
@@ -83,6 +94,14 @@ private:
         bool running = true;
         bool playing = true;  // as the sound said at the last frame
         bool ended = false;
+        playersound::Status status = nullptr;
+        void* user = nullptr;
+    };
+    // A one-shot whose owner waits for its end.
+    struct Played {
+        playersound::Ended ended;
+        void* user;
+        bool done;
     };
 
     // The renderer while the channel on it is still open.
@@ -113,8 +132,15 @@ private:
     static void StartInPlace(Sound* sound, int key, void* user) {
         static_cast<RendererDevice*>(user)->Started(sound, key, false);
     }
-    static bool Keep(Sound* sound, int, void* user) {
+    static void HasPlayed(Sound*, int, void* user) {
+        Played& played = *static_cast<Played*>(user);
+        if (played.done) return;
+        played.done = true;
+        played.ended(played.user);
+    }
+    static bool Keep(Sound* sound, int key, void* user) {
         Loop& loop = *static_cast<Loop*>(user);
+        if (loop.running && loop.status && !loop.status(key, loop.user)) loop.running = false;
         if (!loop.running) {
             loop.ended = true;
             return false;
@@ -132,6 +158,7 @@ private:
     int channel_ = -1;
     WorldObject* aircraft_ = nullptr;
     std::list<Loop> loops_;
+    std::list<Played> played_;
     std::map<int, int> pitches_;  // the last pitch set for a key
 };
 
@@ -205,13 +232,33 @@ void PlayerControl::SetSlot(int slot, int key) {
     if (slot < 0 || slot >= kSoundSlots || soundSlots_[slot] == key) return;
     const int old = soundSlots_[slot];
     soundSlots_[slot] = key;
+    // The gun's sounds follow its slot through their callbacks: the loop
+    // waits for the start to end and asks the slot at every frame.
+    if (slot == kGunSlot) return;
     playersound::Device& device = playersound::Current();
-    if (old) {
-        device.Stop(old);
-        // The gun's loop ends with its run-out.
-        if (slot == kGunSlot && old == kGunLoop) device.Play(kGunEnd, true);
-    }
+    if (old) device.Stop(old);
     if (key) device.Start(key);
+}
+
+void PlayerControl::GunStartEnded(void* user) {
+    auto* self = static_cast<PlayerControl*>(user);
+    playersound::Device& device = playersound::Current();
+    if (self->soundSlots_[kGunSlot] != kGunLoop) {
+        device.Play(kGunEnd, true);
+        return;
+    }
+    // A trigger pulled again while the loop still runs keeps that loop.
+    if (self->gunLoopRunning_) return;
+    self->gunLoopRunning_ = true;
+    device.StartWhile(kGunLoop, GunLoopStatus, self);
+}
+
+bool PlayerControl::GunLoopStatus(int key, void* user) {
+    auto* self = static_cast<PlayerControl*>(user);
+    if (key == kGunLoop && self->soundSlots_[kGunSlot] == kGunLoop) return true;
+    self->gunLoopRunning_ = false;
+    playersound::Current().Play(kGunEnd, true);
+    return false;
 }
 
 void PlayerControl::PlayOneShot(int key) { playersound::Current().Play(key, false); }
@@ -240,7 +287,7 @@ void PlayerControl::UpdateSounds() {
     if (!gunTrigger_) {
         SetSlot(kGunSlot, 0);
     } else if (!soundSlots_[kGunSlot]) {
-        device.Play(kGunStart, true);
+        device.PlayThen(kGunStart, true, GunStartEnded, this);
         SetSlot(kGunSlot, kGunLoop);
     }
 

@@ -11,6 +11,12 @@ namespace playersound {
 // The player's sound list.
 constexpr int kSoundList = 70005;
 
+// What a sound tells its owner from the renderer: a one-shot that has
+// played says so once; a running loop is asked at every frame whether it
+// goes on (false ends it).
+using Ended = void (*)(void* user);
+using Status = bool (*)(int key, void* user);
+
 class Device {
 public:
     virtual ~Device() = default;
@@ -22,9 +28,21 @@ public:
     // A one-shot of the player's sound list; positioned ones follow the
     // aircraft in the outside views.
     virtual void Play(int key, bool positioned) { (void)key, (void)positioned; }
+    // The same, and ended (with user) once it has played; never after the
+    // aircraft's channel has closed.
+    virtual void PlayThen(int key, bool positioned, Ended ended, void* user) {
+        (void)ended, (void)user;
+        Play(key, positioned);
+    }
     // A loop that starts when a slot takes it and stops when the slot lets
     // go of it.
     virtual void Start(int key) { (void)key; }
+    // A loop that runs while status answers true (and Stop has not ended
+    // it); asked from the next frame on, never after the channel has closed.
+    virtual void StartWhile(int key, Status status, void* user) {
+        (void)status, (void)user;
+        Start(key);
+    }
     virtual void Stop(int key) { (void)key; }
     // A started loop of the key still sounds (a sound that plays once has
     // not reached its end).

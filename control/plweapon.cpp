@@ -392,19 +392,22 @@ void PlayerControl::RunAutoDispense(int now) {
     dispenser_->NextAction(now, &kind, &count);
     const bool chaff = kind == ChaffFlareDispenser::kReleaseChaff;
     if (!chaff && kind != ChaffFlareDispenser::kReleaseFlare) return;
-    const int station = chaff ? kChaffStation : kFlareStation;
-    int& left = chaff ? chaffCount_ : flareCount_;
-    auto* combat = dynamic_cast<CombatObject*>(owner_);
     WeaponLoad* load = owner_->GetWeaponLoad();
-    if (!combat || !load) return;
-    const bool unlimited = Unlimited();
-    if (!unlimited) count = std::min(count, load->Count(station));
+    if (!load) return;
+    if (!Unlimited()) count = std::min(count, load->Count(chaff ? kChaffStation : kFlareStation));
     const int view = playerseam::Player().ViewKind();
-    for (int i = 0; i < count; ++i) {
-        combat->ReleaseDecoy(station, WOID());
-        if (view == 2 || view == 3) playerseam::Player().PlaySound(chaff ? kChaffSound : kFlareSound);
-        if (unlimited) continue;
-        load->Remove(station);
-        if (left > 0) --left;
-    }
+    for (int i = 0; i < count; ++i) DispenseDecoy(chaff, view == 2 || view == 3);
+}
+
+void PlayerControl::DispenseDecoy(bool chaff, bool sound) {
+    auto* combat = dynamic_cast<CombatObject*>(owner_);
+    WeaponLoad* load = owner_ ? owner_->GetWeaponLoad() : nullptr;
+    if (!combat || !load) return;
+    const int station = chaff ? kChaffStation : kFlareStation;
+    combat->ReleaseDecoy(station, WOID());
+    if (sound) playerseam::Player().PlaySound(chaff ? kChaffSound : kFlareSound);
+    if (Unlimited()) return;
+    load->Remove(station);
+    int& left = chaff ? chaffCount_ : flareCount_;
+    if (left > 0) --left;
 }

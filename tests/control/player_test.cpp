@@ -1268,6 +1268,36 @@ TEST_F(AutoDispense, ACloseThreatRunsTheMixedProgramThreeTimesWhileTheSwitchIsOn
     EXPECT_FALSE(player->SwitchOn(PlayerControl::kJammer));
 }
 
+// By hand: nothing on the ground; in the air one decoy a press, with its
+// sound, spending its store and its count, until the count is out.
+TEST_F(AutoDispense, ByHandADecoyGoesOnlyInTheAirWithItsSoundAndSpendsItsStore) {
+    PlayerControl* player = Make(0, 0, 2000, 150, true);
+    ASSERT_NE(player, nullptr);
+    WeaponLoad* load = owner->GetWeaponLoad();
+    player->SetOnGround(true);
+    player->ChaffDispense(0);
+    player->FlareDispense(0);
+    EXPECT_TRUE(combat.launches.empty()) << "on the ground";
+    EXPECT_TRUE(services.sounds.empty());
+    EXPECT_EQ(player->ChaffCount(), 10);
+
+    player->SetOnGround(false);
+    player->ChaffDispense(0);
+    player->FlareDispense(0);
+    ASSERT_EQ(combat.launches.size(), 2u);
+    EXPECT_EQ(combat.launches[0].type, kChaffPack);
+    EXPECT_EQ(combat.launches[1].type, kFlarePack);
+    EXPECT_EQ(services.sounds, (std::vector<int>{210, 217}));
+    EXPECT_EQ(player->ChaffCount(), 9);
+    EXPECT_EQ(player->FlareCount(), 9);
+    EXPECT_EQ(load->Count(3), 9);
+    EXPECT_EQ(load->Count(4), 9);
+    for (int press = 0; press < 12; ++press) player->ChaffDispense(0);
+    EXPECT_EQ(player->ChaffCount(), 0);
+    EXPECT_EQ(load->Count(3), 0);
+    EXPECT_EQ(combat.launches.size(), 11u) << "nine more chaff, then the count is out";
+}
+
 TEST_F(AutoDispense, NothingGoesOnTheGround) {
     PlayerControl* player = Make(0, 0, 2000, 150, true);
     ASSERT_NE(player, nullptr);

@@ -144,6 +144,37 @@ TEST_F(FlightSoundTest, TheFlapsSoundPlaysAgainOnceItHasPlayed) {
     EXPECT_EQ(sound::Starts().size(), before + 2);
 }
 
+// On the renderer the gun's start plays, its end starts the loop, which
+// runs while the trigger is held; let go, the loop ends at the next frame
+// and the run-out plays.
+TEST_F(FlightSoundTest, TheGunsLoopStartsWhenItsStartHasPlayedAndEndsWithTheTrigger) {
+    PlayerControl* player = Make(0.0f, 0.0f, 3000.0f, 200.0f, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    const SoundSequencer* sequencer = Renderer().Sequencer(1);
+    ASSERT_NE(sequencer, nullptr);
+    const int engine = sequencer->RunningCount();
+    const auto frame = [&](bool trigger) {
+        player->SetGunTrigger(trigger);
+        player->UpdateSounds();
+        flightsound::FlightSound::Frame(33);
+    };
+    frame(true);
+    EXPECT_EQ(sequencer->RunningCount(), engine) << "the start plays first";
+    int frames = 1;
+    for (; frames < 300 && sequencer->RunningCount() == engine; ++frames) frame(true);
+    ASSERT_EQ(sequencer->RunningCount(), engine + 1) << "no loop after " << frames << " frames";
+    for (int i = 0; i < 10; ++i) frame(true);
+    EXPECT_EQ(sequencer->RunningCount(), engine + 1) << "held, it runs on";
+    const size_t before = sound::Starts().size();
+    frame(false);
+    frame(false);
+    EXPECT_EQ(sequencer->RunningCount(), engine);
+    ASSERT_GT(sound::Starts().size(), before);
+    EXPECT_EQ(sound::Starts().back().buffer, BufferOf(1, 229)) << "the run-out";
+    RemoveAircraft();
+}
+
 // Without a render manager the aircraft plays nothing and opens nothing.
 TEST_F(FlightSoundTest, WithoutARendererNothingPlays) {
     flightSound.EndFlight();

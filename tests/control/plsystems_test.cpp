@@ -26,6 +26,28 @@ public:
     void SetPitch(int key, int pitch) override { pitches.emplace_back(key, pitch); }
     void Start(int key) override { started.push_back(key); }
     void Stop(int key) override { stopped.push_back(key); }
+    // The callbacks the renderer would call, for the test to call.
+    void PlayThen(int key, bool positioned, playersound::Ended ended, void* user) override {
+        Play(key, positioned);
+        endings.emplace_back(ended, user);
+    }
+    void StartWhile(int key, playersound::Status status, void* user) override {
+        Start(key);
+        statuses.push_back({key, status, user});
+    }
+    struct Asked {
+        int key;
+        playersound::Status status;
+        void* user;
+        bool Ask() const { return status(key, user); }
+    };
+    std::vector<std::pair<playersound::Ended, void*>> endings;
+    std::vector<Asked> statuses;
+    int Played(int key) const {
+        int n = 0;
+        for (auto [k, time] : played) n += k == key;
+        return n;
+    }
 
     std::vector<int> Said() const {
         std::vector<int> ids;
@@ -330,6 +352,41 @@ TEST_F(PlayerSystemsTest, SwitchingBothEnginesOffPlaysTheSpoolDownOverAQuarterSe
     for (size_t i = 1; i < recorder.pitches.size(); ++i)
         EXPECT_LT(recorder.pitches[i].second, recorder.pitches[i - 1].second) << i;
     EXPECT_LT(recorder.pitches.back().second, 3000);
+}
+
+// The gun's sounds go by their callbacks: the start (230) plays, the loop
+// (228) begins only when the start has ended and runs while the trigger is
+// held; let go, the loop ends and the run-out (229) plays once. A trigger
+// let go during the start plays the run-out at its end, with no loop.
+TEST_F(PlayerSystemsTest, TheGunsStartLoopAndRunOutFollowTheirCallbacks) {
+    control.SetGunTrigger(true);
+    control.UpdateSounds();
+    EXPECT_EQ(recorder.Played(230), 1);
+    EXPECT_TRUE(recorder.started.empty()) << "no loop before the start has played";
+    ASSERT_EQ(recorder.endings.size(), 1u);
+    control.SetGunTrigger(true);
+    control.UpdateSounds();
+    EXPECT_EQ(recorder.Played(230), 1) << "held, the start does not play again";
+    recorder.endings[0].first(recorder.endings[0].second);
+    EXPECT_EQ(recorder.started, (std::vector<int>{228}));
+    ASSERT_EQ(recorder.statuses.size(), 1u);
+    EXPECT_TRUE(recorder.statuses[0].Ask()) << "held";
+    EXPECT_EQ(recorder.Played(229), 0);
+    control.SetGunTrigger(false);
+    control.UpdateSounds();
+    EXPECT_FALSE(recorder.statuses[0].Ask()) << "let go";
+    EXPECT_EQ(recorder.Played(229), 1);
+    EXPECT_TRUE(recorder.stopped.empty()) << "the loop ends by its callback";
+
+    recorder.endings.clear();
+    control.SetGunTrigger(true);
+    control.UpdateSounds();
+    control.SetGunTrigger(false);
+    control.UpdateSounds();
+    ASSERT_EQ(recorder.endings.size(), 1u);
+    recorder.endings[0].first(recorder.endings[0].second);
+    EXPECT_EQ(recorder.started.size(), 1u) << "no loop for a start let go";
+    EXPECT_EQ(recorder.Played(229), 2);
 }
 
 }  // namespace
