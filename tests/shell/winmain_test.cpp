@@ -243,9 +243,11 @@ void ExpectABattleAPlayerWouldBelieve(const std::vector<std::string>& lines) {
     const std::regex named(", with |, a crash$|, a collision$|, to air defences|, a scripted strike$");
     std::map<std::string, int> unexplained;  // kills per instant not by bombs
     int missiles = 0, surfaceToAir = 0, bombs = 0, guns = 0, flownBombs = 0;
+    std::string kills;  // for the messages of the counts
     for (const std::string& line : lines) {
         std::smatch m;
         if (!std::regex_match(line, m, kill)) continue;
+        kills += line + "\n";
         EXPECT_TRUE(std::regex_search(line, named)) << line;
         const bool bomb = line.find(", with bomb ") != std::string::npos;
         if (!bomb) ++unexplained[m[1]];
@@ -258,11 +260,11 @@ void ExpectABattleAPlayerWouldBelieve(const std::vector<std::string>& lines) {
             (std::regex_search(line, std::regex(", by (ship|ground unit) ")) ? surfaceToAir : missiles) += 1;
     }
     for (const auto& [at, count] : unexplained) EXPECT_LE(count, 8) << "kills at " << at << " s";
-    EXPECT_GE(missiles, 1);
-    EXPECT_GE(surfaceToAir, 1);
-    EXPECT_GE(bombs, 1);
-    EXPECT_GE(flownBombs, 1) << "no bomb released by a pilot flying the run killed anything";
-    EXPECT_GE(guns, 1);
+    EXPECT_GE(missiles, 1) << kills;
+    EXPECT_GE(surfaceToAir, 1) << kills;
+    EXPECT_GE(bombs, 1) << kills;
+    EXPECT_GE(flownBombs, 1) << "no bomb released by a pilot flying the run killed anything\n" << kills;
+    EXPECT_GE(guns, 1) << kills;
 }
 
 // The whole mission headless: ten simulated minutes (18182 frames of 33 ms)
