@@ -418,6 +418,31 @@ TEST_F(EngageTest, TheDogfightCheckPassesOverABombingTarget) {
     }
 }
 
+// Two flights far from the player with nothing left to fire pass each
+// other: no engagement is logged, no one is lost; with missiles they meet.
+TEST_F(EngageTest, FlightsWithNothingToFirePassWithoutAnEngagement) {
+    for (const int rounds : {0, 4}) {
+        vextest::LogCapture log;
+        TestFlight* ours = Fighters(2, kMissile, rounds, 10 + rounds, 1);
+        TestFlight* theirs = Fighters(2, kMissile, rounds, 20 + rounds, 2);
+        theirs->SetActivityLevel(WOGroup::kActivityLow);
+        manager.FileMissionGroup(groups->Release(theirs));
+        Waypoint start, meeting, next;
+        meeting.opposition = theirs->Id();
+        for (const Waypoint& w : {start, meeting, next}) ours->Route().Append(w);
+        ours->StartRoute();
+        ours->AdvanceWaypoint();
+        ASSERT_EQ(ours->PreviousWaypoint()->opposition, theirs->Id());
+        for (int arrival = 0; arrival < 10; ++arrival) ours->DogfightCheck();
+        EXPECT_EQ(log.Has("Engagement at "), rounds > 0) << rounds << " rounds\n" << log.All();
+        if (rounds == 0) {
+            EXPECT_EQ(ours->Count(), 2);
+            EXPECT_EQ(theirs->Count(), 2);
+        }
+        while (theirs->Count()) theirs->RemoveMember(theirs->Member(0));
+    }
+}
+
 TEST_F(EngageTest, ConfigurationItemsCountOncePerItemWhileAnyMemberCarriesThem) {
     AircraftCoefficients type;
     for (int i = 0; i < 6; ++i) type.base[i] = 0.1f * float(i + 1), type.clean[i] = 0.2f;
