@@ -140,3 +140,21 @@ void UIDebriefingData::ResetMission() {
     endState_ = kCampaignGoesOn;
     winningSide_ = 0;
 }
+
+void UILogMissionData(const char* when) {
+    const UICommonData* common = UICommonData::Instance();
+    const UIBriefingData* briefing = UIBriefingData::Instance();
+    const UIDebriefingData* d = UIDebriefingData::Instance();
+    if (!common || !briefing || !d) return;
+    debug("STATUS: UI data: %s: mission type %d, take-off %s, threats %d/%d/%d; flight kills %d aircraft, %d "
+          "vehicles, %d structures, %d vessels; friendly losses %d, enemy losses %d; result %d",
+          when, common->MissionType(), common->TakeOffTime(), briefing->AirToAirThreat(),
+          briefing->GroundToAirThreat(), briefing->EWThreat(), d->FlightEnemyDestroyedAircraft(),
+          d->FlightEnemyDestroyedVehicles(), d->FlightEnemyDestroyedStructures(),
+          d->FlightEnemyDestroyedNavalVessels(),
+          d->FriendlyDestroyedAircraft() + d->FriendlyDestroyedVehicles() + d->FriendlyDestroyedStructures() +
+              d->FriendlyDestroyedNavalVessels(),
+          d->EnemyDestroyedAircraft() + d->EnemyDestroyedVehicles() + d->EnemyDestroyedStructures() +
+              d->EnemyDestroyedNavalVessels(),
+          d->PlayerMissionResult());
+}

@@ -537,6 +537,11 @@ private:
     BlockList<UIFEBAPoint*, 10> feba_;
 };
 
+// One "UI data:" line with the player's mission (type, take-off time,
+// threat levels) and its debriefing (the category sums of the kills and
+// losses, the result); when names the moment.
+void UILogMissionData(const char* when);
+
 extern template class UISingleton<UICommonData>;
 extern template class UISingleton<UICampaignBriefingData>;
 extern template class UISingleton<UIBriefingData>;
