@@ -22,11 +22,6 @@ void Register(TagScope& scope, int end, Names names) {
     for (const auto& [number, name] : names) scope.Add(number, name, 1, 8);
 }
 
-void SafeInitialise(TagScope& scope, TagScope::InitFunction init) {
-    if (!scope.IsInitialised()) scope.Initialise(init, 1);
-    init();
-}
-
 // Reads the values of one tag. A value the file refuses leaves the field
 // alone; the tag is then said once.
 class Reader {
@@ -136,14 +131,6 @@ void UICommonData::InitialiseTagScope() {
               {31, "Escorting From Waypoint"}});
 }
 
-void UICommonData::SafeInitialiseTagScope() { SafeInitialise(tagScope, InitialiseTagScope); }
-
-bool UICommonData::LoadDataFromFieldbook(Fieldbook& file) { return file.LoadWithinScope(tagScope, this, TagHandler); }
-
-void UICommonData::TagHandler(void* object, Fieldbook& file, Tag& tag) {
-    static_cast<UICommonData*>(object)->UnhandledTag(file, tag);
-}
-
 void UICommonData::UnhandledTag(Fieldbook& file, const Tag& tag) {
     Reader read(file, tag, tagScope);
     uint8_t byte = 0;
@@ -178,12 +165,6 @@ void UICommonData::UnhandledTag(Fieldbook& file, const Tag& tag) {
             break;
         default: file.UnhandledTag(tag, "Unhandled tag in UICommonData load");
     }
-}
-
-void UICommonData::SaveToFieldbook(Fieldbook& file) const {
-    file.OpenScope(tagScope);
-    SaveDataToFieldbook(file);
-    file.CloseScope();
 }
 
 void UICommonData::SaveDataToFieldbook(Fieldbook& file) const {
@@ -247,16 +228,6 @@ void UIBriefingData::InitialiseTagScope() {
               {32, "Inteligence Reliability"}});
 }
 
-void UIBriefingData::SafeInitialiseTagScope() { SafeInitialise(tagScope, InitialiseTagScope); }
-
-bool UIBriefingData::LoadDataFromFieldbook(Fieldbook& file) {
-    return file.LoadWithinScope(tagScope, this, TagHandler);
-}
-
-void UIBriefingData::TagHandler(void* object, Fieldbook& file, Tag& tag) {
-    static_cast<UIBriefingData*>(object)->UnhandledTag(file, tag);
-}
-
 void UIBriefingData::UnhandledTag(Fieldbook& file, const Tag& tag) {
     Reader read(file, tag, tagScope);
     int32_t fuel = 0;
@@ -291,12 +262,6 @@ void UIBriefingData::UnhandledTag(Fieldbook& file, const Tag& tag) {
         case 32: read.Byte(reliability_); break;
         default: file.UnhandledTag(tag, "Unhandled tag in UIBriefingData load");
     }
-}
-
-void UIBriefingData::SaveToFieldbook(Fieldbook& file) const {
-    file.OpenScope(tagScope);
-    SaveDataToFieldbook(file);
-    file.CloseScope();
 }
 
 void UIBriefingData::SaveDataToFieldbook(Fieldbook& file) const {
@@ -343,16 +308,6 @@ void UICampaignBriefingData::InitialiseTagScope() {
               {14, "Ordnance Arrived Today"}});
 }
 
-void UICampaignBriefingData::SafeInitialiseTagScope() { SafeInitialise(tagScope, InitialiseTagScope); }
-
-bool UICampaignBriefingData::LoadDataFromFieldbook(Fieldbook& file) {
-    return file.LoadWithinScope(tagScope, this, TagHandler);
-}
-
-void UICampaignBriefingData::TagHandler(void* object, Fieldbook& file, Tag& tag) {
-    static_cast<UICampaignBriefingData*>(object)->UnhandledTag(file, tag);
-}
-
 void UICampaignBriefingData::UnhandledTag(Fieldbook& file, const Tag& tag) {
     Reader read(file, tag, tagScope);
     switch (tag.Number()) {
@@ -383,12 +338,6 @@ void UICampaignBriefingData::UnhandledTag(Fieldbook& file, const Tag& tag) {
         }
         default: file.UnhandledTag(tag, "Unhandled tag in SingleClassExample load");
     }
-}
-
-void UICampaignBriefingData::SaveToFieldbook(Fieldbook& file) const {
-    file.OpenScope(tagScope);
-    SaveDataToFieldbook(file);
-    file.CloseScope();
 }
 
 void UICampaignBriefingData::SaveDataToFieldbook(Fieldbook& file) const {
@@ -440,16 +389,6 @@ void UIDebriefingData::InitialiseTagScope() {
               {31, "Enemy Advance At"},
               {32, "Stalemate At"},
               {34, "Squadron Aircarft Lost"}});
-}
-
-void UIDebriefingData::SafeInitialiseTagScope() { SafeInitialise(tagScope, InitialiseTagScope); }
-
-bool UIDebriefingData::LoadDataFromFieldbook(Fieldbook& file) {
-    return file.LoadWithinScope(tagScope, this, TagHandler);
-}
-
-void UIDebriefingData::TagHandler(void* object, Fieldbook& file, Tag& tag) {
-    static_cast<UIDebriefingData*>(object)->UnhandledTag(file, tag);
 }
 
 void UIDebriefingData::LoadTable(Fieldbook& file, const Tag& tag, UICountTable* table) {
@@ -518,12 +457,6 @@ void UIDebriefingData::UnhandledTag(Fieldbook& file, const Tag& tag) {
         case 34: read.Byte(squadronLost_); break;
         default: file.UnhandledTag(tag, "Unhandled tag in UIDebriefingData load");
     }
-}
-
-void UIDebriefingData::SaveToFieldbook(Fieldbook& file) const {
-    file.OpenScope(tagScope);
-    SaveDataToFieldbook(file);
-    file.CloseScope();
 }
 
 void UIDebriefingData::SaveDataToFieldbook(Fieldbook& file) const {

@@ -30,6 +30,31 @@ private:
     static T* s_instance;
 };
 
+// The tagged form the persisted singletons share: T names its scope
+// (tagScope and InitialiseTagScope), reads a tag (UnhandledTag) and writes
+// its tags (SaveDataToFieldbook). Loading keeps what a file does not name.
+template <class T>
+class UITagged {
+public:
+    bool LoadFromFieldbook(Fieldbook& file) { return LoadDataFromFieldbook(file); }
+    bool LoadDataFromFieldbook(Fieldbook& file) {
+        return file.LoadWithinScope(T::tagScope, static_cast<T*>(this), TagHandler);
+    }
+    void SaveToFieldbook(Fieldbook& file) const {
+        file.OpenScope(T::tagScope);
+        static_cast<const T*>(this)->SaveDataToFieldbook(file);
+        file.CloseScope();
+    }
+    static void TagHandler(void* object, Fieldbook& file, Tag& tag) { static_cast<T*>(object)->UnhandledTag(file, tag); }
+
+protected:
+    const TagScope& GetTagScope() const { return T::tagScope; }
+    static void SafeInitialiseTagScope() {
+        if (!T::tagScope.IsInitialised()) T::tagScope.Initialise(T::InitialiseTagScope, 1);
+        T::InitialiseTagScope();
+    }
+};
+
 // The three values the common data reads of the campaign's clock, and the
 // five the briefing reads of its weather record.
 struct UIClockReading {
@@ -45,7 +70,7 @@ struct UIMetReading {
     uint16_t cloudAltitude = 0;
 };
 
-class UICommonData : public UISingleton<UICommonData> {
+class UICommonData : public UISingleton<UICommonData>, public UITagged<UICommonData> {
 public:
     UICommonData() = default;
     ~UICommonData() { ResetMission(); }
@@ -100,21 +125,13 @@ public:
     // Every field back to its first value, the theatre bounds included.
     void ResetMission();
 
-    // The tagged form, scope "UI Common Data". Loading keeps what the file
-    // does not name.
-    bool LoadFromFieldbook(Fieldbook& file) { return LoadDataFromFieldbook(file); }
-    bool LoadDataFromFieldbook(Fieldbook& file);
-    void SaveToFieldbook(Fieldbook& file) const;
-    static void TagHandler(void* object, Fieldbook& file, Tag& tag);
-
-protected:
-    const TagScope& GetTagScope() const { return tagScope; }
+    // The tagged form: scope "UI Common Data".
 
 private:
+    friend class UITagged<UICommonData>;
     void UnhandledTag(Fieldbook& file, const Tag& tag);
     void SaveDataToFieldbook(Fieldbook& file) const;
     static void InitialiseTagScope();
-    static void SafeInitialiseTagScope();
     static TagScope tagScope;
 
     UIText airbaseName_;
@@ -144,7 +161,7 @@ private:
     int32_t lowerRightY_ = 0;
 };
 
-class UIBriefingData : public UISingleton<UIBriefingData> {
+class UIBriefingData : public UISingleton<UIBriefingData>, public UITagged<UIBriefingData> {
 public:
     UIBriefingData() = default;
     ~UIBriefingData() { ResetMission(); }
@@ -213,20 +230,13 @@ public:
     // forward air controller; the weather stays.
     void ResetMission();
 
-    // The tagged form, scope "Single Class Example".
-    bool LoadFromFieldbook(Fieldbook& file) { return LoadDataFromFieldbook(file); }
-    bool LoadDataFromFieldbook(Fieldbook& file);
-    void SaveToFieldbook(Fieldbook& file) const;
-    static void TagHandler(void* object, Fieldbook& file, Tag& tag);
-
-protected:
-    const TagScope& GetTagScope() const { return tagScope; }
+    // The tagged form: scope "Single Class Example".
 
 private:
+    friend class UITagged<UIBriefingData>;
     void UnhandledTag(Fieldbook& file, const Tag& tag);
     void SaveDataToFieldbook(Fieldbook& file) const;
     static void InitialiseTagScope();
-    static void SafeInitialiseTagScope();
     static TagScope tagScope;
 
     struct NoText : UIText {
@@ -261,7 +271,7 @@ private:
     BlockList<UIMissionSummary*, 10> summaries_;
 };
 
-class UICampaignBriefingData : public UISingleton<UICampaignBriefingData> {
+class UICampaignBriefingData : public UISingleton<UICampaignBriefingData>, public UITagged<UICampaignBriefingData> {
 public:
     UICampaignBriefingData() = default;
     ~UICampaignBriefingData() { ResetMission(); }
@@ -288,20 +298,13 @@ public:
     void RecordOrdnanceReplacements(unsigned short type, int count);
     void ResetMission();
 
-    // The tagged form, scope "UICampaignBriefingData".
-    bool LoadFromFieldbook(Fieldbook& file) { return LoadDataFromFieldbook(file); }
-    bool LoadDataFromFieldbook(Fieldbook& file);
-    void SaveToFieldbook(Fieldbook& file) const;
-    static void TagHandler(void* object, Fieldbook& file, Tag& tag);
-
-protected:
-    const TagScope& GetTagScope() const { return tagScope; }
+    // The tagged form: scope "UICampaignBriefingData".
 
 private:
+    friend class UITagged<UICampaignBriefingData>;
     void UnhandledTag(Fieldbook& file, const Tag& tag);
     void SaveDataToFieldbook(Fieldbook& file) const;
     static void InitialiseTagScope();
-    static void SafeInitialiseTagScope();
     static TagScope tagScope;
 
     BlockList<UIObjectDetails*, 10> hotNodes_[kUISides];
@@ -314,7 +317,7 @@ private:
     BlockList<uint16_t, 10> ordnance_;
 };
 
-class UIDebriefingData : public UISingleton<UIDebriefingData> {
+class UIDebriefingData : public UISingleton<UIDebriefingData>, public UITagged<UIDebriefingData> {
 public:
     // CAMPAIGN_END_STATE as the campaign records it.
     enum EndState : int32_t {
@@ -420,16 +423,10 @@ public:
 
     void ResetMission();
 
-    // The tagged form, scope "UIDebriefingData".
-    bool LoadFromFieldbook(Fieldbook& file) { return LoadDataFromFieldbook(file); }
-    bool LoadDataFromFieldbook(Fieldbook& file);
-    void SaveToFieldbook(Fieldbook& file) const;
-    static void TagHandler(void* object, Fieldbook& file, Tag& tag);
-
-protected:
-    const TagScope& GetTagScope() const { return tagScope; }
+    // The tagged form: scope "UIDebriefingData".
 
 private:
+    friend class UITagged<UIDebriefingData>;
     using Locations = BlockList<UIText*, 5>;
     static int SumKills(const UICountTable& table, const WOFlags& mask);
     static const char* Location(const Locations& list, int index);
@@ -441,7 +438,6 @@ private:
     void UnhandledTag(Fieldbook& file, const Tag& tag);
     void SaveDataToFieldbook(Fieldbook& file) const;
     static void InitialiseTagScope();
-    static void SafeInitialiseTagScope();
     static TagScope tagScope;
 
     int32_t result_ = -1;
