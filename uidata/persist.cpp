@@ -314,7 +314,8 @@ void UICampaignBriefingData::UnhandledTag(Fieldbook& file, const Tag& tag) {
         case 8: {
             uint8_t count = 0;
             uint16_t type = 0;
-            if (read.List() && read.Byte(count) && read.UInt16(type)) RecordAircraftReplacements(type, count);
+            if (!read.List()) break;
+            if (read.Byte(count) && read.UInt16(type)) RecordAircraftReplacements(type, count);
             file.ReadEndList();
             break;
         }

@@ -42,6 +42,24 @@ TEST_F(Brieflib, SingletonsLiveFromLoadWithNothingSet) {
     EXPECT_EQ(debriefing.FlightTime(), kUINotAvailable);
 }
 
+TEST_F(Brieflib, ResetMissionClearsTheMissionData) {
+    UICommonData::Instance()->SetPlayerMissionIndex(0x1203);
+    EXPECT_EQ(UICommonData::Instance()->PlayerMissionIndex(), 3);  // the low byte
+    UIDebriefingData::Instance()->SetMissionEffectiveness(75);
+    UICommonData::Instance()->ResetMission();
+    UIDebriefingData::Instance()->ResetMission();
+    EXPECT_EQ(UICommonData::Instance()->PlayerMissionIndex(), 0);
+    EXPECT_EQ(UIDebriefingData::Instance()->MissionEffectiveness(), 0);
+    EXPECT_EQ(UIDebriefingData::Instance()->PlayerMissionResult(), -1);
+}
+
+// The test program exports none of the three functions.
+TEST_F(Brieflib, MissingProgramFunctionsStayUnbound) {
+    EXPECT_EQ(UIBoundProgramFunctions().is, nullptr);
+    EXPECT_EQ(UIBoundProgramFunctions().getUTMFromXY, nullptr);
+    EXPECT_EQ(UIBoundProgramFunctions().getLatLongFromXY, nullptr);
+}
+
 TEST_F(Brieflib, DestroyEmptiesTheInstanceAndCreateMakesAFreshOne) {
     common.SetTargetName("Bridge");
     UICommonData::Destroy();
@@ -421,6 +439,16 @@ TEST_F(Brieflib, GridSquareWithoutTheProgramReadsQuestionMarks) {
     const UISurfaceThreatDetails threat("SAM", 500, 600);
     EXPECT_STREQ(threat.UTMZone(), "??");
     EXPECT_EQ(threat.UTM().X(), 0);
+    // A program that writes no letter still gives a zone of two characters.
+    UISetProgramFunctions({nullptr, [](int, int, char* column, char* row, int* e, int* n) {
+                               *column = '\0';
+                               *row = 'i';
+                               *e = *n = 7;
+                           },
+                           nullptr});
+    const UISurfaceThreatDetails odd("SAM", 500, 600);
+    EXPECT_STREQ(odd.UTMZone(), "??");
+    EXPECT_EQ(odd.UTM().Y(), 7);
     UISetProgramFunctions(old);
 }
 
