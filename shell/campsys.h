@@ -13,6 +13,7 @@
 
 #include "outside/fieldbook/fieldbook.h"
 #include "shell/wopos.h"
+#include "uidata/program.h"
 
 class AircraftLoadouts;
 class Squadron;
@@ -90,14 +91,9 @@ bool CampaignSystemAddToPlayerFlight(int aircraft);
 bool CampaignSystemRemoveFromPlayerFlight(int aircraft);
 // The display name of an object type; "" for a type without a record.
 const char* CampaignSystemObjectName(int type);
-
-// Bound by name by the user-interface data library. Is: whether the type's
-// category, subcategory and function bits all lie within the flags (a
-// WOFlags word); false for a type without a record.
-bool Is(int objectType, uint32_t flags);
-void GetLatLongFromXY(int x, int y, float* latitude, float* longitude);
-void GetUTMFromXY(int x, int y, char* column, char* row, int* easting, int* northing);
 }
+// Is, GetLatLongFromXY and GetUTMFromXY, bound by name by the user-interface
+// data library, are declared there.
 
 constexpr int kUIHardpoints = 11;
 constexpr int kUIWeapons = 24;

@@ -438,6 +438,7 @@ void MainWindow::EndFlight() {
     if (g_AppPhase != kPhaseFly) {
         PostQuitMessage(0);
     } else {
+        UILogMissionData("after the flight");
         ChooseScreenAfterFlight();
         debug("STATUS: Flight: next front end at screen %d (%d)\n", screen_, parameter_);
         const int files = AirWingSettings::CreateFileList("UserData\\AirWingSettings_*.Tag", false);

@@ -3,6 +3,7 @@
 // itself. Waypoints save and load themselves in the tag scope "Waypoint".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "shell/blocklist.h"
@@ -51,6 +52,10 @@ public:
     uint8_t legThreats[kLegThreats] = {};  // of the leg ending here
 };
 static_assert(sizeof(Waypoint) == 40);
+// Where the planning map's waypoint details have always found the fields.
+static_assert(offsetof(Waypoint, formation) == 0 && offsetof(Waypoint, position.x) == 4 &&
+              offsetof(Waypoint, position.y) == 8 && offsetof(Waypoint, position.z) == 12 &&
+              offsetof(Waypoint, type) == 28 && offsetof(Waypoint, speed) == 30);
 
 // A route.
 class WayList : public BlockList<Waypoint, 10> {

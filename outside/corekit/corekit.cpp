@@ -123,6 +123,15 @@ void debug_set_sink(DebugSink sink, void* user) {
     log.sinkUser = user;
 }
 
+const char* tprintf(const char* format, ...) {
+    thread_local char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    if (std::vsnprintf(buffer, sizeof buffer, format, args) < 0) buffer[0] = '\0';
+    va_end(args);
+    return buffer;
+}
+
 void debug(const char* format, ...) {
     char buffer[kLineMax];
     va_list args;

@@ -32,6 +32,10 @@ void QX_MemAssert(bool cond, int unused, const void* pointer);
 using DebugSink = void (*)(const char* line, void* user);
 void debug_set_sink(DebugSink sink, void* user);
 
+// A printf-style text in a buffer of the calling thread that the next call
+// reuses: callers copy it at once. Texts longer than 1023 characters are cut.
+const char* tprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // ---- watches and timing -----------------------------------------------------
 
 void debugWatch(const char* label, const char* format, int value);

@@ -374,6 +374,7 @@ void Fieldbook::DumpBody(std::string& out, size_t pos, size_t end, int indent, i
 size_t Fieldbook::ContainerEnd() const { return reading_.empty() ? data_.size() : reading_.back().end; }
 
 void Fieldbook::ReadError(const char* what) {
+    ++readErrors_;
     const ReadFrame* tag = nullptr;
     for (auto it = reading_.rbegin(); it != reading_.rend(); ++it)
         if (it->kind == Frame::kTag) {

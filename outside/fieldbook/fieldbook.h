@@ -122,6 +122,9 @@ public:
     // innermost record being read (0 outside records). Values carried from
     // one tag to a later one check it, so they never reach another record.
     uint64_t RecordSerial() const { return reading_.empty() ? 0 : reading_.back().serial; }
+    // How many reads this file refused so far (each logged as an ERROR); a
+    // handler compares it before and after a value to know the value is real.
+    uint64_t ReadErrors() const { return readErrors_; }
 
     // The current tag's next value; a missing value or one of another type
     // is logged and gives 0 ("" for text) without moving on.
@@ -208,4 +211,5 @@ private:
     std::vector<ReadFrame> reading_;
     std::vector<WriteFrame> writing_;
     bool writeFailed_ = false;
+    uint64_t readErrors_ = 0;
 };

@@ -6,64 +6,32 @@ _FP_CAMPAIGNSYSTEM G_fpCampaignSystem;
 _FP_NETCONNECTION G_fpNetConnection;
 _FP_MISCELLANEOUS G_fpMiscellaneous;
 
-const char* const kHostlinkCampaignNames[kHostlinkCampaignSlots] = {
-    "CampaignSystemGenerationType", "CampaignSystemSelectGenerationType", "CampaignSystemDaylight",
-    "CampaignSystemSetDaylight", "CampaignSystemNumberOfPlayers", "CampaignSystemSetNumberOfPlayers",
-    "CampaignSystemSetNumberOfPlayersSide", "CampaignSystemPlayerNumber", "CampaignSystemSetPlayerNumber",
-    "CampaignSystemPlayerSide", "CampaignSystemSetPlayerSide", "CampaignSystemServerStatus",
-    "CampaignSystemSetServerStatus", "CampaignSystemRandomSeed", "CampaignSystemSetRandomSeed",
-    "CampaignSystemTheatre", "CampaignSystemDefaultTheatre", "CampaignSystemSelectTheatre",
-    "CampaignSystemGenerateTheatre", "CampaignSystemGenerateMission", "CampaignSystemRegenerateMissions",
-    "CampaignSystemGenerateConfigurableMission", "CampaignSystemStepCampaign", "CampaignSystemEndSequence",
-    "CampaignSystemCampaignState", "CampaignSystemLoad", "CampaignSystemSave", "CampaignSystemMissionLoadout",
-    "CampaignSystemMissionName", "CampaignSystemTheatreDesc", "CampaignSystemCurrentTheatreDesc",
-    "CampaignSystemLoadTheatreDescriptions", "CampaignSystemFreeTheatreDescriptions",
-    "CampaignSystemIsValidTheatre", "CampaignSystemNumTheatres", "CampaignSystemPlayerSquadron",
-    "CampaignSystemTransferAircraft", "CampaignSystemMakePriorityMission", "CampaignSystemSelectPlayerMission",
-    "CampaignSystemCancelPlayerMission", "CampaignSystemSetMissionBriefingData",
-    "CampaignSystemSetMissionPlanningData", "CampaignSystemTakeoff", "CampaignSystemPilot",
-    "CampaignSystemSetPilot", "CampaignSystemSetWaypointsToDefault", "CampaignSystemModifyWaypoint",
-    "CampaignSystemInsertWaypoint", "CampaignSystemDeleteWaypoint", "CampaignSystemNumWeaponAvailable",
-    "CampaignSystemSetLoadoutToDefault", "CampaignSystemLoadout", "CampaignSystemSetLoadout",
-    "CampaignSystemFuel", "CampaignSystemSuggestedFuel", "CampaignSystemSetFuel",
-    "CampaignSystemAddToPlayerFlight", "CampaignSystemRemoveFromPlayerFlight", "CampaignSystemObjectName",
-    "PropertyManagerMaxType"};
-
-const char* const kHostlinkNetworkNames[kHostlinkNetworkSlots] = {
-    "NetConnectionNetworkExists", "NetConnectionGetServices", "NetConnectionOpenService",
-    "NetConnectionCloseService", "NetConnectionGetSessions", "NetConnectionGetSessionInfo",
-    "NetConnectionGetSessionPlayers", "NetConnectionGetCurrentPlayers", "NetConnectionSessionFull",
-    "NetConnectionCreateNewSession", "NetConnectionLockSession", "NetConnectionJoinSession",
-    "NetConnectionCloseSession", "NetConnectionConnectedAs", "NetConnectionConnected",
-    "NetConnectionServiceInfo", "NetConnectionSessionInfo", "NetConnectionPlayerInfo",
-    "NetConnectionProcessIncoming", "NetConnectionProcessOutgoing", "NetConnectionSendMessage",
-    "NetConnectionLastError"};
-
-const char* const kHostlinkMiscNames[kHostlinkMiscSlots] = {
-    "MiscellaneousLoadSoundByID", "MiscellaneousDrawBitmapByID", "MiscellaneousLoadPaletteByID",
-    "MiscellaneousLoadBitmap", "MiscellaneousDrawBitmap", "MiscellaneousFreeBitmap",
-    "MiscellaneousMovieInit", "MiscellaneousMoviePlay", "MiscellaneousMovieStop",
-    "MiscellaneousMoviePause", "MiscellaneousMovieRewind", "MiscellaneousMoviePaint",
-    "MiscellaneousMovieTerm", "MiscellaneousMoviePaletteChanged", "MiscellaneousMusicPlay",
-    "MiscellaneousMusicStop", "MiscellaneousResLoad", "MiscellaneousResFree",
-    "MiscellaneousResAddUIArt", "MiscellaneousResRemoveUIArt", "MiscellaneousResAddFlyArt",
-    "MiscellaneousResRemoveFlyArt", "MiscellaneousCreateShadowMap", "MiscellaneousCreateTheaterMap",
-    "MiscellaneousComputeMapLocation", "MiscellaneousComputeWorldLocation"};
+#define HOSTLINK_NAME(slot, member, export) #export,
+const char* const kHostlinkCampaignNames[kHostlinkCampaignSlots] = {HOSTLINK_CAMPAIGN_SLOTS(HOSTLINK_NAME)};
+const char* const kHostlinkNetworkNames[kHostlinkNetworkSlots] = {HOSTLINK_NETWORK_SLOTS(HOSTLINK_NAME)};
+const char* const kHostlinkMiscNames[kHostlinkMiscSlots] = {HOSTLINK_MISC_SLOTS(HOSTLINK_NAME)};
+#undef HOSTLINK_NAME
 
 namespace {
 
-template <int N>
-void Fill(FARPROC (&slots)[N], const char* const (&names)[N], HMODULE program) {
-    for (int i = 0; i < N; ++i) slots[i] = program ? GetProcAddress(program, names[i]) : nullptr;
+template <class F>
+void Bind(F& member, HMODULE program, const char* name) {
+    member = program ? reinterpret_cast<F>(GetProcAddress(program, name)) : nullptr;
 }
 
 }  // namespace
 
 void HostlinkInit() {
     HMODULE program = GetModuleHandleA(nullptr);
-    Fill(G_fpCampaignSystem.slot, kHostlinkCampaignNames, program);
-    Fill(G_fpNetConnection.slot, kHostlinkNetworkNames, program);
-    Fill(G_fpMiscellaneous.slot, kHostlinkMiscNames, program);
+#define HOSTLINK_BIND_CAMPAIGN(slot, member, export) Bind(G_fpCampaignSystem.member, program, #export);
+#define HOSTLINK_BIND_NETWORK(slot, member, export) Bind(G_fpNetConnection.member, program, #export);
+#define HOSTLINK_BIND_MISC(slot, member, export) Bind(G_fpMiscellaneous.member, program, #export);
+    HOSTLINK_CAMPAIGN_SLOTS(HOSTLINK_BIND_CAMPAIGN)
+    HOSTLINK_NETWORK_SLOTS(HOSTLINK_BIND_NETWORK)
+    HOSTLINK_MISC_SLOTS(HOSTLINK_BIND_MISC)
+#undef HOSTLINK_BIND_CAMPAIGN
+#undef HOSTLINK_BIND_NETWORK
+#undef HOSTLINK_BIND_MISC
 }
 
 void HostlinkTerm() {

@@ -21,3 +21,44 @@ void GenerationRequest::ClearMission(int mission) {
 void GenerationRequest::ClearRegeneration() {
     for (int32_t& delay : delays_) delay = -1;
 }
+
+SideRequest& SideRequest::operator=(const SideRequest& other) {
+    if (this == &other) return *this;
+    // Copies every entry the other side made; the list points at the copies.
+    std::vector<std::unique_ptr<ObjectAvailability>> owned;
+    BlockList<ObjectAvailability*, 10> squadrons;
+    for (const auto& entry : other.owned_) owned.push_back(std::make_unique<ObjectAvailability>(*entry));
+    for (const ObjectAvailability* listed : other.squadrons_)
+        for (size_t i = 0; i < other.owned_.size(); ++i)
+            if (other.owned_[i].get() == listed) squadrons.Append(owned[i].get());
+    owned_ = std::move(owned);
+    squadrons_ = std::move(squadrons);
+    return *this;
+}
+
+ObjectAvailability* SideRequest::AddSquadron(uint16_t type, uint16_t aircraft) {
+    auto entry = std::make_unique<ObjectAvailability>();
+    entry->type = type;
+    entry->counts[0] = aircraft;
+    squadrons_.Append(entry.get());
+    owned_.push_back(std::move(entry));
+    return owned_.back().get();
+}
+
+int ZoneRequest::NumStandardForcesRequested(int side) const {
+    return side >= 0 && side < kSides ? static_cast<int>(forces_[side].size()) : 0;
+}
+
+uint32_t ZoneRequest::StandardForce(int side, int index) const {
+    if (index < 0 || index >= NumStandardForcesRequested(side)) return 0;
+    return forces_[side][static_cast<size_t>(index)];
+}
+
+void ZoneRequest::CancelStandardForce(int side, int index) {
+    if (index < 0 || index >= NumStandardForcesRequested(side)) return;
+    forces_[side].erase(forces_[side].begin() + index);
+}
+
+void ZoneRequest::RequestStandardForce(int side, uint32_t force) {
+    if (side >= 0 && side < kSides) forces_[side].push_back(force);
+}

@@ -4,11 +4,60 @@
 // (the regeneration rules). See README.md.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "shell/blocklist.h"
+
+// What one squadron entry of a side's request offers: its aircraft type and
+// three counts (the first is the number of aircraft asked for).
+struct ObjectAvailability {
+    uint16_t type = 0;
+    uint16_t reserved[3] = {};
+    uint16_t counts[3] = {};
+};
+static_assert(offsetof(ObjectAvailability, counts) == 8 && sizeof(ObjectAvailability) == 14);
+
+// One side's part of a request: its squadron entries. The side owns every
+// entry it made, also one taken off the list, and frees them with itself.
+class SideRequest {
+public:
+    SideRequest() = default;
+    SideRequest(const SideRequest& other) { *this = other; }
+    SideRequest& operator=(const SideRequest& other);
+
+    BlockList<ObjectAvailability*, 10>& SquadronDetails() { return squadrons_; }
+    const BlockList<ObjectAvailability*, 10>& SquadronDetails() const { return squadrons_; }
+    // A new entry at the end of the list.
+    ObjectAvailability* AddSquadron(uint16_t type, uint16_t aircraft);
+
+private:
+    std::vector<std::unique_ptr<ObjectAvailability>> owned_;
+    BlockList<ObjectAvailability*, 10> squadrons_;
+};
+
+// One zone of a request: the standard ground forces each side asks for
+// there (an object type in the low 16 bits).
+class ZoneRequest {
+public:
+    static constexpr int kSides = 8;
+    int NumStandardForcesRequested(int side) const;
+    // 0 for an index outside the side's list.
+    uint32_t StandardForce(int side, int index) const;
+    // Takes the force off; the ones after it move down.
+    void CancelStandardForce(int side, int index);
+    void RequestStandardForce(int side, uint32_t force);
+
+private:
+    std::vector<uint32_t> forces_[kSides];
+};
 
 class GenerationRequest {
 public:
     static constexpr int kMissionTypes = 256;
+    static constexpr int kSides = 8;
 
     // Allows no custom loadouts; no mission regenerates.
     GenerationRequest();
@@ -28,7 +77,25 @@ public:
     // No mission regenerates.
     void ClearRegeneration();
 
+    // Whether the request asks anything of the side (false beyond 0-7).
+    bool UseSide(int side) const { return side >= 0 && side < kSides && useSide_[side]; }
+    void SetUseSide(int side, bool use) {
+        if (side >= 0 && side < kSides) useSide_[side] = use;
+    }
+    // Null for a side beyond 0-7.
+    SideRequest* SideDetails(int side) { return side >= 0 && side < kSides ? &sides_[side] : nullptr; }
+    int NumberZoneRequests() const { return static_cast<int>(zones_.size()); }
+    // Null for an index beyond the zones.
+    ZoneRequest* ZoneRequestAt(int index) {
+        return index >= 0 && index < NumberZoneRequests() ? &zones_[static_cast<size_t>(index)] : nullptr;
+    }
+    // The reference holds until the next zone is added.
+    ZoneRequest& AddZoneRequest() { return zones_.emplace_back(); }
+
 private:
     bool customLoadouts_ = false;
+    bool useSide_[kSides] = {};
+    SideRequest sides_[kSides];
+    std::vector<ZoneRequest> zones_;
     int32_t delays_[kMissionTypes];  // -1: not regeneratable
 };

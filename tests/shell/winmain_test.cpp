@@ -216,6 +216,8 @@ TEST_F(ProcessTest, ScriptedRunGoesThroughThePhasesInOrder) {
                    // front end -> flight -> front end -> quit
                    "Front end: start at screen 0 (1)", "ends with code 1", "Front end: end with code 1",
                    "Flight: start", "----- Simulator::PreStartInitialise", "Flight: end with code 1",
+                   "UI data: after the flight: mission type 0, take-off NOT AVAILABLE, threats 0/0/0; flight "
+                   "kills 0 aircraft",
                    "Flight: next front end at screen 0 (1)", "Front end: start at screen 0 (1)",
                    "ends with code 0", "Front end: end with code 0", "Main loop: end with code 0",
                    // The main window's Term.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/tagfile.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "world/strike.h"
 #include "world/waypoint.h"
@@ -12,13 +13,6 @@
 namespace {
 
 TagScope g_any("Fuzz Any", nullptr, 1);
-
-bool Write(const std::string& path, const std::vector<uint8_t>& bytes, size_t from) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return false;
-    const bool ok = std::fwrite(bytes.data() + from, 1, bytes.size() - from, out) == bytes.size() - from;
-    return std::fclose(out) == 0 && ok;
-}
 
 }  // namespace
 
@@ -67,7 +61,7 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> bytes = file.Bytes();
     file.Close();
     const std::string folder = argv[1];
-    if (!Write(folder + "/mixed.tag", bytes, 0) || !Write(folder + "/mixed.body", bytes, Fieldbook::kHeaderSize)) {
+    if (!vexfuzz::WriteTagSeeds(folder + "/mixed", bytes)) {
         std::fprintf(stderr, "fieldbook_seeds: cannot write into %s\n", folder.c_str());
         return 1;
     }

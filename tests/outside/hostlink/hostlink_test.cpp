@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "outside/hostlink/hostlink.h"
 
 // Exports of this program, found by name like the main program's.
-extern "C" INT_PTR CampaignSystemGenerationType() { return 3; }
-extern "C" INT_PTR NetConnectionLastError() { return 0; }
-extern "C" INT_PTR MiscellaneousComputeWorldLocation() { return 0; }
+extern "C" int CampaignSystemGenerationType() { return 3; }
+extern "C" const char* NetConnectionLastError() { return "none"; }
+extern "C" int MiscellaneousComputeWorldLocation(int, int, int*, int*) { return 0; }
 
 namespace {
 
@@ -15,16 +13,18 @@ const void* Address(FARPROC p) { return reinterpret_cast<const void*>(p); }
 
 TEST(Hostlink, FillsEachSlotWithTheProgramsExportOfItsName) {
     HostlinkInit();
-    ASSERT_NE(G_fpCampaignSystem.slot[0], nullptr);
-    EXPECT_EQ(reinterpret_cast<INT_PTR (*)()>(G_fpCampaignSystem.slot[0])(), 3);
-    EXPECT_EQ(Address(G_fpNetConnection.slot[21]), reinterpret_cast<const void*>(&NetConnectionLastError));
-    EXPECT_EQ(Address(G_fpMiscellaneous.slot[25]), reinterpret_cast<const void*>(&MiscellaneousComputeWorldLocation));
+    ASSERT_NE(G_fpCampaignSystem.GenerationType, nullptr);
+    EXPECT_EQ(G_fpCampaignSystem.GenerationType(), 3);
+    EXPECT_STREQ(G_fpNetConnection.LastError(), "none");
+    EXPECT_EQ(Address(HostlinkSlot(G_fpMiscellaneous, 25)),
+              reinterpret_cast<const void*>(&MiscellaneousComputeWorldLocation));
     // Names the program does not export stay empty.
-    EXPECT_EQ(G_fpCampaignSystem.slot[1], nullptr);
-    EXPECT_EQ(G_fpMiscellaneous.slot[0], nullptr);
+    EXPECT_EQ(G_fpCampaignSystem.SelectGenerationType, nullptr);
+    EXPECT_EQ(G_fpMiscellaneous.LoadSoundByID, nullptr);
     HostlinkTerm();
-    EXPECT_EQ(G_fpCampaignSystem.slot[0], nullptr);
-    EXPECT_EQ(G_fpNetConnection.slot[21], nullptr);
+    EXPECT_EQ(G_fpCampaignSystem.GenerationType, nullptr);
+    EXPECT_EQ(G_fpNetConnection.LastError, nullptr);
+    EXPECT_EQ(HostlinkSlot(G_fpMiscellaneous, 26), nullptr);
 }
 
 TEST(Hostlink, SlotsFollowTheTableOrder) {
