@@ -137,16 +137,17 @@ void GroundGroup::Load(Fieldbook& file, Tag& tag) {
 
 // ---- persistent campaign objects ------------------------------------------
 
-int PersistentCampaignObject::Settle(int d) {
+int PersistentCampaignObject::Settle(int d, int cap) {
     if (d < minimumDamage_)
-        damage_ = minimumDamage_ > 255 ? 255 : minimumDamage_;
+        damage_ = static_cast<uint16_t>(minimumDamage_ > cap ? cap : minimumDamage_);
     else
-        damage_ = static_cast<uint16_t>(d > 255 ? 255 : d);
+        damage_ = static_cast<uint16_t>(d > cap ? cap : d);
     return damage_;
 }
 
-int PersistentCampaignObject::AddDamage(int n) { return Settle(damage_ + n); }
-int PersistentCampaignObject::Repair(int n) { return Settle(damage_ - n); }
+int PersistentCampaignObject::AddDamage(int n) { return Settle(damage_ + n, 255); }
+// A repair never raises a damage: one above 255 (a ship's) may stay there.
+int PersistentCampaignObject::Repair(int n) { return Settle(damage_ - n, damage_ > 255 ? damage_ : 255); }
 
 void PersistentCampaignObject::SaveDamage(Fieldbook& file) const {
     if (damage_ != 0) {

@@ -107,17 +107,19 @@ public:
     static constexpr uint16_t kNoType = 0xFFFF;
 
     PersistentCampaignObject() = default;
-    explicit PersistentCampaignObject(uint16_t type, uint16_t damage = 0) : type_(type) { SetDamage(damage); }
+    explicit PersistentCampaignObject(uint16_t type, uint16_t damage = 0) : type_(type), damage_(damage) {}
     ~PersistentCampaignObject() override = default;
 
     uint16_t Type() const { return type_; }
     uint16_t Damage() const { return damage_; }
     uint16_t MinimumDamage() const { return minimumDamage_; }
-    void SetDamage(int damage) { damage_ = static_cast<uint16_t>(damage < 0 ? 0 : damage > 255 ? 255 : damage); }
+    // Taken as given (a ship's damage may reach its hit points).
+    void SetDamage(int damage) { damage_ = static_cast<uint16_t>(damage < 0 ? 0 : damage > 0xFFFF ? 0xFFFF : damage); }
     void SetMinimumDamage(int damage) {
         minimumDamage_ = static_cast<uint16_t>(damage < 0 ? 0 : damage > 0xFFFF ? 0xFFFF : damage);
     }
-    // Both return the new damage: never below the minimum, at most 255.
+    // Both return the new damage: never below the minimum, at most 255
+    // (a damage above 255 that is repaired keeps what is left).
     int AddDamage(int n);
     int Repair(int n);
 
@@ -138,7 +140,7 @@ public:
 
 private:
     void SaveDamage(Fieldbook& file) const;
-    int Settle(int d);
+    int Settle(int d, int cap);
 
     uint16_t type_ = kNoType;
     uint16_t damage_ = 0;
