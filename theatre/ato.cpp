@@ -117,10 +117,12 @@ void AirTaskingOrderElement::SetTarget(MissionTarget* target) {
     target_ = target;
 }
 
+// A flight is in one squadron's list at most: it leaves the one it had.
 void AirTaskingOrderElement::SetSquadron(Squadron* squadron) {
+    if (squadron_ && squadron_ != squadron) squadron_->RemoveFlight(this);
     squadron_ = squadron;
     if (!squadron) return;
-    squadron->AddFlight(this);
+    if (!squadron->HasFlight(this)) squadron->AddFlight(this);
     aircraftType_ = static_cast<int16_t>(squadron->AircraftType());
 }
 

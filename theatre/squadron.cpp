@@ -73,6 +73,12 @@ void Squadron::AddFlight(AirTaskingOrderElement* element) {
     flights_.Append(element);
 }
 
+bool Squadron::HasFlight(const AirTaskingOrderElement* element) const {
+    for (const AirTaskingOrderElement* flight : flights_)
+        if (flight == element) return true;
+    return false;
+}
+
 void Squadron::RemoveFlight(AirTaskingOrderElement* element) {
     for (int i = 0; i < flights_.Count(); ++i)
         if (flights_[i] == element) {

@@ -40,6 +40,7 @@ public:
     bool AssignAircraft(int n);
     void UnassignAircraft(int n);
     void AddFlight(AirTaskingOrderElement* element);
+    bool HasFlight(const AirTaskingOrderElement* element) const;
     void RemoveFlight(AirTaskingOrderElement* element);
     void ReplaceFlight(AirTaskingOrderElement* old, AirTaskingOrderElement* replacement);
     void LoseAircraft(int n);
