@@ -41,7 +41,7 @@ void InitLineout() {
 
 const Theatre* g_loadTheatre = nullptr;
 
-bool IsPlayerOwner(int owner) { return owner == AircraftLineout::kLocalPlayer || owner == AircraftLineout::kOtherPlayer; }
+bool IsPlayerOwner(int owner) { return owner == AircraftLineout::kLocalPlayer || owner == AircraftLineout::kRemotePlayer; }
 
 }  // namespace
 

@@ -21,7 +21,7 @@ class Theatre;
 // standard stores.
 class AircraftLineout : public Persistent {
 public:
-    enum Owner : uint8_t { kLocalPlayer = 0, kAI = 1, kNetwork = 2, kOtherPlayer = 3 };
+    enum Owner : uint8_t { kLocalPlayer = 0, kLocalAI = 1, kRemote = 2, kRemotePlayer = 3 };
     static constexpr uint8_t kNoPilot = 255;
 
     AircraftLineout() = default;
@@ -43,7 +43,7 @@ public:
 
 private:
     ParkID parking_;
-    uint8_t owner_ = kAI;
+    uint8_t owner_ = kLocalAI;
     uint8_t mission_ = 0;
     uint8_t pilotId_ = kNoPilot;
 };
@@ -73,6 +73,8 @@ public:
     bool IsMemberAlive(int member) const override { return (void)member, true; }
 
     int16_t AircraftType() const { return aircraftType_; }
+    // A flight without squadron (a mission's own) names its type itself.
+    void SetAircraftType(int16_t type) { aircraftType_ = type; }
     int Mission() const { return mission_; }
     void SetMission(int mission) { mission_ = mission; }
     MissionTarget* Target() const { return target_; }

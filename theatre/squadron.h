@@ -29,6 +29,9 @@ public:
     int NumAircraft() const { return number_; }
     int Assigned() const { return assigned_; }
     int Side() const { return side_; }
+    // The air base id the squadron asks to be based at; 255 for none.
+    int RequestedBaseId() const { return requestedBaseId_; }
+    void SetRequestedBaseId(int id) { requestedBaseId_ = static_cast<uint8_t>(id < 0 ? 255 : id); }
     const char* Name() const { return hasName_ ? name_.c_str() : kDefaultName; }
     AirBase* GetAirBase() const { return airBase_; }
     int NumFlights() const { return flights_.Count(); }

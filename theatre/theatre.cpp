@@ -1,6 +1,8 @@
 #include "theatre/theatre.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "outside/corekit/corekit.h"
 #include "theatre/ato.h"
@@ -205,6 +207,26 @@ bool Theatre::ReplaceFlight(WOID id, AirTaskingOrderElement* element) {
     if (id.GroupNumber() >= list.Count()) return false;
     list[id.GroupNumber()] = element;
     return true;
+}
+
+Theatre::Census Theatre::SideCensus(int side) const {
+    Census census;
+    if (!ValidSide(side)) return census;
+    std::vector<const Squadron*> squadrons;
+    for (const AirTaskingOrderElement* flight : flights_[side]) {
+        if (!flight) continue;
+        ++census.flights;
+        census.aircraft += flight->Assigned();
+        if (flight->Target()) ++census.targets;
+        const Squadron* squadron = flight->GetSquadron();
+        if (squadron && std::find(squadrons.begin(), squadrons.end(), squadron) == squadrons.end())
+            squadrons.push_back(squadron);
+    }
+    census.squadrons = static_cast<int>(squadrons.size());
+    for (const PlacedGroup* group : placed_[side]) census.placed += group != nullptr;
+    for (const StdBattleGroup* group : battle_[side]) census.battle += group != nullptr;
+    for (const StaticGroup* group : staticGroups_) census.statics += group && group->Id().Side() == side;
+    return census;
 }
 
 void Theatre::ChangeOwner(int from, int to) {

@@ -53,7 +53,7 @@ public:
     static constexpr int kMaxGroupNumber = 32767;
 
     Theatre() = default;
-    ~Theatre();
+    virtual ~Theatre();
     Theatre(const Theatre&) = delete;
     Theatre& operator=(const Theatre&) = delete;
 
@@ -94,6 +94,14 @@ public:
     void RemovePlacedGroup(WOID id);
     void RemoveStrikePackage(WOID id);
     bool ReplaceFlight(WOID id, AirTaskingOrderElement* element);
+
+    // What a side has in the registry: its groups by kind, the aircraft
+    // of its flights, the squadrons they draw on and the flights with a target.
+    struct Census {
+        int flights = 0, aircraft = 0, squadrons = 0, targets = 0;
+        int placed = 0, statics = 0, battle = 0;
+    };
+    Census SideCensus(int side) const;
 
     void ChangeOwner(int from, int to);
     // The static-group list rebuilt from the given groups (not deleted).

@@ -99,12 +99,12 @@ TEST(Flights, ThePlayerFlagFollowsTheOwners) {
     flight.SetLineoutOwner(1, AircraftLineout::kLocalPlayer);
     EXPECT_TRUE(flight.HasPlayerLineout());
     EXPECT_EQ(flight.PlayerLineoutId().Member(), 1);
-    flight.SetLineoutOwner(1, AircraftLineout::kAI);
+    flight.SetLineoutOwner(1, AircraftLineout::kLocalAI);
     EXPECT_FALSE(flight.Flags() & AirTaskingOrderElement::kContainsPlayer);
 
     flight.SetLineoutOwner(0, AircraftLineout::kLocalPlayer);
-    flight.SetLineoutOwner(2, AircraftLineout::kOtherPlayer);
-    flight.SetLineoutOwner(0, AircraftLineout::kAI);
+    flight.SetLineoutOwner(2, AircraftLineout::kRemotePlayer);
+    flight.SetLineoutOwner(0, AircraftLineout::kLocalAI);
     EXPECT_TRUE(flight.Flags() & AirTaskingOrderElement::kContainsPlayer);
     vextest::LogCapture log;
     EXPECT_TRUE(flight.PlayerLineoutId().IsNull());
