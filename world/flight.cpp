@@ -1022,7 +1022,7 @@ void Flight::MemberInit(int index, FlightMemberInit& init, const AirTaskingOrder
     init.skill = static_cast<uint8_t>(skill);
     SetSkillFactor(skill);
     const AircraftLineout* lineout = element.Lineout(index);
-    const int owner = lineout ? lineout->Owner() : AircraftLineout::kLocalAI;
+    const int owner = lineout ? int{lineout->Owner()} : int{AircraftLineout::kLocalAI};
     // Lineouts hold no custom loadouts yet: every aircraft flies its
     // mission's standard stores.
     if (lineout) init.parkId = lineout->ParkingPlace();

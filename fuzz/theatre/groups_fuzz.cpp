@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/theatre/holder.h"
+#include "fuzz/support/tagfile.h"
 #include "outside/corekit/corekit.h"
 #include "platform/arena.h"
 #include "theatre/ato.h"
@@ -140,19 +141,6 @@ void LoadAll(Fieldbook& file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = (debug_open("/dev/null", false, 0), debug_set_sink(Quiet, nullptr), true);
     (void)quiet;
-    Fieldbook file;
-    file.SetFileName("fuzz.tag");
-    if (file.OpenForRead(data, size)) LoadAll(file);
-
-    std::vector<uint8_t> sealed(Fieldbook::kHeaderSize + size);
-    const uint32_t magic = Fieldbook::kMagic, body = uint32_t(size);
-    const uint32_t crc = Fieldbook::Checksum(data, size);
-    std::memcpy(&sealed[0], &magic, 4);
-    sealed[4] = uint8_t(Fieldbook::kVersion);
-    std::memcpy(&sealed[8], &body, 4);
-    std::memcpy(&sealed[12], &crc, 4);
-    if (size) std::memcpy(&sealed[Fieldbook::kHeaderSize], data, size);
-    if (file.OpenForRead(sealed.data(), sealed.size())) LoadAll(file);
-    Fieldbook::ForgetStrings();
+    vexfuzz::LoadTagFile(data, size, LoadAll);
     return 0;
 }

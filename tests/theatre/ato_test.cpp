@@ -215,6 +215,14 @@ TEST(Flights, BadNumbersInARecordAreSkipped) {
     EXPECT_EQ(Dump(FlightBytes(*loaded)).find("StrikePackage"), std::string::npos);
 }
 
+TEST(Flights, AnEmptyWaypointListGivesAnEmptyRoute) {
+    std::vector<uint8_t> bytes = FlightBytes(AirTaskingOrderElement());
+    std::unique_ptr<AirTaskingOrderElement> loaded(LoadFlight(bytes));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->Waypoints().Count(), 0);
+    EXPECT_NE(Dump(bytes).find("\"Waypoint List\": byte 0"), std::string::npos) << Dump(bytes);
+}
+
 TEST(FlightsDeathTest, ValuesAreNotDefinedForFlights) {
     AirTaskingOrderElement flight;
     EXPECT_DEATH(flight.LiveValue(), "Not Implemented");

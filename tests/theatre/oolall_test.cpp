@@ -117,4 +117,26 @@ TEST(ObjectRecords, UnknownMembersAndTagsAreSkipped) {
     EXPECT_TRUE(log.Has("Unknown tag: tag 30")) << log.All();
 }
 
+TEST(ObjectRecords, TheWrittenStaticGroupIsTheConvertedOne) {
+    oolwriter::Cluster three;
+    three.members = {Depot(1, 1, 0), Depot(2, 2, 0), Depot(3, 3, 0)};
+    three.name = "Works";
+    three.node = 9;
+    const std::vector<uint8_t> bytes = grouptest::Bytes([&](Fieldbook& f) {
+        f.OpenScope(CampaignGroup::Scope());
+        f.PutTag(8);
+        oolwriter::WriteStaticGroupByType(f, three);
+        f.CloseScope();
+    });
+    Written converted([&](Fieldbook& f) { oolwriter::WriteCluster(f, three); });
+    std::unique_ptr<StaticGroup> fromRecord(LoadCluster(converted.in));
+    const std::vector<uint8_t> saved = grouptest::Bytes([&](Fieldbook& f) {
+        f.OpenScope(CampaignGroup::Scope());
+        f.PutTag(8);
+        fromRecord->SaveByType(f);
+        f.CloseScope();
+    });
+    EXPECT_EQ(bytes, saved) << grouptest::Dump(bytes);
+}
+
 }  // namespace

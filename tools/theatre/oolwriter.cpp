@@ -1,6 +1,9 @@
 #include "tools/theatre/oolwriter.h"
 
 #include "outside/fieldbook/fieldbook.h"
+#include <memory>
+
+#include "theatre/gndgroup.h"
 #include "theatre/oolall.h"
 
 namespace oolwriter {
@@ -67,6 +70,22 @@ void WriteCluster(Fieldbook& file, const Cluster& cluster) {
     file.PutTag(15);
     file.PutUInt16(cluster.node);
     file.CloseScope();
+}
+
+void WriteStaticGroupByType(Fieldbook& file, const Cluster& cluster) {
+    OOLCluster record;
+    for (const Object& member : cluster.members) {
+        auto* data = member.composite ? new OOLCompositeInitData : new OOLPassiveInitData;
+        data->type = member.type;
+        data->position = WOPosition(Fint(member.position[0]), Fint(member.position[1]), Fint(member.position[2]));
+        data->heading = member.heading;
+        record.members.Append(data);
+    }
+    record.hasName = !cluster.name.empty();
+    record.name = cluster.name;
+    record.nodeNumber = cluster.node;
+    std::unique_ptr<StaticGroup> group(ConvertCluster(record));
+    group->SaveByType(file);
 }
 
 }  // namespace oolwriter

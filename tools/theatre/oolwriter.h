@@ -39,5 +39,9 @@ void WriteObject(Fieldbook& file, const Object& object);
 // The class-type byte (2 passive, 4 composite), then the record.
 void WriteObjectByType(Fieldbook& file, const Object& object);
 void WriteCluster(Fieldbook& file, const Cluster& cluster);
+// The static group the program makes of the cluster, by its class type (a
+// single-object group for one member, else a named group at its node), as
+// the theatre's saved state and the tests hold it.
+void WriteStaticGroupByType(Fieldbook& file, const Cluster& cluster);
 
 }  // namespace oolwriter
