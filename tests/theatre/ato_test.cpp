@@ -349,4 +349,29 @@ TEST(Squadrons, RecordsRestoreTheirFlightsAndNames) {
     theatre.ClearTurnGroups();
 }
 
+TEST(Squadrons, AnAirBaseNumberLeavesTheSquadronUnbased) {
+    const std::vector<uint8_t> bytes = Bytes([](Fieldbook& f) {
+        f.OpenScope(Squadron::Scope());
+        f.PutTag(8);
+        f.PutUInt16(40);
+        f.PutTag(9);
+        f.PutByte(4);
+        f.PutTag(12);
+        f.PutByte(200);
+        f.PutTag(40);
+        f.CloseScope();
+    });
+    Fieldbook in;
+    in.SetFileName("squadron.tag");
+    ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
+    vextest::LogCapture log;
+    Squadron squadron;
+    ASSERT_TRUE(squadron.LoadWithinScope(in));
+    EXPECT_EQ(squadron.GetAirBase(), nullptr);
+    EXPECT_EQ(squadron.NumAircraft(), 4);
+    EXPECT_TRUE(log.Has("unbased")) << log.All();
+    EXPECT_TRUE(log.Has("Squadron: tag 40")) << log.All();
+    EXPECT_EQ(Dump(Bytes([&](Fieldbook& f) { squadron.SaveWithinScope(f); })).find("Airbase"), std::string::npos);
+}
+
 }  // namespace
