@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include "campaign/airbase.h"
 #include "campaign/campaign.h"
+#include "theatre/avail.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 
@@ -48,11 +50,11 @@ bool Split(std::string_view line, std::vector<std::string>& words, std::string& 
 
 class Parser {
 public:
-    Parser() : theatre_(std::make_unique<Theatre>()) {}
+    Parser() : theatre_(std::make_unique<TheatreMan>()) {}
 
     bool Line(std::string_view line);
     bool Finish();
-    std::unique_ptr<Theatre> Take() { return std::move(theatre_); }
+    std::unique_ptr<TheatreMan> Take() { return std::move(theatre_); }
     const std::string& Error() const { return error_; }
 
 private:
@@ -84,18 +86,19 @@ private:
         return id;
     }
     ::Squadron* FindSquadron(long number) const {
-        for (const auto& s : theatre_->squadrons)
-            if (s->number == number) return s.get();
+        for (const auto& [n, squadron] : squadrons_)
+            if (n == number) return squadron;
         return nullptr;
     }
     bool FinishFlight();
 
-    std::unique_ptr<Theatre> theatre_;
+    std::unique_ptr<TheatreMan> theatre_;
+    std::vector<std::pair<long, ::Squadron*>> squadrons_;  // by the source's numbers
     std::vector<std::string> words_;
     std::string error_;
     AirTaskingOrderElement* flight_ = nullptr;
     int pilots_ = 0;
-    StaticGroup* cluster_ = nullptr;
+    MultiStaticGroup* cluster_ = nullptr;
     StdBattleGroup* battleGroup_ = nullptr;
 };
 
@@ -138,10 +141,13 @@ bool Parser::Squadron() {
     if (!Number(1, 0, 32767, number) || !Number(2, 0, 32767, type) || !Number(3, -1, 63, base)) return false;
     if (words_.size() > 4) return Fail("too many values");
     if (FindSquadron(number)) return Fail("squadron " + std::to_string(number) + " twice");
-    auto squadron = std::make_unique<::Squadron>();
-    squadron->number = static_cast<int32_t>(number);
-    squadron->aircraftType = static_cast<int16_t>(type);
-    squadron->airBaseId = static_cast<int32_t>(base);
+    // The mission's flights bring their own aircraft: the squadron gives
+    // its type and home base.
+    ObjectAvailability record;
+    record.type = static_cast<uint16_t>(type);
+    record.requestedBaseId = static_cast<uint8_t>(base < 0 ? 255 : base);
+    auto squadron = std::make_unique<::Squadron>(record, 7);
+    squadrons_.emplace_back(number, squadron.get());
     theatre_->squadrons.push_back(std::move(squadron));
     return true;
 }
@@ -183,40 +189,44 @@ bool Parser::FlightLine() {
     std::vector<long> values(5, 0);
     std::vector<bool> seen;
     if (!Options(7, {"squadron", "flags", "value", "type", "second"}, values, seen)) return false;
-    for (const auto& element : theatre_->flights[side])
-        if (element->id.GroupNumber() == number) return Fail("flight " + std::to_string(number) + " twice");
+    if (theatre_->FlightAt(static_cast<int>(side), static_cast<int>(number)))
+        return Fail("flight " + std::to_string(number) + " twice");
     auto element = std::make_unique<AirTaskingOrderElement>();
-    element->id = GroupId(1, side, number);
-    element->aircraftCount = static_cast<uint8_t>(count);
-    element->missionType = static_cast<int32_t>(mission);
-    element->startMode = static_cast<uint8_t>(mode);
-    element->startTime = static_cast<int32_t>(time * 1000);
+    element->SetId(GroupId(1, side, number));
+    element->SetMission(static_cast<int>(mission));
+    element->SetStartPosition(static_cast<uint8_t>(mode));
+    ::Squadron* squadron = nullptr;
     if (seen[0]) {
-        element->squadron = FindSquadron(values[0]);
-        if (!element->squadron) return Fail("no squadron " + std::to_string(values[0]));
-        element->aircraftType = element->squadron->aircraftType;
+        squadron = FindSquadron(values[0]);
+        if (!squadron) return Fail("no squadron " + std::to_string(values[0]));
     }
-    if (seen[1]) {
-        if (values[1] < 0 || values[1] > 255) return Fail("flags outside 0 to 255");
-        element->flags = static_cast<uint8_t>(values[1]);
-    }
-    element->value = static_cast<int32_t>(values[2]);
+    if (seen[1] && (values[1] < 0 || values[1] > 255)) return Fail("flags outside 0 to 255");
     if (seen[3] && (values[3] < 0 || values[3] > 32767)) return Fail("type outside 0 to 32767");
-    if (seen[3]) element->aircraftType = static_cast<int16_t>(values[3]);
     if (values[4] < 0 || values[4] > 2000000) return Fail("second time outside 0 to 2000000");
-    element->secondTime = static_cast<int32_t>(values[4] * 1000);
-    if (!element->squadron && !seen[3]) return Fail("a flight needs a squadron or a type");
+    if (!squadron && !seen[3]) return Fail("a flight needs a squadron or a type");
+    element->SetSquadron(squadron);
+    if (seen[3]) element->SetAircraftType(static_cast<int16_t>(values[3]));
+    element->SetTimes(static_cast<int32_t>(time * 1000), static_cast<int32_t>(values[4] * 1000));
+    // The mission's aircraft are its own: assigned whatever the squadron
+    // holds, one lineout each.
+    element->AssignAircraft(static_cast<int>(count), true);
+    element->DefineLineout(0);
+    for (const auto flag : {AirTaskingOrderElement::kRegenerate, AirTaskingOrderElement::kTriggered,
+                            AirTaskingOrderElement::kContainsPlayer})
+        element->SetFlag(flag, (values[1] & flag) != 0);
+    theatre_->SetExtra(element->Id(), {static_cast<int32_t>(values[2]), 0.0f});
     flight_ = element.get();
     pilots_ = 0;
-    theatre_->flights[side].push_back(std::move(element));
+    if (!theatre_->AddFlight(element.get(), false, static_cast<int>(side))) return Fail("flight not added");
+    element.release();
     return true;
 }
 
 bool Parser::FinishFlight() {
-    if (flight_ && pilots_ != flight_->aircraftCount)
+    if (flight_ && pilots_ != flight_->Assigned())
         return Fail("the flight before has " + std::to_string(pilots_) + " pilot lines for " +
-                    std::to_string(flight_->aircraftCount) + " aircraft");
-    if (flight_ && flight_->waypoints.Count() == 0) return Fail("the flight before has no waypoints");
+                    std::to_string(flight_->Assigned()) + " aircraft");
+    if (flight_ && flight_->Waypoints().Count() == 0) return Fail("the flight before has no waypoints");
     flight_ = nullptr;
     return true;
 }
@@ -224,17 +234,16 @@ bool Parser::FinishFlight() {
 // pilot <owner> [park <value>]
 bool Parser::Pilot() {
     if (!flight_) return Fail("pilot outside a flight");
-    if (pilots_ >= flight_->aircraftCount) return Fail("more pilots than aircraft");
+    if (pilots_ >= flight_->Assigned()) return Fail("more pilots than aircraft");
     long owner;
     if (!Number(1, 0, 255, owner)) return false;
     std::vector<long> values(1, -1);
     std::vector<bool> seen;
     if (!Options(2, {"park"}, values, seen)) return false;
-    auto lineout = std::make_unique<AircraftLineout>();
-    lineout->owner = static_cast<int>(owner);
-    lineout->parkId = ParkID::FromValue(static_cast<int32_t>(values[0]));
-    flight_->lineouts[pilots_++] = lineout.get();
-    theatre_->lineouts.push_back(std::move(lineout));
+    // The owner as given: an unknown one is warned about when the flight is made.
+    AircraftLineout* lineout = flight_->Lineout(pilots_++);
+    lineout->SetOwner(static_cast<uint8_t>(owner));
+    lineout->SetParkingPlace(ParkID::FromValue(static_cast<int32_t>(values[0])));
     return true;
 }
 
@@ -274,7 +283,7 @@ bool Parser::WaypointLine() {
         if (!seen[key]) continue;
         if (named) return Fail("a waypoint names one opposition");
         if (values[key] < 0 || values[key] > 32767) return Fail("opposition outside 0 to 32767");
-        const int side = flight_->id.Side();
+        const int side = flight_->Id().Side();
         waypoint.opposition = GroupId(kind, side == 1 ? 2 : 1, values[key]);
         named = true;
     }
@@ -282,7 +291,8 @@ bool Parser::WaypointLine() {
         if (values[5] < 0 || values[5] > 255) return Fail("threat outside 0 to 255");
         waypoint.legThreats[1] = static_cast<uint8_t>(values[5]);
     }
-    flight_->waypoints.Append(waypoint);
+    if (flight_->Waypoints().Count() >= 255) return Fail("a flight has at most 255 waypoints");
+    flight_->Waypoints().Append(waypoint);
     return true;
 }
 
@@ -305,23 +315,30 @@ bool Parser::LegionLine() {
     const bool options = Options(9, {"mission", "radar", "formation", "value"}, values, seen);
     words_ = all;
     if (!options) return false;
-    auto group = std::make_unique<PlacedGroup>();
-    group->name = name;
-    group->id = GroupId(2, side, number);
-    group->owner = static_cast<int>(owner);
-    group->position = {Fint::FromUnits(x), Fint::FromUnits(y), Fint::FromUnits(z)};
-    group->heading = static_cast<float>(heading) * kPi / 180.0f;
-    group->mission = static_cast<int32_t>(values[0]);
-    group->radarUsage = static_cast<int32_t>(values[1]);
+    if (theatre_->PlacedGroupAt(static_cast<int>(side), static_cast<int>(number)))
+        return Fail("legion " + std::to_string(number) + " twice");
+    if (values[0] < 0 || values[0] > 255) return Fail("mission outside 0 to 255");
+    if (values[1] < 0 || values[1] > 255) return Fail("radar outside 0 to 255");
     if (seen[2] && (values[2] < 0 || values[2] > 255)) return Fail("formation outside 0 to 255");
-    group->formationType = seen[2] ? static_cast<uint8_t>(values[2]) : 255;
-    group->value = static_cast<int32_t>(values[3]);
+    // The mission names its legions itself: the group of older saves that
+    // keeps its own name.
+    auto group = std::make_unique<BackCompatPlacedGroup>();
+    group->SetName(name.c_str());
+    group->SetId(GroupId(2, side, number));
+    group->SetOwner(static_cast<uint8_t>(owner));
+    group->SetPosition({Fint::FromUnits(x), Fint::FromUnits(y), Fint::FromUnits(z)});
+    group->SetHeading(static_cast<float>(heading) * kPi / 180.0f);
+    group->SetMission(static_cast<uint8_t>(values[0]));
+    group->SetRadarUse(static_cast<uint8_t>(values[1]));
+    group->SetFormation(seen[2] ? static_cast<uint8_t>(values[2]) : PlacedGroup::kNoFormation);
     for (size_t i = types + 1; i < words_.size(); ++i) {
         long type;
         if (!Number(i, 0, 65534, type)) return false;
-        group->objectTypes.push_back(static_cast<uint16_t>(type));
+        group->AddMember(static_cast<uint16_t>(type));
     }
-    theatre_->placedGroups[side].push_back(std::move(group));
+    theatre_->SetExtra(group->Id(), {static_cast<int32_t>(values[3]), 0.0f});
+    if (!theatre_->AddPlacedGroup(group.get(), false, static_cast<int>(side))) return Fail("legion not added");
+    group.release();
     return true;
 }
 
@@ -334,13 +351,16 @@ bool Parser::ClusterLine() {
     std::vector<long> values(1, 0);
     std::vector<bool> seen;
     if (!Options(4, {"value"}, values, seen)) return false;
-    auto group = std::make_unique<StaticGroup>();
-    group->name = name;
-    group->id = GroupId(3, side, number);
-    group->value = static_cast<int32_t>(values[0]);
+    if (theatre_->StaticGroupAt(static_cast<int>(number)))
+        return Fail("cluster " + std::to_string(number) + " twice");
+    auto group = std::make_unique<MultiStaticGroup>();
+    group->SetName(name.c_str());
+    group->SetId(GroupId(3, side, number));
+    theatre_->SetExtra(group->Id(), {static_cast<int32_t>(values[0]), 0.0f});
     cluster_ = group.get();
     battleGroup_ = nullptr;
-    theatre_->staticGroups.push_back(std::move(group));
+    if (!theatre_->AddStaticGroup(group.get(), false)) return Fail("cluster not added");
+    group.release();
     return true;
 }
 
@@ -355,12 +375,10 @@ bool Parser::ObjectLine() {
     std::vector<bool> seen;
     if (!Options(6, {"damage"}, values, seen)) return false;
     if (values[0] < 0 || values[0] > 65535) return Fail("damage outside 0 to 65535");
-    StaticGroup::Object object;
-    object.type = static_cast<uint16_t>(type);
-    object.position = {Fint::FromUnits(x), Fint::FromUnits(y), Fint::FromUnits(z)};
-    object.heading = static_cast<float>(heading) * kPi / 180.0f;
-    object.damage = static_cast<uint16_t>(values[0]);
-    cluster_->objects.push_back(object);
+    auto* object = new PermanentGroundObject(static_cast<uint16_t>(type), static_cast<uint16_t>(values[0]),
+                                             {Fint::FromUnits(x), Fint::FromUnits(y), Fint::FromUnits(z)});
+    object->SetHeading(static_cast<float>(heading) * kPi / 180.0f);
+    if (!cluster_->AddMember(object)) return Fail("too many objects");
     return true;
 }
 
@@ -376,20 +394,20 @@ bool Parser::BattleGroupLine() {
     std::vector<long> values(1, 0);
     std::vector<bool> seen;
     if (!Options(11, {"value"}, values, seen)) return false;
-    for (const auto& group : theatre_->battleGroups[side])
-        if (group->id.GroupNumber() == number) return Fail("battle group " + std::to_string(number) + " twice");
-    auto group = std::make_unique<StdBattleGroup>();
-    group->name = name;
-    group->id = GroupId(4, side, number);
-    group->owner = static_cast<int>(owner);
-    group->position = {Fint::FromUnits(x), Fint::FromUnits(y), Fint::FromUnits(z)};
-    group->heading = static_cast<float>(heading) * kPi / 180.0f;
-    group->innerRadius = static_cast<uint8_t>(inner);
-    group->outerRadius = static_cast<uint8_t>(outer);
-    group->value = static_cast<int32_t>(values[0]);
-    battleGroup_ = group.get();
+    if (theatre_->BattleGroupAt(static_cast<int>(side), static_cast<int>(number)))
+        return Fail("battle group " + std::to_string(number) + " twice");
+    // No sea zones yet: the group stands at its own position, its radii
+    // those a zone would give it.
+    StdBattleGroup* group = theatre_->NewBattleGroup();
+    std::snprintf(group->name, sizeof group->name, "%s", name.c_str());
+    group->SetId(GroupId(4, side, number));
+    group->owner = static_cast<uint8_t>(owner);
+    group->SetSeaZone(-1, {Fint::FromUnits(x), Fint::FromUnits(y), Fint::FromUnits(z)}, group->defaultZoneLevel,
+                      static_cast<int>(inner), static_cast<int>(outer));
+    theatre_->SetExtra(group->Id(), {static_cast<int32_t>(values[0]), static_cast<float>(heading) * kPi / 180.0f});
+    battleGroup_ = group;
     cluster_ = nullptr;
-    theatre_->battleGroups[side].push_back(std::move(group));
+    if (!theatre_->AddBattleGroup(group, false, static_cast<int>(side))) return Fail("battle group not added");
     return true;
 }
 
@@ -402,7 +420,9 @@ bool Parser::ShipLine() {
     std::vector<bool> seen;
     if (!Options(2, {"damage"}, values, seen)) return false;
     if (values[0] < 0 || values[0] > 65535) return Fail("damage outside 0 to 65535");
-    battleGroup_->ships.push_back({static_cast<uint16_t>(type), static_cast<uint16_t>(values[0])});
+    if (!battleGroup_->AddShip(new PersistentCampaignObject(static_cast<uint16_t>(type),
+                                                             static_cast<uint16_t>(values[0]))))
+        return Fail("too many ships");
     return true;
 }
 
@@ -461,13 +481,13 @@ bool Parser::Line(std::string_view line) {
 
 bool Parser::Finish() { return FinishFlight(); }
 
-std::unique_ptr<Theatre> g_testMission;
+std::unique_ptr<TheatreMan> g_testMission;
 bool g_testMissionRead = false;
 bool g_testMissionUnreadable = false;
 
 }  // namespace
 
-std::unique_ptr<Theatre> ReadMissionSource(std::string_view text, const char* name) {
+std::unique_ptr<TheatreMan> ReadMissionSource(std::string_view text, const char* name) {
     Parser parser;
     int number = 0;
     size_t start = 0;
@@ -492,7 +512,7 @@ std::unique_ptr<Theatre> ReadMissionSource(std::string_view text, const char* na
     return parser.Take();
 }
 
-Theatre* TestMission() {
+TheatreMan* TestMission() {
     if (!g_testMissionRead) {
         g_testMissionRead = true;
         const char* path = FileSettings::Find(kTestMissionFile, false);
@@ -526,9 +546,10 @@ WOID TestMissionPlayerId(const Theatre* mission) {
     for (int side = 0; side < Theatre::kSides; ++side)
         for (int i = 0; i < mission->FlightCount(side); ++i) {
             const AirTaskingOrderElement* element = mission->FlightAt(side, i);
-            for (int m = 0; m < element->aircraftCount; ++m)
-                if (element->lineouts[m] && element->lineouts[m]->owner == AircraftLineout::kLocalPlayer) {
-                    WOID id = element->id;
+            if (!element) continue;
+            for (int m = 0; m < element->Assigned(); ++m)
+                if (element->Lineout(m) && element->Lineout(m)->Owner() == AircraftLineout::kLocalPlayer) {
+                    WOID id = element->Id();
                     id.Set(id.GroupType(), id.Side(), id.GroupNumber(), m);
                     return id;
                 }
@@ -539,6 +560,6 @@ WOID TestMissionPlayerId(const Theatre* mission) {
 // The data set has one theatre, the test mission's map (beside the mission,
 // so a program without missions links no reader).
 const class TheatreDesc* Campaign::TheatreDesc(int index) const {
-    const class Theatre* mission = index == 0 ? TestMission() : nullptr;
+    const class TheatreMan* mission = index == 0 ? TestMission() : nullptr;
     return mission ? mission->Description() : nullptr;
 }

@@ -1,22 +1,12 @@
 #include "campaign/theatre.h"
 
-namespace {
+#include "platform/arena.h"
 
-template <class T>
-T* At(const std::vector<std::unique_ptr<T>>& list, int index) {
-    return index >= 0 && index < static_cast<int>(list.size()) ? list[index].get() : nullptr;
-}
+namespace {
 
 bool ValidSide(int side) { return side >= 0 && side < Theatre::kSides; }
 
 }  // namespace
-
-bool AirTaskingOrderElement::ContainsPlayer() const {
-    if ((flags & kHoldsPlayer) == 0) return false;
-    for (const AircraftLineout* lineout : lineouts)
-        if (lineout && lineout->owner == AircraftLineout::kLocalPlayer) return true;
-    return false;
-}
 
 int Node::NumGroups(int side) const { return ValidSide(side) ? static_cast<int>(groups[side].size()) : 0; }
 
@@ -27,28 +17,33 @@ WOID Node::GroupId(int side, int index) const {
 
 CATC::~CATC() = default;
 
-Theatre::~Theatre() = default;
-
-AirTaskingOrderElement* Theatre::FlightAt(int side, int index) const {
-    return ValidSide(side) ? At(flights[side], index) : nullptr;
+TheatreMan::~TheatreMan() {
+    // The squadrons leave their flights before the registry deletes them;
+    // the battle groups are the records', not the registry's.
+    squadrons.clear();
+    Clear();
+    for (StdBattleGroup* record : battleRecords_) {
+        record->Destroy();
+        platform::LowFree(record);
+    }
 }
 
-PlacedGroup* Theatre::PlacedGroupAt(int side, int index) const {
-    return ValidSide(side) ? At(placedGroups[side], index) : nullptr;
+Node* TheatreMan::NodeAt(int index) const {
+    return index >= 0 && index < NodeCount() ? nodes[size_t(index)].get() : nullptr;
 }
 
-StdBattleGroup* Theatre::BattleGroupAt(int side, int index) const {
-    return ValidSide(side) ? At(battleGroups[side], index) : nullptr;
+CATC* TheatreMan::CATCAt(int index) const {
+    return index >= 0 && index < CATCCount() ? airBases[size_t(index)].get() : nullptr;
 }
 
-StaticGroup* Theatre::StaticGroupAt(int index) const { return At(staticGroups, index); }
-Node* Theatre::NodeAt(int index) const { return At(nodes, index); }
-CATC* Theatre::CATCAt(int index) const { return At(airBases, index); }
-
-int Theatre::FlightCount(int side) const { return ValidSide(side) ? static_cast<int>(flights[side].size()) : 0; }
-int Theatre::PlacedGroupCount(int side) const {
-    return ValidSide(side) ? static_cast<int>(placedGroups[side].size()) : 0;
+StdBattleGroup* TheatreMan::NewBattleGroup() {
+    auto* record = static_cast<StdBattleGroup*>(platform::LowAllocZeroed(StdBattleGroup::kRecordSize));
+    StdBattleGroup::Construct(record);
+    battleRecords_.push_back(record);
+    return record;
 }
-int Theatre::BattleGroupCount(int side) const {
-    return ValidSide(side) ? static_cast<int>(battleGroups[side].size()) : 0;
+
+MissionExtra TheatreMan::ExtraOf(WOID id) const {
+    const auto it = extras_.find(id.Word());
+    return it == extras_.end() ? MissionExtra() : it->second;
 }

@@ -1,14 +1,15 @@
 // What the simulation reads of the campaign's world model: the theatre's
-// groups per side (air tasking order elements, placed ground groups, battle
-// groups), the static groups, the nodes with their ground groups and the
-// traffic-control adapters of the air bases. The records are plain data the
-// campaign fills in; until the world model itself arrives the test mission
-// (campaign/testmission.h) is the only thing that fills them.
+// group registry (theatre/theatre.h) with the groups in it, and around it
+// what the theatre manager will hold: the nodes with their ground groups,
+// the traffic-control adapters of the air bases, the map, the squadrons
+// and the battle-group records. Until the theatre manager and the air bases
+// arrive, the test mission (campaign/testmission.h) fills a stand-in of it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "campaign/theatdesc.h"
@@ -16,122 +17,15 @@
 #include "shell/parkid.h"
 #include "shell/woid.h"
 #include "shell/wopos.h"
+#include "theatre/ato.h"
+#include "theatre/gndgroup.h"
+#include "theatre/misstarg.h"
+#include "theatre/squadron.h"
+#include "theatre/stdbgrp.h"
+#include "theatre/theatre.h"
 #include "world/waypoint.h"
 
 class ATC;
-class Loadout;
-
-// The campaign squadron record: its first 16-bit field is the aircraft type.
-class Squadron {
-public:
-    int16_t aircraftType = 0;
-    int32_t number = 0;
-    int32_t airBaseId = -1;  // the base the squadron flies from; -1 none
-};
-
-// One aircraft of an element: who flies it, where it parks, its stores.
-class AircraftLineout {
-public:
-    enum Owner : int { kLocalPlayer = 0, kLocalAI = 1, kRemote = 2, kRemotePlayer = 3 };
-
-    class Loadout* Loadout() const { return loadout; }
-
-    int owner = kLocalAI;
-    ParkID parkId;
-    class Loadout* loadout = nullptr;  // not owned; null: the type's standard stores
-};
-
-// The mission target of an element: its identifier through a query.
-class MissionTarget {
-public:
-    virtual ~MissionTarget() = default;
-    virtual WOID TargetId() const { return id; }
-
-    WOID id;
-};
-
-// One planned flight of the air tasking order.
-class AirTaskingOrderElement {
-public:
-    static constexpr int kMaxAircraft = 4;
-    // Flag byte bits.
-    static constexpr uint8_t kRecordPerMember = 1;
-    static constexpr uint8_t kWaitsForBattleManager = 2;
-    static constexpr uint8_t kHoldsPlayer = 4;
-
-    int16_t AircraftType() const { return aircraftType; }
-    // Flag bit 2 and a lineout of the local player.
-    bool ContainsPlayer() const;
-    WOID TargetId() const { return target ? target->TargetId() : WOID::Null(); }
-
-    WOID id;
-    uint8_t aircraftCount = 0;
-    uint8_t flags = 0;
-    uint8_t startMode = 0;  // 0 parked, 1 runway, 2 airborne, 3 on approach
-    int16_t aircraftType = 0;
-    int32_t missionType = 0;
-    Squadron* squadron = nullptr;      // not owned
-    MissionTarget* target = nullptr;   // not owned
-    int32_t startTime = 0;             // ms of simulation time
-    int32_t secondTime = 0;
-    AircraftLineout* lineouts[kMaxAircraft] = {};  // not owned
-    WayList waypoints;
-    int32_t value = 0;  // the element's integer, kept by the flight
-};
-
-// A placed ground group (a legion).
-class PlacedGroup {
-public:
-    std::string name;
-    WOID id;
-    int32_t value = 0;
-    uint8_t formationType = 255;
-    int32_t mission = 0;
-    int32_t radarUsage = 0;
-    int owner = AircraftLineout::kLocalAI;
-    WOPosition position;
-    float heading = 0.0f;  // radians
-    std::vector<uint16_t> objectTypes;
-    int ObjectCount() const { return static_cast<int>(objectTypes.size()); }
-};
-
-// A static ground group (a cluster).
-class StaticGroup {
-public:
-    struct Object {
-        uint16_t type = 0;
-        uint16_t damage = 0;
-        WOPosition position;
-        float heading = 0.0f;  // radians
-        bool hasParts = false;
-        std::vector<WOPosition> parts;
-    };
-
-    std::string name;
-    WOID id;
-    int32_t value = 0;
-    std::vector<Object> objects;
-    int ObjectCount() const { return static_cast<int>(objects.size()); }
-};
-
-// A battle group record.
-class StdBattleGroup {
-public:
-    struct Ship {
-        uint16_t type = 0;
-        uint16_t damage = 0;
-    };
-
-    std::string name;
-    WOID id;
-    int32_t value = 0;
-    uint8_t innerRadius = 0;  // miles
-    uint8_t outerRadius = 0;  // miles, added to the inner one
-    int owner = AircraftLineout::kLocalAI;
-    WOPosition position;
-    float heading = 0.0f;  // radians, the course the group sets out on
-    std::vector<Ship> ships;
-};
 
 // A place of the campaign map where sides hold ground groups.
 class Node {
@@ -178,9 +72,10 @@ public:
     virtual float GlideSlope() const { return 3.0f; }  // degrees
     // Seconds between the take-offs of a flight's members.
     virtual float TakeoffInterval() const { return 0.0f; }
-    // The home test: the squadron (a flight's) flies from this base.
+    // The home test: the squadron (a flight's) flies from this base. Until
+    // squadrons are based, a squadron's home is the base it asks for.
     virtual bool IsHomeOf(const Squadron* squadron) const {
-        return squadron && squadron->airBaseId == airBaseId;
+        return squadron && squadron->RequestedBaseId() == airBaseId;
     }
     // Second 16-bit field: the carrier's battle group number times two.
     virtual const uint16_t* ShipGroup() const { return shipGroup; }
@@ -232,42 +127,43 @@ protected:
     ATC* atc_ = nullptr;  // kept by the adapter once made
 };
 
-// The campaign's per-side collection of groups.
-class Theatre {
+// What the test mission gives a group that the campaign's records do not
+// hold: the world's value of the group and a battle group's course.
+struct MissionExtra {
+    int32_t value = 0;
+    float heading = 0.0f;  // radians
+};
+
+// The theatre manager's stand-in: the registry and what the test mission
+// builds around it. It owns the squadrons and the battle-group records (the
+// side tables' part); the registry owns flights and ground groups.
+class TheatreMan : public Theatre {
 public:
-    static constexpr int kSides = 8;
+    TheatreMan() = default;
+    ~TheatreMan() override;
 
-    virtual ~Theatre();
-
-    // Null outside sides 0-7 and beyond the side's count.
-    virtual AirTaskingOrderElement* FlightAt(int side, int index) const;
-    virtual PlacedGroup* PlacedGroupAt(int side, int index) const;
-    virtual StdBattleGroup* BattleGroupAt(int side, int index) const;
-    // The theatre manager's static groups; null beyond the count.
-    virtual StaticGroup* StaticGroupAt(int index) const;
-    virtual Node* NodeAt(int index) const;
-
-    int FlightCount(int side) const;
-    int PlacedGroupCount(int side) const;
-    int BattleGroupCount(int side) const;
-    int StaticGroupCount() const { return static_cast<int>(staticGroups.size()); }
+    Node* NodeAt(int index) const;
     int NodeCount() const { return static_cast<int>(nodes.size()); }
     int CATCCount() const { return static_cast<int>(airBases.size()); }
     CATC* CATCAt(int index) const;
     // The extent of the map the mission is flown on; null when the mission
     // names none (the campaign's theatre description holds it then).
-    virtual const TheatreDesc* Description() const { return hasDescription ? &description : nullptr; }
+    const TheatreDesc* Description() const { return hasDescription ? &description : nullptr; }
 
-    // The records, owned by the theatre.
-    std::vector<std::unique_ptr<AirTaskingOrderElement>> flights[kSides];
-    std::vector<std::unique_ptr<PlacedGroup>> placedGroups[kSides];
-    std::vector<std::unique_ptr<StdBattleGroup>> battleGroups[kSides];
-    std::vector<std::unique_ptr<StaticGroup>> staticGroups;
+    // A battle-group record in the low arena, built in place; the theatre
+    // keeps it until it goes.
+    StdBattleGroup* NewBattleGroup();
+    // Zero for a group the mission gave nothing.
+    MissionExtra ExtraOf(WOID id) const;
+    void SetExtra(WOID id, const MissionExtra& extra) { extras_[id.Word()] = extra; }
+
     std::vector<std::unique_ptr<Node>> nodes;
     std::vector<std::unique_ptr<CATC>> airBases;
     std::vector<std::unique_ptr<Squadron>> squadrons;
-    std::vector<std::unique_ptr<AircraftLineout>> lineouts;
-    std::vector<std::unique_ptr<MissionTarget>> targets;
     TheatreDesc description;
     bool hasDescription = false;
+
+private:
+    std::vector<StdBattleGroup*> battleRecords_;
+    std::unordered_map<uint32_t, MissionExtra> extras_;
 };

@@ -26,7 +26,7 @@ int CycleSeconds() {
 }  // namespace
 
 const Node* AIGroundToGround::NodeOf(const WOGroup* group) {
-    const Theatre* theatre = Flight::CurrentTheatre();
+    const TheatreMan* theatre = Flight::CurrentTheatre();
     if (!group || !theatre) return nullptr;
     const int side = group->Side() & 7;
     for (int i = 0; i < theatre->NodeCount(); ++i) {

@@ -51,7 +51,7 @@ inline void UIAssignPilotsToAircraft(bool assign, int mission) { (void)assign, (
 inline WOID CampaignPlayerId() { return TestMissionPlayerId(TestMission()); }
 // The campaign's mission: the theatre's groups the object manager builds;
 // the test mission of the data set until the campaign makes its own.
-inline Theatre* CampaignMission() { return TestMission(); }
+inline TheatreMan* CampaignMission() { return TestMission(); }
 // True when the campaign's mission exists but cannot be read.
 inline bool CampaignMissionUnreadable() { return TestMissionUnreadable(); }
 // Campaign clock: cycle end minus cycle start, in seconds.

@@ -71,3 +71,17 @@ WOID GetIdList(Fieldbook& file) {
     id.SetSideIndependent(sideIndependent);
     return id;
 }
+
+void DefineScope(TagScope& scope, TagScope* base, std::initializer_list<TagName> own) {
+    if (!scope.IsInitialised()) scope.Initialise(nullptr, scope.Level());
+    int end = 8;
+    if (base) {
+        base->EnsureInitialised();
+        end = base->End();
+    }
+    for (const TagName& tag : own) end = tag.number + 1 > end ? tag.number + 1 : end;
+    scope.InitList(8, end);
+    if (base)
+        for (int n = base->First(); n < base->End(); ++n) scope.Add(base->MatchTag(n));
+    for (const TagName& tag : own) scope.Add(tag.number, tag.name, scope.Level(), 8);
+}

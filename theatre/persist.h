@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "outside/corekit/corekit.h"
 #include "outside/fieldbook/fieldbook.h"
@@ -87,3 +88,14 @@ WOPosition GetPositionWhole(Fieldbook& file);
 // packs the first four and then sets the flag.
 void PutIdList(Fieldbook& file, WOID id);
 WOID GetIdList(Fieldbook& file);
+
+// One tag a scope names.
+struct TagName {
+    int number;
+    const char* name;
+};
+
+// The body of a scope's initialising function: the scope's tags run from 8,
+// the base's tags (when there is a base) are taken over first, then the
+// scope names its own at its level.
+void DefineScope(TagScope& scope, TagScope* base, std::initializer_list<TagName> own);

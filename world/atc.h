@@ -19,7 +19,7 @@
 class CATC;
 class Flight;
 class Ship;
-class Theatre;
+class TheatreMan;
 class WOMatrixOrient;
 class WorldObject;
 
@@ -213,7 +213,7 @@ namespace missionatc {
 // carrier control by its basing; a carrier gets the first ship of its
 // battle group (findShip: the group's first member, null for none).
 using ShipFinder = Ship* (*)(int side, int groupNumber);
-void Create(Theatre* theatre, ShipFinder findShip);
+void Create(TheatreMan* theatre, ShipFinder findShip);
 void Destroy();
 int Count();
 ATC* At(int index);

@@ -94,17 +94,18 @@ bool StoreGathering::Add(uint16_t type, int32_t rounds) {
 
 // ---- construction
 
-BattleGroup::BattleGroup(const StdBattleGroup& record) {
+BattleGroup::BattleGroup(const StdBattleGroup& record, int32_t value, float heading) {
     StoreActivityLevel(kActivityLow);
-    SetName(record.name.c_str());
-    SetId(record.id);
-    value_ = record.value;
-    home_ = record.position;
+    SetName(record.Name());
+    SetId(record.Id());
+    value_ = value;
+    home_ = record.Position();
     reference_ = home_;
-    initialHeading_ = {std::sin(record.heading), std::cos(record.heading), 0.0f};
+    initialHeading_ = {std::sin(heading), std::cos(heading), 0.0f};
     heading_ = initialHeading_;
-    innerRadius_ = static_cast<int32_t>(record.innerRadius * kMetresPerMile);
-    outerRadius_ = innerRadius_ + static_cast<int32_t>(record.outerRadius * kMetresPerMile);
+    // The zone's functional radius and its buffer, in miles.
+    innerRadius_ = static_cast<int32_t>(record.functionalRadius * kMetresPerMile);
+    outerRadius_ = innerRadius_ + static_cast<int32_t>(record.radiusBuffer * kMetresPerMile);
     switch (record.owner) {
         case AircraftLineout::kLocalAI:
             controllerIndex_ = kControlAI;
@@ -123,23 +124,24 @@ BattleGroup::BattleGroup(const StdBattleGroup& record) {
             break;
     }
     PlacedInit init;
-    for (size_t i = 0; i < record.ships.size(); ++i) {
-        const StdBattleGroup::Ship& ship = record.ships[i];
-        const ObjectProperty* property = PropertyOf(ship.type);
+    for (int i = 0; i < record.NumMembers(); ++i) {
+        const uint16_t type = static_cast<uint16_t>(record.MemberType(i));
+        const int damage = record.MemberDamage(i);
+        const ObjectProperty* property = PropertyOf(type);
         const int32_t capacity = property ? property->hitPoints : 0;
-        if (ship.damage >= capacity) continue;  // sunk
+        if (damage >= capacity) continue;  // sunk
         init.Reset();
-        init.SetType(ship.type);
+        init.SetType(type);
         init.id.Set(Id().GroupType(), Id().Side(), Id().GroupNumber(), static_cast<int>(i));
         init.flags.SetStatusBits(WOFlags::kAlive);
         init.flags.SetState(WOFlags::kLocal, SimulatedHere());
         init.SetGroup(this);
         init.position = home_;
-        init.heading = record.heading;
+        init.heading = heading;
         init.controllerIndex = controllerIndex_;
-        if (WorldObject* member = CreateMember(this, static_cast<int>(i), &init)) {
-            member->SetDamage(ship.damage);
-            initialHitPoints_ += capacity - ship.damage;
+        if (WorldObject* member = CreateMember(this, i, &init)) {
+            member->SetDamage(damage);
+            initialHitPoints_ += capacity - damage;
         }
     }
     if (g_ObjectManager && !g_ObjectManager->PlayerTargetId().IsNull() && g_ObjectManager->PlayerTargetId() == Id()) {
@@ -160,7 +162,7 @@ BattleGroup::BattleGroup(const StdBattleGroup& record) {
     for (int i = 0; i < Count(); ++i)
         if (auto* ship = dynamic_cast<Ship*>(Member(i))) {
             ship->SetPose(home_, heading_, 0.0f, false);
-            ship->SetStoredHeading(record.heading);
+            ship->SetStoredHeading(heading);
         }
     AssignStations(0, true);
 }
@@ -516,12 +518,13 @@ void BattleGroup::Fire(WorldObject* shooter, int store, WorldObject* target, Thr
 
 // ---- the mission's battle groups
 
-int missionseam::BattleGroupCount(Theatre* theatre, int side) { return theatre ? theatre->BattleGroupCount(side) : 0; }
+int missionseam::BattleGroupCount(TheatreMan* theatre, int side) { return theatre ? theatre->BattleGroupCount(side) : 0; }
 
-WOGroup* missionseam::MakeBattleGroup(Theatre* theatre, int side, int index) {
+WOGroup* missionseam::MakeBattleGroup(TheatreMan* theatre, int side, int index) {
     const StdBattleGroup* record = theatre ? theatre->BattleGroupAt(side, index) : nullptr;
     if (!record) return nullptr;
-    auto* group = new BattleGroup(*record);
+    const MissionExtra extra = theatre->ExtraOf(record->Id());
+    auto* group = new BattleGroup(*record, extra.value, extra.heading);
     debug("BattleGroup: created %s, side %d, %d ships, home (%d, %d)\n", group->Name() ? group->Name() : "",
           group->Side(), group->Count(), group->Home().x.Units(), group->Home().y.Units());
     return group;

@@ -17,7 +17,7 @@
 #include "world/wogroup.h"
 
 class AIShip;
-class StdBattleGroup;
+struct StdBattleGroup;
 
 // The group's pooled stock seen as a weapon load, so that the allocation
 // chooses its stores as every other load does.
@@ -75,7 +75,8 @@ public:
     enum List : int { kAir = 0, kSurface = 1, kAttackers = 2 };
 
     // A player owner (0 or 3) ends the program: the mission data is wrong.
-    explicit BattleGroup(const StdBattleGroup& record);
+    // value and heading (radians, the course it sets out on): what the mission gives.
+    explicit BattleGroup(const StdBattleGroup& record, int32_t value = 0, float heading = 0.0f);
     ~BattleGroup() override;
 
     void Update() override;

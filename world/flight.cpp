@@ -62,7 +62,7 @@ ParkID ParkOf(const WorldObject* member) {
 
 }  // namespace
 
-Theatre* Flight::s_theatre = nullptr;
+TheatreMan* Flight::s_theatre = nullptr;
 
 namespace {
 
@@ -340,7 +340,7 @@ void Flight::SetStartTime(int32_t ms) {
 }
 
 int16_t Flight::AircraftType() const {
-    if (squadron_) return squadron_->aircraftType;
+    if (squadron_) return static_cast<int16_t>(squadron_->AircraftType());
     const WorldObject* lead = FirstMember();
     return lead ? static_cast<int16_t>(lead->Type()) : 0;
 }
@@ -955,24 +955,26 @@ void Flight::PlaceOnRunway(WorldObject* member) {
 
 Flight::Flight(const AirTaskingOrderElement& element) : Flight() {
     StoreActivityLevel(kActivityLow);
-    missionType_ = element.missionType;
-    squadron_ = element.squadron;
-    startMode_ = element.startMode;
-    flightFlags_ = static_cast<uint8_t>(((element.flags >> 1) & 1) << 1 | (element.flags & 1) << 2);
-    targetId_ = element.TargetId();
-    elementValue_ = element.value;
-    startTime_ = element.startTime;
-    secondTime_ = element.secondTime;
+    missionType_ = element.Mission();
+    squadron_ = element.GetSquadron();
+    startMode_ = element.StartPosition();
+    const uint8_t flags = element.Flags();
+    flightFlags_ = static_cast<uint8_t>(((flags >> 1) & 1) << 1 | (flags & 1) << 2);
+    targetId_ = element.Target() ? element.Target()->TargetId() : WOID::Null();
+    elementValue_ = s_theatre ? s_theatre->ExtraOf(element.Id()).value : 0;
+    startTime_ = element.StartTime();
+    secondTime_ = element.EndTime();
     SetName("Flight");
-    SetId(element.id);
-    for (const Waypoint& waypoint : element.waypoints) Route().Append(waypoint);
+    SetId(element.Id());
+    for (const Waypoint& waypoint : element.Waypoints()) Route().Append(waypoint);
     StartRoute();
     SetFormation(formationType_);
-    const int count = std::min<int>(element.aircraftCount, kMaxMembers);
+    const int count = std::min<int>(element.Assigned(), kMaxMembers);
     FlightMemberInit shared;
     for (int i = 0; i < count; ++i) {
         FlightMemberInit* init = &shared;
-        if (element.flags & AirTaskingOrderElement::kRecordPerMember) {
+        // A regenerating flight keeps a record per member.
+        if (flags & AirTaskingOrderElement::kRegenerate) {
             memberInits_.push_back(std::make_unique<FlightMemberInit>());
             init = memberInits_.back().get();
         } else {
@@ -1008,7 +1010,7 @@ void Flight::MemberInit(int index, FlightMemberInit& init, const AirTaskingOrder
     const MissionSettings* settings = PlayerMissionSettings();
     int skill = 0;
     if (settings) {
-        if (Side() == playerSide && element.ContainsPlayer())
+        if (Side() == playerSide && element.HasPlayerLineout())
             skill = settings->WingmenSkillLevel();
         else
             skill = settings->AircraftSkillLevel(Side() == playerSide ? 2 : 1);
@@ -1020,12 +1022,11 @@ void Flight::MemberInit(int index, FlightMemberInit& init, const AirTaskingOrder
     }
     init.skill = static_cast<uint8_t>(skill);
     SetSkillFactor(skill);
-    const AircraftLineout* lineout = index < AirTaskingOrderElement::kMaxAircraft ? element.lineouts[index] : nullptr;
-    const int owner = lineout ? lineout->owner : AircraftLineout::kLocalAI;
-    if (lineout) {
-        init.customLoadout = lineout->Loadout();
-        init.parkId = lineout->parkId;
-    }
+    const AircraftLineout* lineout = element.Lineout(index);
+    const int owner = lineout ? int{lineout->Owner()} : int{AircraftLineout::kLocalAI};
+    // Lineouts hold no custom loadouts yet: every aircraft flies its
+    // mission's standard stores.
+    if (lineout) init.parkId = lineout->ParkingPlace();
     switch (owner) {
         case AircraftLineout::kLocalPlayer:
             init.controllerIndex = kControlPlayer;

@@ -71,15 +71,15 @@ WorldObject* CreateMember(WOGroup* group, int index, WOInit* init) {
 
 // ---- legions
 
-Legion::Legion(const PlacedGroup& group) {
-    SetName(group.name.c_str());
-    SetId(group.id);
-    value_ = group.value;
-    formationType_ = group.formationType;
-    mission_ = group.mission;
-    radarUsage_ = group.radarUsage;
+Legion::Legion(const PlacedGroup& group, int32_t value) {
+    SetName(group.Name());
+    SetId(group.Id());
+    value_ = value;
+    formationType_ = group.Formation();
+    mission_ = group.Mission();
+    radarUsage_ = group.RadarUse();
     int controller = -1;
-    switch (group.owner) {
+    switch (group.Owner()) {
         case AircraftLineout::kLocalAI: controller = kControlAI; break;
         case AircraftLineout::kRemote: controller = kControlPredictor; break;
         case AircraftLineout::kLocalPlayer:
@@ -87,22 +87,22 @@ Legion::Legion(const PlacedGroup& group) {
         default: debug("WARNING: Unrecognised owner\n"); break;
     }
     PlacedInit init;
-    for (int i = 0; i < group.ObjectCount(); ++i) {
+    for (int i = 0; i < group.NumMembers(); ++i) {
         init.Reset();
-        init.SetType(group.objectTypes[i]);
+        init.SetType(static_cast<uint16_t>(group.MemberType(i)));
         init.id = MemberId(Id(), i);
         init.flags.SetStatusBits(WOFlags::kAlive);
-        init.flags.SetState(WOFlags::kLocal, group.owner == AircraftLineout::kLocalAI);
+        init.flags.SetState(WOFlags::kLocal, group.Owner() == AircraftLineout::kLocalAI);
         init.SetGroup(this);
-        init.position = group.position;
-        init.heading = group.heading;
+        init.position = group.Position();
+        init.heading = group.Heading();
         init.skill = static_cast<uint8_t>(GroundForcesSkill(Side()));
         init.controllerIndex = controller;
         CreateMember(this, i, &init);
     }
     // The members stand at their formation places around the lead.
     for (int j = 1; j < Count(); ++j)
-        if (auto* unit = dynamic_cast<GroundForce*>(Member(j))) unit->PlaceInFormation(j, group.heading);
+        if (auto* unit = dynamic_cast<GroundForce*>(Member(j))) unit->PlaceInFormation(j, group.Heading());
 }
 
 void Legion::Update() {
@@ -135,30 +135,34 @@ class Formation* Legion::Formation() { return nullptr; }
 
 // ---- clusters
 
-Cluster::Cluster(const StaticGroup& group) {
-    SetId(group.id);
-    value_ = group.value;
-    SetName(group.name.c_str());
-    for (int i = 0; i < group.ObjectCount(); ++i) {
-        const StaticGroup::Object& object = group.objects[i];
+Cluster::Cluster(const StaticGroup& group, int32_t value) {
+    SetId(group.Id());
+    value_ = value;
+    SetName(group.Name());
+    for (int i = 0; i < group.NumMembers(); ++i) {
+        const PersistentCampaignObject* member = group.Member(i);
+        if (!member) continue;
+        const auto* placed = dynamic_cast<const PermanentGroundObject*>(member);
+        const auto* composite = dynamic_cast<const CompositeGroundObject*>(member);
         PlacedInit* init = &plain_;
-        if (object.hasParts) {
+        if (composite && composite->Points().Count() > 0) {
             withParts_.Reset();
-            for (const WOPosition& part : object.parts) withParts_.parts.Append(part);
+            for (const WOPosition& part : composite->Points()) withParts_.parts.Append(part);
             init = &withParts_;
         } else {
             plain_.Reset();
         }
-        init->SetType(object.type);
+        const uint16_t damage = member->Damage();
+        init->SetType(member->Type());
         init->id = MemberId(Id(), i);
         init->flags.SetStatusBits(WOFlags::kAlive);
-        const ObjectProperty* property = PropertyOf(object.type);
-        if (property && property->hitPoints > 0 && object.damage >= property->hitPoints)
+        const ObjectProperty* property = PropertyOf(member->Type());
+        if (property && property->hitPoints > 0 && damage >= property->hitPoints)
             init->flags.SetStatusBits(WOFlags::kDead);
         init->SetGroup(this);
-        init->position = object.position;
-        init->heading = object.heading;
-        if (WorldObject* member = CreateMember(this, i, init)) member->SetDamage(object.damage);
+        init->position = placed ? placed->Position() : WOPosition::Zero;
+        init->heading = placed ? placed->Heading() : 0.0f;
+        if (WorldObject* made = CreateMember(this, i, init)) made->SetDamage(damage);
     }
     if (g_ObjectManager && !g_ObjectManager->PlayerTargetId().IsNull() && g_ObjectManager->PlayerTargetId() == Id()) {
         debug("STATUS: Created player's target - %s (static:%d)\n", Name() ? Name() : "", GroupNumber());

@@ -38,7 +38,8 @@ public:
 
 class Legion : public WOGroup {
 public:
-    explicit Legion(const PlacedGroup& group);
+    // value: the world's value of the group (the mission gives it).
+    explicit Legion(const PlacedGroup& group, int32_t value = 0);
 
     void Update() override;
     bool KillMember(WorldObject* member, WorldObject* killer, WorldObject* weapon) override;
@@ -59,7 +60,7 @@ private:
 
 class Cluster : public WOGroup {
 public:
-    explicit Cluster(const StaticGroup& group);
+    explicit Cluster(const StaticGroup& group, int32_t value = 0);
 
     int32_t RecordValue() const override { return value_; }
     int32_t RecordValueB() const override { return value_; }

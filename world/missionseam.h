@@ -4,13 +4,13 @@
 
 #include "shell/woid.h"
 
-class Theatre;
+class TheatreMan;
 class WOGroup;
 
 namespace missionseam {
 
 // ---- the theatre's battle groups and the groups made from them.
-int BattleGroupCount(Theatre* theatre, int side);
-WOGroup* MakeBattleGroup(Theatre* theatre, int side, int index);
+int BattleGroupCount(TheatreMan* theatre, int side);
+WOGroup* MakeBattleGroup(TheatreMan* theatre, int side, int index);
 
 }  // namespace missionseam

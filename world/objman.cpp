@@ -151,7 +151,7 @@ Ship* MissionCarrier(int side, int groupNumber) {
 
 }  // namespace
 
-void ObjectManager::CreateMissionObjects(WOD* database, Theatre* theatre) {
+void ObjectManager::CreateMissionObjects(WOD* database, TheatreMan* theatre) {
     if (database) database_ = database;
     missionBuilt_ = true;
     missionTheatreDesc_ = theatre ? theatre->Description() : nullptr;
@@ -166,6 +166,13 @@ void ObjectManager::CreateMissionObjects(WOD* database, Theatre* theatre) {
     missionatc::Create(theatre, MissionCarrier);
     Flight::SetTheatre(theatre);
     for (int side = 0; side < kSides && theatre; ++side) {
+        const Theatre::Census c = theatre->SideCensus(side);
+        if (c.flights + c.placed + c.statics + c.battle == 0) continue;
+        debug("Theatre: side %d: %d flights (%d aircraft, %d squadrons, %d targets), %d placed groups, %d static "
+              "groups, %d battle groups\n",
+              side, c.flights, c.aircraft, c.squadrons, c.targets, c.placed, c.statics, c.battle);
+    }
+    for (int side = 0; side < kSides && theatre; ++side) {
         for (int i = 0; i < theatre->FlightCount(side); ++i)
             if (const AirTaskingOrderElement* element = theatre->FlightAt(side, i)) {
                 Flight* flight = new Flight(*element);
@@ -174,11 +181,12 @@ void ObjectManager::CreateMissionObjects(WOD* database, Theatre* theatre) {
                 FileMissionGroup(flight);
             }
         for (int i = 0; i < theatre->PlacedGroupCount(side); ++i)
-            if (const PlacedGroup* group = theatre->PlacedGroupAt(side, i)) FileMissionGroup(new Legion(*group));
+            if (const PlacedGroup* group = theatre->PlacedGroupAt(side, i))
+                FileMissionGroup(new Legion(*group, theatre->ExtraOf(group->Id()).value));
     }
     for (int i = 0; theatre && i < theatre->StaticGroupCount(); ++i)
         if (const StaticGroup* group = theatre->StaticGroupAt(i)) {
-            Cluster* cluster = new Cluster(*group);
+            Cluster* cluster = new Cluster(*group, theatre->ExtraOf(group->Id()).value);
             FileMissionGroup(cluster);
             // Nothing of it stands: it goes at once.
             if (cluster->Count() == 0) QueueGroupRemoval(cluster);

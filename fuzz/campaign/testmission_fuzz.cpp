@@ -13,17 +13,22 @@ void Quiet(const char*, void*) {}
 
 volatile unsigned sink;
 
-void Touch(const Theatre& mission) {
+void Touch(const TheatreMan& mission) {
     unsigned sum = 0;
     for (int side = 0; side < Theatre::kSides; ++side) {
         for (int i = 0; i < mission.FlightCount(side); ++i) {
             const AirTaskingOrderElement* e = mission.FlightAt(side, i);
-            sum += e->aircraftCount + e->waypoints.Count() + e->ContainsPlayer();
-            for (int m = 0; m < e->aircraftCount; ++m) sum += e->lineouts[m]->owner;
+            if (!e) continue;
+            sum += e->Assigned() + e->Waypoints().Count() + e->HasPlayerLineout();
+            for (int m = 0; m < e->Assigned(); ++m) sum += e->Lineout(m)->Owner();
         }
-        for (int i = 0; i < mission.PlacedGroupCount(side); ++i) sum += mission.PlacedGroupAt(side, i)->ObjectCount();
+        for (int i = 0; i < mission.PlacedGroupCount(side); ++i)
+            if (const PlacedGroup* g = mission.PlacedGroupAt(side, i)) sum += g->NumMembers();
+        for (int i = 0; i < mission.BattleGroupCount(side); ++i)
+            if (const StdBattleGroup* g = mission.BattleGroupAt(side, i)) sum += g->NumMembers();
     }
-    for (int i = 0; i < mission.StaticGroupCount(); ++i) sum += mission.StaticGroupAt(i)->ObjectCount();
+    for (int i = 0; i < mission.StaticGroupCount(); ++i)
+        if (const StaticGroup* g = mission.StaticGroupAt(i)) sum += g->NumMembers();
     for (int i = 0; i < mission.NodeCount(); ++i) sum += mission.NodeAt(i)->NumGroups(i & 7);
     sum += TestMissionPlayerId(&mission).Word();
     sink = sum;

@@ -34,22 +34,26 @@ TEST(MissionSource, EveryLineMakesItsRecord) {
     vextest::LogCapture log;
     auto mission = ReadMissionSource(kGood, "good.txt");
     ASSERT_NE(mission, nullptr) << log.All();
-    ASSERT_EQ(mission->FlightCount(1), 1);
-    const AirTaskingOrderElement* e = mission->FlightAt(1, 0);
-    EXPECT_EQ(e->id.GroupType(), 1);
-    EXPECT_EQ(e->id.GroupNumber(), 2);
-    EXPECT_EQ(e->aircraftCount, 2);
-    EXPECT_EQ(e->missionType, 7);
-    EXPECT_EQ(e->startMode, 2);
-    EXPECT_EQ(e->startTime, 10000);
-    EXPECT_EQ(e->flags, 5);
-    EXPECT_EQ(e->value, 9);
+    // Every group takes the slot of its number in the registry.
+    ASSERT_EQ(mission->FlightCount(1), 3);
+    EXPECT_EQ(mission->FlightAt(1, 0), nullptr);
+    const AirTaskingOrderElement* e = mission->FlightAt(1, 2);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Id().GroupType(), 1);
+    EXPECT_EQ(e->Id().GroupNumber(), 2);
+    EXPECT_EQ(e->Assigned(), 2);
+    EXPECT_EQ(e->NumMembers(), 2);
+    EXPECT_EQ(e->Mission(), 7);
+    EXPECT_EQ(e->StartPosition(), 2);
+    EXPECT_EQ(e->StartTime(), 10000);
+    EXPECT_EQ(e->Flags() & 7, 5);
+    EXPECT_EQ(mission->ExtraOf(e->Id()).value, 9);
     EXPECT_EQ(e->AircraftType(), 1);
-    EXPECT_TRUE(e->ContainsPlayer());
-    EXPECT_EQ(e->lineouts[0]->parkId.Value(), 0x800001);
-    EXPECT_EQ(e->lineouts[1]->owner, AircraftLineout::kLocalAI);
-    ASSERT_EQ(e->waypoints.Count(), 5);
-    const Waypoint& w = e->waypoints[1];
+    EXPECT_TRUE(e->HasPlayerLineout());
+    EXPECT_EQ(e->Lineout(0)->ParkingPlace().Value(), 0x800001);
+    EXPECT_EQ(e->Lineout(1)->Owner(), AircraftLineout::kLocalAI);
+    ASSERT_EQ(e->Waypoints().Count(), 5);
+    const Waypoint& w = e->Waypoints()[1];
     EXPECT_EQ(w.type, 6);
     EXPECT_EQ(w.position.x.Units(), 4000);
     EXPECT_EQ(w.speed, 0);
@@ -61,7 +65,7 @@ TEST(MissionSource, EveryLineMakesItsRecord) {
     // The targets of bombing runs: a legion, a cluster and a battle group of
     // the other side.
     for (int i = 2; i < 5; ++i) {
-        const WOID& target = e->waypoints[i].opposition;
+        const WOID& target = e->Waypoints()[i].opposition;
         EXPECT_EQ(target.GroupType(), i) << i;
         EXPECT_EQ(target.Side(), 2) << i;
         EXPECT_EQ(target.GroupNumber(), i == 4 ? 3 : 1) << i;
@@ -71,17 +75,25 @@ TEST(MissionSource, EveryLineMakesItsRecord) {
     EXPECT_EQ(mission->Description()->Width(), 40);
     EXPECT_EQ(mission->Description()->Height(), 30);
     ASSERT_EQ(mission->CATCCount(), 1);
-    EXPECT_TRUE(mission->CATCAt(0)->IsHomeOf(e->squadron));
+    EXPECT_TRUE(mission->CATCAt(0)->IsHomeOf(e->GetSquadron()));
     EXPECT_STREQ(mission->CATCAt(0)->Name(), "Kestrel Field");
-    ASSERT_EQ(mission->PlacedGroupCount(2), 1);
-    const PlacedGroup* legion = mission->PlacedGroupAt(2, 0);
-    EXPECT_EQ(legion->name, "Sabre battery");
-    EXPECT_EQ(legion->mission, 4);
-    EXPECT_EQ(legion->radarUsage, 3);
-    EXPECT_EQ(legion->objectTypes, (std::vector<uint16_t>{30, 31}));
-    ASSERT_EQ(mission->StaticGroupCount(), 1);
-    EXPECT_EQ(mission->StaticGroupAt(0)->objects.size(), 1u);
-    EXPECT_EQ(mission->StaticGroupAt(0)->objects[0].damage, 100);
+    ASSERT_EQ(mission->PlacedGroupCount(2), 2);
+    const PlacedGroup* legion = mission->PlacedGroupAt(2, 1);
+    ASSERT_NE(legion, nullptr);
+    EXPECT_STREQ(legion->Name(), "Sabre battery");
+    EXPECT_EQ(legion->Mission(), 4);
+    EXPECT_EQ(legion->RadarUse(), 3);
+    ASSERT_EQ(legion->NumMembers(), 2);
+    EXPECT_EQ(legion->MemberType(0), 30);
+    EXPECT_EQ(legion->MemberType(1), 31);
+    ASSERT_EQ(mission->StaticGroupCount(), 2);
+    const StaticGroup* cluster = mission->StaticGroupAt(1);
+    ASSERT_NE(cluster, nullptr);
+    EXPECT_STREQ(cluster->Name(), "Markers");
+    EXPECT_EQ(cluster->Id().Side(), 2);
+    EXPECT_EQ(cluster->NumMembers(), 1);
+    EXPECT_EQ(cluster->MemberDamage(0), 100);
+    EXPECT_EQ(mission->ExtraOf(cluster->Id()).value, 2);
     ASSERT_EQ(mission->NodeCount(), 1);
     EXPECT_EQ(mission->NodeAt(0)->Kind(), 4);
     EXPECT_EQ(mission->NodeAt(0)->NumGroups(2), 1);
@@ -91,22 +103,34 @@ TEST(MissionSource, EveryLineMakesItsRecord) {
     EXPECT_EQ(TestMissionPlayerId(mission.get()).GroupNumber(), 2);
     // Out of range look-ups answer null.
     EXPECT_EQ(mission->FlightAt(8, 0), nullptr);
-    EXPECT_EQ(mission->FlightAt(1, 1), nullptr);
-    EXPECT_EQ(mission->BattleGroupAt(1, 1), nullptr);
-    ASSERT_EQ(mission->BattleGroupCount(1), 1);
-    const StdBattleGroup* group = mission->BattleGroupAt(1, 0);
-    EXPECT_EQ(group->name, "Vanguard group");
-    EXPECT_EQ(group->id.GroupType(), 4);
-    EXPECT_EQ(group->id.GroupNumber(), 3);
+    EXPECT_EQ(mission->FlightAt(1, 3), nullptr);
+    EXPECT_EQ(mission->BattleGroupAt(1, 4), nullptr);
+    ASSERT_EQ(mission->BattleGroupCount(1), 4);
+    const StdBattleGroup* group = mission->BattleGroupAt(1, 3);
+    ASSERT_NE(group, nullptr);
+    EXPECT_STREQ(group->Name(), "Vanguard group");
+    EXPECT_EQ(group->Id().GroupType(), 4);
+    EXPECT_EQ(group->Id().GroupNumber(), 3);
     EXPECT_EQ(group->owner, AircraftLineout::kLocalAI);
-    EXPECT_EQ(group->position.y.Units(), 6000);
-    EXPECT_NEAR(group->heading, 1.5708f, 1e-4f);
-    EXPECT_EQ(group->innerRadius, 4);
-    EXPECT_EQ(group->outerRadius, 2);
-    EXPECT_EQ(group->value, 7);
-    ASSERT_EQ(group->ships.size(), 2u);
-    EXPECT_EQ(group->ships[1].type, 41);
-    EXPECT_EQ(group->ships[1].damage, 300);
+    EXPECT_EQ(group->Position().y.Units(), 6000);
+    EXPECT_NEAR(mission->ExtraOf(group->Id()).heading, 1.5708f, 1e-4f);
+    EXPECT_EQ(group->functionalRadius, 4);
+    EXPECT_EQ(group->radiusBuffer, 2);
+    EXPECT_EQ(mission->ExtraOf(group->Id()).value, 7);
+    ASSERT_EQ(group->NumMembers(), 2);
+    EXPECT_EQ(group->MemberType(1), 41);
+    EXPECT_EQ(group->MemberDamage(1), 300);
+}
+
+// The registry's rules hold for the mission's numbers: a group number is
+// one group's.
+TEST(MissionSource, AGroupNumberTakenTwiceFailsTheMission) {
+    for (const char* text : {"legion 2 1 1 0 0 0 0 \"A\" types 30\nlegion 2 1 1 0 0 0 0 \"B\" types 30\n",
+                             "cluster 1 4 \"A\"\nobject 53 0 0 0 0\ncluster 2 4 \"B\"\n"}) {
+        vextest::LogCapture log;
+        EXPECT_EQ(ReadMissionSource(text, "twice.txt"), nullptr) << text;
+        EXPECT_TRUE(log.Has("twice")) << log.All();
+    }
 }
 
 struct BadCase {
@@ -169,8 +193,8 @@ TEST(MissionSource, ALineThatCannotBeReadFailsTheMissionWithItsLineNumber) {
 TEST(MissionSource, ACarrierBaseNamesItsBattleGroup) {
     auto mission = ReadMissionSource("base 3 1 4 30000 12000 0 \"Vanguard\" group 7\n", "carrier.txt");
     ASSERT_NE(mission, nullptr);
-    ASSERT_EQ(mission->airBases.size(), 1u);
-    EXPECT_EQ(mission->airBases[0]->ShipGroup()[1] / 2, 7);
+    ASSERT_EQ(mission->CATCCount(), 1);
+    EXPECT_EQ(mission->CATCAt(0)->ShipGroup()[1] / 2, 7);
 }
 
 TEST(MissionSource, TheDataSetsTestMissionReads) {
@@ -190,13 +214,16 @@ TEST(MissionSource, TheDataSetsTestMissionReads) {
     };
     for (int side = 0; side < Theatre::kSides; ++side) {
         for (int i = 0; i < mission->PlacedGroupCount(side); ++i)
-            EXPECT_TRUE(onMap(mission->PlacedGroupAt(side, i)->position)) << mission->PlacedGroupAt(side, i)->name;
+            if (const PlacedGroup* g = mission->PlacedGroupAt(side, i)) EXPECT_TRUE(onMap(g->Position())) << g->Name();
         for (int i = 0; i < mission->BattleGroupCount(side); ++i)
-            EXPECT_TRUE(onMap(mission->BattleGroupAt(side, i)->position)) << mission->BattleGroupAt(side, i)->name;
+            if (const StdBattleGroup* g = mission->BattleGroupAt(side, i))
+                EXPECT_TRUE(onMap(g->Position())) << g->Name();
     }
     for (int i = 0; i < mission->StaticGroupCount(); ++i)
-        for (const StaticGroup::Object& object : mission->StaticGroupAt(i)->objects)
-            EXPECT_TRUE(onMap(object.position)) << mission->StaticGroupAt(i)->name;
+        if (const StaticGroup* g = mission->StaticGroupAt(i))
+            for (int m = 0; m < g->NumMembers(); ++m)
+                if (const auto* o = dynamic_cast<const PermanentGroundObject*>(g->Member(m)))
+                    EXPECT_TRUE(onMap(o->Position())) << g->Name();
 }
 
 TEST(MissionSource, WithoutATheatreLineTheMissionNamesNoMap) {

@@ -71,7 +71,7 @@ protected:
         base->direction = {1, 0, 0};
         base->length = 3000;
         theatre.airBases.push_back(std::move(made));
-        squadron.airBaseId = 7;
+        squadron.SetRequestedBaseId(7);
         flight.SetSquadron(&squadron);
         Flight::SetTheatre(&theatre);
         missionatc::Create(&theatre, nullptr);
@@ -107,7 +107,7 @@ protected:
         return std::all_of(ships, ships + n, [](AIAircraft* ai) { return ai->ManeuverState() == AIAircraft::STATE_DONE; });
     }
 
-    Theatre theatre;
+    TheatreMan theatre;
     Squadron squadron;
     RunwayBase* base = nullptr;
     RadioLog radio;
@@ -119,7 +119,7 @@ TEST_F(AIFlightTest, HomeControlIsTheBaseTheSquadronFliesFrom) {
     ASSERT_NE(base->Control(), nullptr);
     EXPECT_EQ(flight.HomeATC(), base->Control());
     EXPECT_EQ(FindATCFor(&flight, At(0, 0, 0), 0), base->Control());
-    squadron.airBaseId = 8;
+    squadron.SetRequestedBaseId(8);
     EXPECT_EQ(flight.HomeATC(), nullptr);
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -139,6 +142,25 @@ public:
     bool cleared = false;
 };
 
+// A battle-group record of the stand-in theatre: number n of side 1 at the
+// position, its ships (type, damage) in order.
+StdBattleGroup* Record(TheatreMan& theatre, int number, std::initializer_list<std::pair<uint16_t, uint16_t>> ships,
+                       const WOPosition& at = WOPosition::Zero, int inner = 0, int outer = 0, const char* name = "") {
+    StdBattleGroup* record = theatre.NewBattleGroup();
+    std::snprintf(record->name, sizeof record->name, "%s", name);
+    WOID id;
+    id.Set(WOGroup::kBattleGroup, 1, number, WOID::kGroupMember);
+    record->SetId(id);
+    record->SetSeaZone(-1, at, 0, inner, outer);
+    for (const auto& [type, damage] : ships) record->AddShip(new PersistentCampaignObject(type, damage));
+    return record;
+}
+
+void SetShips(StdBattleGroup& record, std::initializer_list<std::pair<uint16_t, uint16_t>> ships) {
+    record.Destroy();
+    for (const auto& [type, damage] : ships) record.AddShip(new PersistentCampaignObject(type, damage));
+}
+
 class ShipTest : public wotest::World {
 protected:
     void SetUp() override {
@@ -166,15 +188,10 @@ protected:
     // A group of side 1 at (x, y) heading north with the ships' types.
     BattleGroup* MakeGroup(std::vector<uint16_t> types, int owner = AircraftLineout::kLocalAI, float x = 50000.0f,
                       float y = 50000.0f, uint8_t inner = 4, uint8_t outer = 2) {
-        StdBattleGroup record;
-        record.name = "Test group";
-        record.id.Set(WOGroup::kBattleGroup, 1, 3, WOID::kGroupMember);
-        record.owner = owner;
-        record.position = At(int32_t(x), int32_t(y));
-        record.innerRadius = inner;
-        record.outerRadius = outer;
-        for (uint16_t type : types) record.ships.push_back({type, 0});
-        made.push_back(std::make_unique<BattleGroup>(record));
+        StdBattleGroup* record = Record(records, 3, {}, At(int32_t(x), int32_t(y)), inner, outer, "Test group");
+        record->owner = static_cast<uint8_t>(owner);
+        for (uint16_t type : types) record->AddShip(new PersistentCampaignObject(type));
+        made.push_back(std::make_unique<BattleGroup>(*record));
         BattleGroup* group = made.back().get();
         group->PreStartInitialize();
         group->SetActivityLevel(WOGroup::kActivityHigh);
@@ -201,6 +218,7 @@ protected:
         for (int i = 0; i < group->Count(); ++i) group->Member(i)->SetDamage(uint16_t(group->Member(i)->HitPoints()));
     }
 
+    TheatreMan records;
     std::vector<std::unique_ptr<BattleGroup>> made;
     std::vector<std::unique_ptr<worldtest::TestFlight>> enemies;
     Launches launches;
@@ -242,11 +260,7 @@ TEST_F(ShipTest, EscortsKeepTwoRingsWithinTheDistanceRows) {
 
 TEST_F(ShipTest, CreationFollowsTheOwnerAndLeavesSunkShipsOut) {
     vextest::LogCapture log;
-    StdBattleGroup record;
-    record.id.Set(WOGroup::kBattleGroup, 1, 4, WOID::kGroupMember);
-    record.innerRadius = 3;
-    record.outerRadius = 2;
-    record.ships = {{kCarrier, 100}, {kEscort, 500}, {kEscort, 0}};
+    StdBattleGroup& record = *Record(records, 4, {{kCarrier, 100}, {kEscort, 500}, {kEscort, 0}}, WOPosition::Zero, 3, 2);
     BattleGroup local(record);
     EXPECT_EQ(local.Count(), 2);  // the sunk escort is not made
     EXPECT_TRUE(local.SimulatedHere());
@@ -280,7 +294,7 @@ TEST_F(ShipTest, CreationFollowsTheOwnerAndLeavesSunkShipsOut) {
 
     // Nothing left afloat: no hit points to lose, so no damage at all.
     record.owner = AircraftLineout::kLocalAI;
-    record.ships = {{kEscort, 600}};
+    SetShips(record, {{kEscort, 600}});
     BattleGroup sunk(record);
     EXPECT_EQ(sunk.Count(), 0);
     EXPECT_EQ(sunk.DamageFraction(), 0.0f);
@@ -288,7 +302,7 @@ TEST_F(ShipTest, CreationFollowsTheOwnerAndLeavesSunkShipsOut) {
 }
 
 TEST_F(ShipTest, APlayerOwnedGroupIsAFatalDataError) {
-    StdBattleGroup record;
+    StdBattleGroup& record = *Record(records, 5, {});
     record.owner = AircraftLineout::kRemotePlayer;
     EXPECT_DEATH(BattleGroup{record}, "Player owned BattleGroup!!!");
 }
@@ -538,17 +552,10 @@ TEST_F(ShipTest, TheStockGathersTenStoreTypesAtMost) {
 
 TEST_F(ShipTest, TheMissionsBattleGroupsAreMadeWithTheMission) {
     vextest::LogCapture log;
-    Theatre mission;
-    for (int number : {1, 2}) {
-        auto record = std::make_unique<StdBattleGroup>();
-        record->name = number == 1 ? "Carrier group" : "Sunk group";
-        record->id.Set(WOGroup::kBattleGroup, 1, number, WOID::kGroupMember);
-        record->position = At(40000, 40000);
-        record->innerRadius = 4;
-        record->ships = number == 1 ? std::vector<StdBattleGroup::Ship>{{kCarrier, 0}, {kEscort, 20}}
-                                    : std::vector<StdBattleGroup::Ship>{{kEscort, 500}};
-        mission.battleGroups[1].push_back(std::move(record));
-    }
+    TheatreMan mission;
+    mission.AddBattleGroup(Record(mission, 1, {{kCarrier, 0}, {kEscort, 20}}, At(40000, 40000), 4, 0, "Carrier group"),
+                           false, 1);
+    mission.AddBattleGroup(Record(mission, 2, {{kEscort, 500}}, At(40000, 40000), 4, 0, "Sunk group"), false, 1);
     ObjectManager manager(wod.get());
     g_ObjectManager = &manager;
     WOID target;

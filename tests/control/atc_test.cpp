@@ -83,7 +83,7 @@ protected:
         return ship;
     }
 
-    Theatre theatre;
+    TheatreMan theatre;
     Calls calls;
     Ship* ship = nullptr;
 };
@@ -163,7 +163,7 @@ TEST_F(ATCTest, SelectorsFindHomeSideThirdSideOppositeAndAny) {
     AddField(3, 4, 9000, 0);
     missionatc::Create(&theatre, nullptr);
     Squadron squadron;
-    squadron.airBaseId = 3;
+    squadron.SetRequestedBaseId(3);
     flight.SetSquadron(&squadron);
     WOID id;
     id.Set(WOGroup::kFlight, 1, 3, WOID::kGroupMember);

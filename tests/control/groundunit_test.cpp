@@ -306,7 +306,7 @@ TEST_F(GroundUnitTest, AGunWithoutReachFiresWithoutDelay) {
 // A unit with no node of the campaign map stands alone: it strikes its own
 // position and dies by its strike time, credited to the other side.
 TEST_F(GroundUnitTest, AUnitAtANodeOfAnotherKindNeverFiresNorDies) {
-    Theatre theatre;
+    TheatreMan theatre;
     auto node = std::make_unique<Node>();
     node->kind = 2;
     WOID legionId;

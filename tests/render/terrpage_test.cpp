@@ -186,7 +186,7 @@ protected:
     }
 
     std::unique_ptr<vextest::ScopedEnv> data_;
-    std::unique_ptr<Theatre> mission_;
+    std::unique_ptr<TheatreMan> mission_;
     TerrainPageManager pages_;
 };
 
@@ -211,19 +211,25 @@ TEST_F(DataSetTheatre, CoversTheMissionsMapAndCarriesEveryObject) {
     };
     for (int side = 0; side < Theatre::kSides; ++side) {
         for (int i = 0; i < mission_->PlacedGroupCount(side); ++i)
-            onGround(mission_->PlacedGroupAt(side, i)->position, mission_->PlacedGroupAt(side, i)->name);
+            if (const PlacedGroup* group = mission_->PlacedGroupAt(side, i)) onGround(group->Position(), group->Name());
         for (int i = 0; i < mission_->BattleGroupCount(side); ++i) {
             const StdBattleGroup* group = mission_->BattleGroupAt(side, i);
+            if (!group) continue;
             ++ships;
-            EXPECT_TRUE(pages_.IsWaterPage(group->position)) << group->name;
-            EXPECT_EQ(pages_.TerrainHeight(group->position).Raw(), 0) << group->name;
+            EXPECT_TRUE(pages_.IsWaterPage(group->Position())) << group->Name();
+            EXPECT_EQ(pages_.TerrainHeight(group->Position()).Raw(), 0) << group->Name();
         }
     }
-    for (int i = 0; i < mission_->StaticGroupCount(); ++i)
-        for (const StaticGroup::Object& object : mission_->StaticGroupAt(i)->objects) {
-            onGround(object.position, mission_->StaticGroupAt(i)->name);
-            for (const WOPosition& part : object.parts) onGround(part, mission_->StaticGroupAt(i)->name);
+    for (int i = 0; i < mission_->StaticGroupCount(); ++i) {
+        const StaticGroup* group = mission_->StaticGroupAt(i);
+        for (int m = 0; group && m < group->NumMembers(); ++m) {
+            const auto* object = dynamic_cast<const PermanentGroundObject*>(group->Member(m));
+            if (!object) continue;
+            onGround(object->Position(), group->Name());
+            if (const auto* composite = dynamic_cast<const CompositeGroundObject*>(object))
+                for (const WOPosition& part : composite->Points()) onGround(part, group->Name());
         }
+    }
     EXPECT_GT(ground, 0);
     EXPECT_GT(ships, 0);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "campaign/campaign.h"
 #include "campaign/theatdesc.h"
 #include "campaign/theatre.h"
+#include "theatre/avail.h"
 #include "outside/settings/settings.h"
 #include "shell/gameclock.h"
 #include "tests/support/testsupport.h"
@@ -49,6 +51,19 @@ Waypoint Point(int type, int x, int y, int z, int speed = 200, int radar = 3) {
     return w;
 }
 
+// A named legion of the mission: side 2, the number, at the position.
+WOID AddLegion(TheatreMan& mission, int number, const WOPosition& at, std::initializer_list<uint16_t> types) {
+    auto* legion = new BackCompatPlacedGroup;
+    legion->SetName("Battery");
+    WOID id;
+    id.Set(WOGroup::kLegion, 2, number, WOID::kGroupMember);
+    legion->SetId(id);
+    legion->SetPosition(at);
+    for (uint16_t type : types) legion->AddMember(type);
+    mission.AddPlacedGroup(legion, false, 2);
+    return id;
+}
+
 class FlightTest : public wotest::World {
 protected:
     void SetUp() override {
@@ -59,8 +74,7 @@ protected:
         manager->UseTheatreDesc(&kTheatre);
         g_ObjectManager = manager.get();
         SetGroupDatabase(wod.get());
-        squadron.aircraftType = wotest::kAircraft;
-        squadron.airBaseId = 5;
+        squadron.SetRequestedBaseId(5);
         base.airBaseId = 5;
         base.position = At(10000, 10000, 0);
         Flight::SetTheatre(&theatre);
@@ -80,20 +94,20 @@ protected:
     }
     // An element of count AI aircraft on the route, side 1, number 1.
     AirTaskingOrderElement& Element(int count, std::vector<Waypoint> route, int startMode = Flight::kAirborne) {
-        element.id.Set(WOGroup::kFlight, 1, 1, WOID::kGroupMember);
-        element.aircraftCount = static_cast<uint8_t>(count);
-        element.aircraftType = wotest::kAircraft;
-        element.squadron = &squadron;
-        element.startMode = static_cast<uint8_t>(startMode);
-        element.missionType = 7;
-        for (int i = 0; i < count; ++i) {
-            lineouts[i].owner = AircraftLineout::kLocalAI;
-            element.lineouts[i] = &lineouts[i];
-        }
-        element.waypoints.Clear();
-        for (const Waypoint& w : route) element.waypoints.Append(w);
-        return element;
+        element = std::make_unique<AirTaskingOrderElement>();
+        WOID id;
+        id.Set(WOGroup::kFlight, 1, 1, WOID::kGroupMember);
+        element->SetId(id);
+        element->SetSquadron(&squadron);
+        element->SetStartPosition(static_cast<uint8_t>(startMode));
+        element->SetMission(7);
+        element->AssignAircraft(count, true);
+        element->DefineLineout(0);
+        for (const Waypoint& w : route) element->Waypoints().Append(w);
+        return *element;
     }
+    // Lineout i of the element made last.
+    AircraftLineout& Lineout(int i) { return *element->Lineout(i); }
     Flight* Make(const AirTaskingOrderElement& e) {
         flights.push_back(std::make_unique<Flight>(e));
         return flights.back().get();
@@ -102,11 +116,10 @@ protected:
 
     vextest::LogCapture log;
     std::unique_ptr<ObjectManager> manager;
-    Theatre theatre;
+    TheatreMan theatre;
     CATC base;
-    Squadron squadron;
-    AirTaskingOrderElement element;
-    AircraftLineout lineouts[4];
+    Squadron squadron{ObjectAvailability{wotest::kAircraft}, 1};
+    std::unique_ptr<AirTaskingOrderElement> element;
     std::vector<std::unique_ptr<Flight>> flights;
 };
 
@@ -263,7 +276,7 @@ TEST_F(FlightTest, OwnerCodesGiveControllersMemberFlagsAndThePlayerFlight) {
     for (const OwnerCase& c : cases) {
         const int count = static_cast<int>(c.owners.size());
         AirTaskingOrderElement& e = Element(count, {Point(0, 0, 0, 1000), Point(1, 50000, 0, 1000)});
-        for (int i = 0; i < count; ++i) lineouts[i].owner = c.owners[i];
+        for (int i = 0; i < count; ++i) Lineout(i).SetOwner(static_cast<uint8_t>(c.owners[i]));
         const size_t warnings = log.With("WARNING: Unrecognised owner").size();
         Flight* flight = Make(e);
         ASSERT_EQ(flight->Count(), count);
@@ -354,7 +367,7 @@ TEST_F(FlightTest, StartModesPlaceTheMembers) {
 TEST_F(FlightTest, TheHomeBaseIsTheOneTheSquadronFliesFrom) {
     Flight* flight = Make(Element(1, {Point(0, 0, 0, 1000), Point(1, 50000, 0, 1000)}));
     EXPECT_EQ(flight->HomeBase(), &base);
-    squadron.airBaseId = 6;
+    squadron.SetRequestedBaseId(6);
     EXPECT_EQ(flight->HomeBase(), nullptr);
     EXPECT_EQ(flight->HomeATC(), nullptr);
 }
@@ -438,7 +451,7 @@ TEST_F(FlightTest, WaypointTypesSetTheStateAndOnlyDefenceSuppressionWatchesTarge
     const int views = wod->ViewCount();
     for (const Case& c : cases) {
         AirTaskingOrderElement& e = Element(1, {Point(c.previous, 0, 0, 1000), Point(c.type, 50000, 0, 1000)});
-        e.missionType = c.mission;
+        e.SetMission(c.mission);
         Flight* flight = Make(e);
         flight->ApplyWaypointState();
         EXPECT_EQ(flight->State(), c.state) << c.type << " after " << c.previous;
@@ -470,14 +483,8 @@ TEST_F(FlightTest, AtHiFiAFlownAttackIsNotStartedAgainForTheSameWaypoint) {
 // Attacking without an opposition flight, the pilots are given the members
 // of the group the bombing waypoint names, in turn.
 TEST_F(FlightTest, AnAttackWithoutAnOppositionFlightTakesTheWaypointsTarget) {
-    Theatre mission;
-    auto legion = std::make_unique<PlacedGroup>();
-    legion->name = "Battery";
-    legion->id.Set(WOGroup::kLegion, 2, 4, WOID::kGroupMember);
-    legion->position = At(50000, 0, 0);
-    legion->objectTypes = {wotest::kWreck, wotest::kWreck};
-    const WOID target = legion->id;
-    mission.placedGroups[2].push_back(std::move(legion));
+    TheatreMan mission;
+    const WOID target = AddLegion(mission, 4, At(50000, 0, 0), {wotest::kWreck, wotest::kWreck});
     manager->CreateMissionObjects(wod.get(), &mission);
     WOGroup* battery = manager->FindGroup(target);
     ASSERT_NE(battery, nullptr);
@@ -522,30 +529,29 @@ TEST_F(FlightTest, AtHiFiARollingLeadTakesTheFlightIntoTheTakeOff) {
 // ---- group creation through the object manager
 
 TEST_F(FlightTest, TheMissionsGroupsAreMadeAndAnAllDeadClusterGoesAtOnce) {
-    Theatre mission;
-    auto e = std::make_unique<AirTaskingOrderElement>(Element(2, {Point(0, 0, 0, 1000), Point(1, 5000, 0, 1000)}));
-    mission.flights[1].push_back(std::move(e));
-    auto legion = std::make_unique<PlacedGroup>();
-    legion->name = "Battery";
-    legion->id.Set(WOGroup::kLegion, 2, 4, WOID::kGroupMember);
-    legion->position = At(3000, 3000, 0);
-    legion->objectTypes = {wotest::kWreck, wotest::kWreck};
-    mission.placedGroups[2].push_back(std::move(legion));
+    TheatreMan mission;
+    Element(2, {Point(0, 0, 0, 1000), Point(1, 5000, 0, 1000)});
+    mission.AddFlight(element.release(), false, 1);
+    auto* legion = new BackCompatPlacedGroup;
+    legion->SetName("Battery");
+    WOID legionNumber;
+    legionNumber.Set(WOGroup::kLegion, 2, 4, WOID::kGroupMember);
+    legion->SetId(legionNumber);
+    legion->SetPosition(At(3000, 3000, 0));
+    legion->AddMember(wotest::kWreck);
+    legion->AddMember(wotest::kWreck);
+    mission.AddPlacedGroup(legion, false, 2);
     for (int number : {1, 2}) {
-        auto cluster = std::make_unique<StaticGroup>();
-        cluster->name = "Hangars";
-        cluster->id.Set(WOGroup::kCluster, 2, number, WOID::kGroupMember);
-        StaticGroup::Object dead;
-        dead.type = wotest::kPassive;  // leaves nothing behind
-        dead.position = At(3500, 3500, 0);
-        dead.damage = 100;
-        cluster->objects = {dead, dead};
-        if (number == 2) {
-            StaticGroup::Object standing = dead;
-            standing.damage = 10;
-            cluster->objects.push_back(standing);
-        }
-        mission.staticGroups.push_back(std::move(cluster));
+        auto* cluster = new MultiStaticGroup;
+        cluster->SetName("Hangars");
+        WOID id;
+        id.Set(WOGroup::kCluster, 2, number, WOID::kGroupMember);
+        cluster->SetId(id);
+        // Of a type that leaves nothing behind.
+        for (int dead = 0; dead < 2; ++dead)
+            cluster->AddMember(new PermanentGroundObject(wotest::kPassive, 100, At(3500, 3500, 0)));
+        if (number == 2) cluster->AddMember(new PermanentGroundObject(wotest::kPassive, 10, At(3500, 3500, 0)));
+        mission.AddStaticGroup(cluster, false);
     }
     worldtest::Recorder steps;
     manager->SetRecorder(&steps);
@@ -574,23 +580,16 @@ TEST_F(FlightTest, TheMissionsGroupsAreMadeAndAnAllDeadClusterGoesAtOnce) {
 // an object class, is reported and left out; the rest of its group stands.
 TEST_F(FlightTest, MembersOfTypesTheTablesDoNotNameAreLeftOutWithAnError) {
     constexpr uint16_t kUnnamed = 4000;
-    Theatre mission;
-    auto legion = std::make_unique<PlacedGroup>();
-    legion->name = "Battery";
-    legion->id.Set(WOGroup::kLegion, 2, 1, WOID::kGroupMember);
-    legion->position = At(3000, 3000, 0);
-    legion->objectTypes = {kUnnamed, wotest::kWreck, wotest::kNoFactory};
-    mission.placedGroups[2].push_back(std::move(legion));
-    auto cluster = std::make_unique<StaticGroup>();
-    cluster->name = "Hangars";
-    cluster->id.Set(WOGroup::kCluster, 2, 1, WOID::kGroupMember);
-    StaticGroup::Object object;
-    object.position = At(3500, 3500, 0);
-    for (const uint16_t type : {uint16_t{wotest::kPassive}, kUnnamed}) {
-        object.type = type;
-        cluster->objects.push_back(object);
-    }
-    mission.staticGroups.push_back(std::move(cluster));
+    TheatreMan mission;
+    AddLegion(mission, 1, At(3000, 3000, 0), {kUnnamed, wotest::kWreck, wotest::kNoFactory});
+    auto* cluster = new MultiStaticGroup;
+    cluster->SetName("Hangars");
+    WOID clusterId;
+    clusterId.Set(WOGroup::kCluster, 2, 1, WOID::kGroupMember);
+    cluster->SetId(clusterId);
+    for (const uint16_t type : {uint16_t{wotest::kPassive}, kUnnamed})
+        cluster->AddMember(new PermanentGroundObject(type, 0, At(3500, 3500, 0)));
+    mission.AddStaticGroup(cluster, false);
     manager->CreateMissionObjects(wod.get(), &mission);
     EXPECT_EQ(log.With("ERROR: Battery has a member of type 4000, which has no object class: not made").size(), 1u)
         << log.All();
@@ -607,9 +606,11 @@ TEST_F(FlightTest, MembersOfTypesTheTablesDoNotNameAreLeftOutWithAnError) {
 
 TEST_F(FlightTest, AnUnrecognisedLegionOwnerWarnsAndMakesMembersWithoutController) {
     PlacedGroup group;
-    group.id.Set(WOGroup::kLegion, 2, 1, WOID::kGroupMember);
-    group.owner = 7;
-    group.objectTypes = {wotest::kWreck};
+    WOID id;
+    id.Set(WOGroup::kLegion, 2, 1, WOID::kGroupMember);
+    group.SetId(id);
+    group.SetOwner(7);
+    group.AddMember(wotest::kWreck);
     Legion legion(group);
     ASSERT_EQ(legion.Count(), 1);
     EXPECT_EQ(legion.Member(0)->Controller(), nullptr);
@@ -643,9 +644,11 @@ protected:
 TEST_F(BatteryTest, LosingTheLastRadarHoldsDownTheOtherUnits) {
     vextest::LogCapture log;
     PlacedGroup group;
-    group.id.Set(WOGroup::kLegion, 2, 1, WOID::kGroupMember);
-    group.position = At(3000, 3000, 0);
-    group.objectTypes = {kRadar, kLauncher, kRadar, kLauncher};
+    WOID id;
+    id.Set(WOGroup::kLegion, 2, 1, WOID::kGroupMember);
+    group.SetId(id);
+    group.SetPosition(At(3000, 3000, 0));
+    for (uint16_t type : {kRadar, kLauncher, kRadar, kLauncher}) group.AddMember(type);
     Legion legion(group);
     ASSERT_EQ(legion.Count(), 4);
     auto suppressed = [&](int i) { return static_cast<CombatObject*>(legion.Member(i))->Suppressed(); };
@@ -666,9 +669,11 @@ using FlightDeathTest = FlightTest;
 
 TEST_F(FlightDeathTest, APlayerOwnedLegionIsAFatalDataError) {
     PlacedGroup group;
-    group.id.Set(WOGroup::kLegion, 2, 1, WOID::kGroupMember);
-    group.owner = AircraftLineout::kLocalPlayer;
-    group.objectTypes = {wotest::kWreck};
+    WOID id;
+    id.Set(WOGroup::kLegion, 2, 1, WOID::kGroupMember);
+    group.SetId(id);
+    group.SetOwner(AircraftLineout::kLocalPlayer);
+    group.AddMember(wotest::kWreck);
     EXPECT_DEATH(Legion{group}, "Player owned legion!!!");
 }
 
