@@ -28,8 +28,8 @@ bool FilterAircraft(GenerationRequest& request, unsigned char side, unsigned sho
     for (int i = squadrons.Count() - 1; i >= 0; --i) {
         ObjectAvailability* entry = squadrons[i];
         if (entry->type == aircraftType) {
-            entry->counts[0] = number;
-            entry->counts[1] = entry->counts[2] = 0;
+            entry->total = static_cast<uint16_t>(number);
+            entry->referenceTotal = entry->used = 0;
             found = true;
         } else {
             squadrons.RemoveAtSwap(i);  // the side still owns the entry

@@ -39,7 +39,7 @@ SideRequest& SideRequest::operator=(const SideRequest& other) {
 ObjectAvailability* SideRequest::AddSquadron(uint16_t type, uint16_t aircraft) {
     auto entry = std::make_unique<ObjectAvailability>();
     entry->type = type;
-    entry->counts[0] = aircraft;
+    entry->total = aircraft;
     squadrons_.Append(entry.get());
     owned_.push_back(std::move(entry));
     return owned_.back().get();

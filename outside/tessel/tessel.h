@@ -11,14 +11,31 @@
 
 #include "shell/blocklist.h"
 
-// What one squadron entry of a side's request offers: its aircraft type and
-// three counts (the first is the number of aircraft asked for).
+// What a request makes available of one object type: the record a side
+// table builds in place (22 bytes) and a side's squadron entries hand over.
+// The planning reads total, reference total and used at 8, 10 and 12.
 struct ObjectAvailability {
     uint16_t type = 0;
-    uint16_t reserved[3] = {};
-    uint16_t counts[3] = {};
+    uint16_t initialTotal = 0;
+    uint16_t minimumStrength = 0;
+    uint16_t reserved = 0;
+    uint16_t total = 0;
+    uint16_t referenceTotal = 0;
+    uint16_t used = 0;
+    uint16_t replacements = 0;
+    uint8_t reserved2 = 0;
+    uint8_t squadronSize = 0;
+    uint8_t primaryBase = 0;
+    uint8_t secondaryBase = 0;
+    uint8_t requestedBaseId = 255;
+    uint8_t reserved3 = 0;
+
+    // Total minus used, never below 0.
+    int Free() const { return total > used ? total - used : 0; }
 };
-static_assert(offsetof(ObjectAvailability, counts) == 8 && sizeof(ObjectAvailability) == 14);
+static_assert(offsetof(ObjectAvailability, total) == 8 && offsetof(ObjectAvailability, used) == 12 &&
+              offsetof(ObjectAvailability, squadronSize) == 17 && offsetof(ObjectAvailability, requestedBaseId) == 20 &&
+              sizeof(ObjectAvailability) == 22);
 
 // One side's part of a request: its squadron entries. The side owns every
 // entry it made, also one taken off the list, and frees them with itself.

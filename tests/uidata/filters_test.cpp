@@ -46,15 +46,15 @@ TEST(Filters, AircraftKeepsEveryEntryOfTheTypeWithItsNewCounts) {
     ObjectAvailability* first = side.AddSquadron(kX, 12);
     side.AddSquadron(kY, 6);
     ObjectAvailability* last = side.AddSquadron(kX, 2);
-    last->counts[1] = last->counts[2] = 9;
+    last->referenceTotal = last->used = 9;
     EXPECT_TRUE(FilterAircraft(request, 1, kX, 3));
     ASSERT_EQ(side.SquadronDetails().Count(), 2);
     EXPECT_EQ(side.SquadronDetails()[0], first);
     EXPECT_EQ(side.SquadronDetails()[1], last);  // took the removed entry's place
     for (const ObjectAvailability* entry : side.SquadronDetails()) {
-        EXPECT_EQ(entry->counts[0], 3);
-        EXPECT_EQ(entry->counts[1], 0);
-        EXPECT_EQ(entry->counts[2], 0);
+        EXPECT_EQ(entry->total, 3);
+        EXPECT_EQ(entry->referenceTotal, 0);
+        EXPECT_EQ(entry->used, 0);
     }
     EXPECT_FALSE(FilterAircraft(request, 8, kX, 3));
 }
@@ -68,7 +68,7 @@ TEST(Filters, ACopiedRequestFiltersApart) {
     EXPECT_TRUE(FilterAircraft(copy, 1, kX, 3));
     EXPECT_EQ(copy.SideDetails(1)->SquadronDetails().Count(), 1);
     ASSERT_EQ(request.SideDetails(1)->SquadronDetails().Count(), 2);
-    EXPECT_EQ(request.SideDetails(1)->SquadronDetails()[0]->counts[0], 12);
+    EXPECT_EQ(request.SideDetails(1)->SquadronDetails()[0]->total, 12);
     EXPECT_NE(copy.SideDetails(1)->SquadronDetails()[0], request.SideDetails(1)->SquadronDetails()[0]);
 }
 
