@@ -64,19 +64,22 @@ void TheatreMan::SpreadNodeValues() {
             const int c = scratch_[n];
             Node* node = nodes_[n];
             if (c >= 5 || node->HasFlag(Node::kFebaEnd)) continue;
-            const float d = static_cast<float>(15 - c) / 10.0f;
-            float e;
+            // 1.5 at the objective down to 1.1 four links away; the
+            // opponent's factor 0.2 less (taken as (13 - c) / 10 so that
+            // 100 x 1.2 stays 120 and not 119.99).
+            const double d = (15 - c) / 10.0;
+            double e;
             if (side == kNoSide) {
                 // Around a contested objective the first node treats it as
                 // both sides'; the rest as red's.
                 side = 1;
                 e = d;
             } else {
-                e = c < 3 ? d - 0.2f : 1.0f;
+                e = c < 3 ? (13 - c) / 10.0 : 1.0;
             }
             const int other = OppositeSide(side);
-            node->SetValue(side, static_cast<int32_t>(static_cast<float>(node->Value(side)) * d));
-            node->SetValue(other, static_cast<int32_t>(static_cast<float>(node->Value(other)) * e));
+            node->SetValue(side, static_cast<int32_t>(node->Value(side) * d));
+            node->SetValue(other, static_cast<int32_t>(node->Value(other) * e));
         }
         scratch_[o] = 5;
     }

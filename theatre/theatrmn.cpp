@@ -226,7 +226,18 @@ void TheatreMan::ApplyZoneRequests(const ZoneRequest& defaults, const ZoneReques
         }
         statics.push_back(group);
     }
+    // The groups the list no longer holds belong to nobody: they go, and
+    // their nodes forget them.
+    std::vector<StaticGroup*> dropped;
+    for (int i = 0; i < StaticGroupCount(); ++i) {
+        StaticGroup* group = StaticGroupAt(i);
+        if (group && std::find(statics.begin(), statics.end(), group) == statics.end()) dropped.push_back(group);
+    }
     SetStaticGroups(statics.data(), static_cast<int>(statics.size()));
+    for (StaticGroup* group : dropped) {
+        if (Node* node = group->Node()) RemoveSwap(node->StaticGroups(), group);
+        delete group;
+    }
     LinkAdjacentSeaZones();
 }
 
