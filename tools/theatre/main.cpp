@@ -81,7 +81,7 @@ int Show(int argc, char** argv) {
     PrintLine("Theatre: %d nodes, %d active, %d contested, %d sea zones, %d static groups, %d boundary points",
               theatre.NodeCount(), theatre.ActiveNodes().Count(), theatre.Contested().Count(), theatre.SeaZoneCount(),
               theatre.StaticGroupCount(), theatre.BoundaryPointCount());
-    PrintLine("Theatre: the forward edge has %d lines of %d points; front nodes red %d, blue %d", theatre.NumFebaLines(),
+    PrintLine("Theatre: the forward edge: %d line(s), %d point(s); front nodes: red %d, blue %d", theatre.NumFebaLines(),
               points, theatre.FrontNodes(1).Count(), theatre.FrontNodes(2).Count());
     if (argc >= 7) {
         const double x = std::atof(argv[5]), y = std::atof(argv[6]);
@@ -96,7 +96,23 @@ int Show(int argc, char** argv) {
                   x, y, zx, zy, easting, northing, lat, lon, node ? node->Name() : "none", theatre.SideAtPosition(at),
                   theatre.InsideCampaignBoundary(at) ? "inside" : "outside");
     }
-    (void)argv[4];
+    std::string grid;
+    if (Read(argv[4], grid) && grid.size() >= 4) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(grid.data());
+        size_t pos = 0;
+        int64_t cells = 0, free = 0;
+        bool whole = true;
+        for (int i = 0; i < theatre.NodeCount() && whole; ++i) {
+            int w, h;
+            TheatreMan::GridSize(*theatre.NodeAt(i), w, h);
+            std::vector<uint8_t> node(static_cast<size_t>(w) * static_cast<size_t>(h));
+            whole = TheatreMan::DecodeGrid(bytes + 4, grid.size() - 4, pos, node.data(), int64_t{w} * h);
+            cells += static_cast<int64_t>(node.size());
+            for (uint8_t c : node) free += c != 0;
+        }
+        PrintLine("Theatre: the node grid holds %lld cells of 30 m, %lld of them on land%s", static_cast<long long>(cells),
+                  static_cast<long long>(free), whole ? "" : " (it ends early)");
+    }
     return 0;
 }
 
