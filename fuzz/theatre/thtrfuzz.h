@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "outside/corekit/corekit.h"
+#include "fuzz/support/seal.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "theatre/gndgroup.h"
 #include "theatre/theatrmn.h"
@@ -23,18 +24,7 @@ inline void Silence() {
     (void)quiet;
 }
 
-// The bytes as a tagged file's body, with a header made to fit them.
-inline std::vector<uint8_t> Seal(const uint8_t* data, size_t size) {
-    std::vector<uint8_t> sealed(Fieldbook::kHeaderSize + size);
-    const uint32_t magic = Fieldbook::kMagic, body = uint32_t(size);
-    const uint32_t crc = Fieldbook::Checksum(data, size);
-    std::memcpy(&sealed[0], &magic, 4);
-    sealed[4] = uint8_t(Fieldbook::kVersion);
-    std::memcpy(&sealed[8], &body, 4);
-    std::memcpy(&sealed[12], &crc, 4);
-    if (size) std::memcpy(&sealed[Fieldbook::kHeaderSize], data, size);
-    return sealed;
-}
+inline std::vector<uint8_t> Seal(const uint8_t* data, size_t size) { return fuzzsupport::SealBody(data, size); }
 
 // A lattice of nine nodes, every zone active, two legions a side in the
 // contested centre and one in each side's corner node.

@@ -10,29 +10,13 @@
 #include "theatre/theatrmn.h"
 #include "theatre/utmdesc.h"
 #include "theatre/zone.h"
+#include "tools/lib/vextools.h"
 #include "tools/theatre/tmerc.h"
 
 namespace thtrsrc {
 namespace {
 
-std::vector<std::string> Words(const std::string& line) {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-        if (i >= line.size() || line[i] == '#') break;
-        if (line[i] == '"') {
-            const size_t end = line.find('"', i + 1);
-            words.push_back(line.substr(i + 1, (end == std::string::npos ? line.size() : end) - i - 1));
-            i = end == std::string::npos ? line.size() : end + 1;
-        } else {
-            const size_t end = line.find_first_of(" \t\r", i);
-            words.push_back(line.substr(i, (end == std::string::npos ? line.size() : end) - i));
-            i = end == std::string::npos ? line.size() : end;
-        }
-    }
-    return words;
-}
+using vextools::Words;
 
 bool Number(const std::string& word, double& value) {
     char* end = nullptr;
