@@ -9,6 +9,7 @@
 #include "theatre/gndgroup.h"
 #include "theatre/stdbgrp.h"
 #include "theatre/tactsea.h"
+#include "theatre/tszmgr.h"
 #include "theatre/utmdesc.h"
 #include "theatre/zone.h"
 
@@ -44,7 +45,7 @@ int64_t Distance2D(const WOPosition& a, const WOPosition& b) {
 
 }  // namespace
 
-TheatreMan::TheatreMan() = default;
+TheatreMan::TheatreMan() : seaZoneMan_(&activeSeaZones_, seed_) {}
 
 TheatreMan::~TheatreMan() { Clear(); }
 
@@ -241,27 +242,7 @@ void TheatreMan::ApplyZoneRequests(const ZoneRequest& defaults, const ZoneReques
     LinkAdjacentSeaZones();
 }
 
-void TheatreMan::LinkAdjacentSeaZones() {
-    for (int i = 0; i < activeSeaZones_.Count(); ++i)
-        for (int j = i + 1; j < activeSeaZones_.Count(); ++j) {
-            TactSeaZone* p = activeSeaZones_[i];
-            TactSeaZone* r = activeSeaZones_[j];
-            const int64_t units = static_cast<int64_t>(p->Position().Distance(r->Position()));
-            const int64_t gap = static_cast<int64_t>(static_cast<double>(units) / 1609.344) -
-                                (int64_t{p->FunctionalRadius()} + p->RadiusBuffer()) -
-                                (int64_t{r->FunctionalRadius()} + r->RadiusBuffer());
-            if (gap < 5) {
-                p->Neighbours().Append(r);
-                r->Neighbours().Append(p);
-            }
-            if (gap < 0) {
-                if (p->IsMineZone())
-                    p->MinedNeighbours().Append(r);
-                else if (r->IsMineZone())
-                    r->MinedNeighbours().Append(p);
-            }
-        }
-}
+void TheatreMan::LinkAdjacentSeaZones() { seaZoneMan_.LinkAdjacentZones(); }
 
 bool TheatreMan::AnySideHoldsInside(int side) const {
     for (Node* node : activeNodes_)

@@ -11,6 +11,7 @@
 #include "shell/wopos.h"
 #include "theatre/randseed.h"
 #include "theatre/theatre.h"
+#include "theatre/tszmgr.h"
 
 class Fieldbook;
 class Tag;
@@ -56,7 +57,10 @@ public:
 
     // ---- the campaign around the theatre ----
     // The campaign's random numbers (the campaign manager's seed).
-    void SetRandom(RandSeed* seed) { seed_ = seed ? seed : &ownSeed_; }
+    void SetRandom(RandSeed* seed) {
+        seed_ = seed ? seed : &ownSeed_;
+        seaZoneMan_ = TactSeaZoneMan(&activeSeaZones_, seed_);
+    }
     RandSeed& Random() { return *seed_; }
     // A side's points ratio; until the campaign's facade answers, 1.0.
     using PointsRatio = float (*)(int side);
@@ -103,6 +107,7 @@ public:
     void ApplyZoneRequests(const ZoneRequest& defaults, const ZoneRequest* requests, int numRequests,
                            const int32_t* staticGroupIds, int numStaticGroupIds);
     void LinkAdjacentSeaZones();
+    TactSeaZoneMan& SeaZoneMan() { return seaZoneMan_; }
 
     // ---- amphibious landings ----
     bool ChooseLandingZone(int side);
@@ -208,6 +213,7 @@ private:
 
     RandSeed ownSeed_;
     RandSeed* seed_ = &ownSeed_;
+    TactSeaZoneMan seaZoneMan_;
     PointsRatio pointsRatio_ = nullptr;
     int32_t frontBudget_ = 0;
     LandingRecorder landingRecorder_ = nullptr;
