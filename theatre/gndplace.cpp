@@ -117,6 +117,8 @@ bool TheatreMan::PlaceGroundForces(const uint8_t* bytes, size_t size, const char
         if (int64_t{w} * h > kMaxGridCells) {
             debug("ERROR: node-grid file %s: node %d's grid of %d x %d cells is too large; not placed", name,
                   node->Id(), w, h);
+            // Its runs are passed over, so the next node reads its own grid.
+            if (!DecodeGrid(data, static_cast<size_t>(length), pos, nullptr, 0)) pos = static_cast<size_t>(length);
             continue;
         }
         std::fill(cells.begin(), cells.end(), 0);
@@ -158,6 +160,8 @@ void TheatreMan::BuildLandingTriangles(const Node& node, std::vector<int32_t> (&
         int px, py, qx, qy;
         cellOf(p, px, py);
         cellOf(q, qx, qy);
+        // A neighbour whose centre falls in the node's centre cell gives no direction.
+        if ((px == cx && py == cy) || (qx == cx && qy == cy)) continue;
         const double a1 = AngleOf(px - cx, py - cy), a2 = AngleOf(qx - cx, qy - cy);
         double a = (a1 + a2) / 2;
         if (a2 > a1) a += kPi;

@@ -126,3 +126,36 @@ TEST(GroundPlacement, ABadGridLengthPlacesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroundPlacement, AnOversizedGridIsPassedOverAndTheNextNodeReadsItsOwn) {
+    thtrsrc::Source source;
+    thtrsrc::NodeSource huge, small;
+    huge.id = 0, huge.side = 2, huge.name = "Huge";
+    huge.points = {{0, 0}, {300000, 300000}};  // 10000 x 10000 cells
+    small.id = 1, small.side = 1, small.name = "Small";
+    small.points = {{400000, 0}, {400600, 600}};
+    source.nodes = {huge, small};
+    const std::vector<uint8_t> bytes = thtrsrc::TheatreFile(source);
+    TheatreMan theatre;
+    Fieldbook in;
+    in.SetFileName("two.thr");
+    ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
+    theatre.LoadTheatre(in, nullptr, false);
+    theatre.ApplyZoneRequests(ZoneRequest{}, nullptr, 0, nullptr, 0);
+    auto* legion = new PlacedGroup;
+    legion->AddMember(10);
+    theatre.AddPlacedGroup(legion, true, 1);
+    GroundGroup* list[] = {legion};
+    theatre.NodeAt(1)->SetGroups(1, list, 1);
+    // The huge node's grid: 255 blocked cells; the small one's all free.
+    std::vector<uint8_t> data = {0, 255, 0, 0};
+    thtrsrc::EncodeGrid(std::vector<uint8_t>(400, 1), data);
+    const std::vector<uint8_t> file = GridFile(data, static_cast<int32_t>(data.size()));
+    ASSERT_TRUE(theatre.PlaceGroundForces(file.data(), file.size(), "nodegrid.bin"));
+    ASSERT_EQ(theatre.NodeAt(1)->NumGroups(1), 1);
+    EXPECT_GE(legion->Position().x.Units(), 400000);
+}
+
+}  // namespace

@@ -285,7 +285,6 @@ std::vector<uint8_t> OverlayFile(const Source& source, int gameType) {
 void EncodeGrid(const std::vector<uint8_t>& cells, std::vector<uint8_t>& out) {
     out.push_back(cells.empty() ? 0 : (cells[0] ? 1 : 0));
     size_t i = 0;
-    bool first = true;
     while (i < cells.size()) {
         const uint8_t value = cells[i] ? 1 : 0;
         size_t run = 0;
@@ -297,9 +296,7 @@ void EncodeGrid(const std::vector<uint8_t>& cells, std::vector<uint8_t>& out) {
             run -= 255;
         }
         out.push_back(static_cast<uint8_t>(run));
-        first = false;
     }
-    (void)first;
     out.push_back(0);
     out.push_back(0);
 }
@@ -320,11 +317,10 @@ std::vector<uint8_t> NodeGrid(const Source& source, const Water& water) {
                 cells[static_cast<size_t>(j) * w + i] = water(box.minX + 30.0 * i + 15, box.minY + 30.0 * j + 15) ? 0 : 1;
         EncodeGrid(cells, data);
     }
-    std::vector<uint8_t> out(4);
     const auto length = static_cast<int32_t>(data.size());
-    std::memcpy(out.data(), &length, 4);
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
+    data.insert(data.begin(), 4, 0);
+    std::memcpy(data.data(), &length, 4);
+    return data;
 }
 
 Source Lattice(int n) {
