@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "outside/corekit/corekit.h"
-#include "fuzz/support/seal.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "world/strike.h"
 #include "world/waypoint.h"
@@ -69,7 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.SetFileName("fuzz.tag");
     if (file.OpenForRead(data, size)) LoadAll(file);
 
-    const std::vector<uint8_t> sealed = fuzzsupport::SealBody(data, size);
+    std::vector<uint8_t> sealed(Fieldbook::kHeaderSize + size);
+    const uint32_t magic = Fieldbook::kMagic, body = uint32_t(size);
+    const uint32_t crc = Fieldbook::Checksum(data, size);
+    std::memcpy(&sealed[0], &magic, 4);
+    sealed[4] = uint8_t(Fieldbook::kVersion);
+    std::memcpy(&sealed[8], &body, 4);
+    std::memcpy(&sealed[12], &crc, 4);
+    if (size) std::memcpy(&sealed[Fieldbook::kHeaderSize], data, size);
     if (file.OpenForRead(sealed.data(), sealed.size())) LoadAll(file);
     Fieldbook::ForgetStrings();
     return 0;
