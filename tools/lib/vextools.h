@@ -15,6 +15,10 @@ namespace vextools {
 // Reads a whole file; false with an ERROR line when it cannot.
 bool ReadFile(const std::string& path, std::string& bytes);
 
+// The words of a source line: separated by blanks, a word in double quotes
+// may hold blanks, "#" starts a comment.
+std::vector<std::string> Words(const std::string& line);
+
 // The folder a data set is written into. Names are relative to it and may
 // use "\" or "/"; folders are made as needed. Every failure is logged with
 // an ERROR line and counted.

@@ -21,25 +21,7 @@ namespace {
 constexpr const char* kSource = "objprop/objects.txt";
 constexpr const char* kCoefficients = "objprop/coefficients.txt";
 
-// Words separated by blanks; a word in double quotes may hold blanks.
-std::vector<std::string> Words(const std::string& line) {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-        if (i >= line.size() || line[i] == '#') break;
-        if (line[i] == '"') {
-            const size_t end = line.find('"', i + 1);
-            words.push_back(line.substr(i + 1, (end == std::string::npos ? line.size() : end) - i - 1));
-            i = end == std::string::npos ? line.size() : end + 1;
-        } else {
-            const size_t end = line.find_first_of(" \t\r", i);
-            words.push_back(line.substr(i, (end == std::string::npos ? line.size() : end) - i));
-            i = end == std::string::npos ? line.size() : end;
-        }
-    }
-    return words;
-}
+using vextools::Words;
 
 class Parser {
 public:

@@ -1,0 +1,127 @@
+// theatretool: builds the default theatre's files from data/theatre/ and
+// shows what the theatre manager loads from them.
+//   theatretool build <source folder> <output folder>
+//   theatretool show <theatre file> <overlay file or ""> <node-grid file> [x y]
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "outside/corekit/corekit.h"
+#include "theatre/theatrmn.h"
+#include "theatre/zone.h"
+#include "tools/terrain/terrworld.h"
+#include "tools/theatre/thtrsrc.h"
+
+namespace {
+
+bool Read(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+int Build(const std::string& source, const std::string& output) {
+    std::string text, terrain, error;
+    thtrsrc::Source theatre;
+    if (!Read(source + "/theatre/theatre.txt", text) || !thtrsrc::Parse(text, theatre, error)) {
+        std::fprintf(stderr, "theatretool: theatre/theatre.txt: %s\n", error.empty() ? "cannot be read" : error.c_str());
+        return 1;
+    }
+    terrwriter::WorldSpec spec;
+    if (!Read(source + "/terrain/flight.txt", terrain) || !terrwriter::ParseWorld(terrain, spec, error)) {
+        std::fprintf(stderr, "theatretool: terrain/flight.txt: %s\n", error.empty() ? "cannot be read" : error.c_str());
+        return 1;
+    }
+    // Water where the flight terrain lies at sea level; past its edge there is none.
+    const int step = spec.samples - 1;
+    const double extentX = double(spec.columns) * spec.pageSize, extentY = double(spec.rows) * spec.pageSize;
+    auto water = [&](double x, double y) {
+        if (x < 0 || y < 0 || x >= extentX || y >= extentY) return false;
+        return terrwriter::WorldHeight(spec, static_cast<int>(x / spec.pageSize * step),
+                                       static_cast<int>(y / spec.pageSize * step)) == 0;
+    };
+    if (!Write(output + "/theatre.thr", thtrsrc::TheatreFile(theatre)) ||
+        !Write(output + "/theatre2.thr", thtrsrc::OverlayFile(theatre, 2)) ||
+        !Write(output + "/nodegrid.bin", thtrsrc::NodeGrid(theatre, water))) {
+        std::fprintf(stderr, "theatretool: cannot write into %s\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+void PrintLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PrintLine(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::printf("\n");
+}
+
+int Show(int argc, char** argv) {
+    TheatreMan theatre;
+    theatre.LoadTheatreFile(argv[2], argv[3], false);
+    ZoneRequest all;
+    theatre.ApplyZoneRequests(all, nullptr, 0, nullptr, 0);
+    theatre.RebuildFront();
+    int points = 0;
+    for (int i = 0; i < theatre.NumFebaLines(); ++i) points += theatre.NumFebaPoints(i);
+    PrintLine("Theatre: %d nodes, %d active, %d contested, %d sea zones, %d static groups, %d boundary points",
+              theatre.NodeCount(), theatre.ActiveNodes().Count(), theatre.Contested().Count(), theatre.SeaZoneCount(),
+              theatre.StaticGroupCount(), theatre.BoundaryPointCount());
+    PrintLine("Theatre: the forward edge: %d line(s), %d point(s); front nodes: red %d, blue %d", theatre.NumFebaLines(),
+              points, theatre.FrontNodes(1).Count(), theatre.FrontNodes(2).Count());
+    if (argc >= 7) {
+        const double x = std::atof(argv[5]), y = std::atof(argv[6]);
+        const WOPosition at(Fint(x), Fint(y), Fint(0.0));
+        char zx = '?', zy = '?';
+        int32_t easting = 0, northing = 0;
+        double lat = 0, lon = 0;
+        theatre.GetUTMFromXY(at, zx, zy, easting, northing);
+        theatre.GetLatLongFromXY(at, lat, lon);
+        const Node* node = theatre.NearestNode(at);
+        PrintLine("Theatre: the player starts at %.0f %.0f: UTM %c%c %05d %05d, %.6f %.6f, node %s (side %d), %s the boundary",
+                  x, y, zx, zy, easting, northing, lat, lon, node ? node->Name() : "none", theatre.SideAtPosition(at),
+                  theatre.InsideCampaignBoundary(at) ? "inside" : "outside");
+    }
+    std::string grid;
+    if (Read(argv[4], grid) && grid.size() >= 4) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(grid.data());
+        size_t pos = 0;
+        int64_t cells = 0, free = 0;
+        bool whole = true;
+        for (int i = 0; i < theatre.NodeCount() && whole; ++i) {
+            int w, h;
+            TheatreMan::GridSize(*theatre.NodeAt(i), w, h);
+            std::vector<uint8_t> node(static_cast<size_t>(w) * static_cast<size_t>(h));
+            whole = TheatreMan::DecodeGrid(bytes + 4, grid.size() - 4, pos, node.data(), int64_t{w} * h);
+            cells += static_cast<int64_t>(node.size());
+            for (uint8_t c : node) free += c != 0;
+        }
+        PrintLine("Theatre: the node grid holds %lld cells of 30 m, %lld of them on land%s", static_cast<long long>(cells),
+                  static_cast<long long>(free), whole ? "" : " (it ends early)");
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "build") return Build(argv[2], argv[3]);
+    if (argc >= 5 && std::string(argv[1]) == "show") return Show(argc, argv);
+    std::fprintf(stderr, "usage: theatretool build <source folder> <output folder>\n"
+                         "       theatretool show <theatre file> <overlay or \"\"> <node-grid file> [x y]\n");
+    return 2;
+}

@@ -1,0 +1,55 @@
+// The default theatre in theatre/: the theatre file theatre.thr, the
+// single-mission overlay theatre2.thr and the node grid nodegrid.bin, from
+// data/theatre/theatre.txt over the flight terrain (data/terrain/flight.txt).
+// theatretool, built beside this program, writes them: it links the
+// theatre's world model, which this program's other steps do not.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "outside/corekit/corekit.h"
+#include "tools/lib/vextools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSource = "theatre/theatre.txt";
+constexpr const char* kFiles[] = {"theatre.thr", "theatre2.thr", "nodegrid.bin"};
+
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+bool BuildTheatre(vextools::Context& context) {
+    context.Claim(kSource);
+    std::error_code ec;
+    const fs::path tool = fs::read_symlink("/proc/self/exe", ec).parent_path() / "theatretool";
+    const fs::path folder = fs::temp_directory_path(ec) / ("vexdata-theatre-" + std::to_string(getpid()));
+    fs::create_directories(folder, ec);
+    const std::string command =
+        Quoted(tool.string()) + " build " + Quoted(context.source) + " " + Quoted(folder.string());
+    bool ok = !ec && std::system(command.c_str()) == 0;
+    if (!ok) debug("ERROR: %s: theatretool could not build the theatre", kSource);
+    for (const char* name : kFiles) {
+        if (!ok) break;
+        std::ifstream in(folder / name, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        ok = in.good() || in.eof();
+        ok = ok && context.output.Write(std::string("theatre/") + name, bytes.str());
+    }
+    fs::remove_all(folder, ec);
+    if (!ok) context.output.Fail();
+    return ok;
+}
+
+vextools::StepRegistrar registrar("theatre", 240, BuildTheatre);
+
+}  // namespace
