@@ -17,6 +17,12 @@ std::string Hex(const WOID& id) {
     return text;
 }
 
+std::string Frequency(float frequency) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", frequency);
+    return text;
+}
+
 }  // namespace
 
 void ManualClock::Sleep(int ms) {
@@ -57,12 +63,12 @@ void World::Deliver(const WOID& object, const NetMessage& message) {
 
 void World::RadioCall(float frequency, const WOID& speaker, const WOID& recipient, int id) {
     calls.push_back("Radio " + std::to_string(id) + " from " + Hex(speaker) + " to " + Hex(recipient) + " on " +
-                    std::to_string(static_cast<int>(frequency)));
+                    Frequency(frequency));
 }
 
 void World::RadioText(float frequency, const WOID& speaker, const WOID& recipient, const char* text) {
     calls.push_back("RadioText \"" + std::string(text) + "\" from " + Hex(speaker) + " to " + Hex(recipient) +
-                    " on " + std::to_string(static_cast<int>(frequency)));
+                    " on " + Frequency(frequency));
 }
 
 void World::TellPlayer(const char* text, float frequency) {
