@@ -393,9 +393,11 @@ public:
     }
 
     bool NetworkGame() override { return g_NetConnection && g_NetConnection->State() != NetConnection::kNotConnected; }
-    // The game-end notice goes to the other players of a session; the
-    // commands that send it run only outside network games.
-    void SendGameEnd(int) override {}
+    // The game-end notice goes to the other players of a session (the host
+    // sends it).
+    void SendGameEnd(int side) override {
+        if (g_NetConnection) g_NetConnection->SendGameEnd(side);
+    }
 };
 
 }  // namespace
