@@ -4,10 +4,12 @@
 // or not; a drain of what arrived (ReceiveAll, then GetTop), with system
 // items for players that joined (-2) or were lost (-5).
 //
-// Service 0, "Loopback", links the transports of one process: a session
-// is a star around its host, which gives out player ids, stamps every
-// frame's sender from the link it came in on and forwards frames between
-// clients. Every frame a peer hands over is read by ReadFrame, which
+// Service 0, "Loopback", links processes over ENet on 127.0.0.1: a host
+// takes the first free port of eight from VEXNETPORT (default 28800) and
+// answers discovery queries there. Service 1, "In-process", links the
+// transports of one process (tests). Either way a session is a star around
+// its host, which gives out player ids, stamps every frame's sender from
+// the link it came in on and forwards frames between clients. Every frame a peer hands over is read by ReadFrame, which
 // drops short, oversized and unknown frames and closes a link after
 // repeated ones.
 #pragma once
@@ -89,6 +91,8 @@ struct Frame {
 // The reason a frame is refused, or null when it is sound: its header,
 // its size against the kind (data 9-1024 bytes, system 8) and its kind.
 const char* ReadFrame(const uint8_t* bytes, int length, Frame* frame);
+// The same for the join handshake's and the roster's frames (kinds 4-7).
+const char* ReadControlFrame(const uint8_t* bytes, int length, Frame* frame);
 // Writes header and payload into out (kFrameHeader + length bytes).
 void WriteFrame(const Frame& frame, uint8_t* out);
 

@@ -2,7 +2,11 @@
 // stamping of senders.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +53,7 @@ struct Node {
     CQxMulti transport;
     QxMPlayer_Struct player{};
     explicit Node(const char* call) {
-        transport.InitService(0, kApp);
+        transport.InitService(1, kApp);
         std::strncpy(player.callSign, call, sizeof player.callSign - 1);
     }
     int Drain(std::vector<std::vector<uint8_t>>* data = nullptr, std::vector<int>* from = nullptr) {
@@ -114,7 +118,7 @@ TEST(Loopback, ANinthPlayerAndALockedSessionAreRefused) {
     EXPECT_EQ(host.transport.StopJoin(), mplink::kOk);
     EXPECT_EQ(ninth.transport.OpenAndJoin(id, nullptr, &ninth.player), mplink::kSessionLocked);
     Node stranger("stranger");
-    stranger.transport.InitService(0, "another-application");
+    stranger.transport.InitService(1, "another-application");
     EXPECT_EQ(stranger.transport.OpenAndJoin(id, nullptr, &stranger.player), mplink::kWrongApplication);
 }
 
@@ -194,6 +198,123 @@ TEST(Loopback, TheHostLeavingIsALossForEveryClient) {
     EXPECT_EQ(kind, mplink::kPlayerLost);
     EXPECT_EQ(who, mplink::kHostId);
     EXPECT_EQ(client.transport.Send(0, mplink::kHostId, buffer, 9, 0, true), mplink::kPlayerGone);
+}
+
+}  // namespace
+
+namespace {
+
+// Over ENet on 127.0.0.1, on ports of this process's own.
+class Network : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string base = std::to_string(30000 + (getpid() % 3000) * 8);
+        setenv("VEXNETPORT", base.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("VEXNETPORT"); }
+};
+
+struct NetNode {
+    CQxMulti transport;
+    QxMPlayer_Struct player{};
+    explicit NetNode(const char* call) {
+        EXPECT_EQ(transport.InitService(0, kApp), mplink::kOk);
+        std::strncpy(player.callSign, call, sizeof player.callSign - 1);
+    }
+    // Waits (real time) until count items arrived; the data items' senders.
+    std::vector<int> Wait(int count, std::vector<int>* kinds = nullptr) {
+        std::vector<int> from;
+        int got = 0;
+        for (int round = 0; round < 200 && got < count; ++round) {
+            transport.ReceiveAll(10);
+            for (;;) {
+                uint8_t buffer[1024];
+                int length = sizeof buffer, sender = 0, to = 0;
+                uint32_t stamp = 0;
+                const int top = transport.GetTop(buffer, &length, &sender, &to, &stamp);
+                if (top == mplink::kEmpty) break;
+                ++got;
+                if (top == mplink::kOk) from.push_back(sender);
+                if (top == mplink::kSystemItem && kinds) {
+                    int32_t kind;
+                    std::memcpy(&kind, buffer, 4);
+                    kinds->push_back(kind);
+                }
+            }
+        }
+        return from;
+    }
+};
+
+int Collect(const void* record, void* list, int) {
+    static_cast<std::vector<QxMSession_Struct>*>(list)->push_back(*static_cast<const QxMSession_Struct*>(record));
+    return 1;
+}
+
+TEST_F(Network, AClientFindsJoinsAndTalksToItsHost) {
+    NetNode host("host");
+    QxMSession_Struct session{};
+    std::strcpy(session.name, "over enet");
+    std::strcpy(session.password, "hidden");
+    session.maxPlayers = 2;
+    ASSERT_EQ(host.transport.CreateAndJoin(&session, &host.player), mplink::kOk);
+    host.Wait(1);
+    NetNode a("a"), b("b"), c("c");
+    std::vector<QxMSession_Struct> found;
+    {
+        std::thread answer([&] { host.Wait(1); });
+        EXPECT_EQ(a.transport.EnumSessions(&Collect, &found, 0), mplink::kOk);
+        answer.join();
+    }
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_STREQ(found[0].name, "over enet");
+    EXPECT_EQ(found[0].password[0], 0);
+    // The host is served while the joiner waits for its answer.
+    std::thread serve([&] { host.Wait(1); });
+    ASSERT_EQ(a.transport.OpenAndJoin(found[0].id, nullptr, &a.player), mplink::kOk);
+    serve.join();
+    EXPECT_NE(a.player.id, host.player.id);
+    std::vector<int> kinds;
+    a.Wait(1, &kinds);
+    EXPECT_EQ(kinds, std::vector<int>{mplink::kPlayerAdded});
+    // A second joiner finds the session full.
+    std::thread serve2([&] { host.Wait(1); });
+    EXPECT_EQ(b.transport.OpenAndJoin(found[0].id, nullptr, &b.player), mplink::kSessionFull);
+    serve2.join();
+    // Both ways, guaranteed and not; the sender is the link's.
+    const uint8_t message[9] = {14};
+    ASSERT_EQ(a.transport.Send(77, mplink::kHostId, message, 9, 0, true), mplink::kOk);
+    ASSERT_EQ(a.transport.Send(77, mplink::kHostId, message, 9, 0, false), mplink::kOk);
+    EXPECT_EQ(host.Wait(2), (std::vector<int>{a.player.id, a.player.id}));
+    ASSERT_EQ(host.transport.Send(0, a.player.id, message, 9, 0, true), mplink::kOk);
+    EXPECT_EQ(a.Wait(1), std::vector<int>{host.player.id});
+    // A hostile frame is dropped; the link stays.
+    const uint8_t junk[3] = {1, 2, 3};
+    a.transport.SendRawFrame(junk, 3);
+    EXPECT_TRUE(host.Wait(1).empty());
+    // The client leaves: the host hears it lost.
+    a.transport.CloseSession();
+    kinds.clear();
+    host.Wait(1, &kinds);
+    EXPECT_EQ(kinds, std::vector<int>{mplink::kPlayerLost});
+}
+
+TEST_F(Network, LosingTheHostIsALoss) {
+    auto host = std::make_unique<NetNode>("host");
+    QxMSession_Struct session{};
+    session.maxPlayers = 4;
+    ASSERT_EQ(host->transport.CreateAndJoin(&session, &host->player), mplink::kOk);
+    NetNode a("a");
+    std::thread serve([&] { host->Wait(2); });
+    ASSERT_EQ(a.transport.OpenAndJoin(session.id, nullptr, &a.player), mplink::kOk);
+    serve.join();
+    a.Wait(1);
+    host.reset();
+    std::vector<int> kinds;
+    a.Wait(1, &kinds);
+    EXPECT_EQ(kinds, std::vector<int>{mplink::kPlayerLost});
+    const uint8_t message[9] = {1};
+    EXPECT_EQ(a.transport.Send(0, mplink::kHostId, message, 9, 0, true), mplink::kPlayerGone);
 }
 
 }  // namespace
