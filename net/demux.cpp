@@ -183,6 +183,7 @@ void Demux::Dispatch(const NetMessage& message, int from, int destination, uint3
         ++refused_;
         return;
     }
+    ++received_;
     if (message.Time() > world->GameTime() + 100 && world->FrameCount() > 10) owner_->RequestClock();
     Handle(message, from, destination, delay);
     if (host_ && Relayed(message.Type()) && owner_->State() == NetConnection::kHost) {

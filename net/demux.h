@@ -27,7 +27,8 @@ public:
     void Process(int budgetMs);
     void Dispatch(const NetMessage& message, int from, int destination, uint32_t delay);
     void SystemMessage(const uint8_t* record);
-    // Messages dropped by a check so far.
+    // Messages handled and dropped by a check so far.
+    int Received() const { return received_; }
     int Refused() const { return refused_; }
 
 private:
@@ -39,6 +40,7 @@ private:
     NetConnection* owner_;
     CQxMulti* transport_;
     bool host_;
+    int received_ = 0;
     int refused_ = 0;
     // One per connection: peers of one process may run side by side.
     uint8_t buffer_[kBuffer];

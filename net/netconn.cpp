@@ -142,6 +142,7 @@ bool NetConnection::SessionFull(int sessionId) {
 }
 
 void NetConnection::MakePair(bool host) {
+    sent_ = 0;
     demux_.reset();
     dispenser_.reset();
     if (host)
@@ -217,6 +218,8 @@ bool NetConnection::LockSession() {
 
 bool NetConnection::CloseSession() {
     if (state_ == kNotConnected) return false;
+    debug("STATUS: NetConnection: left the session as %s: %d messages sent, %d received, %d refused\n",
+          state_ == kHost ? "host" : "client", sent_, demux_ ? demux_->Received() : 0, demux_ ? demux_->Refused() : 0);
     transport_->CloseSession();
     session_.reset();
     player_.reset();
@@ -565,7 +568,9 @@ bool NetConnection::ProcessOutgoing() { return dispenser_ ? dispenser_->Flush() 
 
 bool NetConnection::Send(const NetMessage& message, int destination, int mode) {
     if (!dispenser_ || state_ == kNotConnected) return false;
-    return mode == 0 ? dispenser_->SendNow(message, destination) : dispenser_->Queue(message, destination);
+    const bool sent = mode == 0 ? dispenser_->SendNow(message, destination) : dispenser_->Queue(message, destination);
+    sent_ += sent;
+    return sent;
 }
 
 void NetConnection::Broadcast(const NetMessage& message, int excluded, int mode) {

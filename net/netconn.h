@@ -218,6 +218,7 @@ private:
     uint32_t nextClock_ = 0;
     bool clockRequest_ = true;
     int hostId_ = -1;
+    int sent_ = 0;  // messages sent or queued in this session
 };
 
 // The program's connection, made by the main window.
