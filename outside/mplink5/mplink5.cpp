@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -238,11 +239,89 @@ void SendOver(ENetPeer* link, const Frame& frame) {
     if (packet && enet_peer_send(link, reliable ? 0 : 1, packet) < 0) enet_packet_destroy(packet);
 }
 
-void Post(Hub& hub, Member& member, int link, const Frame& frame) {
+void PostNow(Hub& hub, const Member& member, int link, const Frame& frame) {
     if (member.link)
         SendOver(member.link, frame);
     else if (member.peer)
         Deliver(hub, member.peer, link, frame);
+}
+
+#ifdef VEX_NET_FAULTS
+// Test builds: VEXNETFAULTS="drop=N,dup=N,delay=MS" drops and doubles every
+// Nth unguaranteed frame and holds every one back for MS milliseconds.
+struct Faults {
+    int drop = 0, dup = 0, delay = 0;
+    int count = 0;
+    struct Held {
+        uint32_t due;
+        Member to;
+        int link;
+        std::vector<uint8_t> bytes;
+    };
+    std::deque<Held> held;
+};
+
+// Read again whenever the variable changes (the tests change it).
+Faults& TheFaults() {
+    static Faults faults;
+    static std::string seen;
+    const char* text = std::getenv("VEXNETFAULTS");
+    if ((text ? text : "") != seen) {
+        seen = text ? text : "";
+        faults.drop = faults.dup = faults.delay = faults.count = 0;
+        const char* d;
+        if ((d = std::strstr(seen.c_str(), "drop="))) std::sscanf(d, "drop=%d", &faults.drop);
+        if ((d = std::strstr(seen.c_str(), "dup="))) std::sscanf(d, "dup=%d", &faults.dup);
+        if ((d = std::strstr(seen.c_str(), "delay="))) std::sscanf(d, "delay=%d", &faults.delay);
+        if (faults.drop < 0) faults.drop = 0;
+        if (faults.dup < 0) faults.dup = 0;
+        if (faults.delay < 0) faults.delay = 0;
+    }
+    return faults;
+}
+
+void ReleaseHeld(Hub& hub, uint32_t now) {
+    Faults& f = TheFaults();
+    while (!f.held.empty() && static_cast<int32_t>(now - f.held.front().due) >= 0) {
+        Faults::Held held = std::move(f.held.front());
+        f.held.pop_front();
+        Frame frame;
+        if (!ReadFrame(held.bytes.data(), static_cast<int>(held.bytes.size()), &frame))
+            PostNow(hub, held.to, held.link, frame);
+    }
+}
+
+// A peer that goes takes the frames held for it.
+void ForgetHeld(const CQxMulti::Impl* peer, const ENetPeer* link) {
+    auto& held = TheFaults().held;
+    for (size_t i = held.size(); i-- > 0;)
+        if ((peer && held[i].to.peer == peer) || (link && held[i].to.link == link)) held.erase(held.begin() + static_cast<long>(i));
+}
+#else
+void ReleaseHeld(Hub&, uint32_t) {}
+void ForgetHeld(const CQxMulti::Impl*, const ENetPeer*) {}
+#endif
+
+void Post(Hub& hub, Member& member, int link, const Frame& frame) {
+#ifdef VEX_NET_FAULTS
+    Faults& f = TheFaults();
+    if (frame.kind == kFrameData && (f.drop || f.dup || f.delay)) {
+        ++f.count;
+        if (f.drop && f.count % f.drop == 0) return;
+        const int copies = f.dup && f.count % f.dup == 0 ? 2 : 1;
+        for (int i = 0; i < copies; ++i) {
+            if (f.delay) {
+                std::vector<uint8_t> bytes(kFrameHeader + frame.length);
+                WriteFrame(frame, bytes.data());
+                f.held.push_back(Faults::Held{frame.stamp + static_cast<uint32_t>(f.delay), member, link, std::move(bytes)});
+            } else {
+                PostNow(hub, member, link, frame);
+            }
+        }
+        return;
+    }
+#endif
+    PostNow(hub, member, link, frame);
 }
 
 // One system item, kind and player, from the session's host.
@@ -289,6 +368,7 @@ void Remove(Hub& hub, Session& session, int player, uint32_t now) {
     Announce(hub, session, kPlayerLost, player, now);
     SystemItem(hub, session, member, player, kPlayerLost, kHostId, now);
     if (member.peer) member.peer->sessionId = -1;
+    ForgetHeld(nullptr, member.link);
     if (member.link) {
         member.link->data = nullptr;
         enet_peer_disconnect_later(member.link, 0);
@@ -604,6 +684,7 @@ int CQxMulti::StopJoin() {
 
 void CQxMulti::Impl::CloseNet() {
     if (!enet) return;
+    for (size_t i = 0; i < enet->peerCount; ++i) ForgetHeld(nullptr, &enet->peers[i]);
     if (hostLink) enet_peer_disconnect_now(hostLink, 0);
     for (size_t i = 0; i < enet->peerCount; ++i)
         if (enet->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(&enet->peers[i], 0);
@@ -631,6 +712,7 @@ int CQxMulti::CloseSession() {
             Remove(hub, *session, impl_->localId, now);
         }
     }
+    ForgetHeld(impl_.get(), nullptr);
     impl_->CloseNet();
     impl_->sessionId = 0;
     impl_->host = false;
@@ -770,6 +852,7 @@ void CQxMulti::Impl::Service(Hub& hub, int waitMs) {
 int CQxMulti::ReceiveAll(int budgetMs) {
     Hub& hub = TheHub();
     std::unique_lock<std::mutex> hold(hub.lock);
+    ReleaseHeld(hub, impl_->clock->Now());
     impl_->Service(hub, 0);
     if (impl_->inbox.empty() && impl_->items.empty() && budgetMs > 0) {
         if (impl_->clock->Manual()) {

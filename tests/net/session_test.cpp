@@ -362,6 +362,38 @@ TEST_F(Session, ALobbyMessageIsTerminatedForTheFrontEnd) {
     EXPECT_EQ(H().owner.lobby[0], std::string(255, 'x') + " from " + std::to_string(Id(C(0))));
 }
 
+TEST_F(Session, AMessageOverTheSendBufferIsNeverQueued) {
+    Start(1);
+    const std::vector<uint8_t> big(1100, 7);
+    vextest::LogCapture log;
+    EXPECT_FALSE(H().connection.Send(NetMessage(netwire::kLobby, WOID::Null(), 0, big.data(), 1100, true), Id(C(0)), 1));
+    EXPECT_TRUE(log.Has("over the send buffer")) << log.All();
+    EXPECT_FALSE(H().connection.Send(NetMessage(netwire::kLobby, WOID::Null(), 0, big.data(), 1100, true), Id(C(0)), 0));
+    EXPECT_TRUE(H().connection.ProcessOutgoing());
+    Pump();
+    EXPECT_TRUE(C(0).owner.lobby.empty());
+}
+
+// Both send paths drop a player the transport calls gone, and the
+// immediate one says it failed.
+TEST_F(Session, ASendToAPlayerWhoIsGoneDropsThem) {
+    Start(2);
+    for (int mode : {0, 1}) {
+        Peer& gone = C(mode);
+        const int id = Id(gone);
+        gone.connection.Transport()->CloseSession();  // before the host hears of it
+        const NetMessage m(netwire::kExplode, WOID::Null(), 0, nullptr, 0, false);
+        if (mode == 0) {
+            EXPECT_FALSE(H().connection.Send(m, id, 0));
+        } else {
+            EXPECT_TRUE(H().connection.Send(m, id, 1));
+            EXPECT_FALSE(H().connection.ProcessOutgoing());
+        }
+        EXPECT_LT(H().connection.SlotIndex(id), 0) << mode;
+        EXPECT_EQ(H().connection.LastError().Code(), NetError::kPlayerDropped);
+    }
+}
+
 // ---- a hostile client
 
 struct Hostile {

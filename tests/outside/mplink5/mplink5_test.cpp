@@ -318,3 +318,30 @@ TEST_F(Network, LosingTheHostIsALoss) {
 }
 
 }  // namespace
+
+namespace {
+
+class Faults : public testing::Test {
+protected:
+    void TearDown() override { unsetenv("VEXNETFAULTS"); }
+};
+
+TEST_F(Faults, UnguaranteedFramesAreDroppedDoubledAndDelayed) {
+    Node host("host"), client("client");
+    const int id = Host(host, 8);
+    ASSERT_EQ(client.transport.OpenAndJoin(id, nullptr, &client.player), mplink::kOk);
+    host.Drain();
+    const uint8_t message[9] = {14};
+    setenv("VEXNETFAULTS", "drop=3,dup=2", 1);
+    for (int i = 0; i < 6; ++i) client.transport.Send(0, mplink::kHostId, message, 9, 0, false);
+    client.transport.Send(0, mplink::kHostId, message, 9, 0, true);  // guaranteed: untouched
+    // 1, 2 twice, 4 twice, 5; 3 and 6 lost; and the guaranteed one.
+    EXPECT_EQ(host.Drain(), 7);
+    setenv("VEXNETFAULTS", "delay=40", 1);
+    client.transport.Send(0, mplink::kHostId, message, 9, 0, false);
+    EXPECT_EQ(host.Drain(), 0);
+    usleep(60000);
+    EXPECT_EQ(host.Drain(), 1);
+}
+
+}  // namespace
