@@ -327,6 +327,25 @@ TEST_F(Session, ASilentClientIsDroppedAndItsAircraftKilledElsewhere) {
         << testing::PrintToString(C(1).world.calls);
 }
 
+// A jump of the game clock (a clock message) drops nobody: silence is
+// measured on real time.
+TEST_F(Session, AGameClockJumpDropsNobody) {
+    Start(1);
+    Fly();
+    H().connection.StartTimers(true);
+    for (int step = 0; step < 29; ++step) {
+        H().clock.now += 1000;
+        H().world.game += 1000;
+        C(0).connection.Send(NetMessage(netwire::kReady, WOID::Null(), 0, nullptr, 0, true), mplink::kHostId, 0);
+        Pump();
+    }
+    // Two quiet seconds in which the game clock leaps 40 s; the check is due.
+    H().clock.now += 2000;
+    H().world.game += 40000;
+    Pump();
+    EXPECT_GE(H().connection.SlotIndex(Id(C(0))), 0);
+}
+
 TEST_F(Session, APlayerQuittingInFlightIsToldAndKilled) {
     Start(2);
     Fly();
