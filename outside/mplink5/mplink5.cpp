@@ -59,14 +59,7 @@ const char* ReadControlFrame(const uint8_t* bytes, int length, Frame* frame) {
 }
 
 const char* ReadFrame(const uint8_t* bytes, int length, Frame* frame) {
-    if (!bytes || length < kFrameHeader) return "shorter than its header";
-    if (length > kFrameHeader + kMaxPayload) return "over the size cap";
-    frame->kind = bytes[0];
-    frame->from = Get<int32_t>(bytes + 1);
-    frame->to = Get<int32_t>(bytes + 5);
-    frame->stamp = Get<uint32_t>(bytes + 9);
-    frame->payload = bytes + kFrameHeader;
-    frame->length = length - kFrameHeader;
+    if (const char* fault = ReadHeader(bytes, length, frame)) return fault;
     switch (frame->kind) {
         case kFrameData:
         case kFrameGuaranteed:
