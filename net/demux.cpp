@@ -22,7 +22,8 @@ WOPosition PositionAt(const uint8_t* at) {
 
 }  // namespace
 
-Demux::Demux(NetConnection* owner, CQxMulti* transport, bool host) : owner_(owner), transport_(transport), host_(host) {}
+Demux::Demux(NetConnection* owner, CQxMulti* transport, bool host)
+    : owner_(owner), transport_(transport), host_(host) {}
 
 Demux::~Demux() = default;
 
@@ -47,8 +48,8 @@ void Demux::Process(int budgetMs) {
             const uint32_t now = transport_->Now();
             NetMessage message = NetMessage::Parse(buffer, length);
             if (message.Empty()) {
-                debug("--NETWORK ERROR-- datagram of %d bytes from player %d dropped: shorter than a message\n",
-                      length, from);
+                debug("--NETWORK ERROR-- datagram of %d bytes from player %d dropped: shorter than a message\n", length,
+                      from);
                 ++refused_;
                 continue;
             }
@@ -113,7 +114,8 @@ const char* Demux::Check(const NetMessage& message, int from, int destination) {
             const int player = Get<int32_t>(p);
             if (!owner_->IsCurrentPlayer(player) || player == owner_->LocalId()) return "not another session player";
             const WOID& id = message.Sender();
-            if (id.GroupType() != 1 || id.IsRuntime() || id.Member() >= WOID::kGroupMember) return "not a flight member";
+            if (id.GroupType() != 1 || id.IsRuntime() || id.Member() >= WOID::kGroupMember)
+                return "not a flight member";
             return nullptr;
         }
         case kCreate: {

@@ -298,7 +298,8 @@ int NetConnection::OwnerOf(const WOID& id) const {
 }
 
 void NetConnection::SetPlayerObjectID(int player, const WOID& id) {
-    if (Debug()) debug("-NC- Player %ld is object %lu\n", static_cast<long>(player), static_cast<unsigned long>(id.Word()));
+    if (Debug())
+        debug("-NC- Player %ld is object %lu\n", static_cast<long>(player), static_cast<unsigned long>(id.Word()));
     if (id == localObject_ && player != LocalId()) {
         debug("Player WOId conflicts with local player's WOId (%lu)\n", static_cast<unsigned long>(id.Word()));
         return;
@@ -311,7 +312,8 @@ void NetConnection::SetPlayerObjectID(int player, const WOID& id) {
     }
     slots_[slot].object = id;
     if (player != LocalId() && !world_->SetRemotePlayer(id))
-        debug("--NETWORK ERROR-- Cannot convert player to predictor! pID = %lu\n", static_cast<unsigned long>(id.Word()));
+        debug("--NETWORK ERROR-- Cannot convert player to predictor! pID = %lu\n",
+              static_cast<unsigned long>(id.Word()));
 }
 
 // ---- joins and leaves
@@ -347,10 +349,10 @@ void NetConnection::PlayerRemoved(int player) {
         const WOID object = GetPlayerSlotObject(player);
         if (!object.IsNull() && world_->Find(object).exists) {
             char text[96];
-            std::snprintf(text, sizeof text,
-                          lastError_.Code() == NetError::kPlayerDropped ? "Player %s lost connection"
-                                                                          : "Player %s quit the game",
-                          record.callSign);
+            std::snprintf(
+                text, sizeof text,
+                lastError_.Code() == NetError::kPlayerDropped ? "Player %s lost connection" : "Player %s quit the game",
+                record.callSign);
             world_->TellPlayer(text, -1.0f);
             world_->Kill(object, object, WOID::Null());
         }

@@ -35,8 +35,8 @@ public:
         bool exists = false;
         bool local = false;  // simulated on this machine
         bool alive = false;
-        int stores = 0;      // entries of its load
-        int items = 0;       // its flight's configuration items
+        int stores = 0;  // entries of its load
+        int items = 0;   // its flight's configuration items
     };
     virtual Object Find(const WOID& id) = 0;
     // Kill(victim, weapon, killer, explode).

@@ -74,7 +74,8 @@ struct Session {
             for (size_t j = 0; j < all.size(); ++j)
                 all[j]->world.Add(nettest::Member(10 + static_cast<int>(i), 0), i == j);
         for (size_t i = 1; i < all.size(); ++i)
-            host->connection.SetPlayerObjectID(all[i]->connection.LocalId(), nettest::Member(10 + static_cast<int>(i), 0));
+            host->connection.SetPlayerObjectID(all[i]->connection.LocalId(),
+                                               nettest::Member(10 + static_cast<int>(i), 0));
     }
 };
 

@@ -80,7 +80,8 @@ void WriteFrame(const Frame& frame, uint8_t* out) {
 uint32_t Clock::Now() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                                 static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }
 
 void Clock::Sleep(int ms) {
@@ -101,9 +102,9 @@ constexpr int kInProcess = 1;
 constexpr int kNetSessionBase = 0x10000;  // ids of sessions over the network: this + port
 constexpr int kDefaultPort = 28800;
 constexpr int kPorts = 8;
-constexpr uint32_t kJoinMagic = 0x4A584556;   // "VEXJ"
-constexpr uint32_t kQueryMagic = 0x51584556;  // "VEXQ"
-constexpr uint32_t kAnswerMagic = 0x41584556; // "VEXA"
+constexpr uint32_t kJoinMagic = 0x4A584556;    // "VEXJ"
+constexpr uint32_t kQueryMagic = 0x51584556;   // "VEXQ"
+constexpr uint32_t kAnswerMagic = 0x41584556;  // "VEXA"
 constexpr int kApplicationField = 40;
 constexpr int kJoinLength = 4 + 4 + kApplicationField + 4 + static_cast<int>(sizeof(QxMPlayer_Struct));
 constexpr uint32_t kConnectWait = 3000;
@@ -288,7 +289,8 @@ void ReleaseHeld(Hub& hub, uint32_t now) {
 void ForgetHeld(const CQxMulti::Impl* peer, const ENetPeer* link) {
     auto& held = TheFaults().held;
     for (size_t i = held.size(); i-- > 0;)
-        if ((peer && held[i].to.peer == peer) || (link && held[i].to.link == link)) held.erase(held.begin() + static_cast<long>(i));
+        if ((peer && held[i].to.peer == peer) || (link && held[i].to.link == link))
+            held.erase(held.begin() + static_cast<long>(i));
 }
 #else
 void ReleaseHeld(Hub&, uint32_t) {}
@@ -306,7 +308,8 @@ void Post(Hub& hub, Member& member, int link, const Frame& frame) {
             if (f.delay) {
                 std::vector<uint8_t> bytes(kFrameHeader + frame.length);
                 WriteFrame(frame, bytes.data());
-                f.held.push_back(Faults::Held{frame.stamp + static_cast<uint32_t>(f.delay), member, link, std::move(bytes)});
+                f.held.push_back(
+                    Faults::Held{frame.stamp + static_cast<uint32_t>(f.delay), member, link, std::move(bytes)});
             } else {
                 PostNow(hub, member, link, frame);
             }
@@ -803,8 +806,10 @@ void CQxMulti::Impl::ClientEvent(const ENetEvent& event) {
     Frame frame;
     if (!ReadControlFrame(event.packet->data, static_cast<int>(event.packet->dataLength), &frame) &&
         frame.kind == kFrameRoster) {
-        const int size = static_cast<int>(sizeof(QxMSession_Struct)), player = static_cast<int>(sizeof(QxMPlayer_Struct));
-        if (frame.length < size || (frame.length - size) % player != 0 || (frame.length - size) / player > kMaxPlayers) {
+        const int size = static_cast<int>(sizeof(QxMSession_Struct)),
+                  player = static_cast<int>(sizeof(QxMPlayer_Struct));
+        if (frame.length < size || (frame.length - size) % player != 0 ||
+            (frame.length - size) / player > kMaxPlayers) {
             debug("--NETWORK ERROR-- mplink5: the host's roster of %d bytes dropped\n", frame.length);
             return;
         }
@@ -825,7 +830,8 @@ void CQxMulti::Impl::ClientEvent(const ENetEvent& event) {
         return;
     }
     const int link = copy.hostId;
-    inbox.push_back(Packet{link, std::vector<uint8_t>(event.packet->data, event.packet->data + event.packet->dataLength)});
+    inbox.push_back(
+        Packet{link, std::vector<uint8_t>(event.packet->data, event.packet->data + event.packet->dataLength)});
 }
 
 void CQxMulti::Impl::Service(Hub& hub, int waitMs) {
@@ -886,8 +892,9 @@ void CQxMulti::Impl::TakeInbox(Hub& hub) {
             Impl::Link& link = links[packet.link];
             if (now - link.second >= 1000) link = Impl::Link{link.bad, now, 0, false};
             if (!fault && ++link.frames > kFramesPerSecond) {
-                if (!link.flooded) debug("--NETWORK ERROR-- mplink5: player %d sends over %d frames a second; dropped\n",
-                                         packet.link, kFramesPerSecond);
+                if (!link.flooded)
+                    debug("--NETWORK ERROR-- mplink5: player %d sends over %d frames a second; dropped\n", packet.link,
+                          kFramesPerSecond);
                 link.flooded = true;
                 fault = "";
             }
@@ -960,7 +967,7 @@ int CQxMulti::Send(int from, int to, const void* data, int length, int, bool gua
     Session* session = impl_->Joined(hub);
     if (!session) return kNoSession;
     Frame frame{guaranteed ? kFrameGuaranteed : kFrameData, impl_->localId, to, impl_->clock->Now(),
-                static_cast<const uint8_t*>(data), length};
+                static_cast<const uint8_t*>(data),          length};
     if (!impl_->host) {
         if (to != kHostId && to != kEveryone && !session->members.count(to)) return kPlayerGone;
         auto host = session->members.find(session->hostId);

@@ -70,10 +70,10 @@ constexpr int kPlayerLost = -5;
 constexpr int kHostId = 0xFFFE;
 constexpr int kEveryone = 0xFFFD;
 
-constexpr int kMaxPayload = 1024;   // one datagram
-constexpr int kMinMessage = 9;      // a game message's header
-constexpr int kMaxPlayers = 8;      // the game's player slots
-constexpr int kBadFrameLimit = 8;   // bad frames before a link is closed
+constexpr int kMaxPayload = 1024;       // one datagram
+constexpr int kMinMessage = 9;          // a game message's header
+constexpr int kMaxPlayers = 8;          // the game's player slots
+constexpr int kBadFrameLimit = 8;       // bad frames before a link is closed
 constexpr int kFramesPerSecond = 2000;  // per link, more are dropped
 
 // The frame on a link: kind, from, to, stamp (13 bytes little-endian),

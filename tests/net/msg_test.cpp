@@ -1,12 +1,13 @@
 // Network messages: the handle over its shared body, the wire form and the
 // payload forms of the 24 types.
+#include "net/msg.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "net/msg.h"
 #include "net/wire.h"
 
 namespace {
@@ -17,9 +18,9 @@ struct Form {
 };
 
 // Every form of every type (the payload lengths the peers send).
-const Form kForms[] = {{1, 0},  {2, 0},  {3, 304}, {4, 0},  {5, 0},   {6, 0},  {7, 17}, {7, 15}, {8, 8},
+const Form kForms[] = {{1, 0},  {2, 0},  {3, 304}, {4, 0},  {5, 0},   {6, 0},    {7, 17},  {7, 15}, {8, 8},
                        {8, 1},  {9, 0},  {11, 1},  {12, 4}, {13, 12}, {13, 136}, {14, 69}, {15, 3}, {16, 5},
-                       {17, 9}, {18, 8}, {19, 4},  {20, 4}, {21, 4},  {22, 1},  {23, 4}, {24, 12}};
+                       {17, 9}, {18, 8}, {19, 4},  {20, 4}, {21, 4},  {22, 1},   {23, 4},  {24, 12}};
 
 bool IsForm(int type, int length) {
     for (const Form& form : kForms)

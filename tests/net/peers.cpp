@@ -39,7 +39,9 @@ void World::Kill(const WOID& victim, const WOID& weapon, const WOID& killer) {
     calls.push_back("Kill " + Hex(victim) + " weapon " + Hex(weapon) + " killer " + Hex(killer));
 }
 
-void World::KillBySide(const WOID& victim, int side) { calls.push_back("KillBySide " + Hex(victim) + " " + std::to_string(side)); }
+void World::KillBySide(const WOID& victim, int side) {
+    calls.push_back("KillBySide " + Hex(victim) + " " + std::to_string(side));
+}
 
 void World::Explode(const WOID& object) { calls.push_back("Explode " + Hex(object)); }
 
@@ -67,8 +69,8 @@ void World::RadioCall(float frequency, const WOID& speaker, const WOID& recipien
 }
 
 void World::RadioText(float frequency, const WOID& speaker, const WOID& recipient, const char* text) {
-    calls.push_back("RadioText \"" + std::string(text) + "\" from " + Hex(speaker) + " to " + Hex(recipient) +
-                    " on " + Frequency(frequency));
+    calls.push_back("RadioText \"" + std::string(text) + "\" from " + Hex(speaker) + " to " + Hex(recipient) + " on " +
+                    Frequency(frequency));
 }
 
 void World::TellPlayer(const char* text, float frequency) {
@@ -93,9 +95,8 @@ Peer::Peer(const std::string& call) : callSign(call) {
 }
 
 bool Peer::Host(int maxPlayers) {
-    return connection.OpenService(1) &&
-           connection.CreateSession("test", maxPlayers, 0, "secret", 1, 7, 0, ("pilot " + callSign).c_str(),
-                                    callSign.c_str());
+    return connection.OpenService(1) && connection.CreateSession("test", maxPlayers, 0, "secret", 1, 7, 0,
+                                                                 ("pilot " + callSign).c_str(), callSign.c_str());
 }
 
 bool Peer::Join() {

@@ -59,7 +59,9 @@ public:
     void SetSimulatorState(int state) override { simulatorState = state; }
 
     // An object on this machine: local when simulated here.
-    void Add(const WOID& id, bool local, int stores = 4, int items = 3) { objects[id.Word()] = {true, local, true, stores, items}; }
+    void Add(const WOID& id, bool local, int stores = 4, int items = 3) {
+        objects[id.Word()] = {true, local, true, stores, items};
+    }
 
     std::map<uint32_t, Object> objects;
     std::vector<std::string> calls;  // what the handlers did, one line each

@@ -2,7 +2,6 @@
 // address: one hosts for two players, the other joins; both logs show the
 // join, the two call signs and the leave.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,17 +27,19 @@ protected:
         const pid_t pid = fork();
         if (pid != 0) return pid;
         if (chdir(run.path().c_str()) != 0) _exit(90);
-        for (const char* name : {"VEXPANELWND", "VEXFLYWINDOW", "VEXINPUT", "VEXSOUNDWAV", "DISPLAY", "WAYLAND_DISPLAY"})
+        for (const char* name :
+             {"VEXPANELWND", "VEXFLYWINDOW", "VEXINPUT", "VEXSOUNDWAV", "DISPLAY", "WAYLAND_DISPLAY"})
             unsetenv(name);
-        const Env common = {{"VEXHEADLESS", "1"},
-                            {"VEXDATA", vextest::DataSet()},
-                            {"VEXSETTINGS", run.file("vexsettings.ini")},
-                            {"VEXREGISTRY", run.file("registry.ini")},
-                            {"VEXOBJECTS", "vexnet" + std::to_string(getpid()) + run.path().substr(run.path().size() - 4)},
-                            {"XDG_RUNTIME_DIR", runtime},
-                            {"VEXPANELHUB", "0"},
-                            {"VEXMANUALCLOCK", "1"},
-                            {"VEXNETPORT", port_}};
+        const Env common = {
+            {"VEXHEADLESS", "1"},
+            {"VEXDATA", vextest::DataSet()},
+            {"VEXSETTINGS", run.file("vexsettings.ini")},
+            {"VEXREGISTRY", run.file("registry.ini")},
+            {"VEXOBJECTS", "vexnet" + std::to_string(getpid()) + run.path().substr(run.path().size() - 4)},
+            {"XDG_RUNTIME_DIR", runtime},
+            {"VEXPANELHUB", "0"},
+            {"VEXMANUALCLOCK", "1"},
+            {"VEXNETPORT", port_}};
         for (const Env* list : {&common, &env})
             for (const auto& [name, value] : *list) setenv(name.c_str(), value.c_str(), 1);
         const std::string out = run.file("stderr.txt");

@@ -102,8 +102,8 @@ TEST_F(Session, NamesAreCutToTheirFieldsAndTerminated) {
     Peer host("h");
     ASSERT_TRUE(host.connection.OpenService(1));
     const std::string longName(40, 'n'), longCall(40, 'c'), longPilot(60, 'p');
-    ASSERT_TRUE(host.connection.CreateSession(longName.c_str(), 4, 0, "a-password-too-long", 0, 0, 0,
-                                              longPilot.c_str(), longCall.c_str()));
+    ASSERT_TRUE(host.connection.CreateSession(longName.c_str(), 4, 0, "a-password-too-long", 0, 0, 0, longPilot.c_str(),
+                                              longCall.c_str()));
     EXPECT_EQ(std::strlen(host.connection.SessionInfo()->name), 31u);
     EXPECT_EQ(std::strlen(host.connection.SessionInfo()->password), 15u);
     EXPECT_EQ(std::strlen(host.connection.PlayerInfo()->callSign), 31u);
@@ -145,19 +145,29 @@ TEST_F(Session, EveryMessageKindReachesTheHostAndTheOtherClients) {
     netwire::WriteState(s, state);
     const int32_t controls[3] = {1, 2, 3};
     const std::vector<Traffic> rows = {
-        {"launch", [&](NetConnection& c, const WOID& own, const WOID&) { c.SendWeaponLaunch(2, newWeapon, own, WOID::Null(), 1); },
+        {"launch",
+         [&](NetConnection& c, const WOID& own, const WOID&) {
+             c.SendWeaponLaunch(2, newWeapon, own, WOID::Null(), 1);
+         },
          "Launch %o store 2 target fffefff0 weapon " + Hex(newWeapon) + " option 1"},
         {"effect", [&](NetConnection& c, const WOID&, const WOID&) { c.SendEffect(7, at); }, "Effect 7 at 2560"},
-        {"explosion", [&](NetConnection& c, const WOID&, const WOID&) { c.SendExplosion(0xFFFF, at); }, "Explosion 65535 at 2560"},
+        {"explosion", [&](NetConnection& c, const WOID&, const WOID&) { c.SendExplosion(0xFFFF, at); },
+         "Explosion 65535 at 2560"},
         {"kill", [&](NetConnection& c, const WOID& own, const WOID&) { c.SendKill(own, killer, weapon); },
          "Kill %o weapon " + Hex(weapon) + " killer " + Hex(killer)},
         {"side", [&](NetConnection& c, const WOID& own, const WOID&) { c.SendDamageState(own, 2); }, "KillBySide %o 2"},
         {"explode", [&](NetConnection& c, const WOID& own, const WOID&) { c.SendExplode(own); }, "Explode %o"},
-        {"damage", [&](NetConnection& c, const WOID& own, const WOID&) { c.SendDamageStatus(own, 2, 700); }, "Deliver 15 to %o (3 bytes)"},
-        {"collision", [&](NetConnection& c, const WOID& own, const WOID& other) { c.SendCollision(own, other); }, "Deliver 19 to %o (4 bytes)"},
-        {"config", [&](NetConnection& c, const WOID& own, const WOID&) { c.SendFlightConfig(own, 1, true); }, "Deliver 16 to %o (5 bytes)"},
-        {"state", [&](NetConnection& c, const WOID& own, const WOID&) { c.SendObjectState(own, 5, state, sizeof state); }, "Deliver 14 to %o (69 bytes)"},
-        {"ship", [&](NetConnection& c, const WOID& own, const WOID&) { c.SendShipControls(own, controls); }, "Deliver 24 to %o (12 bytes)", 2},
+        {"damage", [&](NetConnection& c, const WOID& own, const WOID&) { c.SendDamageStatus(own, 2, 700); },
+         "Deliver 15 to %o (3 bytes)"},
+        {"collision", [&](NetConnection& c, const WOID& own, const WOID& other) { c.SendCollision(own, other); },
+         "Deliver 19 to %o (4 bytes)"},
+        {"config", [&](NetConnection& c, const WOID& own, const WOID&) { c.SendFlightConfig(own, 1, true); },
+         "Deliver 16 to %o (5 bytes)"},
+        {"state",
+         [&](NetConnection& c, const WOID& own, const WOID&) { c.SendObjectState(own, 5, state, sizeof state); },
+         "Deliver 14 to %o (69 bytes)"},
+        {"ship", [&](NetConnection& c, const WOID& own, const WOID&) { c.SendShipControls(own, controls); },
+         "Deliver 24 to %o (12 bytes)", 2},
         {"radio", [&](NetConnection& c, const WOID& own, const WOID& other) { c.SendRadioCall(other, own, 42, 251); },
          "Radio 42 from " + Hex(Member(10, 0)) + " to %o on 251"},
     };
@@ -292,7 +302,8 @@ TEST_F(Session, EightPlayersRegisterTheirAircraft) {
     std::vector<int> results(all.size(), -1);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < all.size(); ++i)
-        threads.emplace_back([&, i] { results[i] = all[i]->connection.RegisterPlayerObjectID(Member(30 + static_cast<int>(i), 0)); });
+        threads.emplace_back(
+            [&, i] { results[i] = all[i]->connection.RegisterPlayerObjectID(Member(30 + static_cast<int>(i), 0)); });
     for (auto& t : threads) t.join();
     for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(results[i], 1) << i;
     for (size_t i = 1; i < all.size(); ++i) {
@@ -303,7 +314,9 @@ TEST_F(Session, EightPlayersRegisterTheirAircraft) {
         EXPECT_EQ(remotes, 7) << i;
         EXPECT_TRUE(c.connection.AllSynced());
         for (size_t j = 0; j < all.size(); ++j)
-            if (j != i) EXPECT_EQ(c.connection.GetPlayerSlotObject(Id(*all[j])).Word(), Member(30 + static_cast<int>(j), 0).Word());
+            if (j != i)
+                EXPECT_EQ(c.connection.GetPlayerSlotObject(Id(*all[j])).Word(),
+                          Member(30 + static_cast<int>(j), 0).Word());
     }
 }
 
@@ -319,7 +332,8 @@ TEST_F(Session, ASilentClientIsDroppedAndItsAircraftKilledElsewhere) {
         Pump();
     }
     EXPECT_TRUE(log.Has("-NETCON- Invalid player " + std::to_string(Aircraft(C(0)).Word())) ||
-                log.Has("-NETCON- Invalid player")) << log.All();
+                log.Has("-NETCON- Invalid player"))
+        << log.All();
     EXPECT_LT(H().connection.SlotIndex(Id(C(0))), 0);
     EXPECT_GE(H().connection.SlotIndex(Id(C(1))), 0);
     const std::string kill = "Kill " + Hex(Aircraft(C(0))) + " weapon " + Hex(Aircraft(C(0))) + " killer fffefff0";
@@ -353,8 +367,9 @@ TEST_F(Session, APlayerQuittingInFlightIsToldAndKilled) {
     C(0).connection.CloseSession();
     Pump();
     for (Peer* p : {&H(), &C(1)}) {
-        EXPECT_EQ(p->world.calls, (std::vector<std::string>{"Tell \"Player a quit the game\" on -1.0",
-                                                             "Kill " + Hex(gone) + " weapon " + Hex(gone) + " killer fffefff0"}));
+        EXPECT_EQ(p->world.calls,
+                  (std::vector<std::string>{"Tell \"Player a quit the game\" on -1.0",
+                                            "Kill " + Hex(gone) + " weapon " + Hex(gone) + " killer fffefff0"}));
         EXPECT_EQ(p->owner.quit, std::vector<std::string>{"a"});
     }
 }
@@ -385,9 +400,11 @@ TEST_F(Session, AMessageOverTheSendBufferIsNeverQueued) {
     Start(1);
     const std::vector<uint8_t> big(1100, 7);
     vextest::LogCapture log;
-    EXPECT_FALSE(H().connection.Send(NetMessage(netwire::kLobby, WOID::Null(), 0, big.data(), 1100, true), Id(C(0)), 1));
+    EXPECT_FALSE(
+        H().connection.Send(NetMessage(netwire::kLobby, WOID::Null(), 0, big.data(), 1100, true), Id(C(0)), 1));
     EXPECT_TRUE(log.Has("over the send buffer")) << log.All();
-    EXPECT_FALSE(H().connection.Send(NetMessage(netwire::kLobby, WOID::Null(), 0, big.data(), 1100, true), Id(C(0)), 0));
+    EXPECT_FALSE(
+        H().connection.Send(NetMessage(netwire::kLobby, WOID::Null(), 0, big.data(), 1100, true), Id(C(0)), 0));
     EXPECT_TRUE(H().connection.ProcessOutgoing());
     Pump();
     EXPECT_TRUE(C(0).owner.lobby.empty());
@@ -443,7 +460,9 @@ std::vector<uint8_t> Word(uint32_t w) {
     return b;
 }
 
-std::vector<uint8_t> ToHost(const std::vector<uint8_t>& message) { return Frame(mplink::kFrameGuaranteed, mplink::kHostId, message); }
+std::vector<uint8_t> ToHost(const std::vector<uint8_t>& message) {
+    return Frame(mplink::kFrameGuaranteed, mplink::kHostId, message);
+}
 
 std::vector<uint8_t> Launch(const WOID& launcher, int32_t store) {
     std::vector<uint8_t> p(17, 0);
@@ -464,38 +483,61 @@ std::vector<uint8_t> State(float bad) {
     return p;
 }
 
-const int kFormLengths[][2] = {{1, 0},  {2, 0},  {3, 304}, {4, 0},   {5, 0},   {6, 0},   {7, 17}, {7, 15}, {8, 8},
-                               {8, 1},  {9, 0},  {11, 1},  {12, 4},  {13, 12}, {13, 136}, {14, 69}, {15, 3}, {16, 5},
-                               {17, 9}, {18, 8}, {19, 4},  {20, 4},  {21, 4},  {22, 1},  {23, 4}, {24, 12}};
+const int kFormLengths[][2] = {{1, 0},  {2, 0},  {3, 304}, {4, 0},  {5, 0},   {6, 0},    {7, 17},  {7, 15}, {8, 8},
+                               {8, 1},  {9, 0},  {11, 1},  {12, 4}, {13, 12}, {13, 136}, {14, 69}, {15, 3}, {16, 5},
+                               {17, 9}, {18, 8}, {19, 4},  {20, 4}, {21, 4},  {22, 1},   {23, 4},  {24, 12}};
 
 const Hostile kHostile[] = {
-    {"truncated frames", [](const WOID&, const WOID&, const WOID&) {
-         return std::vector<std::vector<uint8_t>>{{}, {1}, std::vector<uint8_t>(12, 2)}; }},
-    {"datagrams under 9 bytes", [](const WOID&, const WOID&, const WOID&) {
+    {"truncated frames",
+     [](const WOID&, const WOID&, const WOID&) {
+         return std::vector<std::vector<uint8_t>>{{}, {1}, std::vector<uint8_t>(12, 2)};
+     }},
+    {"datagrams under 9 bytes",
+     [](const WOID&, const WOID&, const WOID&) {
          std::vector<std::vector<uint8_t>> f;
-         for (int n = 0; n < 9; ++n) f.push_back(Frame(mplink::kFrameData, mplink::kHostId, std::vector<uint8_t>(n, 14)));
-         return f; }},
-    {"a frame over 1024", [](const WOID& own, const WOID&, const WOID&) {
-         return std::vector<std::vector<uint8_t>>{ToHost(Message(14, own, std::vector<uint8_t>(1016, 0)))}; }},
-    {"types 0 and 25", [](const WOID& own, const WOID&, const WOID&) {
-         return std::vector<std::vector<uint8_t>>{ToHost(Message(0, own, {})), ToHost(Message(25, own, {}))}; }},
-    {"every type a byte short and a byte long", [](const WOID& own, const WOID&, const WOID&) {
+         for (int n = 0; n < 9; ++n)
+             f.push_back(Frame(mplink::kFrameData, mplink::kHostId, std::vector<uint8_t>(n, 14)));
+         return f;
+     }},
+    {"a frame over 1024",
+     [](const WOID& own, const WOID&, const WOID&) {
+         return std::vector<std::vector<uint8_t>>{ToHost(Message(14, own, std::vector<uint8_t>(1016, 0)))};
+     }},
+    {"types 0 and 25",
+     [](const WOID& own, const WOID&, const WOID&) {
+         return std::vector<std::vector<uint8_t>>{ToHost(Message(0, own, {})), ToHost(Message(25, own, {}))};
+     }},
+    {"every type a byte short and a byte long",
+     [](const WOID& own, const WOID&, const WOID&) {
          std::vector<std::vector<uint8_t>> f;
          for (auto [type, length] : kFormLengths)
              for (int n : {length - 1, length + 1})
-                 if (n >= 0 && !netwire::FormFits(type, n)) f.push_back(ToHost(Message(type, own, std::vector<uint8_t>(n, 1))));
-         return f; }},
-    {"slot 8 in message 11", [](const WOID&, const WOID&, const WOID&) {
-         return std::vector<std::vector<uint8_t>>{ToHost(Message(11, WOID::Null(), {8}))}; }},
-    {"a store index past the load", [](const WOID& own, const WOID&, const WOID&) {
+                 if (n >= 0 && !netwire::FormFits(type, n))
+                     f.push_back(ToHost(Message(type, own, std::vector<uint8_t>(n, 1))));
+         return f;
+     }},
+    {"slot 8 in message 11",
+     [](const WOID&, const WOID&, const WOID&) {
+         return std::vector<std::vector<uint8_t>>{ToHost(Message(11, WOID::Null(), {8}))};
+     }},
+    {"a store index past the load",
+     [](const WOID& own, const WOID&, const WOID&) {
          return std::vector<std::vector<uint8_t>>{ToHost(Message(7, WOID::Null(), Launch(own, 4))),
-                                                  ToHost(Message(7, WOID::Null(), Launch(own, -1)))}; }},
-    {"non-finite states", [](const WOID& own, const WOID&, const WOID&) {
-         return std::vector<std::vector<uint8_t>>{ToHost(Message(14, own, State(NAN))), ToHost(Message(14, own, State(INFINITY)))}; }},
-    {"a forged from", [](const WOID&, const WOID&, const WOID& honest) {
+                                                  ToHost(Message(7, WOID::Null(), Launch(own, -1)))};
+     }},
+    {"non-finite states",
+     [](const WOID& own, const WOID&, const WOID&) {
+         return std::vector<std::vector<uint8_t>>{ToHost(Message(14, own, State(NAN))),
+                                                  ToHost(Message(14, own, State(INFINITY)))};
+     }},
+    {"a forged from",
+     [](const WOID&, const WOID&, const WOID& honest) {
          // Claims to be the honest client (the transport gives ids 1, 2, 3 in order).
-         return std::vector<std::vector<uint8_t>>{Frame(mplink::kFrameData, mplink::kHostId, Message(9, honest, {}), 2)}; }},
-    {"kills, states and explosions of others' objects", [](const WOID&, const WOID& host, const WOID& honest) {
+         return std::vector<std::vector<uint8_t>>{
+             Frame(mplink::kFrameData, mplink::kHostId, Message(9, honest, {}), 2)};
+     }},
+    {"kills, states and explosions of others' objects",
+     [](const WOID&, const WOID& host, const WOID& honest) {
          std::vector<std::vector<uint8_t>> f;
          for (const WOID& victim : {host, honest}) {
              std::vector<uint8_t> kill = Word(WOID::Null().Word());
@@ -507,8 +549,10 @@ const Hostile kHostile[] = {
              f.push_back(ToHost(Message(15, victim, {1, 0, 0})));
              f.push_back(ToHost(Message(9, victim, {})));
          }
-         return f; }},
-    {"the host's messages from a client", [](const WOID& own, const WOID&, const WOID&) {
+         return f;
+     }},
+    {"the host's messages from a client",
+     [](const WOID& own, const WOID&, const WOID&) {
          std::vector<std::vector<uint8_t>> f;
          f.push_back(ToHost(Message(2, WOID::Null(), {})));
          f.push_back(ToHost(Message(5, WOID::Null(), {}, 50000)));
@@ -517,10 +561,13 @@ const Hostile kHostile[] = {
          f.push_back(ToHost(Message(12, own, Word(1))));
          f.push_back(ToHost(Message(22, WOID::Null(), {1})));
          f.push_back(ToHost(Message(23, own, Word(3))));
-         return f; }},
-    {"20000 frames in one second", [](const WOID&, const WOID& host, const WOID&) {
+         return f;
+     }},
+    {"20000 frames in one second",
+     [](const WOID&, const WOID& host, const WOID&) {
          std::vector<std::vector<uint8_t>> f(20000, ToHost(Message(9, host, {})));
-         return f; }},
+         return f;
+     }},
 };
 
 class HostileClient : public Session, public testing::WithParamInterface<Hostile> {};
@@ -539,11 +586,13 @@ TEST_P(HostileClient, ChangesNothingAndOnlyItMayBeDropped) {
     }
     // Nothing changes but, when the transport closed the offender's link,
     // the loss of the offender's own aircraft.
-    const std::vector<std::string> dropped{"Tell \"Player c quit the game\" on -1.0",
-                                           "Kill " + Hex(Aircraft(bad)) + " weapon " + Hex(Aircraft(bad)) + " killer fffefff0"};
+    const std::vector<std::string> dropped{
+        "Tell \"Player c quit the game\" on -1.0",
+        "Kill " + Hex(Aircraft(bad)) + " weapon " + Hex(Aircraft(bad)) + " killer fffefff0"};
     const bool gone = H().connection.SlotIndex(Id(bad)) < 0;
     for (Peer* p : {&H(), &C(0), &C(1)}) {
-        EXPECT_EQ(p->world.calls, gone ? dropped : std::vector<std::string>{}) << testing::PrintToString(p->world.calls);
+        EXPECT_EQ(p->world.calls, gone ? dropped : std::vector<std::string>{})
+            << testing::PrintToString(p->world.calls);
         p->world.calls.clear();
     }
     EXPECT_EQ(H().connection.State(), NetConnection::kHost);

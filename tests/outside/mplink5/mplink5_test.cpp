@@ -1,17 +1,17 @@
 // The loopback session transport: frames, sessions, joins and the host's
 // stamping of senders.
-#include <gtest/gtest.h>
+#include "outside/mplink5/mplink5.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "outside/mplink5/mplink5.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -33,13 +33,13 @@ TEST(Frame, TheReaderRefusesWhatNoPeerSends) {
     const Row rows[] = {
         {{}, false},
         {std::vector<uint8_t>(12, 1), false},  // under the header
-        {FrameBytes(1, 2, 3, 8), false},      // a datagram under a message header
+        {FrameBytes(1, 2, 3, 8), false},       // a datagram under a message header
         {FrameBytes(1, 2, 3, 9), true},
         {FrameBytes(2, 2, 3, 1024), true},
-        {FrameBytes(2, 2, 3, 1025), false},   // over the cap
+        {FrameBytes(2, 2, 3, 1025), false},  // over the cap
         {FrameBytes(3, 2, 3, 8), true},
         {FrameBytes(3, 2, 3, 9), false},
-        {FrameBytes(0, 2, 3, 9), false},      // unknown kinds
+        {FrameBytes(0, 2, 3, 9), false},  // unknown kinds
         {FrameBytes(4, 2, 3, 9), false},
     };
     for (const Row& row : rows) {
