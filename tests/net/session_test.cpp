@@ -563,6 +563,20 @@ const Hostile kHostile[] = {
          f.push_back(ToHost(Message(23, own, Word(3))));
          return f;
      }},
+    {"messages straight to an honest client",
+     [](const WOID&, const WOID& host, const WOID& honest) {
+         // Player 2 is the first honest client; the host forwards these
+         // unread, the client's own checks stop them.
+         std::vector<std::vector<uint8_t>> f;
+         for (const WOID& victim : {host, honest}) {
+             f.push_back(Frame(mplink::kFrameGuaranteed, 2, Message(9, victim, {})));
+             f.push_back(Frame(mplink::kFrameGuaranteed, 2, Message(8, victim, {2})));
+         }
+         f.push_back(Frame(mplink::kFrameGuaranteed, 2, Message(22, WOID::Null(), {1})));
+         f.push_back(Frame(mplink::kFrameGuaranteed, 2, Message(11, WOID::Null(), {3})));
+         f.push_back(Frame(mplink::kFrameGuaranteed, 2, Message(5, WOID::Null(), {}, 7)));
+         return f;
+     }},
     {"20000 frames in one second",
      [](const WOID&, const WOID& host, const WOID&) {
          std::vector<std::vector<uint8_t>> f(20000, ToHost(Message(9, host, {})));
