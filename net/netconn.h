@@ -1,26 +1,45 @@
-// The network connection: the program's one way into a multiplayer session.
-// First form: the life cycle and the state of a connection that has no
-// transport yet, so no service, session or player list; services,
-// sessions and messages come with the network layer.
+// The network connection: the program's one way into a multiplayer
+// session. It opens a service of the session transport, lists, creates or
+// joins sessions, keeps the players and the eight player slots that bind
+// each player to the aircraft it flies, runs the start-of-flight barriers,
+// keeps the machines' game clocks together, drops silent players and
+// offers one send operation per game message.
 #pragma once
 
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "net/msg.h"
 #include "net/neterror.h"
+#include "outside/mplink5/mplink5.h"
+#include "shell/woid.h"
 
 class NetConnectionOwner;
-class WOGroup;
-class NetMessage;
-class WOID;
+class NetWorld;
+class Demux;
+class Dispenser;
 class WOPosition;
-class WorldObject;
-// The session transport's records (service 52 bytes, session 128, player
-// 88).
-struct QxMService_Struct;
-struct QxMSession_Struct;
-struct QxMPlayer_Struct;
 
 class NetConnection {
 public:
     enum { kNotConnected = 0, kClient = 1, kHost = 2 };
+    static constexpr int kSlots = 8;
+    static constexpr int kNoSlot = 255;
+    static constexpr uint32_t kBarrierTimeout = 120000;
+    static constexpr uint32_t kSilenceInterval = 30000;
+    static constexpr uint32_t kSilenceLimit = 20000;
+    static constexpr uint32_t kClockInterval = 5000;
+    // The session protocol's application id, the same on every machine.
+    static constexpr char kApplicationId[] = "5c1e0a3d-7b42-4f0e-9a6d-2e8b61c4f7a9";
+    static constexpr char kSessionType[] = "Vornsim Session";
+
+    struct PlayerSlot {
+        int player = -1;  // transport id; -1 free
+        uint32_t heard = 0;
+        bool active = false;
+        WOID object;
+    };
 
     explicit NetConnection(NetConnectionOwner* owner);
     virtual ~NetConnection();
@@ -31,12 +50,16 @@ public:
     int State() const { return state_; }
     bool InFlight() const { return inFlight_; }
     NetConnectionOwner* Owner() const { return owner_; }
+    // The handlers' way into the program (the program's own when null).
+    void SetWorld(NetWorld* world);
+    NetWorld* World() const { return world_; }
+    CQxMulti* Transport() const { return transport_.get(); }
 
-    // Services and sessions of the transport; without one every list is
-    // empty (count 0, null) and nothing can be opened, created or joined.
     bool NetworkExists();
     const QxMService_Struct* GetServices(int* count);
-    bool OpenService(int index, const char* applicationId);
+    // The second argument is ignored: the connection opens every service
+    // under its own application id.
+    bool OpenService(int index, const char* unused = nullptr);
     void CloseService();
     const QxMSession_Struct* GetSessions(int* count);
     const QxMSession_Struct* GetSessionInfo(int sessionId);
@@ -49,65 +72,153 @@ public:
     bool JoinSession(int sessionId, const char* pilotName, const char* callSign);
     // Only the host can: stops further joins; false otherwise.
     bool LockSession();
-    // Leaves the joined session: none can be joined yet.
     bool CloseSession();
-    // The open service, the joined session and the local player; null
-    // without them.
-    const QxMService_Struct* ServiceInfo() const { return nullptr; }
-    const QxMSession_Struct* SessionInfo() const { return nullptr; }
-    const QxMPlayer_Struct* PlayerInfo() const { return nullptr; }
-    // Per-frame passes; nothing arrives or leaves without a session.
+    const QxMService_Struct* ServiceInfo() const { return service_.get(); }
+    const QxMSession_Struct* SessionInfo() const { return session_.get(); }
+    const QxMPlayer_Struct* PlayerInfo() const { return player_.get(); }
+    int LocalId() const { return player_ ? player_->id : -1; }
+    int HostId() const { return hostId_; }
+
     int ProcessIncoming(int budgetMs);
     bool ProcessOutgoing();
-    // Mode 0 sends at once, 1 queues; nothing is sent without a session.
-    void Send(NetMessage* message, int destination, int mode);
-    // Message 19: the sender collided with the other object. Nothing is sent
-    // without a session.
-    void SendCollision(WorldObject* sender, WorldObject* other) { (void)sender, (void)other; }
-    // The kill manager's and the creation manager's messages; nothing is
-    // sent without a session. Message 7: an effect (variant 0) or an
-    // explosion (1) of type at position.
-    void SendEffect(int type, const WOPosition& position, int variant) { (void)type, (void)position, (void)variant; }
-    // Message 8: victim was killed by aggressor with weapon (either may be
-    // null).
-    void SendKill(WorldObject* victim, WorldObject* weapon, WorldObject* aggressor) {
-        (void)victim, (void)weapon, (void)aggressor;
+    // Mode 0 sends at once, 1 queues; nothing without a session. False
+    // when the message did not go.
+    bool Send(const NetMessage& message, int destination, int mode);
+    // To every player holding an active slot but the local one and the
+    // excluded id.
+    void Broadcast(const NetMessage& message, int excluded, int mode);
+
+    // The game messages; each sends nothing when not connected. The
+    // forms that take world objects or a flight read their ids where they
+    // are called.
+    void SendWeaponLaunch(int store, const WOID& weapon, const WOID& launcher, const WOID& target, int option);
+    void SendEffect(int type, const WOPosition& position);
+    void SendExplosion(int type, const WOPosition& position);
+    // killed by killer with weapon (either may be null).
+    void SendKill(const WOID& killed, const WOID& killer, const WOID& weapon);
+    template <class Object>
+    void SendKill(Object* killed, Object* killer, Object* weapon) {
+        if (killed) SendKill(killed->Id(), IdOf(killer), IdOf(weapon));
     }
-    // Message 8, one byte: the object was destroyed at board level, side
-    // (the byte) credited.
-    void SendDamageState(WorldObject* object, int byte) { (void)object, (void)byte; }
-    // Message 9: the object explodes.
-    void SendExplode(WorldObject* object) { (void)object; }
-    // Message 15: the object's damage state and damage.
-    void SendObjectState(WorldObject* object) { (void)object; }
-    // Message 16: a flight's configuration item was added or removed.
-    // Nothing is sent without a session.
-    void SendFlightConfig(WOGroup* flight, int item, bool added) { (void)flight, (void)item, (void)added; }
-    // The game ended for the side's flight. Nothing is sent without a
-    // session.
-    void SendGameEnd(int side) { (void)side; }
+    // The object was destroyed at board level, side credited.
+    void SendDamageState(const WOID& object, int side);
+    template <class Object>
+    void SendDamageState(Object* object, int side) {
+        if (object) SendDamageState(object->Id(), side);
+    }
+    void SendExplode(const WOID& object);
+    template <class Object>
+    void SendExplode(Object* object) {
+        if (object) SendExplode(object->Id());
+    }
+    void SendDamageStatus(const WOID& object, int damageState, int damage);
+    template <class Object>
+    void SendDamageStatus(Object* object) {
+        if (object) SendDamageStatus(object->Id(), object->GetDamageState(), object->Damage());
+    }
+    void SendCollision(const WOID& object, const WOID& other);
+    template <class Object>
+    void SendCollision(Object* object, Object* other) {
+        if (object) SendCollision(object->Id(), IdOf(other));
+    }
+    void SendDesignation(const WOID& recipient, const WOID& target);
+    void SendRadioCall(const WOID& speaker, const WOID& recipient, int messageId, int frequency);
+    // At most 127 characters of the text go.
+    void SendRadioText(const WOID& speaker, const WOID& recipient, const char* text, int frequency);
+    void SendFlightConfig(const WOID& firstMember, int item, bool removed);
+    template <class Group>
+    void SendFlightConfig(Group* flight, int item, bool removed) {
+        if (flight && flight->FirstMember()) SendFlightConfig(flight->FirstMember()->Id(), item, removed);
+    }
+    void SendGameEnd(int side);
+    void SendFlightState(const WOID& member, int state);
+    // Type 14: the object's state record (the ghost's).
+    void SendObjectState(const WOID& object, uint32_t time, const uint8_t* record, int length);
+    void SendShipControls(const WOID& ship, const int32_t values[3]);
+
     // A copy of the last error, which is cleared.
     NetError LastError();
+    void RecordError(int code) { lastError_.Set(code); }
 
-    // The flight's synchronisation. First forms: without a session there is
-    // nobody to wait for or to register with, so each succeeds at once.
-    bool SyncPlayers() { return true; }
-    void StartTimers(bool on) { (void)on; }
+    // The flight's synchronisation.
+    bool SyncPlayers();
+    void StartTimers(bool on);
     void SetInFlight(bool on) { inFlight_ = on; }
-    bool RegisterPlayerObjectID(const WOID& id) {
-        (void)id;
-        return true;
-    }
+    bool RegisterPlayerObjectID(const WOID& id);
+    WOID GetPlayerSlotObject(int player) const;
+    const PlayerSlot& Slot(int index) const { return slots_[index]; }
+    bool AllSynced() const { return allSynced_; }
+
+    // Handlers of the demultiplexer.
+    void PlayerAdded(int player);
+    void PlayerRemoved(int player);
+    void DropPlayer(int player);
+    void OnReady(int player, const WOID& sender);
+    void OnAllSynced() { allSynced_ = true; }
+    void OnClock(uint32_t time);
+    void OnHostHello(int player);
+    void SendClock(int requester);
+    void RequestClock();
+    void MarkHeard(int player);
+    void SetPlayerObjectID(int player, const WOID& id);
+    void DeliverLobbyMessage(const NetMessage& message, int player);
+    bool IsCurrentPlayer(int player) const;
+    int FindPlayerSlot(int player);
+    int SlotIndex(int player) const;
+    // The player whose machine simulates the object: the one bound to its
+    // slot, the maker of a run-time id, else the host.
+    int OwnerOf(const WOID& id) const;
 
 protected:
-    // The session steps set it (create: host, join: client, leave: none).
     void SetState(int state) { state_ = state; }
 
+    template <class Object>
+    static WOID IdOf(Object* object) {
+        return object ? object->Id() : WOID::Null();
+    }
+
 private:
+    void RefreshPlayers();
+    void FreePlayerSlot(int player);
+    void UpdateSessionCount();
+    bool WaitAllSynced(bool progress);
+    bool WaitAllReady(bool progress);
+    bool Wait(bool progress, int budget, bool (NetConnection::*done)() const);
+    bool SyncedDone() const { return allSynced_; }
+    bool ReadyDone() const;
+    void CheckSilence();
+    void MakePair(bool host);
+    // To the host from a client, to every player from the host.
+    void ToHost(const NetMessage& message, int mode);
+    bool Debug() const;
+
     NetConnectionOwner* owner_;
+    NetWorld* world_;
     int state_ = kNotConnected;
+    std::unique_ptr<QxMService_Struct> service_;
+    std::unique_ptr<QxMSession_Struct> session_;
+    std::unique_ptr<QxMPlayer_Struct> player_;
+    WOID localObject_;
+    std::unique_ptr<CQxMulti> transport_;
+    std::unique_ptr<Dispenser> dispenser_;
+    std::unique_ptr<Demux> demux_;
+    std::vector<QxMService_Struct> services_;
+    std::vector<QxMSession_Struct> sessions_;
+    bool sessionsListed_ = false;
+    std::vector<QxMPlayer_Struct> sessionPlayers_;
+    std::vector<QxMPlayer_Struct> currentPlayers_;
+    bool allSynced_ = false;
     bool inFlight_ = false;
+    PlayerSlot slots_[kSlots];
     NetError lastError_;
+    // The players whose ready report the host has seen since its last
+    // barrier ended.
+    std::set<int> ready_;
+    uint32_t nextSilence_ = 0;
+    uint32_t nextClock_ = 0;
+    bool clockRequest_ = true;
+    int hostId_ = -1;
+    int sent_ = 0;  // messages sent or queued in this session
 };
 
 // The program's connection, made by the main window.

@@ -19,7 +19,7 @@ public:
     virtual void PlayerJoined(QxMPlayer_Struct* player) = 0;
     virtual void PlayerQuit(QxMPlayer_Struct* player) = 0;
     virtual void ConnectionLost() = 0;
-    virtual void ReceiveMessage(NetMessage* message, int senderId) = 0;
+    virtual void ReceiveMessage(const NetMessage& message, int senderId) = 0;
 };
 
 class UINetManager : public NetConnectionOwner {
@@ -39,7 +39,7 @@ public:
     void PlayerJoined(QxMPlayer_Struct*) override {}
     void PlayerQuit(QxMPlayer_Struct*) override {}
     void ConnectionLost() override {}
-    void ReceiveMessage(NetMessage*, int) override {}
+    void ReceiveMessage(const NetMessage&, int) override {}
 
 private:
     NetConnection* connection_ = nullptr;

@@ -254,10 +254,14 @@ void Simulator::ChooseMessage(int index) {
 void Simulator::EnterLine() {
     _CHAT_MESSAGE typed = {};
     if (NetChat* chat = Chat()) chat->ViewInputMessage(&typed);
-    if (ChatCommandsAllowed(chatLinks_.NetworkGame()) && RunsAsCommand(typed.text)) {
+    const bool network = chatLinks_.NetworkGame();
+    if (ChatCommandsAllowed(network) && RunsAsCommand(typed.text)) {
         CloseChatLine();
         return;
     }
+    // In a network game only the game-end commands run, sent to the others
+    // as well.
+    if (network && std::getenv("VEXCHEATS")) GameEndCommand(typed.text);
     SendTypedLine(typed.text);
     CloseChatLine();
 }
@@ -282,7 +286,14 @@ bool Simulator::RunsAsCommand(const char* line) {
             chatLinks_.SendCanned(canned->voice, canned->second);
         else
             debug("WARNING: Chat: \"%s\" names no voice\n", line);
-    } else if (StartsWithWord(line, "CTFW", false)) {
+    } else {
+        GameEndCommand(line);
+    }
+    return false;
+}
+
+void Simulator::GameEndCommand(const char* line) {
+    if (StartsWithWord(line, "CTFW", false)) {
         chatLinks_.SendGameEnd(2);
         state_ = kFlagGameWon;
     } else if (StartsWithWord(line, "CTFL", false)) {
@@ -292,7 +303,6 @@ bool Simulator::RunsAsCommand(const char* line) {
         chatLinks_.SendGameEnd(chatLinks_.PlayerSide());
         state_ = kEndedAtOnce;
     }
-    return false;
 }
 
 void Simulator::Warp(const char* arguments) {
@@ -393,9 +403,11 @@ public:
     }
 
     bool NetworkGame() override { return g_NetConnection && g_NetConnection->State() != NetConnection::kNotConnected; }
-    // The game-end notice goes to the other players of a session; the
-    // commands that send it run only outside network games.
-    void SendGameEnd(int) override {}
+    // The game-end notice goes to the other players of a session (the host
+    // sends it).
+    void SendGameEnd(int side) override {
+        if (g_NetConnection) g_NetConnection->SendGameEnd(side);
+    }
 };
 
 }  // namespace

@@ -18,7 +18,8 @@ constexpr float kChannelNetwork = -3.0f;
 bool RadioRefuses(int damage, bool guard);
 
 // The typed-line cheats and debug commands work only while the debug
-// switch VEXCHEATS is set, and never in a network game.
+// switch VEXCHEATS is set, and never in a network game (where only the
+// game-end commands CTFW, CTFL and COOP run).
 bool ChatCommandsAllowed(bool networkGame);
 
 // The cheat word: VEXCHEATWORD when it holds five letters (a WARNING

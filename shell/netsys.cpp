@@ -2,11 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "net/msg.h"
 #include "net/netconn.h"
-#include "outside/corekit/corekit.h"
 
 namespace {
 
@@ -16,7 +14,7 @@ NetConnection* N() { return g_NetConnection; }
 
 bool NetConnectionNetworkExists() { return N()->NetworkExists(); }
 const QxMService_Struct* NetConnectionGetServices(int* count) { return N()->GetServices(count); }
-bool NetConnectionOpenService(int index) { return N()->OpenService(index, nullptr); }
+bool NetConnectionOpenService(int index) { return N()->OpenService(index); }
 void NetConnectionCloseService() { N()->CloseService(); }
 const QxMSession_Struct* NetConnectionGetSessions(int* count) { return N()->GetSessions(count); }
 const QxMSession_Struct* NetConnectionGetSessionInfo(int sessionId) { return N()->GetSessionInfo(sessionId); }
@@ -48,11 +46,9 @@ int NetConnectionSendMessage(const _UM_MESSAGE* message) {
     const auto* record = reinterpret_cast<const uint8_t*>(message);
     int32_t destination;
     std::memcpy(&destination, record + kUIMessageDestination, sizeof destination);
-    NetMessage* sent =
-        new (std::nothrow) NetMessage(NetMessage::kUserInterface, WOID::Null(), 0, record, kUIMessageSize, true);
-    QX_MemAssert(sent != nullptr, 0, sent);
+    NetMessage sent(NetMessage::kUserInterface, WOID::Null(), 0, record, kUIMessageSize, true);
     N()->Send(sent, destination, 0);
-    return sent->Release();
+    return sent.Release();
 }
 
 const char* NetConnectionLastError() {

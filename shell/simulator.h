@@ -243,6 +243,8 @@ private:
     void EnterLine();
     // A typed command; true when it was one and the line is not sent.
     bool RunsAsCommand(const char* line);
+    // CTFW, CTFL and COOP: the game ends, and the others hear of it.
+    void GameEndCommand(const char* line);
     void Warp(const char* arguments);
     void SendTypedLine(const char* text);
     void CloseChatLine();

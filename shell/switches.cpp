@@ -38,6 +38,14 @@ constexpr Switch kSwitches[] = {
      "each box takes its default"},
     {"VEXPANELHUB", Kind::Text, "the headless front end's phase codes, a comma list (1 fly, 0 quit)",
      "none: each front end ends with code 0"},
+    {"VEXNETSESSION", Kind::Text,
+     "the headless front end's network session first: host:N hosts and waits for N players, join joins", "none"},
+    {"VEXNETFAULTS", Kind::Text,
+     "test builds only: drop=N,dup=N,delay=MS loses or doubles every Nth unguaranteed network frame, holds each "
+     "back MS ms",
+     "none"},
+    {"VEXNETPORT", Kind::Number, "the first of the eight ports of network sessions on 127.0.0.1", "28800", 1, 65527,
+     28800},
     {"VEXFRAMESTATS", Kind::Flag, "on: each flight ends with the simulation's share of its frames (measured)",
      "off"},
     // Outputs.

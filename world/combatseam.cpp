@@ -5,6 +5,7 @@
 #include "control/aigforce.h"
 #include "control/aiweapon.h"
 #include "control/playerctl.h"
+#include "net/netconn.h"
 #include "shell/propmgr.h"
 #include "shell/weapprop.h"
 #include "world/atc.h"
@@ -55,7 +56,7 @@ void CombatServices::OfferDecoy(WorldObject* weapon, WorldObject* decoy, int eff
 
 void CombatServices::SendWeaponLaunch(int storeIndex, const WOID& weapon, const WOID& launcher, const WOID& target,
                                       uint8_t armed) {
-    (void)storeIndex, (void)weapon, (void)launcher, (void)target, (void)armed;
+    if (InNetworkGame()) g_NetConnection->SendWeaponLaunch(storeIndex, weapon, launcher, target, armed);
 }
 
 void CombatServices::CountLaunch(const WorldObject& launcher, int weaponSubcategory) {

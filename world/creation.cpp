@@ -148,7 +148,7 @@ WorldObject* CreateEffect(uint16_t type, const WOPosition& position, const Mat3x
 }
 
 WorldObject* CreateNetworkEffect(uint16_t type, const WOPosition& position, const Mat3x3& orientation, bool send) {
-    if (send && InNetworkGame()) g_NetConnection->SendEffect(type, position, 0);
+    if (send && InNetworkGame()) g_NetConnection->SendEffect(type, position);
     return CreateEffect(type, position, orientation);
 }
 
@@ -175,7 +175,7 @@ void ObjectManager::CreateExplosion(const WOPosition& position, uint16_t type, b
     if (type == WOInit::kNoType) type = kDefaultExplosion;
     ExplosionEffects(type, position);
     CreateWreckage(type, Mat3x3(), position, false, 0);
-    if (send && InNetworkGame()) g_NetConnection->SendEffect(type, position, 1);
+    if (send && InNetworkGame()) g_NetConnection->SendExplosion(type, position);
 }
 
 void ObjectManager::Explode(WorldObject* object, bool notify) {

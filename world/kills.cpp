@@ -218,7 +218,7 @@ bool ObjectManager::ProcessKill(WorldObject* victim, WorldObject* weapon, WorldO
     }
     const bool network = InNetworkGame();
     if (victim->IsA(WOFlags::kWeapon)) {
-        if (network && ReportsOwnKill(*victim)) g_NetConnection->SendKill(victim, weapon, aggressor);
+        if (network && ReportsOwnKill(*victim)) g_NetConnection->SendKill(victim, aggressor, weapon);
         victim->Kill(aggressor, weapon);
         return true;
     }
@@ -264,7 +264,7 @@ bool ObjectManager::ProcessKill(WorldObject* victim, WorldObject* weapon, WorldO
             break;
         default: break;
     }
-    if (network && victim->IsLocal()) g_NetConnection->SendKill(victim, weapon, aggressor);
+    if (network && victim->IsLocal()) g_NetConnection->SendKill(victim, aggressor, weapon);
     if (outcome == kRefused) {
         victim->Flags().SetStatusBits(WOFlags::kAlive);
         return false;
@@ -421,7 +421,7 @@ void ObjectManager::ProcessRevivals() {
 void ObjectManager::ExplodeAndNotify(WorldObject* object, bool explode) {
     if (!object) return;
     if (explode) Explode(object, true);
-    if (InNetworkGame()) g_NetConnection->SendObjectState(object);
+    if (InNetworkGame()) g_NetConnection->SendDamageStatus(object);
 }
 
 DestructionRecord ObjectManager::Destruction(const WorldObject* victim) {

@@ -777,6 +777,15 @@ bool RadioLinks::NetworkGame() { return InNetworkGame(); }
 int RadioLinks::PlayerSlots() { return 0; }
 WorldObject* RadioLinks::SlotObject(int) { return nullptr; }
 const char* RadioLinks::NickName(int) { return nullptr; }
-void RadioLinks::SendRadioCall(WorldObject*, WorldObject*, int, int) {}
-void RadioLinks::SendRadioText(WorldObject*, WorldObject*, const char*, int) {}
-void RadioLinks::SendWingmanTarget(WorldObject*, WorldObject*, WorldObject*) {}
+namespace {
+WOID IdOf(const WorldObject* object) { return object ? object->Id() : WOID::Null(); }
+}  // namespace
+void RadioLinks::SendRadioCall(WorldObject* speaker, WorldObject* receiver, int messageId, int frequency) {
+    if (InNetworkGame()) g_NetConnection->SendRadioCall(IdOf(speaker), IdOf(receiver), messageId, frequency);
+}
+void RadioLinks::SendRadioText(WorldObject* speaker, WorldObject* receiver, const char* text, int frequency) {
+    if (InNetworkGame()) g_NetConnection->SendRadioText(IdOf(speaker), IdOf(receiver), text, frequency);
+}
+void RadioLinks::SendWingmanTarget(WorldObject*, WorldObject* receiver, WorldObject* target) {
+    if (InNetworkGame()) g_NetConnection->SendDesignation(IdOf(receiver), IdOf(target));
+}

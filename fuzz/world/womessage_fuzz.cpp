@@ -17,14 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = (debug_set_sink(&Quiet, nullptr), true);
     (void)quiet;
     if (size == 0) return 0;
-    NetMessage* message = new NetMessage(data[0], WOID(), 0, data + 1, static_cast<int>(size - 1), false);
+    const NetMessage message(data[0], WOID(), 0, data + 1, static_cast<int>(size - 1), false);
     Static controller(nullptr, nullptr);
     wotest::Thing local(1, &controller, nullptr, nullptr);
     wotest::Thing remote(1, &controller, nullptr, nullptr);
     remote.Flags().SetState(WOFlags::kLocal, false);
     remote.Flags().SetState(WOFlags::kPlayer, true);
-    local.ReceiveMessage(*message);
-    remote.ReceiveMessage(*message);
-    message->Release();
+    local.ReceiveMessage(message);
+    remote.ReceiveMessage(message);
     return 0;
 }

@@ -1,11 +1,17 @@
 #include "outside/panelhub/panelhub.h"
 
+#include <time.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "outside/corekit/corekit.h"
+#include "outside/hostlink/hostlink.h"
+#include "outside/mplink5/mplink5.h"
 #include "platform/user.h"
+#include "shell/netsys.h"
 
 namespace {
 
@@ -39,9 +45,92 @@ std::vector<long> ParseScript(const char* text) {
     return codes;
 }
 
+// The network script (VEXNETSESSION): "host:N" creates a session and waits
+// up to 60 s for N players; "join" joins the first session found, trying
+// for 60 s. Either logs the players and leaves before the front end's code.
+template <class F>
+F Net(int slot) {
+    return reinterpret_cast<F>(G_fpNetConnection.slot[slot]);
+}
+
+void Pause(int ms) {
+    timespec wait{ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&wait, nullptr);
+}
+
+void LogPlayers() {
+    auto players = Net<decltype(&NetConnectionGetCurrentPlayers)>(7);
+    int count = 0;
+    const QxMPlayer_Struct* list = players(&count);
+    debug("STATUS: panelhub: %d players in the network session\n", count);
+    for (int i = 0; i < count; ++i)
+        debug("STATUS: panelhub: player %d \"%s\" (%s)\n", list[i].id, list[i].callSign, list[i].pilotName);
+}
+
+void RunNetworkScript(const char* script) {
+    for (int slot = 0; slot < kHostlinkNetworkSlots; ++slot) {
+        if (!G_fpNetConnection.slot[slot]) {
+            debug("WARNING: panelhub: the program offers no network; VEXNETSESSION ignored\n");
+            return;
+        }
+    }
+    const std::string text = script;
+    const bool host = text.rfind("host:", 0) == 0;
+    const int wanted = host ? std::atoi(text.c_str() + 5) : 0;
+    if ((!host && text != "join") || (host && (wanted < 1 || wanted > mplink::kMaxPlayers))) {
+        debug("WARNING: panelhub: VEXNETSESSION \"%s\" is neither host:N (1-8) nor join; ignored\n", script);
+        return;
+    }
+    if (!Net<decltype(&NetConnectionOpenService)>(2)(0)) {
+        debug("WARNING: panelhub: no network service opens\n");
+        return;
+    }
+    auto incoming = Net<decltype(&NetConnectionProcessIncoming)>(18);
+    auto outgoing = Net<decltype(&NetConnectionProcessOutgoing)>(19);
+    auto players = Net<decltype(&NetConnectionGetCurrentPlayers)>(7);
+    bool ok = false;
+    if (host) {
+        ok = Net<decltype(&NetConnectionCreateNewSession)>(9)("vexsim", wanted, 0, nullptr, 1, 0, 0, "Host pilot", "Lead");
+        debug("STATUS: panelhub: network session %s, waiting up to 60 s for %d players\n", ok ? "hosted" : "not hosted",
+              wanted);
+        for (int waited = 0; ok; waited += 100) {
+            int count = 0;
+            players(&count);
+            if (count >= wanted) break;
+            if (waited >= 60000) {
+                ok = false;
+                debug("WARNING: panelhub: %d of %d players after 60 s\n", count, wanted);
+                break;
+            }
+            incoming(100);
+            outgoing();
+            Pause(100);
+        }
+    } else {
+        auto sessions = Net<decltype(&NetConnectionGetSessions)>(4);
+        for (int waited = 0; !ok && waited < 60000; waited += 500) {
+            int count = 0;
+            const QxMSession_Struct* list = sessions(&count);
+            if (count > 0) ok = Net<decltype(&NetConnectionJoinSession)>(11)(list[0].id, "Guest pilot", "Wing");
+            if (!ok) Pause(500);
+        }
+        debug("STATUS: panelhub: network session %s\n", ok ? "joined" : "not found in 60 s");
+        for (int round = 0; ok && round < 10; ++round) {
+            incoming(100);
+            outgoing();
+        }
+    }
+    if (ok) LogPlayers();
+    Net<decltype(&NetConnectionCloseSession)>(12)();
+    debug("STATUS: panelhub: left the network session\n");
+}
+
+bool g_networkDone = false;
+
 }  // namespace
 
 void PanelhubInit() {
+    g_networkDone = false;
     g_script = ParseScript(std::getenv("VEXPANELHUB"));
     g_next = 0;
 }
@@ -52,6 +141,10 @@ void PanelhubTerm() {
 }
 
 int Panelhub_(HINSTANCE, HWND mainWindow, int screen, int parameter) {
+    if (!g_networkDone) {
+        g_networkDone = true;
+        if (const char* script = std::getenv("VEXNETSESSION"); script && *script) RunNetworkScript(script);
+    }
     long code = 0;
     if (g_next < g_script.size()) {
         code = g_script[g_next++];

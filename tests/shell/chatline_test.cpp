@@ -382,15 +382,20 @@ TEST_F(Commands, WithoutTheDebugSwitchOrInANetworkGameEveryLineIsAMessage) {
         vextest::ScopedEnv off("VEXCHEATS", network ? "1" : nullptr);
         links.network = network;
         links.sent.clear();
-        for (const std::string& line : lines) TypeLine(line);
+        for (const std::string& line : lines) {
+            simulator.SetState(Simulator::kRunning);
+            TypeLine(line);
+            if (!network || line.size() != 4) EXPECT_EQ(simulator.State(), Simulator::kRunning) << line;
+        }
         EXPECT_EQ(Texts().size(), lines.size());
     }
-    EXPECT_EQ(simulator.State(), Simulator::kRunning);
     EXPECT_EQ(g_ForcedMissionResult, -1);
     EXPECT_TRUE(links.viewerCommands.empty());
     EXPECT_TRUE(links.warpedTo.empty());
     EXPECT_TRUE(links.canned.empty());
-    EXPECT_TRUE(links.gameEnds.empty());
+    // In the network game the game-end commands alone ran, through the
+    // game-end message.
+    EXPECT_EQ(links.gameEnds, (std::vector<int>{2, 1, 2}));
 }
 
 TEST_F(Commands, ModelViewerLinesGoToTheViewerOnly) {

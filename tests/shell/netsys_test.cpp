@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "net/netconn.h"
+#include "outside/mplink5/mplink5.h"
 #include "shell/netsys.h"
 
 namespace {
@@ -44,15 +45,24 @@ TEST_F(NetExportsTest, AUserInterfaceMessageIsSentAndReleased) {
     EXPECT_EQ(NetConnectionSendMessage(reinterpret_cast<const _UM_MESSAGE*>(record)), 0);
 }
 
-TEST_F(NetExportsTest, WithoutATransportEveryListIsEmpty) {
+// The exports reach the connection's transport: one service, and no
+// session until a service is open.
+TEST_F(NetExportsTest, TheLoopbackServiceIsListedAndASessionNeedsItOpen) {
     NetConnection connection(nullptr);
     Use(&connection);
     int count = 7;
-    EXPECT_EQ(NetConnectionGetServices(&count), nullptr);
-    EXPECT_EQ(count, 0);
-    EXPECT_FALSE(NetConnectionNetworkExists());
+    const QxMService_Struct* services = NetConnectionGetServices(&count);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(services->name, "Loopback");
+    EXPECT_TRUE(NetConnectionNetworkExists());
     EXPECT_TRUE(NetConnectionSessionFull(12));
     EXPECT_EQ(NetConnectionCreateNewSession("s", 4, 0, nullptr, 1, 2, 0, "pilot", "call"), 0);
+    EXPECT_EQ(NetConnectionConnectedAs(), NetConnection::kNotConnected);
+    ASSERT_TRUE(NetConnectionOpenService(1));  // in-process: no port taken
+    EXPECT_EQ(NetConnectionCreateNewSession("s", 4, 0, nullptr, 1, 2, 0, "pilot", "call"), 1);
+    EXPECT_EQ(NetConnectionConnectedAs(), NetConnection::kHost);
+    EXPECT_STREQ(NetConnectionPlayerInfo()->callSign, "call");
+    EXPECT_EQ(NetConnectionCloseSession(), 1);
 }
 
 }  // namespace

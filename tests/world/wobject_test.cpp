@@ -253,8 +253,8 @@ TEST_F(World, ARuntimeIdGoesBackToThePoolWithTheObject) {
 
 // ---- network messages
 
-NetMessage* Message(uint8_t type, const std::string& payload) {
-    return new NetMessage(type, WOID(), 0, payload.data(), static_cast<int>(payload.size()), false);
+NetMessage Message(uint8_t type, const std::string& payload) {
+    return NetMessage(type, WOID(), 0, payload.data(), static_cast<int>(payload.size()), false);
 }
 
 template <class T>
@@ -264,23 +264,21 @@ std::string Bytes(const T& value) {
 
 TEST_F(World, DamageStateMessageAppliesWhileAlive) {
     TestObject* object = Make(wotest::kAircraft);
-    NetMessage* m = Message(15, Bytes(uint8_t{2}) + Bytes(uint16_t{700}));
-    object->ReceiveMessage(*m);
+    NetMessage m = Message(15, Bytes(uint8_t{2}) + Bytes(uint16_t{700}));
+    object->ReceiveMessage(m);
     EXPECT_EQ(object->GetDamageState(), 2);
     EXPECT_EQ(object->Damage(), 700);
     object->Flags().SetStatusBits(WOFlags::kDead);
     object->SetDamage(1);
-    object->ReceiveMessage(*m);
+    object->ReceiveMessage(m);
     EXPECT_EQ(object->Damage(), 1);
-    m->Release();
 }
 
 TEST_F(World, StateUpdateGoesToTheController) {
     TestObject* object = Make(wotest::kAircraft, true);
-    NetMessage* m = Message(14, "");
-    object->ReceiveMessage(*m);
+    NetMessage m = Message(14, "");
+    object->ReceiveMessage(m);
     EXPECT_EQ(Recorder::calls, std::vector<std::string>{"ReceiveUpdate"});
-    m->Release();
 }
 
 struct ShortCase {
@@ -293,13 +291,12 @@ class ShortMessage : public World, public testing::WithParamInterface<ShortCase>
 TEST_P(ShortMessage, IsRefusedWithAWarning) {
     TestObject* object = Make(wotest::kAircraft, true);
     object->SetDamage(5);
-    NetMessage* m = Message(GetParam().type, std::string(GetParam().length, '\x01'));
+    NetMessage m = Message(GetParam().type, std::string(GetParam().length, '\x01'));
     vextest::LogCapture log;
-    object->ReceiveMessage(*m);
+    object->ReceiveMessage(m);
     EXPECT_EQ(log.With("WARNING:").size(), 1u) << log.All();
     EXPECT_EQ(object->Damage(), 5);
     EXPECT_TRUE(Recorder::calls.empty());
-    m->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ShortMessage,
@@ -310,9 +307,8 @@ TEST_F(World, OtherMessageTypesAreIgnored) {
     TestObject* object = Make(wotest::kAircraft, true);
     vextest::LogCapture log;
     for (uint8_t type : {0, 7, 13, 22, 25, 255}) {
-        NetMessage* m = Message(type, "");
-        object->ReceiveMessage(*m);
-        m->Release();
+        NetMessage m = Message(type, "");
+        object->ReceiveMessage(m);
     }
     EXPECT_TRUE(Recorder::calls.empty());
     EXPECT_TRUE(log.lines().empty()) << log.All();
