@@ -48,18 +48,13 @@ std::vector<long> ParseScript(const char* text) {
 // The network script (VEXNETSESSION): "host:N" creates a session and waits
 // up to 60 s for N players; "join" joins the first session found, trying
 // for 60 s. Either logs the players and leaves before the front end's code.
-template <class F>
-F Net(int slot) {
-    return reinterpret_cast<F>(G_fpNetConnection.slot[slot]);
-}
-
 void Pause(int ms) {
     timespec wait{ms / 1000, (ms % 1000) * 1000000L};
     nanosleep(&wait, nullptr);
 }
 
 void LogPlayers() {
-    auto players = Net<decltype(&NetConnectionGetCurrentPlayers)>(7);
+    auto players = G_fpNetConnection.GetCurrentPlayers;
     int count = 0;
     const QxMPlayer_Struct* list = players(&count);
     debug("STATUS: panelhub: %d players in the network session\n", count);
@@ -69,7 +64,7 @@ void LogPlayers() {
 
 void RunNetworkScript(const char* script) {
     for (int slot = 0; slot < kHostlinkNetworkSlots; ++slot) {
-        if (!G_fpNetConnection.slot[slot]) {
+        if (!HostlinkSlot(G_fpNetConnection, slot)) {
             debug("WARNING: panelhub: the program offers no network; VEXNETSESSION ignored\n");
             return;
         }
@@ -81,16 +76,16 @@ void RunNetworkScript(const char* script) {
         debug("WARNING: panelhub: VEXNETSESSION \"%s\" is neither host:N (1-8) nor join; ignored\n", script);
         return;
     }
-    if (!Net<decltype(&NetConnectionOpenService)>(2)(0)) {
+    if (!G_fpNetConnection.OpenService(0)) {
         debug("WARNING: panelhub: no network service opens\n");
         return;
     }
-    auto incoming = Net<decltype(&NetConnectionProcessIncoming)>(18);
-    auto outgoing = Net<decltype(&NetConnectionProcessOutgoing)>(19);
-    auto players = Net<decltype(&NetConnectionGetCurrentPlayers)>(7);
+    auto incoming = G_fpNetConnection.ProcessIncoming;
+    auto outgoing = G_fpNetConnection.ProcessOutgoing;
+    auto players = G_fpNetConnection.GetCurrentPlayers;
     bool ok = false;
     if (host) {
-        ok = Net<decltype(&NetConnectionCreateNewSession)>(9)("vexsim", wanted, 0, nullptr, 1, 0, 0, "Host pilot", "Lead");
+        ok = G_fpNetConnection.CreateNewSession("vexsim", wanted, 0, nullptr, 1, 0, 0, "Host pilot", "Lead");
         debug("STATUS: panelhub: network session %s, waiting up to 60 s for %d players\n", ok ? "hosted" : "not hosted",
               wanted);
         for (int waited = 0; ok; waited += 100) {
@@ -107,11 +102,11 @@ void RunNetworkScript(const char* script) {
             Pause(100);
         }
     } else {
-        auto sessions = Net<decltype(&NetConnectionGetSessions)>(4);
+        auto sessions = G_fpNetConnection.GetSessions;
         for (int waited = 0; !ok && waited < 60000; waited += 500) {
             int count = 0;
             const QxMSession_Struct* list = sessions(&count);
-            if (count > 0) ok = Net<decltype(&NetConnectionJoinSession)>(11)(list[0].id, "Guest pilot", "Wing");
+            if (count > 0) ok = G_fpNetConnection.JoinSession(list[0].id, "Guest pilot", "Wing");
             if (!ok) Pause(500);
         }
         debug("STATUS: panelhub: network session %s\n", ok ? "joined" : "not found in 60 s");
@@ -121,7 +116,7 @@ void RunNetworkScript(const char* script) {
         }
     }
     if (ok) LogPlayers();
-    Net<decltype(&NetConnectionCloseSession)>(12)();
+    G_fpNetConnection.CloseSession();
     debug("STATUS: panelhub: left the network session\n");
 }
 
