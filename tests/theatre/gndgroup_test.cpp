@@ -43,7 +43,9 @@ TEST(PlacedGroups, TakeTheirMembersFromWhatIsAvailable) {
     const LegionComposition::Entry entries[] = {{10, 4}, {11, 2}};
     LegionComposition composition{entries, 2, {1, 2, 3}, "Armoured Company"};
     Availability availability;
-    availability.records.push_back({10, 8, 5});
+    ObjectAvailability record;
+    record.type = 10, record.total = 8, record.used = 5;
+    availability.records.push_back(record);
     PlacedGroup group(&composition, &availability);
     ASSERT_EQ(group.NumMembers(), 5);
     const int expected[] = {10, 10, 10, 11, 11};
