@@ -15,6 +15,19 @@
 
 namespace vexfuzz {
 
+// Bytes as the body of a tagged file, with a header made to fit them.
+inline std::vector<uint8_t> SealBody(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> sealed(Fieldbook::kHeaderSize + size);
+    const uint32_t magic = Fieldbook::kMagic, body = uint32_t(size);
+    const uint32_t crc = Fieldbook::Checksum(data, size);
+    std::memcpy(&sealed[0], &magic, 4);
+    sealed[4] = uint8_t(Fieldbook::kVersion);
+    std::memcpy(&sealed[8], &body, 4);
+    std::memcpy(&sealed[12], &crc, 4);
+    if (size) std::memcpy(&sealed[Fieldbook::kHeaderSize], data, size);
+    return sealed;
+}
+
 // Opens the input both ways and hands each open file to load (which closes
 // it); the log is silenced once.
 template <class Load>
@@ -25,14 +38,7 @@ void TryTagFile(const uint8_t* data, size_t size, Load load) {
     file.SetFileName("fuzz.tag");
     if (file.OpenForRead(data, size)) load(file);
 
-    std::vector<uint8_t> sealed(Fieldbook::kHeaderSize + size);
-    const uint32_t magic = Fieldbook::kMagic, body = uint32_t(size);
-    const uint32_t crc = Fieldbook::Checksum(data, size);
-    std::memcpy(&sealed[0], &magic, 4);
-    sealed[4] = uint8_t(Fieldbook::kVersion);
-    std::memcpy(&sealed[8], &body, 4);
-    std::memcpy(&sealed[12], &crc, 4);
-    if (size) std::memcpy(&sealed[Fieldbook::kHeaderSize], data, size);
+    const std::vector<uint8_t> sealed = SealBody(data, size);
     if (file.OpenForRead(sealed.data(), sealed.size())) load(file);
     Fieldbook::ForgetStrings();
 }

@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int sealed = 0; sealed < 2; ++sealed) {
         std::vector<uint8_t> main(body, body + split), extra(body + split, body + bodySize);
         if (sealed) {
-            main = thtrfuzz::Seal(body, split);
-            extra = thtrfuzz::Seal(body + split, bodySize - split);
+            main = vexfuzz::SealBody(body, split);
+            extra = vexfuzz::SealBody(body + split, bodySize - split);
         }
         if (FILE* out = std::fopen(overlay.c_str(), "wb")) {
             std::fwrite(extra.data(), 1, extra.size(), out);

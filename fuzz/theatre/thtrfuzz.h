@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "outside/corekit/corekit.h"
-#include "fuzz/support/seal.h"
+#include "fuzz/support/tagfile.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "theatre/gndgroup.h"
 #include "theatre/theatrmn.h"
@@ -23,8 +23,6 @@ inline void Silence() {
     static bool quiet = (debug_open("/dev/null", false, 0), debug_set_sink(Quiet, nullptr), true);
     (void)quiet;
 }
-
-inline std::vector<uint8_t> Seal(const uint8_t* data, size_t size) { return fuzzsupport::SealBody(data, size); }
 
 // A lattice of nine nodes, every zone active, two legions a side in the
 // contested centre and one in each side's corner node.

@@ -5,7 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     thtrfuzz::Silence();
     for (int sealed = 0; sealed < 2; ++sealed) {
-        const std::vector<uint8_t> bytes = sealed ? thtrfuzz::Seal(data, size) : std::vector<uint8_t>(data, data + size);
+        const std::vector<uint8_t> bytes = sealed ? vexfuzz::SealBody(data, size) : std::vector<uint8_t>(data, data + size);
         TheatreMan theatre;
         thtrfuzz::SmallTheatre(theatre);
         Fieldbook file;
