@@ -535,7 +535,7 @@ int CQxMulti::CreateAndJoin(QxMSession_Struct* record, QxMPlayer_Struct* player)
     CloseSession();
     Hub& hub = TheHub();
     std::lock_guard<std::mutex> hold(hub.lock);
-    int id;
+    int id = 0;
     if (impl_->service == kInProcess) {
         id = hub.nextSession++;
     } else {
