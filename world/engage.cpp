@@ -452,6 +452,22 @@ bool Flight::HomeWhenDisarmed() {
     return true;
 }
 
+bool Flight::PressesOn() const {
+    if (HumanHeld() || !g_ObjectManager) return false;
+    const int count = Route().Count();
+    for (int i = std::max(CurrentIndex(), 0); i < count; ++i) {
+        const Waypoint& w = Route()[i];
+        if (w.type == kWaypointLand) return false;
+        if (w.type != kWaypointBomb) continue;
+        if (w.opposition.IsNull() || w.opposition.GroupType() == kFlight) return false;
+        const WOGroup* target = g_ObjectManager->FindGroup(w.opposition);
+        for (int m = 0; target && m < target->Count(); ++m)
+            if (target->Member(m) && target->Member(m)->IsAlive()) return true;
+        return false;
+    }
+    return false;
+}
+
 void Flight::DogfightCheck() {
     const Waypoint* previous = PreviousWaypoint();
     if (OnClient() || !previous || previous->opposition.IsNull()) return;

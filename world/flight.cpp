@@ -198,6 +198,7 @@ void Flight::SetOpposition(WOGroup* group) {
 
 void Flight::CheckOpposition(WOGroup* group) {
     if (!group || group == this || group->Kind() != kFlight || group->Side() == Side() || group->Count() == 0) return;
+    if (PressesOn()) return;
     SetOpposition(group);
 }
 
@@ -252,6 +253,9 @@ void Flight::SetState(int32_t state) {
             savedState_ = state_;
             break;
         case STATE_REJOIN:
+            // A strike drawn into a fight by an attacker turns back to its
+            // target, not into the same fight again.
+            if (PressesOn()) flightFlags_ &= static_cast<uint8_t>(~kOppositionContact);
             completionCount_ = 0;
             CommandMembers(STATE_REJOIN, 0);
             break;
@@ -646,6 +650,9 @@ void Flight::ContactSearch() {
     if (!(nextSearchTime_ < now)) return;
     nextSearchTime_ = now + searchInterval_;
     if (skillFactor_ < kMinimumSearchSkill) return;
+    // A strike on its way looks for no fight; the contact an attacker's
+    // hit gave it stands.
+    if (PressesOn()) return;
     flightFlags_ &= static_cast<uint8_t>(~kOppositionContact);
     const WorldObject* lead = FirstMember();
     if (!lead) return;

@@ -148,7 +148,8 @@ public:
     void JoinMember(WorldObject* object);
     // A member was found by another side's sensor or fired on by it: the
     // detector's group becomes the opposition as SetOpposition takes it, if
-    // it is a flight of another side with members.
+    // it is a flight of another side with members and this flight is not
+    // pressing on to its bombing target.
     void CheckOpposition(WOGroup* group);
     // The traffic control of the base the flight's squadron flies from
     // (the base's adapter and its control); null when none serves it.
@@ -201,6 +202,10 @@ public:
     // (the bombing target ahead, else an air fight) flies to its landing
     // waypoint; true when it turned home.
     bool HomeWhenDisarmed();
+    // An AI flight whose route still leads to a bombing target with
+    // members left: it flies on to it and seeks no air fight on the way
+    // (being hit still makes the attacker its opposition).
+    bool PressesOn() const;
     // spentType: the enemy's weapon (0 for the leg's air defences).
     void ApplyLosses(int count, uint16_t spentType = 0);
     float LargestConfigSum() const { return largestSum_; }

@@ -379,6 +379,62 @@ TEST_F(EngageTest, AFlightWithNothingLeftToFireForItsTaskHeadsHome) {
     while (tanks->Count()) tanks->RemoveMember(tanks->Member(0));
 }
 
+// A strike on its way to a target that still stands seeks no air fight:
+// neither its contact search nor fighters finding it or firing at it make
+// them its opposition. A hit does, and once that fight is over it turns back
+// to its target. With the target gone, or no target on its route, it takes
+// fighters on like any flight.
+TEST_F(EngageTest, AStrikeOnItsWayToItsTargetSeeksNoAirFight) {
+    struct Case {
+        bool target;  // a bombing waypoint ahead
+        bool standing;  // its ground group has living members
+        bool pressesOn;
+    };
+    worldtest::TestGroup* tanks = Group(WOGroup::kLegion, kTank, 2);
+    manager.FileMissionGroup(groups->Release(tanks));
+    int number = 0;
+    for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, false, false}}) {
+        if (!c.standing)
+            for (int i = 0; i < tanks->Count(); ++i) tanks->Member(i)->Flags().SetStatusBits(WOFlags::kDead);
+        TestFlight* strike = Fighters(2, kBomb, 4, ++number);
+        strike->SetMissionType(1);
+        TestFlight* fighters = Fighters(2, kMissile, 4, 10 + number, 2);
+        auto sensor = std::make_unique<GroupSensor>();
+        sensor->enemies = {fighters};
+        strike->SetSensor(std::move(sensor));
+        Waypoint start, near, leg, bomb, land;
+        leg.type = near.type = start.type = 1;
+        leg.position = At(50000, 0, 3000);
+        bomb.type = c.target ? 3 : 1;
+        bomb.position = At(90000, 0, 0);
+        if (c.target) bomb.opposition = tanks->Id();
+        land.type = 8;
+        for (const Waypoint& w : {start, near, leg, bomb, land}) strike->Route().Append(w);
+        strike->StartRoute();
+        strike->SetState(STATE_WAYPOINTS);
+        GameClock::SetGameTime(1000);
+        strike->WaypointProgress();  // on the leg before the target, the search due
+        ASSERT_EQ(strike->CurrentIndex(), 2);
+        ASSERT_EQ(strike->State(), STATE_WAYPOINTS);
+        EXPECT_EQ(strike->PressesOn(), c.pressesOn);
+
+        GameClock::SetGameTime(2000);
+        strike->ContactSearch();
+        EXPECT_EQ(strike->HasOppositionContact(), !c.pressesOn) << "contact search, case " << number;
+        strike->SetFlightFlags(0);
+        strike->CheckOpposition(fighters);
+        EXPECT_EQ(strike->HasOppositionContact(), !c.pressesOn) << "found or fired on, case " << number;
+
+        strike->SetOpposition(fighters);  // hit
+        EXPECT_TRUE(strike->HasOppositionContact());
+        EXPECT_EQ(strike->Opposition(), fighters);
+        strike->SetState(STATE_DOGFIGHT);
+        strike->SetState(STATE_REJOIN);
+        EXPECT_EQ(strike->HasOppositionContact(), !c.pressesOn) << "after the fight, case " << number;
+    }
+    while (tanks->Count()) tanks->RemoveMember(tanks->Member(0));
+}
+
 TEST_F(EngageTest, UnratedTypesLoseNothingToAirDefences) {
     Campaign::Create();
     TestFlight* flight = Fighters(2, kBomb, 4);
