@@ -40,7 +40,9 @@ inline void CampaignSetNumberOfPlayers(int count) { (void)count; }
 inline void CampaignSetServerStatus(int status) { (void)status; }
 inline void CampaignSetPlayerNumber(int number) { (void)number; }
 inline void CampaignSetPlayerSide(int side) { (void)side; }
-inline void CampaignGenerateTheatre() {}
+inline void CampaignGenerateTheatre() {
+    if (Campaign* campaign = Campaign::Instance()) campaign->GenerateTheatre();
+}
 inline void CampaignGenerateMission() {}
 // Briefing::SelectPlayerMission on the campaign's player briefing.
 inline void BriefingSelectPlayerMission(int mission, int player) { (void)mission, (void)player; }
@@ -51,7 +53,7 @@ inline void UIAssignPilotsToAircraft(bool assign, int mission) { (void)assign, (
 inline WOID CampaignPlayerId() { return TestMissionPlayerId(TestMission()); }
 // The campaign's mission: the theatre's groups the object manager builds;
 // the test mission of the data set until the campaign makes its own.
-inline TheatreMan* CampaignMission() { return TestMission(); }
+inline MissionTheatre* CampaignMission() { return TestMission(); }
 // True when the campaign's mission exists but cannot be read.
 inline bool CampaignMissionUnreadable() { return TestMissionUnreadable(); }
 // Campaign clock: cycle end minus cycle start, in seconds.

@@ -12,6 +12,7 @@
 #include "theatre/tszmgr.h"
 #include "theatre/utmdesc.h"
 #include "theatre/zone.h"
+#include "uidata/uidata.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ int TheatreMan::DamageGroupMember(WOID id, int damage) {
     }
 }
 
-void TheatreMan::ApplyZoneRequests(const ZoneRequest& defaults, const ZoneRequest* requests, int numRequests,
+void TheatreMan::ApplyZoneRequests(const ZoneSettings& defaults, const ZoneSettings* requests, int numRequests,
                                    const int32_t* staticGroupIds, int numStaticGroupIds) {
     activeNodes_.Clear();
     activeSeaZones_.Clear();
@@ -187,7 +188,7 @@ void TheatreMan::ApplyZoneRequests(const ZoneRequest& defaults, const ZoneReques
             if (!node->HasFlag(Node::kFebaEnd) && node->Inside()) activeNodes_.Append(node);
     }
     for (int i = 0; i < numRequests; ++i) {
-        const ZoneRequest& request = requests[i];
+        const ZoneSettings& request = requests[i];
         if (request.active == defaults.active) continue;
         TheatreZone* zone = Zone(request.zoneId);
         if (!zone) {
@@ -307,5 +308,6 @@ void TheatreMan::LandTroops(int side) {
     landing->SetSide(side);
     FloodSides(landing, true);
     RebuildFront();
-    if (landingRecorder_) landingRecorder_(landing->HasName() ? landing->Name() : nullptr);
+    if (UIDebriefingData* debriefing = UIDebriefingData::Instance())
+        debriefing->RecordTroopLanding(landing->HasName() ? landing->Name() : nullptr);
 }

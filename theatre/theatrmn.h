@@ -25,7 +25,7 @@ struct Bridge;
 
 // What the request of a generation says of one zone (the default settings
 // are the same record without an id).
-struct ZoneRequest {
+struct ZoneSettings {
     int32_t zoneId = 0;
     bool active = true;
     bool generateStatics = true;
@@ -68,9 +68,6 @@ public:
     float SidePointsRatio(int side) const;
     // The theatre description's front budget.
     void SetFrontBudget(int32_t budget) { frontBudget_ = budget; }
-    // Where a troop landing is told to the debriefing.
-    using LandingRecorder = void (*)(const char* areaName);
-    void SetLandingRecorder(LandingRecorder recorder) { landingRecorder_ = recorder; }
 
     // ---- zones ----
     // Ids 500 and up: sea zones; lower: nodes; null beyond their list.
@@ -104,7 +101,7 @@ public:
     int DamageGroupMember(WOID id, int damage);
     // The request's zones become the active ones; the static groups of the
     // nodes whose settings generate them (and those named) stay.
-    void ApplyZoneRequests(const ZoneRequest& defaults, const ZoneRequest* requests, int numRequests,
+    void ApplyZoneRequests(const ZoneSettings& defaults, const ZoneSettings* requests, int numRequests,
                            const int32_t* staticGroupIds, int numStaticGroupIds);
     void LinkAdjacentSeaZones();
     TactSeaZoneMan& SeaZoneMan() { return seaZoneMan_; }
@@ -216,7 +213,6 @@ private:
     TactSeaZoneMan seaZoneMan_;
     PointsRatio pointsRatio_ = nullptr;
     int32_t frontBudget_ = 0;
-    LandingRecorder landingRecorder_ = nullptr;
     bool marlRead_ = false;
     bool marl_ = false;
 };
