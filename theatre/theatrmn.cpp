@@ -12,7 +12,6 @@
 #include "theatre/tszmgr.h"
 #include "theatre/utmdesc.h"
 #include "theatre/zone.h"
-#include "uidata/uidata.h"
 
 namespace {
 
@@ -308,6 +307,5 @@ void TheatreMan::LandTroops(int side) {
     landing->SetSide(side);
     FloodSides(landing, true);
     RebuildFront();
-    if (UIDebriefingData* debriefing = UIDebriefingData::Instance())
-        debriefing->RecordTroopLanding(landing->HasName() ? landing->Name() : nullptr);
+    if (landingRecorder_) landingRecorder_(landing->HasName() ? landing->Name() : nullptr);
 }

@@ -68,6 +68,9 @@ public:
     float SidePointsRatio(int side) const;
     // The theatre description's front budget.
     void SetFrontBudget(int32_t budget) { frontBudget_ = budget; }
+    // Where a troop landing is told to the debriefing.
+    using LandingRecorder = void (*)(const char* areaName);
+    void SetLandingRecorder(LandingRecorder recorder) { landingRecorder_ = recorder; }
 
     // ---- zones ----
     // Ids 500 and up: sea zones; lower: nodes; null beyond their list.
@@ -213,6 +216,7 @@ private:
     TactSeaZoneMan seaZoneMan_;
     PointsRatio pointsRatio_ = nullptr;
     int32_t frontBudget_ = 0;
+    LandingRecorder landingRecorder_ = nullptr;
     bool marlRead_ = false;
     bool marl_ = false;
 };

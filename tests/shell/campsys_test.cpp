@@ -248,7 +248,8 @@ TEST_F(TheatreExportsTest, SidesAndBoundaryAreTheTheatres) {
         sumX += Man().BoundaryPoint(i).x.Units() / Man().BoundaryPointCount();
         sumY += Man().BoundaryPoint(i).y.Units() / Man().BoundaryPointCount();
     }
-    EXPECT_TRUE(Campaign::Instance()->InsideCampaignBoundary(WOPosition(Fint(double(sumX)), Fint(double(sumY)), Fint())));
+    const WOPosition middle{Fint(double(sumX)), Fint(double(sumY)), Fint()};
+    EXPECT_TRUE(Campaign::Instance()->InsideCampaignBoundary(middle));
     EXPECT_FALSE(Campaign::Instance()->InsideCampaignBoundary(WOPosition(Fint(-5000.0), Fint(-5000.0), Fint())));
 }
 

@@ -12,7 +12,6 @@
 #include "theatre/utmdesc.h"
 #include "theatre/zone.h"
 #include "tools/theatre/thtrsrc.h"
-#include "uidata/uidata.h"
 
 namespace {
 
@@ -305,24 +304,26 @@ TEST(TheatreMan, LandingZoneSeaZonesAreTheTwoNearestOfLevelThree) {
     EXPECT_EQ(theatre.SeaZoneAt(2)->ZoneLevel(), 2);
 }
 
+const char* g_landed = nullptr;
+void RecordLanding(const char* name) { g_landed = name; }
+
 TEST(TheatreMan, TroopsLandOnTheChosenZone) {
     DefaultTheatre data;
     TheatreMan theatre;
     data.Load(theatre);
     theatre.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
-    UIDebriefingData& debriefing = *UIDebriefingData::Instance();
-    debriefing.ResetMission();
+    theatre.SetLandingRecorder(RecordLanding);
+    g_landed = nullptr;
     theatre.LandTroops(2);  // no zone chosen: nothing
-    EXPECT_FALSE(debriefing.LandingOccured());
+    EXPECT_EQ(g_landed, nullptr);
     Node* landing = theatre.NodeAt(15);
     ASSERT_TRUE(landing->HasFlag(Node::kLandingZone));
     landing->SetChosenLandingZone(2, true);
     theatre.LandTroops(2);
     EXPECT_EQ(landing->Side(), 2);
     EXPECT_EQ(landing->SequenceSide(), 1);
-    ASSERT_TRUE(debriefing.LandingOccured());
-    EXPECT_STREQ(debriefing.NameOfLandingArea(), landing->Name());
-    debriefing.ResetMission();
+    ASSERT_NE(g_landed, nullptr);
+    EXPECT_STREQ(g_landed, landing->Name());
 }
 
 }  // namespace
