@@ -2,11 +2,12 @@
 #include "campaign/loadout.h"
 #include "campaign/theatdesc.h"
 
-#include <cmath>
 #include <new>
 
 #include "outside/corekit/corekit.h"
+#include "outside/settings/settings.h"
 #include "shell/wopos.h"
+#include "theatre/theatrmn.h"
 
 namespace {
 CampaignCache* g_cache = nullptr;
@@ -45,6 +46,47 @@ void Campaign::Destroy() {
 
 Campaign* Campaign::Instance() { return g_campaign; }
 
+Campaign::Campaign() : theatreMan_(std::make_unique<class TheatreMan>()) {
+    if (CampaignCache* cache = CampaignCache::Instance()) {
+        cache->SetTheatreMan(theatreMan_.get());
+        cache->SetTheatre(static_cast<class Theatre*>(theatreMan_.get()));
+    }
+}
+
+Campaign::~Campaign() {
+    CampaignCache* cache = CampaignCache::Instance();
+    if (cache && cache->TheatreMan() == theatreMan_.get()) {
+        cache->SetTheatreMan(nullptr);
+        cache->SetTheatre(nullptr);
+    }
+}
+
+const char* Campaign::OverlayFile(int generationType) {
+    return generationType == kCampaign2 ? "theatre/theatre2.thr" : nullptr;
+}
+
+int Campaign::GenerateTheatre() {
+    const char* found = FileSettings::Find(kTheatreFile, false);
+    const char* overlay = OverlayFile(generation_);
+    if (overlay) {
+        if (const char* path = FileSettings::Find(overlay, false))
+            overlay = path;
+        else
+            debug("ERROR: couldn't find Single Mission overlay file %s\n", overlay);
+    }
+    class TheatreMan& theatre = *theatreMan_;
+    theatre.LoadTheatreFile(found ? found : kTheatreFile, overlay, true);
+    theatre.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
+    int points = 0;
+    for (int i = 0; i < theatre.NumFebaLines(); ++i) points += theatre.NumFebaPoints(i);
+    debug("Theatre: %d nodes, %d active, %d contested, %d sea zones, %d static groups, %d boundary points\n",
+          theatre.NodeCount(), theatre.ActiveNodes().Count(), theatre.Contested().Count(), theatre.SeaZoneCount(),
+          theatre.StaticGroupCount(), theatre.BoundaryPointCount());
+    debug("Theatre: the forward edge: %d line(s), %d point(s); front nodes: red %d, blue %d\n",
+          theatre.NumFebaLines(), points, theatre.FrontNodes(1).Count(), theatre.FrontNodes(2).Count());
+    return 0;
+}
+
 bool Campaign::SelectGenerationType(int type) {
     generation_ = type;
     return true;
@@ -75,35 +117,28 @@ const char* Campaign::MissionName(int) const { return ""; }
 
 Squadron* Campaign::PlayerSquadron(int) const { return nullptr; }
 
-namespace {
-
-constexpr double kSquare = 100000.0;  // metres
-constexpr char kColumnLetters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ";  // no I, no O
-constexpr char kRowLetters[] = "ABCDEFGHJKLMNPQRSTUV";
-
-// The letter of square number n, counting around the alphabet both ways.
-char SquareLetter(const char* letters, int count, double metres) {
-    const long n = static_cast<long>(std::floor(metres / kSquare));
-    return letters[((n % count) + count) % count];
-}
-
-}  // namespace
+double Campaign::GridRotation() const { return theatreMan_->AverageGridRotation(); }
 
 void Campaign::GetLatLongFromXY(const WOPosition& p, float* latitude, float* longitude) const {
-    *latitude = static_cast<float>(p.y.Double() / kMetresPerDegree);
-    *longitude = static_cast<float>(p.x.Double() / kMetresPerDegree);
+    double lat = 0.0, lon = 0.0;
+    if (!theatreMan_->GetLatLongFromXY(p, lat, lon)) return;
+    *latitude = static_cast<float>(lat);
+    *longitude = static_cast<float>(lon);
 }
 
 void Campaign::GetUTMFromXY(const WOPosition& p, char* column, char* row, int* easting, int* northing) const {
-    const double x = p.x.Double(), y = p.y.Double();
-    *column = SquareLetter(kColumnLetters, sizeof kColumnLetters - 1, x);
-    *row = SquareLetter(kRowLetters, sizeof kRowLetters - 1, y);
-    *easting = static_cast<int>(x - std::floor(x / kSquare) * kSquare);
-    *northing = static_cast<int>(y - std::floor(y / kSquare) * kSquare);
+    int32_t e = *easting, n = *northing;
+    theatreMan_->GetUTMFromXY(p, *column, *row, e, n);
+    *easting = e;
+    *northing = n;
 }
 
+int Campaign::SideAt(const WOPosition& p) const { return theatreMan_->SideAtPosition(p); }
+
+bool Campaign::InsideCampaignBoundary(const WOPosition& p) const { return theatreMan_->InsideCampaignBoundary(p); }
+
 void Campaign::ComputeWorldLocation(float latitude, float longitude, WOPosition* p) const {
-    *p = WOPosition(Fint(double(longitude) * kMetresPerDegree), Fint(double(latitude) * kMetresPerDegree), Fint(0.0));
+    theatreMan_->ComputeWorldLocation(latitude, longitude, *p);
 }
 
 TheatreTerrain TheatreDesc::Terrain() const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "campaign/brief.h"
 #include "outside/fieldbook/fieldbook.h"
@@ -152,9 +153,13 @@ public:
     // 0 won by side 1, 1 won by side 2, 2 stalemate, 3 running.
     int CampaignState() const { return 3; }
 
-    // The turn sequence; nothing to generate or step before the planner.
+    // The turn sequence; nothing to generate or step before the planner
+    // but the theatre.
     int SelectTheatre(int index) { return theatre_ = index; }
-    int GenerateTheatre() { return 0; }
+    // The theatre manager loads the theatre file (with the game type's
+    // overlay), every zone active and the front line built; a file that
+    // does not load leaves an empty theatre (ERROR). Answers 0.
+    int GenerateTheatre();
     int GenerateMission() { return 0; }
     int RegenerateMissions() { return 0; }
     // Keeps a copy of the request as the current one (null: none); the
@@ -191,14 +196,11 @@ public:
     bool IsValidTheatre(int index) const { return TheatreDesc(index) != nullptr; }
     int NumTheatres() const { return 0; }
 
-    // Positions and the theatre's geography. First form, without a theatre:
-    // the world is a plain grid of 100-kilometre squares (lettered as UTM
-    // squares are) with latitude and longitude 0 at its origin, y north, x
-    // east, one degree every kMetresPerDegree metres.
-    static constexpr double kMetresPerDegree = 111120.0;
-    // Radians from the world's y axis to the map's north; the plain grid has
-    // none.
-    double GridRotation() const { return 0.0; }
+    // Positions and the theatre's geography, as the theatre manager has
+    // them: until a theatre is generated, no map reference is written and
+    // the grid has no rotation.
+    // Radians from the world's y axis to the map's north.
+    double GridRotation() const;
     // The flight's losses; the records they go into come with the planner.
     void RecordDestruction(const DestructionRecord& record) { (void)record; }
     // The group the player's mission is to destroy; none without a mission.
@@ -206,15 +208,26 @@ public:
     void GetLatLongFromXY(const WOPosition& position, float* latitude, float* longitude) const;
     void GetUTMFromXY(const WOPosition& position, char* column, char* row, int* easting, int* northing) const;
     void ComputeWorldLocation(float latitude, float longitude, WOPosition* position) const;
+    // The side holding the node nearest the position; 4 when the theatre
+    // has no nodes.
+    int SideAt(const WOPosition& position) const;
+    bool InsideCampaignBoundary(const WOPosition& position) const;
     // The end of a play sequence; nothing to wind down before the campaign
     // manager exists.
     int EndSequence();
-    // The theatre manager; null until the planner builds it.
-    class TheatreMan* TheatreMan() const { return nullptr; }
+    // The campaign's one theatre manager, registered in the campaign cache.
+    class TheatreMan* TheatreMan() const { return theatreMan_.get(); }
+
+    // The data set's theatre by its fixed names until the theatre
+    // descriptions name them.
+    static constexpr const char* kTheatreFile = "theatre/theatre.thr";
+    static constexpr const char* kNodeGridFile = "theatre/nodegrid.bin";
+    // The single-mission overlay of a game type; null when it has none.
+    static const char* OverlayFile(int generationType);
 
 private:
-    Campaign() = default;
-    ~Campaign() = default;
+    Campaign();
+    ~Campaign();
 
     int generation_ = kNone;
     uint16_t seed_ = 0;
@@ -228,4 +241,5 @@ private:
     Briefing briefing_;
     class GenerationRequest request_;
     bool hasRequest_ = false;
+    std::unique_ptr<class TheatreMan> theatreMan_;
 };

@@ -50,11 +50,11 @@ bool Split(std::string_view line, std::vector<std::string>& words, std::string& 
 
 class Parser {
 public:
-    Parser() : theatre_(std::make_unique<TheatreMan>()) {}
+    Parser() : theatre_(std::make_unique<MissionTheatre>()) {}
 
     bool Line(std::string_view line);
     bool Finish();
-    std::unique_ptr<TheatreMan> Take() { return std::move(theatre_); }
+    std::unique_ptr<MissionTheatre> Take() { return std::move(theatre_); }
     const std::string& Error() const { return error_; }
 
 private:
@@ -92,7 +92,7 @@ private:
     }
     bool FinishFlight();
 
-    std::unique_ptr<TheatreMan> theatre_;
+    std::unique_ptr<MissionTheatre> theatre_;
     std::vector<std::pair<long, ::Squadron*>> squadrons_;  // by the source's numbers
     std::vector<std::string> words_;
     std::string error_;
@@ -426,19 +426,27 @@ bool Parser::ShipLine() {
     return true;
 }
 
-// node <kind>, then "group <side> <legion number>" pairs on the line
+// node <side>, then "group <side> <legion number>" pairs on the line, each
+// legion given before; side 4: contested, where the ground battle is
 bool Parser::NodeLine() {
-    long kind;
-    if (!Number(1, 0, 255, kind)) return false;
-    auto node = std::make_unique<Node>();
-    node->kind = static_cast<int>(kind);
+    long side;
+    if (!Number(1, 0, 7, side)) return false;
+    std::vector<GroundGroup*> groups[Theatre::kSides];
     for (size_t i = 2; i < words_.size(); i += 3) {
-        long side, number;
+        long groupSide, number;
         if (words_[i] != "group") return Fail("unknown word \"" + words_[i] + "\"");
-        if (!Number(i + 1, 0, 7, side) || !Number(i + 2, 0, 32767, number)) return false;
-        node->groups[side].push_back(GroupId(2, side, number));
+        if (!Number(i + 1, 0, 7, groupSide) || !Number(i + 2, 0, 32767, number)) return false;
+        PlacedGroup* legion = theatre_->FindPlacedGroup(GroupId(2, groupSide, number));
+        if (!legion)
+            return Fail("no legion " + std::to_string(number) + " of side " + std::to_string(groupSide) + " before");
+        groups[groupSide].push_back(legion);
     }
-    theatre_->nodes.push_back(std::move(node));
+    auto* node = new Node;
+    node->SetId(theatre_->NodeCount());
+    node->SetSide(static_cast<int>(side));
+    theatre_->AddNode(node);
+    for (int s = 0; s < Theatre::kSides; ++s)
+        if (!groups[s].empty()) node->SetGroups(s, groups[s].data(), static_cast<int>(groups[s].size()));
     return true;
 }
 
@@ -481,13 +489,13 @@ bool Parser::Line(std::string_view line) {
 
 bool Parser::Finish() { return FinishFlight(); }
 
-std::unique_ptr<TheatreMan> g_testMission;
+std::unique_ptr<MissionTheatre> g_testMission;
 bool g_testMissionRead = false;
 bool g_testMissionUnreadable = false;
 
 }  // namespace
 
-std::unique_ptr<TheatreMan> ReadMissionSource(std::string_view text, const char* name) {
+std::unique_ptr<MissionTheatre> ReadMissionSource(std::string_view text, const char* name) {
     Parser parser;
     int number = 0;
     size_t start = 0;
@@ -512,7 +520,7 @@ std::unique_ptr<TheatreMan> ReadMissionSource(std::string_view text, const char*
     return parser.Take();
 }
 
-TheatreMan* TestMission() {
+MissionTheatre* TestMission() {
     if (!g_testMissionRead) {
         g_testMissionRead = true;
         const char* path = FileSettings::Find(kTestMissionFile, false);
@@ -560,6 +568,6 @@ WOID TestMissionPlayerId(const Theatre* mission) {
 // The data set has one theatre, the test mission's map (beside the mission,
 // so a program without missions links no reader).
 const class TheatreDesc* Campaign::TheatreDesc(int index) const {
-    const class TheatreMan* mission = index == 0 ? TestMission() : nullptr;
+    const class MissionTheatre* mission = index == 0 ? TestMission() : nullptr;
     return mission ? mission->Description() : nullptr;
 }

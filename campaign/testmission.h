@@ -13,11 +13,11 @@
 inline constexpr const char* kTestMissionFile = "testmsn.txt";
 
 // Null, with "ERROR: <name> line <n>: <reason>", when a line cannot be read.
-std::unique_ptr<TheatreMan> ReadMissionSource(std::string_view text, const char* name);
+std::unique_ptr<MissionTheatre> ReadMissionSource(std::string_view text, const char* name);
 
 // The test mission of the data set, read once on first use; null when the
 // data set has none or it cannot be read.
-TheatreMan* TestMission();
+MissionTheatre* TestMission();
 // The id of the aircraft the local player flies in the mission (the first
 // lineout of owner 0); null when it has none.
 WOID TestMissionPlayerId(const Theatre* mission);

@@ -1,9 +1,8 @@
-// What the simulation reads of the campaign's world model: the theatre's
-// group registry (theatre/theatre.h) with the groups in it, and around it
-// what the theatre manager will hold: the nodes with their ground groups,
-// the traffic-control adapters of the air bases, the map, the squadrons
-// and the battle-group records. Until the theatre manager and the air bases
-// arrive, the test mission (campaign/testmission.h) fills a stand-in of it.
+// What the simulation reads of a mission's theatre beyond the theatre
+// manager (theatre/theatrmn.h): the traffic-control adapters of the air
+// bases, the squadrons and the battle-group records, which the campaign's
+// air bases and side tables will hold, and what the test mission
+// (campaign/testmission.h) gives its groups besides.
 #pragma once
 
 #include <cstdint>
@@ -23,24 +22,11 @@
 #include "theatre/squadron.h"
 #include "theatre/stdbgrp.h"
 #include "theatre/theatre.h"
+#include "theatre/theatrmn.h"
+#include "theatre/zone.h"
 #include "world/waypoint.h"
 
 class ATC;
-
-// A place of the campaign map where sides hold ground groups.
-class Node {
-public:
-    static constexpr int kGroundBattle = 4;  // the only kind ground-to-ground units act at
-
-    virtual ~Node() = default;
-    virtual int Kind() const { return kind; }
-    int NumGroups(int side) const;
-    // Null for an index at or beyond NumGroups.
-    WOID GroupId(int side, int index) const;
-
-    int kind = 0;
-    std::vector<WOID> groups[8];
-};
 
 // The campaign's traffic-control adapter of one air base. Every answer is
 // in the base's coordinates (a carrier's deck). The base's geometry comes
@@ -134,16 +120,16 @@ struct MissionExtra {
     float heading = 0.0f;  // radians
 };
 
-// The theatre manager's stand-in: the registry and what the test mission
-// builds around it. It owns the squadrons and the battle-group records (the
-// side tables' part); the registry owns flights and ground groups.
-class TheatreMan : public Theatre {
+// The test mission's own theatre: a theatre manager of its own over the
+// mission's groups and nodes (none of them the campaign's), and around it
+// what the mission gives that the campaign will keep elsewhere. It owns the
+// squadrons and the battle-group records; the registry owns flights and
+// ground groups, the manager the nodes.
+class MissionTheatre : public TheatreMan {
 public:
-    TheatreMan() = default;
-    ~TheatreMan() override;
+    MissionTheatre() = default;
+    ~MissionTheatre() override;
 
-    Node* NodeAt(int index) const;
-    int NodeCount() const { return static_cast<int>(nodes.size()); }
     int CATCCount() const { return static_cast<int>(airBases.size()); }
     CATC* CATCAt(int index) const;
     // The extent of the map the mission is flown on; null when the mission
@@ -157,7 +143,6 @@ public:
     MissionExtra ExtraOf(WOID id) const;
     void SetExtra(WOID id, const MissionExtra& extra) { extras_[id.Word()] = extra; }
 
-    std::vector<std::unique_ptr<Node>> nodes;
     std::vector<std::unique_ptr<CATC>> airBases;
     std::vector<std::unique_ptr<Squadron>> squadrons;
     TheatreDesc description;

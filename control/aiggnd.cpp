@@ -33,7 +33,7 @@ const Node* AIGroundToGround::NodeOf(const WOGroup* group) {
         const Node* node = theatre->NodeAt(i);
         if (!node) continue;
         for (int g = 0; g < node->NumGroups(side); ++g)
-            if (node->GroupId(side, g) == group->Id()) return node;
+            if (node->GroupIdAt(side, g) == group->Id()) return node;
     }
     return nullptr;
 }
@@ -42,7 +42,8 @@ AIGroundToGround::AIGroundToGround(WorldObject* owner, WOInit* init) : AIGroundF
     // Members are made before they join their group: the record names it.
     const WOGroup* group = init && init->Group() ? init->Group() : owner ? owner->Group() : nullptr;
     node_ = NodeOf(group);
-    active_ = !node_ || node_->Kind() == Node::kGroundBattle;
+    // The battle is fought at a contested node.
+    active_ = !node_ || node_->Side() == TheatreZone::kNoSide;
 }
 
 void AIGroundToGround::PreStartInitialize() {
@@ -66,7 +67,7 @@ void AIGroundToGround::PreStartInitialize() {
     }
     const int enemy = OpposingSide(owner_->Side() & 7);
     const int count = node_->NumGroups(enemy);
-    WOGroup* group = count > 0 && g_ObjectManager ? g_ObjectManager->FindGroup(node_->GroupId(enemy, R(count)))
+    WOGroup* group = count > 0 && g_ObjectManager ? g_ObjectManager->FindGroup(node_->GroupIdAt(enemy, R(count)))
                                                   : nullptr;
     if (!group || group->Count() == 0) {
         active_ = 0;

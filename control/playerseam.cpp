@@ -3,11 +3,13 @@
 #include <string>
 
 #include "campaign/campaign.h"
+#include "campaign/theatre.h"
 #include "control/playerctl.h"
 #include "net/netconn.h"
 #include "outside/lobbykit/lobbykit.h"
 #include "outside/settings/settings.h"
 #include "world/atc.h"
+#include "world/flight.h"
 #include "world/objman.h"
 #include "world/radio.h"
 
@@ -46,8 +48,11 @@ ATC* Services::ById(int airBaseId) { return ATCById(airBaseId); }
 ATC* Services::FindATCFor(Flight* flight, const WOPosition& at) { return ::FindATCFor(flight, at, 1); }
 
 bool Services::InsideCampaignBoundary(const WOPosition& at) {
-    (void)at;
-    return true;
+    // The boundary of the theatre the flown mission lies in: the test
+    // mission's own theatre has none, so it holds everywhere.
+    const TheatreMan* theatre = Flight::CurrentTheatre();
+    if (!theatre && Campaign::Instance()) theatre = Campaign::Instance()->TheatreMan();
+    return !theatre || theatre->InsideCampaignBoundary(at);
 }
 
 int Services::GameType() {

@@ -1,12 +1,15 @@
 #include "shell/flightend.h"
 
 #include "campaign/campaign.h"
+#include "campaign/theatre.h"
 #include "outside/lobbykit/lobbykit.h"
 #include "outside/settings/settings.h"
 #include "platform/random.h"
 #include "shell/simulator.h"
 #include "uidata/uidata.h"
+#include "world/flight.h"
 #include "world/objman.h"
+#include "world/wobject.h"
 
 namespace {
 
@@ -84,7 +87,15 @@ bool FlownToEnd(int state) { return (state >= 3 && state <= 6) || state == 8; }
 // planner: until then no page is resident and no ground has an owner.
 PlayerAtEnd PlayerAtEndOfFlight() {
     PlayerAtEnd player;
-    player.present = g_ObjectManager && g_ObjectManager->Player();
+    const WorldObject* aircraft = g_ObjectManager ? g_ObjectManager->Player() : nullptr;
+    player.present = aircraft != nullptr;
+    // The ground of the theatre the flown mission lies in (the test
+    // mission's own nodes), else the campaign's.
+    const Campaign* campaign = Campaign::Instance();
+    const TheatreMan* theatre = Flight::CurrentTheatre();
+    if (!theatre && campaign) theatre = campaign->TheatreMan();
+    if (theatre && campaign && aircraft)
+        player.overOwnGround = theatre->SideAtPosition(aircraft->Position()) == campaign->PlayerSide();
     if (const UIDebriefingData* debriefing = UIDebriefingData::Instance())
         player.shotDown = debriefing->PlayerWasShotDown();
     return player;

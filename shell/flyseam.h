@@ -10,6 +10,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/testmission.h"
+#include "outside/settings/settings.h"
 #include "platform/wintypes.h"
 #include "shell/woid.h"
 
@@ -40,7 +41,9 @@ inline void CampaignSetNumberOfPlayers(int count) { (void)count; }
 inline void CampaignSetServerStatus(int status) { (void)status; }
 inline void CampaignSetPlayerNumber(int number) { (void)number; }
 inline void CampaignSetPlayerSide(int side) { (void)side; }
-inline void CampaignGenerateTheatre() {}
+inline void CampaignGenerateTheatre() {
+    if (Campaign* campaign = Campaign::Instance()) campaign->GenerateTheatre();
+}
 inline void CampaignGenerateMission() {}
 // Briefing::SelectPlayerMission on the campaign's player briefing.
 inline void BriefingSelectPlayerMission(int mission, int player) { (void)mission, (void)player; }
@@ -50,8 +53,16 @@ inline void UIAssignPilotsToAircraft(bool assign, int mission) { (void)assign, (
 // the campaign makes no missions, the player's seat in the test mission.
 inline WOID CampaignPlayerId() { return TestMissionPlayerId(TestMission()); }
 // The campaign's mission: the theatre's groups the object manager builds;
-// the test mission of the data set until the campaign makes its own.
-inline TheatreMan* CampaignMission() { return TestMission(); }
+// the test mission of the data set until the campaign makes its own. Its
+// flight has the campaign generate the data set's theatre when no start-up
+// did (instant action's does), so the campaign's geography is there.
+inline MissionTheatre* CampaignMission() {
+    Campaign* campaign = Campaign::Instance();
+    if (campaign && campaign->TheatreMan() && campaign->TheatreMan()->NodeCount() == 0 &&
+        FileSettings::Find(Campaign::kTheatreFile, false))
+        campaign->GenerateTheatre();
+    return TestMission();
+}
 // True when the campaign's mission exists but cannot be read.
 inline bool CampaignMissionUnreadable() { return TestMissionUnreadable(); }
 // Campaign clock: cycle end minus cycle start, in seconds.

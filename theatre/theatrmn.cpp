@@ -177,7 +177,7 @@ int TheatreMan::DamageGroupMember(WOID id, int damage) {
     }
 }
 
-void TheatreMan::ApplyZoneRequests(const ZoneRequest& defaults, const ZoneRequest* requests, int numRequests,
+void TheatreMan::ApplyZoneRequests(const ZoneSettings& defaults, const ZoneSettings* requests, int numRequests,
                                    const int32_t* staticGroupIds, int numStaticGroupIds) {
     activeNodes_.Clear();
     activeSeaZones_.Clear();
@@ -187,7 +187,7 @@ void TheatreMan::ApplyZoneRequests(const ZoneRequest& defaults, const ZoneReques
             if (!node->HasFlag(Node::kFebaEnd) && node->Inside()) activeNodes_.Append(node);
     }
     for (int i = 0; i < numRequests; ++i) {
-        const ZoneRequest& request = requests[i];
+        const ZoneSettings& request = requests[i];
         if (request.active == defaults.active) continue;
         TheatreZone* zone = Zone(request.zoneId);
         if (!zone) {

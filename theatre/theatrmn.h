@@ -25,7 +25,7 @@ struct Bridge;
 
 // What the request of a generation says of one zone (the default settings
 // are the same record without an id).
-struct ZoneRequest {
+struct ZoneSettings {
     int32_t zoneId = 0;
     bool active = true;
     bool generateStatics = true;
@@ -104,7 +104,7 @@ public:
     int DamageGroupMember(WOID id, int damage);
     // The request's zones become the active ones; the static groups of the
     // nodes whose settings generate them (and those named) stay.
-    void ApplyZoneRequests(const ZoneRequest& defaults, const ZoneRequest* requests, int numRequests,
+    void ApplyZoneRequests(const ZoneSettings& defaults, const ZoneSettings* requests, int numRequests,
                            const int32_t* staticGroupIds, int numStaticGroupIds);
     void LinkAdjacentSeaZones();
     TactSeaZoneMan& SeaZoneMan() { return seaZoneMan_; }

@@ -364,7 +364,7 @@ void CarrierATC::LineUpPosition(int, float heightOffset, float, float, WOPositio
 
 namespace missionatc {
 
-void Create(TheatreMan* theatre, ShipFinder findShip) {
+void Create(MissionTheatre* theatre, ShipFinder findShip) {
     Destroy();
     for (int i = 0; theatre && i < theatre->CATCCount(); ++i) {
         CATC* base = theatre->CATCAt(i);

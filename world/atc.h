@@ -19,7 +19,7 @@
 class CATC;
 class Flight;
 class Ship;
-class TheatreMan;
+class MissionTheatre;
 class WOMatrixOrient;
 class WorldObject;
 
@@ -213,7 +213,7 @@ namespace missionatc {
 // carrier control by its basing; a carrier gets the first ship of its
 // battle group (findShip: the group's first member, null for none).
 using ShipFinder = Ship* (*)(int side, int groupNumber);
-void Create(TheatreMan* theatre, ShipFinder findShip);
+void Create(MissionTheatre* theatre, ShipFinder findShip);
 void Destroy();
 int Count();
 ATC* At(int index);

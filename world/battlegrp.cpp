@@ -518,9 +518,11 @@ void BattleGroup::Fire(WorldObject* shooter, int store, WorldObject* target, Thr
 
 // ---- the mission's battle groups
 
-int missionseam::BattleGroupCount(TheatreMan* theatre, int side) { return theatre ? theatre->BattleGroupCount(side) : 0; }
+int missionseam::BattleGroupCount(MissionTheatre* theatre, int side) {
+    return theatre ? theatre->BattleGroupCount(side) : 0;
+}
 
-WOGroup* missionseam::MakeBattleGroup(TheatreMan* theatre, int side, int index) {
+WOGroup* missionseam::MakeBattleGroup(MissionTheatre* theatre, int side, int index) {
     const StdBattleGroup* record = theatre ? theatre->BattleGroupAt(side, index) : nullptr;
     if (!record) return nullptr;
     const MissionExtra extra = theatre->ExtraOf(record->Id());

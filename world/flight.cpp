@@ -62,7 +62,7 @@ ParkID ParkOf(const WorldObject* member) {
 
 }  // namespace
 
-TheatreMan* Flight::s_theatre = nullptr;
+MissionTheatre* Flight::s_theatre = nullptr;
 
 namespace {
 

@@ -21,7 +21,7 @@ class ATC;
 class CATC;
 class FlightMemberInit;
 class Squadron;
-class TheatreMan;
+class MissionTheatre;
 class WOInit;
 class WorldObject;
 
@@ -247,8 +247,8 @@ public:
 
     // The theatre the flights find their bases in; set while a mission is
     // built.
-    static void SetTheatre(TheatreMan* theatre) { s_theatre = theatre; }
-    static TheatreMan* CurrentTheatre() { return s_theatre; }
+    static void SetTheatre(MissionTheatre* theatre) { s_theatre = theatre; }
+    static MissionTheatre* CurrentTheatre() { return s_theatre; }
 
     // Test hooks: the mission's fields a test sets up without an element.
     void SetMissionType(int32_t type) { missionType_ = type; }
@@ -326,5 +326,5 @@ private:
     std::vector<std::unique_ptr<FlightMemberInit>> memberInits_;
     mutable bool warnedZeroSpeed_ = false;
 
-    static TheatreMan* s_theatre;
+    static MissionTheatre* s_theatre;
 };

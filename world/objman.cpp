@@ -151,7 +151,7 @@ Ship* MissionCarrier(int side, int groupNumber) {
 
 }  // namespace
 
-void ObjectManager::CreateMissionObjects(WOD* database, TheatreMan* theatre) {
+void ObjectManager::CreateMissionObjects(WOD* database, MissionTheatre* theatre) {
     if (database) database_ = database;
     missionBuilt_ = true;
     missionTheatreDesc_ = theatre ? theatre->Description() : nullptr;

@@ -21,7 +21,7 @@ class ATC;
 class ControlObject;
 struct DestructionRecord;
 class Flight;
-class TheatreMan;
+class MissionTheatre;
 class TheatreDesc;
 class WOD;
 class WOGroup;
@@ -56,7 +56,7 @@ public:
     ObjectManager& operator=(const ObjectManager&) = delete;
 
     // ---- life of a mission
-    void CreateMissionObjects(WOD* database, TheatreMan* theatre);
+    void CreateMissionObjects(WOD* database, MissionTheatre* theatre);
     // Every group and object of the mission is gone when this returns.
     void DestroyMissionObjects();
     void StartSimulation();

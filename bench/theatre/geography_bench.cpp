@@ -41,7 +41,7 @@ void Load(TheatreMan& theatre, const std::vector<uint8_t>& bytes) {
     in.SetFileName("bench.thr");
     in.OpenForRead(bytes.data(), bytes.size());
     theatre.LoadTheatre(in, nullptr, true);
-    theatre.ApplyZoneRequests(ZoneRequest{}, nullptr, 0, nullptr, 0);
+    theatre.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
 }
 
 void LoadFile(benchmark::State& state, const thtrsrc::Source& source, const char* name) {

@@ -13,7 +13,7 @@ void Quiet(const char*, void*) {}
 
 volatile unsigned sink;
 
-void Touch(const TheatreMan& mission) {
+void Touch(const MissionTheatre& mission) {
     unsigned sum = 0;
     for (int side = 0; side < Theatre::kSides; ++side) {
         for (int i = 0; i < mission.FlightCount(side); ++i) {

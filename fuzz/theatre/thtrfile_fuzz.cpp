@@ -11,7 +11,7 @@
 namespace {
 
 void Exercise(TheatreMan& theatre) {
-    theatre.ApplyZoneRequests(ZoneRequest{}, nullptr, 0, nullptr, 0);
+    theatre.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
     theatre.RebuildFront();
     for (int i = 0; i < theatre.NodeCount(); ++i) theatre.NodeAt(i)->SetFrontNode(1, (i & 1) != 0);
     BlockList<Node*, 20> red, blue, contested, still;

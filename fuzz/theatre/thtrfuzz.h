@@ -34,7 +34,7 @@ inline void SmallTheatre(TheatreMan& theatre) {
     in.SetFileName("lattice.thr");
     in.OpenForRead(bytes.data(), bytes.size());
     theatre.LoadTheatre(in, nullptr, true);
-    theatre.ApplyZoneRequests(ZoneRequest{}, nullptr, 0, nullptr, 0);
+    theatre.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
     for (int side = 1; side <= 2; ++side)
         for (int node : {4, side == 1 ? 0 : 2}) {
             GroundGroup* list[2];

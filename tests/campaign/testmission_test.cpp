@@ -22,6 +22,7 @@ waypoint 3 5000 2000 3000 0 legion 1
 waypoint 3 5000 2000 3000 0 cluster 1
 waypoint 3 5000 2000 3000 0 group 3
 legion 2 1 1 3000 3000 0 90 "Sabre battery" mission 4 radar 3 types 30 31
+legion 1 7 1 3000 3000 0 90 "Dagger battery" types 30
 cluster 2 1 "Markers" value 2
 object 53 3500 3600 0 45 damage 100
 node 4 group 2 1 group 1 7
@@ -95,10 +96,13 @@ TEST(MissionSource, EveryLineMakesItsRecord) {
     EXPECT_EQ(cluster->MemberDamage(0), 100);
     EXPECT_EQ(mission->ExtraOf(cluster->Id()).value, 2);
     ASSERT_EQ(mission->NodeCount(), 1);
-    EXPECT_EQ(mission->NodeAt(0)->Kind(), 4);
-    EXPECT_EQ(mission->NodeAt(0)->NumGroups(2), 1);
-    EXPECT_EQ(mission->NodeAt(0)->GroupId(1, 0).GroupNumber(), 7);
-    EXPECT_TRUE(mission->NodeAt(0)->GroupId(1, 1).IsNull());
+    const Node* node = mission->NodeAt(0);
+    EXPECT_EQ(node->Side(), 4);
+    EXPECT_EQ(node->NumGroups(2), 1);
+    EXPECT_EQ(node->GroupIdAt(1, 0).GroupNumber(), 7);
+    EXPECT_TRUE(node->GroupIdAt(1, 1).IsNull());
+    // Each legion knows its node.
+    EXPECT_EQ(mission->PlacedGroupAt(1, 7)->Node(), node);
     EXPECT_EQ(TestMissionPlayerId(mission.get()).Member(), 0);
     EXPECT_EQ(TestMissionPlayerId(mission.get()).GroupNumber(), 2);
     // Out of range look-ups answer null.
@@ -180,6 +184,8 @@ TEST(MissionSource, ALineThatCannotBeReadFailsTheMissionWithItsLineNumber) {
         {"theatre 4096 256 16\n", 1, "a map of 1048576 units a side or more"},
         {"theatre 4096 40 40\ntheatre 4096 40 40\n", 2, "theatre twice"},
         {"theatre 4096 40 40 1\n", 1, "too many values"},
+        {"legion 2 1 1 0 0 0 0 \"l\" types 30\nnode 4 group 2 1 group 1 1\n", 2, "no legion 1 of side 1 before"},
+        {"node 8\n", 1, "outside 0 to 7"},
     };
     for (const BadCase& c : cases) {
         vextest::LogCapture log;

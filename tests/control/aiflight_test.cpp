@@ -107,7 +107,7 @@ protected:
         return std::all_of(ships, ships + n, [](AIAircraft* ai) { return ai->ManeuverState() == AIAircraft::STATE_DONE; });
     }
 
-    TheatreMan theatre;
+    MissionTheatre theatre;
     Squadron squadron;
     RunwayBase* base = nullptr;
     RadioLog radio;

@@ -144,7 +144,7 @@ public:
 
 // A battle-group record of the stand-in theatre: number n of side 1 at the
 // position, its ships (type, damage) in order.
-StdBattleGroup* Record(TheatreMan& theatre, int number, std::initializer_list<std::pair<uint16_t, uint16_t>> ships,
+StdBattleGroup* Record(MissionTheatre& theatre, int number, std::initializer_list<std::pair<uint16_t, uint16_t>> ships,
                        const WOPosition& at = WOPosition::Zero, int inner = 0, int outer = 0, const char* name = "") {
     StdBattleGroup* record = theatre.NewBattleGroup();
     std::snprintf(record->name, sizeof record->name, "%s", name);
@@ -218,7 +218,7 @@ protected:
         for (int i = 0; i < group->Count(); ++i) group->Member(i)->SetDamage(uint16_t(group->Member(i)->HitPoints()));
     }
 
-    TheatreMan records;
+    MissionTheatre records;
     std::vector<std::unique_ptr<BattleGroup>> made;
     std::vector<std::unique_ptr<worldtest::TestFlight>> enemies;
     Launches launches;
@@ -552,7 +552,7 @@ TEST_F(ShipTest, TheStockGathersTenStoreTypesAtMost) {
 
 TEST_F(ShipTest, TheMissionsBattleGroupsAreMadeWithTheMission) {
     vextest::LogCapture log;
-    TheatreMan mission;
+    MissionTheatre mission;
     mission.AddBattleGroup(Record(mission, 1, {{kCarrier, 0}, {kEscort, 20}}, At(40000, 40000), 4, 0, "Carrier group"),
                            false, 1);
     mission.AddBattleGroup(Record(mission, 2, {{kEscort, 500}}, At(40000, 40000), 4, 0, "Sunk group"), false, 1);

@@ -83,7 +83,7 @@ protected:
         return ship;
     }
 
-    TheatreMan theatre;
+    MissionTheatre theatre;
     Calls calls;
     Ship* ship = nullptr;
 };

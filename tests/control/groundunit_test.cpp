@@ -306,13 +306,17 @@ TEST_F(GroundUnitTest, AGunWithoutReachFiresWithoutDelay) {
 // A unit with no node of the campaign map stands alone: it strikes its own
 // position and dies by its strike time, credited to the other side.
 TEST_F(GroundUnitTest, AUnitAtANodeOfAnotherKindNeverFiresNorDies) {
-    TheatreMan theatre;
-    auto node = std::make_unique<Node>();
-    node->kind = 2;
+    MissionTheatre theatre;
     WOID legionId;
     legionId.Set(WOGroup::kLegion, 1, 3, WOID::kGroupMember);
-    node->groups[1].push_back(legionId);
-    theatre.nodes.push_back(std::move(node));
+    auto* record = new PlacedGroup;
+    record->SetId(legionId);
+    ASSERT_TRUE(theatre.AddPlacedGroup(record, false, 1));
+    // Side 2 holds the node: no battle there.
+    auto* node = new Node;
+    theatre.AddNode(node);
+    GroundGroup* held[] = {record};
+    node->SetGroups(1, held, 1);
     Flight::SetTheatre(&theatre);
     auto legion = std::make_unique<worldtest::TestGroup>(WOGroup::kLegion, 1, 3);
 

@@ -186,7 +186,7 @@ protected:
     }
 
     std::unique_ptr<vextest::ScopedEnv> data_;
-    std::unique_ptr<TheatreMan> mission_;
+    std::unique_ptr<MissionTheatre> mission_;
     TerrainPageManager pages_;
 };
 

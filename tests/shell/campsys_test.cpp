@@ -7,6 +7,8 @@
 #include "campaign/campaign.h"
 #include "shell/campsys.h"
 #include "shell/woflags.h"
+#include "theatre/theatrmn.h"
+#include "theatre/zone.h"
 #include "tests/shell/exptest.h"
 #include "uidata/uidata.h"
 
@@ -148,18 +150,107 @@ TEST_F(CampaignExportsTest, WaypointEditsAnswerOne) {
     EXPECT_EQ(CampaignSystemDeleteWaypoint(0), 1);
 }
 
-TEST_F(CampaignExportsTest, PositionsGoToTheCampaignInWholeUnits) {
-    float latitude = 0, longitude = 0;
-    GetLatLongFromXY(111120, 2 * 111120, &latitude, &longitude);
-    EXPECT_FLOAT_EQ(latitude, 2.0f);
-    EXPECT_FLOAT_EQ(longitude, 1.0f);
-    char column = 0, row = 0;
-    int easting = 0, northing = 0;
-    GetUTMFromXY(250000, 1234, &column, &row, &easting, &northing);
-    EXPECT_EQ(column, 'C');
-    EXPECT_EQ(row, 'A');
-    EXPECT_EQ(easting, 50000);
-    EXPECT_EQ(northing, 1234);
+// Without a theatre the map references write nothing.
+TEST_F(CampaignExportsTest, WithoutATheatreNoMapReferenceIsWritten) {
+    Campaign::Instance()->GenerateTheatre();
+    EXPECT_TRUE(Has("ERROR: theatre file theatre/theatre.thr did not load; the theatre is empty"));
+    float latitude = 7, longitude = 8;
+    GetLatLongFromXY(128000, 128000, &latitude, &longitude);
+    EXPECT_EQ(latitude, 7.0f);
+    EXPECT_EQ(longitude, 8.0f);
+    char column = 'a', row = 'b';
+    int easting = 1, northing = 2;
+    GetUTMFromXY(128000, 128000, &column, &row, &easting, &northing);
+    EXPECT_EQ(column, 'a');
+    EXPECT_EQ(northing, 2);
+    EXPECT_EQ(Campaign::Instance()->GridRotation(), 0.0);
+    EXPECT_EQ(Campaign::Instance()->SideAt(WOPosition()), 4);
+    EXPECT_TRUE(Campaign::Instance()->InsideCampaignBoundary(WOPosition()));
+}
+
+class TheatreExportsTest : public exptest::Fixture {
+protected:
+    void SetUp() override {
+        SetUpWith(exptest::DataSet());
+        Campaign::Instance()->SelectGenerationType(Campaign::kInstantAction);
+        Campaign::Instance()->GenerateTheatre();
+    }
+    const TheatreMan& Man() const { return *Campaign::Instance()->TheatreMan(); }
+};
+
+TEST_F(TheatreExportsTest, TheCampaignHoldsTheGeneratedTheatre) {
+    ASSERT_NE(Campaign::Instance()->TheatreMan(), nullptr);
+    EXPECT_EQ(CampaignCache::Instance()->TheatreMan(), Campaign::Instance()->TheatreMan());
+    EXPECT_EQ(CampaignCache::Instance()->Theatre(), static_cast<const ::Theatre*>(&Man()));
+    // data/theatre/theatre.txt: 20 nodes, 2 of them forward-edge ends.
+    EXPECT_EQ(Man().NodeCount(), 20);
+    EXPECT_EQ(Man().ActiveNodes().Count(), 18);
+    EXPECT_EQ(Man().SeaZoneCount(), 5);
+    EXPECT_GT(Man().NumFebaLines(), 0);
+    EXPECT_TRUE(Has("Theatre: 20 nodes, 18 active, 4 contested, 5 sea zones"));
+    EXPECT_FALSE(Has("ERROR"));
+}
+
+// The game type's overlay adds to the theatre: type 2's adds a cluster.
+TEST_F(TheatreExportsTest, GameTypeTwoLoadsItsOverlay) {
+    const int statics = Man().StaticGroupCount();
+    Campaign::Instance()->SelectGenerationType(Campaign::kCampaign2);
+    Campaign::Instance()->GenerateTheatre();
+    EXPECT_EQ(Man().StaticGroupCount(), statics + 1);
+    EXPECT_EQ(Man().NodeCount(), 20);
+}
+
+struct Reference {
+    int x, y;
+    char column, row;
+    int easting, northing;
+    double latitude, longitude;
+};
+
+// The map frame: UTM zone 33 on WGS 84, x = E - 372000, y = N - 4854950.4.
+TEST_F(TheatreExportsTest, MapReferencesComeFromTheTheatre) {
+    const Reference cases[] = {
+        {128000, 128000, 'W', 'K', 0, 82950, 45.0, 15.0},
+        {28000, 28000, 'V', 'J', 0, 82950, 44.092906, 13.750767},
+        {228000, 178000, 'X', 'L', 0, 32950, 45.442921, 16.278681},
+    };
+    for (const Reference& c : cases) {
+        char column = 0, row = 0;
+        int easting = -1, northing = -1;
+        GetUTMFromXY(c.x, c.y, &column, &row, &easting, &northing);
+        EXPECT_EQ(column, c.column) << c.x;
+        EXPECT_EQ(row, c.row) << c.x;
+        EXPECT_EQ(easting, c.easting) << c.x;
+        EXPECT_EQ(northing, c.northing) << c.x;
+        float latitude = 0, longitude = 0;
+        GetLatLongFromXY(c.x, c.y, &latitude, &longitude);
+        EXPECT_NEAR(latitude, c.latitude, 0.011) << c.x;
+        EXPECT_NEAR(longitude, c.longitude, 0.011) << c.x;
+        WOPosition back;
+        Campaign::Instance()->ComputeWorldLocation(float(c.latitude), float(c.longitude), &back);
+        EXPECT_NEAR(back.x.Double(), c.x, 1300) << c.x;
+        EXPECT_NEAR(back.y.Double(), c.y, 1300) << c.x;
+    }
+    // The grid's north is the map's at the central meridian.
+    EXPECT_NEAR(Campaign::Instance()->GridRotation(), 0.0, 1e-3);
+}
+
+// The side holding the ground and the boundary are the theatre's.
+TEST_F(TheatreExportsTest, SidesAndBoundaryAreTheTheatres) {
+    for (int i = 0; i < Man().NodeCount(); ++i) {
+        const Node* node = Man().NodeAt(i);
+        if (node->HasFlag(Node::kFebaEnd)) continue;
+        EXPECT_EQ(Campaign::Instance()->SideAt(node->Position()), node->Side()) << i;
+    }
+    ASSERT_GE(Man().BoundaryPointCount(), 3);
+    int32_t sumX = 0, sumY = 0;
+    for (int i = 0; i < Man().BoundaryPointCount(); ++i) {
+        sumX += Man().BoundaryPoint(i).x.Units() / Man().BoundaryPointCount();
+        sumY += Man().BoundaryPoint(i).y.Units() / Man().BoundaryPointCount();
+    }
+    const WOPosition middle{Fint(double(sumX)), Fint(double(sumY)), Fint()};
+    EXPECT_TRUE(Campaign::Instance()->InsideCampaignBoundary(middle));
+    EXPECT_FALSE(Campaign::Instance()->InsideCampaignBoundary(WOPosition(Fint(-5000.0), Fint(-5000.0), Fint())));
 }
 
 class PropertyExportsTest : public exptest::Fixture {

@@ -8,6 +8,7 @@
 #include "outside/jpeg/writers.h"
 #include "shell/miscexp.h"
 #include "tests/shell/exptest.h"
+#include "theatre/theatrmn.h"
 
 namespace {
 
@@ -101,14 +102,23 @@ TEST_F(TheatreMapTest, ASourceWithoutTilesMakesNoMap) {
     EXPECT_TRUE(Logged("ERROR: no current theatre description: no theatre map"));
 }
 
-// Back and forth within one pixel: a pixel is 111120 / 128 = 868 units.
+// Back and forth through the data set's theatre, whose latitude and
+// longitude the map's tiles cover (4 by 3 degrees from 13 E, 47 N): within
+// a pixel (1/128 degree, 868 m of latitude) and the theatre's own
+// approximation.
 TEST_F(TheatreMapTest, WorldToMapAndBackStaysWithinAPixel) {
+    TheatreMan& theatre = *Campaign::Instance()->TheatreMan();
+    theatre.LoadTheatreFile((exptest::DataSet() + "/theatre/theatre.thr").c_str(), nullptr, false);
+    ASSERT_GT(theatre.LatLongCount(), 0);
     WriteMap();
-    std::unique_ptr<MemoryBuffer> map(CreateTheaterMap(Source()));
+    TheatreMapSource source = Source();
+    source.west = 13.0f;
+    source.north = 47.0f;
+    std::unique_ptr<MemoryBuffer> map(CreateTheaterMap(source));
     ASSERT_NE(map, nullptr);
     const int pixel = 868;
-    for (auto [x, y] : {std::pair{100000, 50000}, std::pair{400000, -150000}, std::pair{60000, 100000},
-                        std::pair{499000, -221000}}) {
+    for (auto [x, y] : {std::pair{100000, 50000}, std::pair{30000, 30000}, std::pair{60000, 100000},
+                        std::pair{220000, 230000}}) {
         int px = 0, py = 0, backX = 0, backY = 0;
         EXPECT_EQ(MiscellaneousComputeMapLocation(x, y, &px, &py), py);
         EXPECT_GE(px, 0);

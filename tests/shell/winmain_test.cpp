@@ -577,6 +577,9 @@ TEST_F(ProcessTest, TheListedFramesOfTheFlightShowTheWorld) {
                        "static groups, 1 battle groups"))
         << Log();
     EXPECT_TRUE(Logged("Theatre: side 2: 20 flights")) << Log();
+    // The campaign's theatre the flight's start-up generated from the data set.
+    EXPECT_TRUE(Logged("Theatre: 20 nodes, 18 active, 4 contested, 5 sea zones")) << Log();
+    EXPECT_TRUE(Logged("Theatre: the forward edge: 1 line(s)")) << Log();
     EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
 }
 

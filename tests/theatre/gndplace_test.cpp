@@ -62,7 +62,7 @@ struct Placed {
         in.SetFileName("lattice.thr");
         EXPECT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
         theatre.LoadTheatre(in, nullptr, true);
-        theatre.ApplyZoneRequests(ZoneRequest{}, nullptr, 0, nullptr, 0);
+        theatre.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
         for (int side = 1; side <= 2; ++side)
             for (int node : {4, side == 1 ? 0 : 2}) {
                 std::vector<GroundGroup*> list;
@@ -143,7 +143,7 @@ TEST(GroundPlacement, AnOversizedGridIsPassedOverAndTheNextNodeReadsItsOwn) {
     in.SetFileName("two.thr");
     ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
     theatre.LoadTheatre(in, nullptr, false);
-    theatre.ApplyZoneRequests(ZoneRequest{}, nullptr, 0, nullptr, 0);
+    theatre.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
     auto* legion = new PlacedGroup;
     legion->AddMember(10);
     theatre.AddPlacedGroup(legion, true, 1);

@@ -223,7 +223,7 @@ TEST(TheatreMan, QueriesOverTheNodes) {
     DefaultTheatre data;
     TheatreMan theatre;
     data.Load(theatre);
-    theatre.ApplyZoneRequests(ZoneRequest{}, nullptr, 0, nullptr, 0);
+    theatre.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
     // The end nodes of the forward edge are not active and never nearest.
     EXPECT_EQ(theatre.ActiveNodes().Count(), theatre.NodeCount() - 2);
     const Node* end = theatre.NodeAt(2);
@@ -237,12 +237,12 @@ TEST(TheatreMan, QueriesOverTheNodes) {
     EXPECT_EQ(theatre.CountNodesOfSide(4), 4);
 
     // Deactivating a node and activating a sea zone by request; a bad id is ignored.
-    ZoneRequest off{0, false, true}, sea{500, false, true}, bad{900, false, true};
-    ZoneRequest requests[] = {off, sea, bad};
-    theatre.ApplyZoneRequests(ZoneRequest{}, requests, 3, nullptr, 0);
+    ZoneSettings off{0, false, true}, sea{500, false, true}, bad{900, false, true};
+    ZoneSettings requests[] = {off, sea, bad};
+    theatre.ApplyZoneRequests(ZoneSettings{}, requests, 3, nullptr, 0);
     EXPECT_EQ(theatre.ActiveNodes().Count(), theatre.NodeCount() - 3);
     EXPECT_EQ(theatre.ActiveSeaZones().Count(), theatre.SeaZoneCount() - 1);
-    ZoneRequest none{0, false, false}, on{500, true, true};
+    ZoneSettings none{0, false, false}, on{500, true, true};
     theatre.ApplyZoneRequests(none, &on, 1, nullptr, 0);
     EXPECT_EQ(theatre.ActiveNodes().Count(), 0);
     ASSERT_EQ(theatre.ActiveSeaZones().Count(), 1);
@@ -273,7 +273,7 @@ TEST(TheatreMan, SeaZonesLinkByTheirGapInMiles) {
                 f.CloseScope();
             }
         });
-        theatre.ApplyZoneRequests(ZoneRequest{}, nullptr, 0, nullptr, 0);
+        theatre.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
         TactSeaZone* p = theatre.SeaZoneAt(0);
         EXPECT_EQ(p->Neighbours().Count(), c.neighbours ? 1 : 0) << c.r1 << c.b1 << c.r2 << c.b2;
         EXPECT_EQ(p->MinedNeighbours().Count(), c.mined ? 1 : 0) << c.r1 << c.b1 << c.r2 << c.b2;
@@ -296,7 +296,7 @@ TEST(TheatreMan, LandingZoneSeaZonesAreTheTwoNearestOfLevelThree) {
             f.CloseScope();
         }
     });
-    theatre.ApplyZoneRequests(ZoneRequest{}, nullptr, 0, nullptr, 0);
+    theatre.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
     theatre.NodeAt(0)->SetChosenLandingZone(2, true);
     theatre.SelectLandingSeaZones(2);
     EXPECT_EQ(theatre.SeaZoneAt(0)->ZoneLevel(), 3);
@@ -311,7 +311,7 @@ TEST(TheatreMan, TroopsLandOnTheChosenZone) {
     DefaultTheatre data;
     TheatreMan theatre;
     data.Load(theatre);
-    theatre.ApplyZoneRequests(ZoneRequest{}, nullptr, 0, nullptr, 0);
+    theatre.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
     theatre.SetLandingRecorder(RecordLanding);
     g_landed = nullptr;
     theatre.LandTroops(2);  // no zone chosen: nothing

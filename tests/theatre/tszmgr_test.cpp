@@ -31,7 +31,7 @@ TactSeaZone* Sea(TheatreMan& theatre, double x, int level) {
     return zone;
 }
 
-void ActivateAll(TheatreMan& theatre) { theatre.ApplyZoneRequests(ZoneRequest{}, nullptr, 0, nullptr, 0); }
+void ActivateAll(TheatreMan& theatre) { theatre.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0); }
 
 TEST(SeaZoneMan, ARandomFreeZoneIsNeverTheLastOfThree) {
     TheatreMan theatre;

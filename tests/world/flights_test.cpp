@@ -52,7 +52,7 @@ Waypoint Point(int type, int x, int y, int z, int speed = 200, int radar = 3) {
 }
 
 // A named legion of the mission: side 2, the number, at the position.
-WOID AddLegion(TheatreMan& mission, int number, const WOPosition& at, std::initializer_list<uint16_t> types) {
+WOID AddLegion(MissionTheatre& mission, int number, const WOPosition& at, std::initializer_list<uint16_t> types) {
     auto* legion = new BackCompatPlacedGroup;
     legion->SetName("Battery");
     WOID id;
@@ -116,7 +116,7 @@ protected:
 
     vextest::LogCapture log;
     std::unique_ptr<ObjectManager> manager;
-    TheatreMan theatre;
+    MissionTheatre theatre;
     CATC base;
     Squadron squadron{ObjectAvailability{wotest::kAircraft}, 1};
     std::unique_ptr<AirTaskingOrderElement> element;
@@ -483,7 +483,7 @@ TEST_F(FlightTest, AtHiFiAFlownAttackIsNotStartedAgainForTheSameWaypoint) {
 // Attacking without an opposition flight, the pilots are given the members
 // of the group the bombing waypoint names, in turn.
 TEST_F(FlightTest, AnAttackWithoutAnOppositionFlightTakesTheWaypointsTarget) {
-    TheatreMan mission;
+    MissionTheatre mission;
     const WOID target = AddLegion(mission, 4, At(50000, 0, 0), {wotest::kWreck, wotest::kWreck});
     manager->CreateMissionObjects(wod.get(), &mission);
     WOGroup* battery = manager->FindGroup(target);
@@ -529,7 +529,7 @@ TEST_F(FlightTest, AtHiFiARollingLeadTakesTheFlightIntoTheTakeOff) {
 // ---- group creation through the object manager
 
 TEST_F(FlightTest, TheMissionsGroupsAreMadeAndAnAllDeadClusterGoesAtOnce) {
-    TheatreMan mission;
+    MissionTheatre mission;
     Element(2, {Point(0, 0, 0, 1000), Point(1, 5000, 0, 1000)});
     mission.AddFlight(element.release(), false, 1);
     auto* legion = new BackCompatPlacedGroup;
@@ -580,7 +580,7 @@ TEST_F(FlightTest, TheMissionsGroupsAreMadeAndAnAllDeadClusterGoesAtOnce) {
 // an object class, is reported and left out; the rest of its group stands.
 TEST_F(FlightTest, MembersOfTypesTheTablesDoNotNameAreLeftOutWithAnError) {
     constexpr uint16_t kUnnamed = 4000;
-    TheatreMan mission;
+    MissionTheatre mission;
     AddLegion(mission, 1, At(3000, 3000, 0), {kUnnamed, wotest::kWreck, wotest::kNoFactory});
     auto* cluster = new MultiStaticGroup;
     cluster->SetName("Hangars");

@@ -316,7 +316,7 @@ TEST_F(MissionTest, AfterDestroyMissionObjectsTheDatabaseHoldsNoObjects) {
 // cover the map the mission names, and only while that mission is built.
 TEST_F(MissionTest, TheMissionsMapStandsInForAMissingTheatreDescription) {
     manager->UseTheatreDesc(nullptr);
-    TheatreMan mission;
+    MissionTheatre mission;
     mission.description = TheatreDesc(4096, 10, 6);
     mission.hasDescription = true;
     Group(new TestGroup(WOGroup::kLegion, 2, 0), {wotest::kWreck}, worldtest::At(30000, 20000));
@@ -330,7 +330,7 @@ TEST_F(MissionTest, TheMissionsMapStandsInForAMissingTheatreDescription) {
     manager->DestroyMissionObjects();
 
     // A mission without one: the grid is one sector and the legion off it.
-    TheatreMan plain;
+    MissionTheatre plain;
     Group(new TestGroup(WOGroup::kLegion, 2, 0), {wotest::kWreck}, worldtest::At(30000, 20000));
     manager->CreateMissionObjects(wod.get(), &plain);
     EXPECT_EQ(manager->Grid().SectorCount(), 1);

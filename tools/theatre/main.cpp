@@ -73,7 +73,7 @@ void PrintLine(const char* format, ...) {
 int Show(int argc, char** argv) {
     TheatreMan theatre;
     theatre.LoadTheatreFile(argv[2], argv[3], false);
-    ZoneRequest all;
+    ZoneSettings all;
     theatre.ApplyZoneRequests(all, nullptr, 0, nullptr, 0);
     theatre.RebuildFront();
     int points = 0;

@@ -50,6 +50,6 @@ bool BuildTheatre(vextools::Context& context) {
     return ok;
 }
 
-vextools::StepRegistrar registrar("theatre", 240, BuildTheatre);
+vextools::StepRegistrar registrar("theatre", 245, BuildTheatre);
 
 }  // namespace
