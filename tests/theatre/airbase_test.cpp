@@ -8,6 +8,7 @@
 #include "theatre/airbase.h"
 #include "theatre/airfield.h"
 #include "theatre/catc.h"
+#include "theatre/cvfields.h"
 #include "theatre/gndgroup.h"
 #include "theatre/randseed.h"
 #include "theatre/squadron.h"
@@ -410,6 +411,112 @@ TEST(TheatreAirBases, NoMoreThan64BasesAndNoTakenSlot) {
     EXPECT_FALSE(theatre.AddAirBase(twin, false));
     EXPECT_EQ(theatre.AirBaseCount(), 64);
     EXPECT_EQ(log.With("ERROR:").size(), 2u) << log.All();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the data set's airfields ----------------------------------------------
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+void LoadDataSet(TheatreMan& theatre) {
+    const std::string folder = vextest::DataSet() + "/theatre/";
+    theatre.LoadTheatreFile((folder + "theatre.thr").c_str(), nullptr, true);
+    Fieldbook decks;
+    decks.SetFileName((folder + cvfields::kFileName).c_str());
+    ASSERT_TRUE(decks.OpenForRead());
+    ASSERT_TRUE(cvfields::Load(decks, theatre));
+}
+
+std::vector<uint8_t> State(const TheatreMan& theatre) {
+    Fieldbook out;
+    out.OpenForWrite();
+    theatre.SaveState(out);
+    std::vector<uint8_t> bytes = out.Bytes();
+    out.Close();
+    return bytes;
+}
+
+TEST(DataSetAirfields, EveryStationsAirfieldIsLinkedWithinWhatAParkIDNames) {
+    vextest::LogCapture log;
+    TheatreMan theatre;
+    LoadDataSet(theatre);
+    ASSERT_EQ(theatre.AirfieldCount(), 6);
+    ASSERT_EQ(theatre.CarrierAirfieldCount(), 2);
+    auto check = [](Airfield& field, int index) {
+        EXPECT_EQ(field.Id(), index) << field.Name();
+        ASSERT_GE(field.RunwayCount(), 1);
+        EXPECT_LE(field.RunwayCount(), ParkID::kMaxRunways);
+        EXPECT_EQ(field.RunwayAt(0)->TaxiwayCount(), field.TaxiwayCount()) << field.Name();
+        int lots = 0;
+        for (int i = 0; i < field.TaxiwayCount(); ++i) {
+            EXPECT_LE(field.TaxiwayAt(i)->Count(), ParkID::kMaxSteps);
+            for (int j = 0; j < field.TaxiwayAt(i)->ParkwayCount(); ++j) lots += field.TaxiwayAt(i)->ParkwayAt(j)->LotCount();
+        }
+        EXPECT_EQ(lots, field.LotCount()) << field.Name() << ": every lot hangs in the tree";
+        bool kinds[3] = {};
+        for (int i = 0; i < field.LotCount(); ++i) kinds[field.LotAt(i)->ClassType()] = true;
+        EXPECT_TRUE(kinds[0] && kinds[1] && kinds[2]) << field.Name() << ": a ramp, a tree and a pile";
+        field.CountParking();
+        EXPECT_GT(field.TakeoffCapacity(), 0);
+        EXPECT_EQ(field.TakeoffCapacity(), field.LandingCapacity());
+    };
+    for (int i = 0; i < theatre.AirfieldCount(); ++i) check(*theatre.AirfieldAt(i), i);
+    for (int i = 0; i < theatre.CarrierAirfieldCount(); ++i) check(*theatre.CarrierAirfieldAt(i), i);
+    EXPECT_NEAR(theatre.CarrierAirfieldAt(0)->Position().z.Double(), 18.0, 1.0 / 256);
+    EXPECT_TRUE(log.With("ERROR:").empty()) << log.All();
+}
+
+TEST(DataSetAirfields, AnAIFlightTaxiesOutFromItsSpaceToTheThresholdAndIntoTheAir) {
+    TheatreMan theatre;
+    LoadDataSet(theatre);
+    theatre.CreateLandAirBases();
+    theatre.CreateCATCs();
+    for (int i = 0; i < theatre.CATCCount(); ++i) {
+        theatre::CATC& control = *theatre.CATCAt(i);
+        ParkID id = control.AssignRunway(true, false);
+        ASSERT_FALSE(id.IsNull()) << control.Name();
+        const WOPosition spot = [&] {
+            WOPosition p;
+            control.ParkingSpotPosition(p, id);
+            return p;
+        }();
+        EXPECT_LT(spot.Distance(control.BasePosition()), 2000.0f);
+        WOPosition at;
+        control.StartTaxiOut(at, id);
+        int steps = 1;
+        while (!control.IsAirborne(id) && steps < 40) control.NextTaxiOutPoint(at, id), ++steps;
+        EXPECT_TRUE(control.IsAirborne(id)) << control.Name();
+        EXPECT_EQ(at, control.RunwayThreshold(id)) << control.Name();
+        EXPECT_GT(steps, 5);
+    }
+}
+
+TEST(DataSetAirfields, TheStateWithAirBasesRoundTripsInAFreshProcess) {
+    std::vector<uint8_t> first;
+    {
+        TheatreMan theatre;
+        LoadDataSet(theatre);
+        theatre.CreateLandAirBases();
+        theatre.AirBaseAt(2)->SetMissionInterval(90000);
+        first = State(theatre);
+    }
+    const std::string in = testing::TempDir() + "s49_state_in.tag", out = testing::TempDir() + "s49_state_out.tag";
+    vextest::WriteFile(in, std::string(first.begin(), first.end()));
+    const vextest::ChildResult result = vextest::RunInChild([&] {
+        TheatreMan theatre;
+        LoadDataSet(theatre);
+        Fieldbook file;
+        file.SetFileName(in.c_str());
+        if (!file.OpenForRead() || !theatre.LoadState(file) || theatre.AirBaseCount() != 6) std::_Exit(3);
+        const std::vector<uint8_t> again = State(theatre);
+        vextest::WriteFile(out, std::string(again.begin(), again.end()));
+    });
+    ASSERT_TRUE(result.exited);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(Bytes(vextest::ReadFile(out)), first);
 }
 
 }  // namespace
