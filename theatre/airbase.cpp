@@ -262,6 +262,9 @@ LandAirBase::LandAirBase(::Airfield* airfield, TheatreZone* node) {
 }
 
 LandAirBase::~LandAirBase() {
+    // The node must not keep a base that is gone.
+    if (Node* node = group_ ? group_->Node() : nullptr)
+        if (node->HostedAirBase() == this) node->SetHostedAirBase(nullptr);
     if (ownsGroup_) delete group_;
 }
 
