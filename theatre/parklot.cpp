@@ -136,6 +136,12 @@ void ParkingLot::Load(Fieldbook& file, Tag& tag) {
 
 // ---- ParkingRamp ---------------------------------------------------------
 
+// The length the rows and their spaces take along the axis (a file may
+// give any numbers: no integer overflow).
+float ParkingRamp::RowsLength() const {
+    return static_cast<float>(int64_t{RowDepth} * rows_ + int64_t{34} * perRow_);
+}
+
 ParkingRamp::Frame ParkingRamp::Axis() const {
     Frame f;
     const WOPosition& far = side_ == 0 ? end2_.position : end1_.position;
@@ -144,7 +150,7 @@ ParkingRamp::Frame ParkingRamp::Axis() const {
     f.length = d.Length();
     f.h = f.length != 0.0f ? Vectort<float>(d.x / f.length, d.y / f.length, d.z / f.length) : Vectort<float>();
     f.left = Left(f.h);
-    f.margin = (f.length - static_cast<float>(RowDepth * rows_ + 34 * perRow_)) / 2.0f;
+    f.margin = (f.length - RowsLength()) / 2.0f;
     return f;
 }
 
@@ -153,7 +159,7 @@ void ParkingRamp::BuildLayout() {
     facing_ = -f.h;
     spaceStep_ = ToFint(f.left * static_cast<float>(SpaceWidth));
     rowStep_ = ToFint(f.h * static_cast<float>(RowDepth));
-    origin_ = f.near + ToFint(f.h * f.margin) + ToFint(f.left * 16.5f) + ToFint(f.h * static_cast<float>(17 * perRow_));
+    origin_ = f.near + ToFint(f.h * f.margin) + ToFint(f.left * 16.5f) + ToFint(f.h * (17.0f * static_cast<float>(perRow_)));
     states_.assign(Spaces(rows_ > 0 && perRow_ > 0 ? int64_t{rows_} * perRow_ : 0), kFree);
 }
 
@@ -221,9 +227,9 @@ void ParkingRamp::AddComponents(MultiStaticGroup& group) {
     group.AddMember(line);
     const Frame f = Axis();
     const WOPosition m = f.near + ToFint(f.h * f.margin) + ToFint(f.left * 16.5f);
-    const float t = static_cast<float>(RowDepth * rows_ + 34 * perRow_);
-    const float w = static_cast<float>(SpaceWidth * perRow_);
-    const WOPosition q = m + ToFint(f.h * static_cast<float>(17 * perRow_));
+    const float t = RowsLength();
+    const float w = static_cast<float>(SpaceWidth) * static_cast<float>(perRow_);
+    const WOPosition q = m + ToFint(f.h * (17.0f * static_cast<float>(perRow_)));
     const WOPosition r = m + ToFint(f.h * t);
     const WOPosition v = r + ToFint(f.left * w);
     auto* apron = new CompositeGroundObject(kRampObject, 0, m);

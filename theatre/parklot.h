@@ -57,7 +57,7 @@ public:
     const Roadpoint& Endpoint1() const { return end1_; }
     const Roadpoint& Endpoint2() const { return end2_; }
     int SpaceCount() const { return static_cast<int>(states_.size()); }
-    int SpaceStateAt(int i) const { return i >= 0 && i < SpaceCount() ? states_[i] : kFree; }
+    int SpaceStateAt(int i) const { return i >= 0 && i < SpaceCount() ? int{states_[i]} : int{kFree}; }
     // Every space free.
     void Clear();
 
@@ -110,6 +110,7 @@ private:
         float length, margin;
     };
     Frame Axis() const;
+    float RowsLength() const;
 
     int32_t rows_ = 0, perRow_ = 0;
     WOPosition origin_, spaceStep_, rowStep_;
