@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "outside/corekit/corekit.h"
+#include "theatre/airbase.h"
+#include "theatre/airfield.h"
 #include "theatre/bridge.h"
 #include "theatre/gndgroup.h"
 #include "theatre/stdbgrp.h"
@@ -45,11 +47,18 @@ int64_t Distance2D(const WOPosition& a, const WOPosition& b) {
 
 }  // namespace
 
-TheatreMan::TheatreMan() : seaZoneMan_(&activeSeaZones_, seed_) {}
+// The air bases find their zones, battle groups and airfields in the
+// campaign's one theatre.
+TheatreMan::TheatreMan() : seaZoneMan_(&activeSeaZones_, seed_) { AirBase::SetTheatre(this); }
 
-TheatreMan::~TheatreMan() { Clear(); }
+TheatreMan::~TheatreMan() {
+    Clear();
+    if (AirBase::Theatre() == this) AirBase::SetTheatre(nullptr);
+}
 
 void TheatreMan::Clear() {
+    DeleteAirBases();
+    airfields_.clear();
     DeleteEach(nodes_);
     DeleteEach(seaZones_);
     DeleteEach(utms_);

@@ -1,10 +1,12 @@
 // The theatre of one campaign: its group registry first, then its zones,
-// coordinate structures, campaign boundary and forward edge of the battle
-// area, with the loads and saves of the theatre file and the campaign's
-// theatre state, the front line's moves and the ground placement.
+// airfields and air bases with their traffic-control adapters, coordinate
+// structures, campaign boundary and forward edge of the battle area, with
+// the loads and saves of the theatre file and the campaign's theatre
+// state, the front line's moves and the ground placement.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "shell/blocklist.h"
@@ -13,6 +15,10 @@
 #include "theatre/theatre.h"
 #include "theatre/tszmgr.h"
 
+class AirBase;
+class AirBaseSide;
+class Airfield;
+class CarrierAirfield;
 class Fieldbook;
 class Tag;
 class TagScope;
@@ -22,6 +28,9 @@ class TactSeaZone;
 class UTMDesc;
 class LatLong;
 struct Bridge;
+namespace theatre {
+class CATC;
+}
 
 // What the request of a generation says of one zone (the default settings
 // are the same record without an id).
@@ -94,6 +103,36 @@ public:
     void AddSeaZone(TactSeaZone* zone);
     void AddUTM(UTMDesc* utm);
     void AddLatLong(LatLong* latLong);
+
+    // ---- airfields, air bases and their traffic control ----
+    // The theatre takes the airfield (its layout built).
+    void AddAirfield(Airfield* airfield);
+    void AddCarrierAirfield(CarrierAirfield* airfield);
+    int AirfieldCount() const { return static_cast<int>(airfields_.size()); }
+    Airfield* AirfieldAt(int index) const;
+    int CarrierAirfieldCount() const { return static_cast<int>(carrierAirfields_.size()); }
+    CarrierAirfield* CarrierAirfieldAt(int index) const;
+    // A saved base's airfield: the one with that id, else the one at that
+    // index; null (ERROR) when neither is there.
+    Airfield* FindAirfield(int stored) const;
+    CarrierAirfield* FindCarrierAirfield(int stored) const;
+    // newId true: the base takes the list's count as its index; false: the
+    // slot of its stored index. Its static group joins the registry first.
+    // False (ERROR, the base deleted) for a taken slot or past 64 bases.
+    bool AddAirBase(AirBase* base, bool newId);
+    void AddCATC(theatre::CATC* controller);
+    int AirBaseCount() const { return static_cast<int>(airBases_.size()); }
+    AirBase* AirBaseAt(int index) const;
+    int CATCCount() const { return static_cast<int>(catcs_.size()); }
+    theatre::CATC* CATCAt(int index) const;
+    // The bases of a side; the list is shared, refilled by each call.
+    const std::vector<AirBase*>& AirBasesOfSide(int side) const;
+    void CreateLandAirBases();
+    void CreateCarrierAirBases();
+    // One adapter per base (those made before go).
+    void CreateCATCs();
+    int ClassifyBasing(AirBase& base);
+    void UpdateAirBases(AirBaseSide* side1, AirBaseSide* side2);
 
     // ---- turn steps ----
     void StepZones();
@@ -194,6 +233,13 @@ private:
     void GrnPlace(Node& node, int side, int w, int h, const uint8_t* cells, const std::vector<int32_t>& tri);
     bool AnySideHoldsInside(int side) const;
 
+    void DeleteAirBases();
+
+    std::vector<std::unique_ptr<Airfield>> airfields_;
+    std::vector<std::unique_ptr<CarrierAirfield>> carrierAirfields_;
+    std::vector<AirBase*> airBases_;          // owned; null slots below stored indices
+    std::vector<theatre::CATC*> catcs_;       // owned
+    mutable std::vector<AirBase*> sideBases_;
     BlockList<TactSeaZone*, 10> seaZones_;
     BlockList<TactSeaZone*, 10> activeSeaZones_;
     BlockList<Node*, 50> nodes_;

@@ -2,6 +2,8 @@
 #include <cstdlib>
 
 #include "outside/corekit/corekit.h"
+#include "theatre/airbase.h"
+#include "theatre/airfield.h"
 #include "theatre/bridge.h"
 #include "theatre/gndgroup.h"
 #include "theatre/oolall.h"
@@ -116,6 +118,17 @@ void TheatreMan::LoadFileTag(Fieldbook& file, Tag& tag) {
             AddStaticToNode(group, node);
             break;
         }
+        case 12: {
+            auto* airfield = new Airfield;
+            airfield->LoadWithinScope(file);
+            airfield->BuildLayout();
+            AddAirfield(airfield);
+            if (marl_) debugWatch("  airfields", "%i", AirfieldCount());
+            break;
+        }
+        case 23:
+            if (AirBase* base = AirBase::LoadByType(file)) AddAirBase(base, false);
+            break;
         case 13: {
             Bridge* bridge = new Bridge;
             bridge->LoadWithinScope(file);
@@ -232,7 +245,11 @@ void TheatreMan::SaveState(Fieldbook& file) const {
         file.PutUInt16(static_cast<uint16_t>(i));
         nodes_[i]->SaveState(file);
     }
-    // Air bases (tag 23) come with the air-base records.
+    for (AirBase* base : airBases_) {
+        if (!base) continue;
+        file.PutTag(23);
+        base->SaveByType(file);
+    }
     for (int i = 0; i < StaticGroupCount(); ++i) {
         StaticGroup* group = StaticGroupAt(i);
         if (!group || !group->Changed()) continue;

@@ -24,11 +24,13 @@ inline void Silence() {
     (void)quiet;
 }
 
-// A lattice of nine nodes, every zone active, two legions a side in the
-// contested centre and one in each side's corner node.
+// A lattice of nine nodes with two airfields, every zone active, two
+// legions a side in the contested centre and one in each side's corner node.
 inline void SmallTheatre(TheatreMan& theatre) {
     thtrsrc::Source source = thtrsrc::Lattice(9);
     source.seas.push_back({"Fuzz Deep", 20000, 20000, 3, 5, 1, true, false});
+    source.airfields.push_back({"Fuzz Field", 6000, 6000, 9, "FZF"});
+    source.airfields.push_back({"Fuzz Strip", 2000, 10000, 0, ""});
     const std::vector<uint8_t> bytes = thtrsrc::TheatreFile(source);
     Fieldbook in;
     in.SetFileName("lattice.thr");

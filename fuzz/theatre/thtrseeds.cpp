@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
         thtrfuzz::SmallTheatre(theatre);
         theatre.NodeAt(1)->SetPersistence(20);
         theatre.NodeAt(3)->SetChosenLandingZone(2, true);
+        theatre.CreateLandAirBases();
         Fieldbook out;
         out.OpenForWrite();
         theatre.SaveState(out);

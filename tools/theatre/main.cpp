@@ -1,7 +1,9 @@
 // theatretool: builds the default theatre's files from data/theatre/ and
-// shows what the theatre manager loads from them.
+// shows what the theatre manager loads from them (with the carrier
+// airfields of the cvfields.tag beside the theatre file).
 //   theatretool build <source folder> <output folder>
 //   theatretool show <theatre file> <overlay file or ""> <node-grid file> [x y]
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,10 @@
 #include <string>
 
 #include "outside/corekit/corekit.h"
+#include "theatre/airbase.h"
+#include "theatre/airfield.h"
+#include "theatre/catc.h"
+#include "theatre/cvfields.h"
 #include "theatre/theatrmn.h"
 #include "theatre/zone.h"
 #include "tools/terrain/terrworld.h"
@@ -54,7 +60,8 @@ int Build(const std::string& source, const std::string& output) {
     };
     if (!Write(output + "/theatre.thr", thtrsrc::TheatreFile(theatre)) ||
         !Write(output + "/theatre2.thr", thtrsrc::OverlayFile(theatre, 2)) ||
-        !Write(output + "/nodegrid.bin", thtrsrc::NodeGrid(theatre, water))) {
+        !Write(output + "/nodegrid.bin", thtrsrc::NodeGrid(theatre, water)) ||
+        !Write(output + "/" + cvfields::kFileName, thtrsrc::CarrierAirfieldFile(theatre))) {
         std::fprintf(stderr, "theatretool: cannot write into %s\n", output.c_str());
         return 1;
     }
@@ -68,6 +75,54 @@ void PrintLine(const char* format, ...) {
     std::vprintf(format, args);
     va_end(args);
     std::printf("\n");
+}
+
+const char* BasingName(int kind) {
+    static const char* const names[] = {"none", "forward", "rear", "off the map", "carrier"};
+    return kind >= 0 && kind <= 4 ? names[kind] : "?";
+}
+
+// The air bases the theatre manager makes on the airfields, the carrier
+// airfields, and the points an AI flight taxies out along at the first base.
+void ShowAirBases(TheatreMan& theatre, const std::string& theatreFile) {
+    const size_t slash = theatreFile.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : theatreFile.substr(0, slash);
+    Fieldbook decks;
+    decks.SetFileName((folder + "/" + cvfields::kFileName).c_str());
+    if (decks.OpenForRead()) cvfields::Load(decks, theatre);
+    decks.Close();
+    theatre.CreateLandAirBases();
+    theatre.CreateCATCs();
+    PrintLine("Theatre: %d airfields, %d carrier airfields, %d air bases", theatre.AirfieldCount(),
+              theatre.CarrierAirfieldCount(), theatre.AirBaseCount());
+    for (int i = 0; i < theatre.AirBaseCount(); ++i) {
+        const AirBase* base = theatre.AirBaseAt(i);
+        PrintLine("Theatre: air base %d %s: side %d, %s, %d free parking spaces, %d runway(s)", base->Id(), base->Name(),
+                  base->Side(), BasingName(base->Basing()), base->FreeParkingSpaces(), base->NumRunways());
+    }
+    for (int i = 0; i < theatre.CarrierAirfieldCount(); ++i) {
+        CarrierAirfield* deck = theatre.CarrierAirfieldAt(i);
+        deck->CountParking();
+        PrintLine("Theatre: carrier airfield %d %s: %d runway(s), %d parking spaces, deck %.1f m above the water", i,
+                  deck->Name(), deck->RunwayCount(), std::min(deck->TakeoffCapacity(), deck->LandingCapacity()),
+                  deck->Position().z.Float());
+    }
+    if (theatre.CATCCount() == 0) return;
+    theatre::CATC& control = *theatre.CATCAt(0);
+    ParkID id = control.AssignRunway(true, false);
+    if (id.IsNull()) return;
+    std::string route;
+    WOPosition at;
+    control.StartTaxiOut(at, id);
+    for (int step = 0; step < 40; ++step) {
+        char point[48];
+        std::snprintf(point, sizeof point, "%s(%.0f, %.0f)", route.empty() ? "" : " ", at.x.Float(), at.y.Float());
+        route += point;
+        if (control.IsAirborne(id)) break;
+        control.NextTaxiOutPoint(at, id);
+    }
+    PrintLine("Theatre: an AI flight taxies out at %s from parking lot %d space %d: %s, then in the air", control.Name(),
+              id.Lot(), id.Space(), route.c_str());
 }
 
 int Show(int argc, char** argv) {
@@ -96,6 +151,7 @@ int Show(int argc, char** argv) {
                   x, y, zx, zy, easting, northing, lat, lon, node ? node->Name() : "none", theatre.SideAtPosition(at),
                   theatre.InsideCampaignBoundary(at) ? "inside" : "outside");
     }
+    ShowAirBases(theatre, argv[2]);
     std::string grid;
     if (Read(argv[4], grid) && grid.size() >= 4) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(grid.data());

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 #include "outside/fieldbook/fieldbook.h"
+#include "theatre/airfield.h"
 #include "theatre/bridge.h"
+#include "theatre/cvfields.h"
 #include "theatre/tactsea.h"
 #include "theatre/theatrmn.h"
 #include "theatre/utmdesc.h"
@@ -186,6 +189,19 @@ bool Parse(const std::string& text, Source& source, std::string& error) {
                 source.overlayClusters.emplace_back(overlay, c);
             else
                 source.clusters.push_back(c);
+        } else if (key == "airfield") {
+            if (w.size() < 4 || !numbers(1, 2)) return bad("airfield \"name\" x y [tacan channel id]");
+            AirfieldSource a;
+            a.name = w[1];
+            a.x = v[1], a.y = v[2];
+            if (w.size() >= 7 && w[4] == "tacan" && numbers(4, 1)) a.tacanChannel = static_cast<int>(v[4]), a.tacanId = w[6];
+            source.airfields.push_back(a);
+        } else if (key == "deck") {
+            if (w.size() < 2) return bad("deck \"name\" [tacan channel id]");
+            DeckSource d;
+            d.name = w[1];
+            if (w.size() >= 5 && w[2] == "tacan" && numbers(2, 1)) d.tacanChannel = static_cast<int>(v[2]), d.tacanId = w[4];
+            source.decks.push_back(d);
         } else if (key == "utm" || key == "latlong") {
             if (!numbers(0, 2)) return bad(key + " x y");
             (key == "utm" ? source.utms : source.latLongs).emplace_back(v[0], v[1]);
@@ -260,6 +276,11 @@ std::vector<uint8_t> TheatreFile(const Source& source) {
         oolwriter::WriteObject(file, o);
     }
     for (const oolwriter::Cluster& c : source.clusters) PutClusterTag(file, c);
+    for (size_t i = 0; i < source.airfields.size(); ++i) {
+        std::unique_ptr<Airfield> airfield(MakeAirfield(source.airfields[i], static_cast<int>(i)));
+        file.PutTag(12);
+        airfield->SaveWithinScope(file);
+    }
     for (auto [x, y] : source.utms) {
         file.PutTag(16);
         UtmAt(x, y).SaveWithinScope(file);
@@ -269,6 +290,130 @@ std::vector<uint8_t> TheatreFile(const Source& source) {
         LatLongAt(x, y).SaveWithinScope(file);
     }
     file.CloseScope();
+    return Finish(file);
+}
+
+namespace {
+
+Roadpoint Road(double x, double y, double z, int kind, int component = 0, int roadpoint = 0) {
+    Roadpoint p;
+    p.kind = kind;
+    p.position = WOPosition(Fint(x), Fint(y), Fint(z));
+    p.componentConnection = component;
+    p.roadpointConnection = roadpoint;
+    return p;
+}
+
+template <class Lot>
+Lot* NewLot(int id, const Roadpoint& end1, const Roadpoint& end2) {
+    auto* lot = new Lot;
+    lot->SetId(id);
+    lot->Endpoint1() = end1;
+    lot->Endpoint2() = end2;
+    return lot;
+}
+
+// One runway, a taxiway of the given points (the first joins the runway),
+// a parkway from taxiway roadpoint `join` through the lot junctions, and
+// a ramp, a tree and a pile on it (ids their places in their lists).
+struct Layout {
+    WOPosition end1, end2;
+    std::vector<Roadpoint> taxiway, parkway;
+    Roadpoint ramp[2], tree[2], pile;
+    int rampSide, rampRows, rampSpaces, treePads, treeSides, pileSpots;
+};
+
+void Fill(Airfield& field, const Layout& l) {
+    Runway* runway = field.NewRunway();
+    runway->SetEnds(l.end1, l.end2);
+    field.AddRunway(runway);
+    auto* taxiway = new Taxiway;
+    for (const Roadpoint& p : l.taxiway) taxiway->AddRoadpoint(p);
+    field.AddTaxiway(taxiway);
+    auto* parkway = new Parkway;
+    for (const Roadpoint& p : l.parkway) parkway->AddRoadpoint(p);
+    field.AddParkway(parkway);
+    auto* ramp = NewLot<ParkingRamp>(0, l.ramp[0], l.ramp[1]);
+    ramp->SetSide(l.rampSide);
+    ramp->SetRows(l.rampRows, l.rampSpaces);
+    field.AddLot(ramp);
+    auto* tree = NewLot<ParkingTree>(1, l.tree[0], l.tree[1]);
+    tree->SetPads(l.treePads, l.treeSides);
+    field.AddLot(tree);
+    auto* pile = NewLot<ParkingPile>(2, l.pile, l.pile);
+    pile->SetSpots(l.pileSpots);
+    field.AddLot(pile);
+}
+
+}  // namespace
+
+Airfield* MakeAirfield(const AirfieldSource& a, int id) {
+    auto* field = new Airfield;
+    field->SetId(id);
+    field->SetName(a.name.c_str());
+    field->SetTacan(a.tacanChannel, a.tacanId.c_str());
+    field->SetPosition(Metres(a.x, a.y));
+    const double x = a.x, y = a.y;
+    Layout l;
+    l.end1 = Metres(x, y - 1500);
+    l.end2 = Metres(x, y + 1500);
+    // From the far end south to the threshold; the parkway branches at 4.
+    for (int i = 0; i < 8; ++i) {
+        const int kind = i == 0 ? Roadpoint::kRunwayJunction : i == 4 ? Roadpoint::kParkwayJunction : Roadpoint::kNavigation;
+        l.taxiway.push_back(Road(x + 150, y + 1500 - 3000.0 * i / 7, 0, kind));
+    }
+    l.taxiway[4].position.y = Fint(y);
+    l.parkway = {Road(x + 200, y, 0, Roadpoint::kTaxiwayJunction, 0, 4), Road(x + 400, y, 0, Roadpoint::kNavigation),
+                 Road(x + 600, y, 0, Roadpoint::kLotJunction, 0, 0), Road(x + 800, y, 0, Roadpoint::kLotJunction, 0, 1),
+                 Road(x + 1000, y, 0, Roadpoint::kLotJunction, 0, 2)};
+    // The ramp north of the parkway, left through its end by the parkway;
+    // the tree south of it; the pile at the parkway's end.
+    l.ramp[0] = Road(x + 600, y + 50, 0, Roadpoint::kParkwayJunction, 0, 2);
+    l.ramp[1] = Road(x + 600, y + 450, 0, Roadpoint::kParkwayJunction, 0, 2);
+    l.tree[0] = Road(x + 800, y - 50, 0, Roadpoint::kParkwayJunction, 0, 3);
+    l.tree[1] = Road(x + 800, y - 450, 0, Roadpoint::kParkwayJunction, 0, 3);
+    l.pile = Road(x + 1050, y, 0, Roadpoint::kParkwayJunction, 0, 4);
+    l.rampSide = 1, l.rampRows = 2, l.rampSpaces = 4, l.treePads = 6, l.treeSides = 2, l.pileSpots = 4;
+    Fill(*field, l);
+    return field;
+}
+
+CarrierAirfield* MakeDeck(const DeckSource& d, int id) {
+    auto* deck = new CarrierAirfield;
+    deck->SetId(id);
+    deck->SetName(d.name.c_str());
+    deck->SetTacan(d.tacanChannel, d.tacanId.c_str());
+    deck->SetBoundingBox({-135.0f, 135.0f, -22.0f, 22.0f});
+    constexpr double z = -18;  // the flight deck above the waterline
+    Layout l;
+    l.end1 = Metres(-110, -4) + WOPosition(Fint(), Fint(), Fint(z));
+    l.end2 = Metres(100, 4) + WOPosition(Fint(), Fint(), Fint(z));
+    l.taxiway = {Road(95, 12, z, Roadpoint::kRunwayJunction), Road(40, 14, z, Roadpoint::kParkwayJunction),
+                 Road(-20, 14, z, Roadpoint::kNavigation), Road(-100, 12, z, Roadpoint::kNavigation)};
+    l.parkway = {Road(40, 16, z, Roadpoint::kTaxiwayJunction, 0, 1), Road(20, 18, z, Roadpoint::kLotJunction, 0, 2),
+                 Road(0, 18, z, Roadpoint::kLotJunction, 0, 1), Road(-20, 18, z, Roadpoint::kLotJunction, 0, 0)};
+    // The ramp's row runs along the port side, its spaces toward the bow's
+    // centre line; it is left by its forward end.
+    l.ramp[0] = Road(-120, -48, z, Roadpoint::kParkwayJunction, 0, 3);
+    l.ramp[1] = Road(100, -48, z, Roadpoint::kParkwayJunction, 0, 3);
+    l.tree[0] = Road(0, 19, z, Roadpoint::kParkwayJunction, 0, 2);
+    l.tree[1] = Road(-100, 19, z, Roadpoint::kParkwayJunction, 0, 2);
+    l.pile = Road(20, 19, z, Roadpoint::kParkwayJunction, 0, 1);
+    l.rampSide = 0, l.rampRows = 1, l.rampSpaces = 3, l.treePads = 2, l.treeSides = 1, l.pileSpots = 4;
+    Fill(*deck, l);
+    return deck;
+}
+
+std::vector<uint8_t> CarrierAirfieldFile(const Source& source) {
+    std::vector<std::unique_ptr<CarrierAirfield>> decks;
+    std::vector<const CarrierAirfield*> list;
+    for (size_t i = 0; i < source.decks.size(); ++i) {
+        decks.emplace_back(MakeDeck(source.decks[i], static_cast<int>(i)));
+        list.push_back(decks.back().get());
+    }
+    Fieldbook file;
+    file.OpenForWrite();
+    cvfields::Save(file, list.data(), static_cast<int>(list.size()));
     return Finish(file);
 }
 

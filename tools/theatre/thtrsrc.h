@@ -9,6 +9,9 @@
 
 #include "tools/theatre/oolwriter.h"
 
+class Airfield;
+class CarrierAirfield;
+
 namespace thtrsrc {
 
 struct NodeSource {
@@ -35,6 +38,25 @@ struct BridgeSource {
     int node = -1;
 };
 
+// A land airfield of the standard layout: a 3000 m runway north to south
+// through its position (landed on from the south), a taxiway 150 m east of
+// it, and a parkway east to a ramp, a tree and a pile.
+struct AirfieldSource {
+    std::string name;
+    double x = 0, y = 0;
+    int tacanChannel = 0;
+    std::string tacanId;
+};
+
+// A carrier's deck of the standard layout, in the ship's frame (x forward,
+// z down): an angled runway, a taxiway beside it and a pile, a tree and a
+// ramp aft.
+struct DeckSource {
+    std::string name;
+    int tacanChannel = 0;
+    std::string tacanId;
+};
+
 struct Source {
     std::vector<NodeSource> nodes;
     std::vector<SeaSource> seas;
@@ -45,12 +67,19 @@ struct Source {
     // Clusters a game type's overlay adds.
     std::vector<std::pair<int, oolwriter::Cluster>> overlayClusters;
     std::vector<std::pair<double, double>> utms, latLongs;
+    std::vector<AirfieldSource> airfields;
+    std::vector<DeckSource> decks;
 };
 
 // False with a message naming the line for anything it cannot read.
 bool Parse(const std::string& text, Source& source, std::string& error);
 
 std::vector<uint8_t> TheatreFile(const Source& source);
+// The carrier airfields' file, cvfields.tag.
+std::vector<uint8_t> CarrierAirfieldFile(const Source& source);
+// The airfields of the standard layouts, ids their places in their lists.
+::Airfield* MakeAirfield(const AirfieldSource& source, int id);
+::CarrierAirfield* MakeDeck(const DeckSource& source, int id);
 // The overlay of a game type (a file with no records when it adds none).
 std::vector<uint8_t> OverlayFile(const Source& source, int gameType);
 // Whether the ground at a world position (metres) is water.

@@ -1,5 +1,6 @@
 // The default theatre in theatre/: the theatre file theatre.thr, the
-// single-mission overlay theatre2.thr and the node grid nodegrid.bin, from
+// single-mission overlay theatre2.thr, the node grid nodegrid.bin and the
+// carriers' airfields cvfields.tag, from
 // data/theatre/theatre.txt over the flight terrain (data/terrain/flight.txt).
 // theatretool, built beside this program, writes them: it links the
 // theatre's world model, which this program's other steps do not.
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSource = "theatre/theatre.txt";
-constexpr const char* kFiles[] = {"theatre.thr", "theatre2.thr", "nodegrid.bin"};
+constexpr const char* kFiles[] = {"theatre.thr", "theatre2.thr", "nodegrid.bin", "cvfields.tag"};
 
 std::string Quoted(const std::string& text) {
     std::string out = "'";
