@@ -22,8 +22,10 @@
 #include "platform/ddraw.h"
 #include "platform/devices.h"
 #include "platform/user.h"
+#include "render/cloud.h"
 #include "render/rendman.h"
 #include "render/terrpage.h"
+#include "campaign/campaign.h"
 #include "campaign/theatdesc.h"
 #include "shell/gameclock.h"
 #include "shell/simulator.h"
@@ -272,13 +274,23 @@ bool SceneGraph::Setup(int width, int height, const Palette& palette, const Scen
     }
     if (ok) {
         SetViewport(nullptr);
+        const EngineColour cloud = NearestColour(palette, sky.night ? 0x141414 : 0xDCDCDC);
+        cloudColour_ = Pack(cloud);
+        if (sky.clouds) {
+            cloud_ = new CloudLayer(engine_, scene_, context_, sky.cloudAltitude, cloudColour_, sky.night);
+            // The haze meets the deck in its colour.
+            if (!sky_.hazeBand.empty()) sky_.hazeBand.back() = cloud.index;
+        }
         SetSky(palette);
+        if (cloud_) cloud_->Start();
     }
     if (!ok) Release();
     return ok;
 }
 
 void SceneGraph::Release() {
+    delete cloud_;
+    cloud_ = nullptr;
     if (camera_ && !camera_->scene) NodeDestroy(camera_);
     camera_ = nullptr;
     if (scene_) TerrainSceneDestroy(scene_);
@@ -339,6 +351,10 @@ bool SceneGraph::Draw(const double position[3], const Mat3x3& orientation) {
     } else {
         context_->flags &= ~kContextFogActive;
     }
+    // Above the deck the ground is hidden: what the sky leaves is the
+    // deck's top, in the cloud colour.
+    if (cloud_ && cloud_->Scene() && position[2] > cloud_->Altitude())
+        std::memset(pixels_.data(), int(cloudColour_ & 0xFF), pixels_.size());
     return Ok(TerrainSceneRender(context_, scene_, camera_), "TerrainSceneRender");
 }
 
@@ -383,6 +399,10 @@ void WorldRenderer::Start() {
     sky.gradientAngle = gradient ? theatre.SkyGradientAngle() * float(kRadiansPerDegree) : -1.0f;
     sky.nearFog = float(pages.pageSize > 0 ? pages.pageSize : 10240);
     sky.farFog = 2.0f * sky.nearFog;
+    if (const Campaign* campaign = Campaign::Instance(); campaign && CloudLayer::Wanted(campaign->MetData())) {
+        sky.clouds = true;
+        sky.cloudAltitude = CloudLayer::AltitudeFor(campaign->MetData());
+    }
     if (!scene_.Setup(screen->Width(), screen->Height(), *palette, terrain, sky)) return;
     // Texture options: both off to run faster.
     const bool faster = std::getenv("VEX_RUNFASTER") != nullptr;

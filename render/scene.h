@@ -12,6 +12,7 @@
 #include "platform/wintypes.h"
 #include "shell/matrix.h"
 
+class CloudLayer;
 class Palette;
 struct DisplayDevice;
 struct EngineSystem;
@@ -41,6 +42,9 @@ struct SceneSky {
     float gradientAngle = -1.0f;  // radians; -1 no gradient
     float nearFog = 0.0f, farFog = 0.0f;
     bool night = false;
+    // A cloud deck at this altitude (world units).
+    bool clouds = false;
+    float cloudAltitude = 0.0f;
 };
 
 // A full-screen fade: colour components and alpha from 0 to 1.
@@ -81,6 +85,9 @@ public:
     int Height() const { return height_; }
     // Terrain triangles of the last frame.
     uint32_t TerrainTriangles() const;
+    // The cloud deck, or null; its colour (index, blue, green, red).
+    CloudLayer* Clouds() const { return cloud_; }
+    uint32_t CloudColour() const { return cloudColour_; }
 
     // The field of view: QXFOV (degrees) when set, else the setting, times
     // 0.75, in radians.
@@ -141,6 +148,8 @@ private:
     bool wireFrame_ = false;
     int fadeLevel_ = 0;
     float viewOffset_[3] = {};
+    CloudLayer* cloud_ = nullptr;
+    uint32_t cloudColour_ = 0;
     EngineSystem* engine_ = nullptr;
     RenderContext* context_ = nullptr;
     IDirectDraw* directDraw_ = nullptr;

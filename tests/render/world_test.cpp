@@ -20,6 +20,8 @@
 #include "outside/settings/settings.h"
 #include "platform/bmp.h"
 #include "render/rendman.h"
+#include "campaign/campaign.h"
+#include "render/cloud.h"
 #include "render/scene.h"
 #include "tests/render/golden.h"
 #include "tests/support/testsupport.h"
@@ -52,7 +54,7 @@ protected:
         for (const terrwriter::Colour& c : terrwriter::WorldPalette()) raw.insert(raw.end(), {c.r, c.g, c.b, c.flags});
         palette_.reset(Palette::FromBinary(raw.data(), 256, kFormatRGB));
     }
-    bool Prepare(bool night) {
+    bool Prepare(bool night, float clouds = 0.0f) {
         if (night) DimForNight(*palette_);
         SceneTerrain terrain;
         terrain.folder = folder_.c_str();
@@ -66,6 +68,8 @@ protected:
         sky.skyBand = theatre_.SkyBand(night);
         sky.hazeBand = theatre_.HazeBand(night);
         sky.nearFog = 10240.0f, sky.farFog = 20480.0f;
+        sky.clouds = clouds > 0.0f;
+        sky.cloudAltitude = clouds;
         return scene_.Setup(kWidth, kHeight, *palette_, terrain, sky);
     }
     // Heading from +x toward +y and pitch (negative down), degrees; the
@@ -194,6 +198,44 @@ TEST(SceneSetup, FadeLevelsDarkenThenRedThenWhite) {
         ASSERT_TRUE(SceneGraph::FadeFor(c.level, got));
         EXPECT_EQ(got, c.colour) << c.level;
     }
+}
+
+TEST_F(WorldScene, AboveTheDeckTheGroundIsHidden) {
+    ASSERT_TRUE(Prepare(false, 3048.0f));
+    ASSERT_NE(scene_.Clouds(), nullptr);
+    ASSERT_NE(scene_.Clouds()->Scene(), nullptr);
+    // Below it the ground shows.
+    ASSERT_TRUE(Draw(120000.0, 20000.0, 1500.0, -10.0, -12.0));
+    EXPECT_GT(scene_.TerrainTriangles(), 100u);
+    ASSERT_TRUE(Draw(120000.0, 20000.0, 4000.0, -10.0, -12.0));
+    EXPECT_EQ(scene_.TerrainTriangles(), 0u);
+    ExpectNearKeptFrame("clouds.bmp", Reduced(scene_.Pixels(), *palette_));
+}
+
+TEST(CloudDeck, TheWeatherPutsTheDeck) {
+    MeteorologicalData weather;
+    weather.cloudAltitude = 10000;
+    EXPECT_FLOAT_EQ(CloudLayer::AltitudeFor(weather), 3048.0f);
+    const int clouds = SystemSettings::DisplayClouds();
+    SystemSettings::SetDisplayClouds(1);
+    EXPECT_FALSE(CloudLayer::Wanted(weather));
+    weather.cloudCover = 1;
+    EXPECT_TRUE(CloudLayer::Wanted(weather));
+    {
+        // Any value but "NO" puts the deck at 5000, also without a cover.
+        weather.cloudCover = 0;
+        vextest::ScopedEnv forced("VEXCLOUDS", "no");
+        EXPECT_TRUE(CloudLayer::Wanted(weather));
+        EXPECT_FLOAT_EQ(CloudLayer::AltitudeFor(weather), 5000.0f);
+    }
+    {
+        weather.cloudCover = 1;
+        vextest::ScopedEnv off("VEXCLOUDS", "NO");
+        EXPECT_FALSE(CloudLayer::Wanted(weather));
+    }
+    SystemSettings::SetDisplayClouds(0);
+    EXPECT_FALSE(CloudLayer::Wanted(weather));
+    SystemSettings::SetDisplayClouds(clouds);
 }
 
 }  // namespace
