@@ -39,8 +39,8 @@ int32_t PageNumber(int32_t raw, int32_t pageSize) {
     return q >> 8;
 }
 
-// The load queue's reader: read in chunks of 6000 bytes, 200,000 a second
-// to start with.
+// The load queue: read in chunks of 6000 bytes, 200,000 a second to start
+// with.
 constexpr int kQueueChunk = 6000, kQueueRate = 200000;
 // A ring holding more than this many releases works the oldest off at once.
 constexpr int kRingPending = 100;
@@ -238,8 +238,11 @@ int TerrainPageManager::SetTheatreTerrain(const TheatreTerrain& theatre) {
         RemoveTerrain();
         return 0;
     }
-    queue_ = ResQueue::Create(true, kQueueChunk, kQueueRate);
-    if (!queue_) debug("WARNING: SetTheatreTerrain: no reader for the terrain's load queue: pages load at once\n");
+    // Read on the main thread within each frame's budget, not by a reader
+    // thread: which pages are resident at a frame then follows the run's
+    // clock alone, and a repeated run sees the same ground.
+    queue_ = ResQueue::Create(false, kQueueChunk, kQueueRate);
+    if (!queue_) debug("WARNING: SetTheatreTerrain: no load queue for the terrain: pages load at once\n");
     SetTerrainHeights(this);
     debug("TerrainPageManager: the theatre terrain %s: %d x %d pages of %d units, %s\n", theatre_.archives[0].c_str(),
           theatre_.columns, theatre_.rows, theatre_.pageSize, table ? "with its page table" : "no page table");
@@ -345,8 +348,22 @@ void TerrainPageManager::Acquire(int32_t column, int32_t row, bool sync) {
         return;
     }
     // A page loaded at once finishes what another page of its kind queued.
-    if (sync && u.height.queued) queue_->LoadNow(u.heightId);
-    if (sync && u.texture.queued) queue_->LoadNow(textureId);
+    if (sync) {
+        FinishNow(u.height, u.heightId);
+        FinishNow(u.texture, textureId);
+    }
+}
+
+void TerrainPageManager::FinishNow(Held& held, int32_t id) const {
+    if (!held.queued || !queue_) return;
+    queue_->LoadNow(id);
+    if (held.queued) {
+        // The read failed and the entry keeps the item: it is not given
+        // back.
+        held.queued = false;
+        held.item = nullptr;
+        debug("ERROR: TerrainPageManager: Could not load resource %d\n", id);
+    }
 }
 
 void TerrainPageManager::Release(int32_t column, int32_t row) {
@@ -369,14 +386,7 @@ void TerrainPageManager::LoadNow(Held& held, int32_t id, PoolKind pool) {
             if (queue_->Add(id, &OnLoaded, &held, item)) {
                 held.item = item;
                 held.queued = true;
-                queue_->LoadNow(id);
-                if (held.queued) {
-                    // The read failed and the entry keeps the item: it is
-                    // not given back.
-                    held.queued = false;
-                    held.item = nullptr;
-                    debug("ERROR: LoadAreaPages: Could not load resource %d (refCount < 1)\n", id);
-                }
+                FinishNow(held, id);
                 return;
             }
             pools_[pool].Give(item);
@@ -510,11 +520,8 @@ void TerrainPageManager::ProcessLoadQueue(int milliseconds) {
 }
 
 void TerrainPageManager::FinishLoads() {
-    // The reader finishes a few requests a call.
-    for (int i = 0; queue_ && queue_->Size() > 0 && i < 100000; ++i) {
-        queue_->Process(1000);
-        if (queue_->Size() > 0) std::this_thread::yield();
-    }
+    // A failed request stops a call; each call finishes at least one.
+    for (int i = 0; queue_ && queue_->Size() > 0 && i < 100000; ++i) queue_->Process(0);
 }
 
 bool TerrainPageManager::ClearScene() {
@@ -555,7 +562,7 @@ Fint TerrainPageManager::TerrainHeight(const WOPosition& position) const {
     const int32_t n = theatre_.samples;
     // A resident page answers from its data; a queued one is finished at
     // once; any other is read for the query alone.
-    if (unique.height.queued && queue_) queue_->LoadNow(id);
+    FinishNow(unique.height, id);
     void* data = unique.height.data;
     const bool own = data == nullptr;
     if (own) data = ResLoad(id);

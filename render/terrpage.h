@@ -199,6 +199,8 @@ private:
     // The compressed texture's id, 0 for none or a placeholder.
     int32_t TextureId(const Unique& u) const;
     void LoadNow(Held& held, int32_t id, PoolKind pool);
+    // A queued read finished at once.
+    void FinishNow(Held& held, int32_t id) const;
     void Queue(Held& held, int32_t id, PoolKind pool);
     void Drop(Held& held, int32_t id, PoolKind pool);
     void GiveBlock(PoolKind pool, void* data);
