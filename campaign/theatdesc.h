@@ -60,6 +60,19 @@ public:
     // theatre terrain, which covers the mission's map.
     TheatreTerrain Terrain() const;
 
+    // The sky and haze bands by day and by night: palette indices of the
+    // flight palette (a 6 x 6 x 6 colour cube from index 16) from the
+    // horizon up; the sky's gradient angle (degrees).
+    std::vector<uint8_t> SkyBand(bool night) const {
+        if (night) return {Cube(0, 1, 2), Cube(0, 0, 2), Cube(0, 0, 1), Cube(0, 0, 1), Cube(0, 0, 0)};
+        return {Cube(4, 4, 5), Cube(3, 4, 5), Cube(3, 3, 5), Cube(2, 4, 5), Cube(1, 3, 5)};
+    }
+    std::vector<uint8_t> HazeBand(bool night) const {
+        if (night) return {Cube(0, 1, 1), Cube(0, 0, 1), Cube(0, 0, 1), Cube(0, 0, 0)};
+        return {Cube(4, 4, 5), Cube(4, 4, 4), Cube(4, 5, 5), Cube(3, 4, 5)};
+    }
+    float SkyGradientAngle() const { return 20.0f; }
+
     // File name of the theatre's archive; null when it has none.
     const char* ArchiveName() const;
 
@@ -78,6 +91,8 @@ public:
     float MapPixelsPerDegreeLongitude() const;
 
 private:
+    static constexpr uint8_t Cube(int r, int g, int b) { return uint8_t(16 + 36 * r + 6 * g + b); }
+
     int32_t scale_ = 0;
     int32_t width_ = 0;
     int32_t height_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -21,8 +22,15 @@
 #include "platform/ddraw.h"
 #include "platform/devices.h"
 #include "platform/user.h"
+#include "render/cloud.h"
 #include "render/rendman.h"
+#include "render/terrpage.h"
+#include "campaign/campaign.h"
+#include "campaign/theatdesc.h"
+#include "shell/gameclock.h"
 #include "shell/simulator.h"
+#include "world/objman.h"
+#include "world/wobject.h"
 
 namespace {
 
@@ -38,14 +46,174 @@ EngineColour IndexColour(const Palette& palette, uint8_t index) {
     return {index, e.b, e.g, e.r};
 }
 
+// The entry nearest to a colour given as 0x00BBGGRR.
+EngineColour NearestColour(const Palette& palette, uint32_t colour) {
+    return IndexColour(palette, uint8_t(palette.MatchColor(colour, 1, 255)));
+}
+
+uint8_t BandEntry(const std::vector<uint8_t>& band, size_t i) {
+    return band.empty() ? 0 : band[std::min(i, band.size() - 1)];
+}
+
+uint32_t Pack(const EngineColour& c) {
+    return uint32_t(c.index) | uint32_t(c.blue) << 8 | uint32_t(c.green) << 16 | uint32_t(c.red) << 24;
+}
+
+EngineColour Unpack(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+
+// The debug toggles are the run's, and start off.
+bool g_perspectiveToggle = false, g_ditherToggle = false;
+
+constexpr double kRadiansPerDegree = 0.017453293;
+
 }  // namespace
 
-bool SceneGraph::Setup(int width, int height, const Palette& palette, const SceneTerrain& terrain, uint8_t sky,
-                       uint8_t horizon) {
+float SceneGraph::FieldOfView() {
+    double degrees = SystemSettings::FieldOfView();
+    if (const char* fov = std::getenv("QXFOV")) degrees = std::atof(fov);
+    const double stored = degrees * 0.75;
+    debug("Current FOV is %f\n", stored / 0.75);
+    return static_cast<float>(stored * kRadiansPerDegree);
+}
+
+float SceneGraph::FogDistance(float height, float low, float high, float nearFog, float farFog) {
+    if (!(low < high)) return nearFog;
+    const float t = (height - low) / (high - low);
+    if (t <= 0.0f) return nearFog;
+    if (t >= 1.0f) return farFog;
+    return nearFog + t * (farFog - nearFog);
+}
+
+bool SceneGraph::FadeFor(int level, FadeColour& colour) {
+    if (level <= 0) return false;
+    if (level <= 17)
+        colour = {0, 0, 0, std::min(1.0f, float(level + 2) / 16.0f + 0.001f)};
+    else if (level <= 33)
+        colour = {1, 0, 0, std::min(1.0f, float(level - 15) / 16.0f + 0.001f)};
+    else
+        colour = {1, 1, 1, std::min(1.0f, float(level - 32) / 16.0f + 0.001f)};
+    return true;
+}
+
+int AltitudeDither::Step(int32_t height) {
+    if (state_ == kUnknown) {
+        state_ = height < 3300 ? kLow : kHigh;
+        return -1;
+    }
+    if (state_ == kLow && height >= 3320) {
+        state_ = kHigh;
+        return 0;
+    }
+    if (state_ == kHigh && height <= 3300) {
+        state_ = kLow;
+        return 1;
+    }
+    return -1;
+}
+
+void SceneGraph::SetViewport(const RECT* rect) {
+    const RECT whole{0, 0, width_, height_};
+    const RECT r = rect ? *rect : whole;
+    const int w = std::max<int>(r.right - r.left, 1), h = std::max<int>(r.bottom - r.top, 1);
+    verticalAngle_ = float(h) / float(std::max(height_, 1)) * fieldOfView_;
+    focalLength_ = float(h) / std::tan(verticalAngle_ / 2.0f);
+    horizontalAngle_ = 2.0f * std::atan(float(w) / focalLength_);
+    viewRect_ = {r.left, r.top, r.left + w, r.top + h};
+    if (!camera_) return;
+    CameraSetProjection(camera_, verticalAngle_ * 57.29577951f, float(w) / float(h), 0.05f, terrain_.farDistance);
+    CameraSetViewport(camera_, r.left, r.top, uint32_t(w), uint32_t(h));
+}
+
+float SceneGraph::CurrentFog() const {
+    return context_ ? context_->fogDistance : 0.0f;
+}
+
+void SceneGraph::SetPerspectiveCorrection(bool on) {
+    if (!context_) return;
+    if (on)
+        RenderContextSetDebugFlags(context_, kOptionPerspective);
+    else
+        RenderContextClearDebugFlags(context_, kOptionPerspective);
+}
+
+void SceneGraph::SetTextureDither(bool on) {
+    if (!context_) return;
+    if (on)
+        RenderContextSetDebugFlags(context_, kOptionDither);
+    else
+        RenderContextClearDebugFlags(context_, kOptionDither);
+}
+
+uint32_t SceneGraph::RenderOptions() const { return context_ ? context_->renderOptions : 0; }
+
+void SceneGraph::IncLODScale(int, int) {
+    if (g_TerrainPageManager) fogLow_ += float(g_TerrainPageManager->TheatreMaxHeight());
+}
+
+void SceneGraph::DecLODScale(int, int) {
+    if (g_TerrainPageManager) fogLow_ -= float(g_TerrainPageManager->TheatreMaxHeight());
+}
+
+void SceneGraph::TogglePerspectiveCorrection(int, int) {
+    g_perspectiveToggle = !g_perspectiveToggle;
+    SetPerspectiveCorrection(g_perspectiveToggle);
+}
+
+void SceneGraph::ToggleTextureDither(int, int) {
+    g_ditherToggle = !g_ditherToggle;
+    SetTextureDither(g_ditherToggle);
+}
+
+void SceneGraph::ToggleWireFrame(int, int) {
+    if (!engine_) return;
+    EngineSystemSetDebugFlags(engine_, engine_->debugFlags ^ (kEngineDebugWireFrame | kEngineDebugWireFrame3D));
+    wireFrame_ = (engine_->debugFlags & kEngineDebugWireFrame) != 0;
+}
+
+void SceneGraph::MoveViewOffset(int direction) {
+    if (direction < 1 || direction > 6) return;
+    viewOffset_[(direction - 1) / 2] += direction % 2 ? 0.01f : -0.01f;
+    if (camera_) NodeSetOffset(camera_, viewOffset_);
+}
+
+void SceneGraph::DrawFade() {
+    // The software path draws on an 8-bit screen, which fades by its
+    // palette.
+    FadeColour colour;
+    if (!g_Flight16Bit || !FadeFor(fadeLevel_, colour)) return;
+}
+
+void SceneGraph::SetSky(const Palette& palette) {
+    const bool night = sky_.night;
+    const EngineColour lowerHaze =
+        night ? NearestColour(palette, 0x190000) : IndexColour(palette, BandEntry(sky_.hazeBand, 0));
+    const EngineColour upperHaze =
+        night ? NearestColour(palette, 0x140000) : IndexColour(palette, BandEntry(sky_.hazeBand, sky_.hazeBand.size()));
+    RenderContextSetHazeColours(context_, &lowerHaze, &upperHaze);
+    fogByDay_ = !night;
+    fogColour_ = Pack(lowerHaze);
+    if (!night) {
+        RenderContextSetFlags(context_, kContextFogInstalled);
+        RenderContextSetFog(context_, &lowerHaze, sky_.nearFog);
+        RenderContextBuildFogTable(context_, &lowerHaze, &context_->fogTable);
+    }
+    const bool gradient = sky_.gradientAngle >= 0.0f;
+    const EngineColour upperSky =
+        night ? NearestColour(palette, 0x0A320A)
+              : IndexColour(palette, BandEntry(sky_.skyBand, gradient ? sky_.skyBand.size() : 3));
+    const EngineColour lowerSky = night ? NearestColour(palette, 0) : IndexColour(palette, BandEntry(sky_.skyBand, 0));
+    RenderContextSetBackground(context_, &upperSky, &lowerSky);
+}
+
+bool SceneGraph::Setup(int width, int height, const Palette& palette, const SceneTerrain& terrain,
+                       const SceneSky& sky) {
     Release();
     if (width <= 0 || height <= 0) return false;
     width_ = width, height_ = height;
     terrain_ = terrain;
+    sky_ = sky;
+    fieldOfView_ = FieldOfView();
+    fogLow_ = 500.0f, fogHigh_ = 10000.0f;
     pixels_.assign(size_t(width) * size_t(height), 0);
     bool ok = Ok(EngineSystemCreate(&engine_), "EngineSystemCreate") &&
               Ok(RenderContextCreate(engine_, &context_), "RenderContextCreate");
@@ -105,17 +273,24 @@ bool SceneGraph::Setup(int width, int height, const Palette& palette, const Scen
              Ok(NodeCreate(kNodeCamera, &camera_), "NodeCreate");
     }
     if (ok) {
-        CameraSetProjection(camera_, 60.0f, float(width) / float(height), 1.0f, terrain.farDistance);
-        EngineColour skyColour = IndexColour(palette, sky), horizonColour = IndexColour(palette, horizon);
-        EngineColour haze = horizonColour;
-        ok = Ok(RenderContextSetHazeColours(context_, &haze, &haze), "RenderContextSetHazeColours") &&
-             Ok(RenderContextSetBackground(context_, &skyColour, &horizonColour), "RenderContextSetBackground");
+        SetViewport(nullptr);
+        const EngineColour cloud = NearestColour(palette, sky.night ? 0x141414 : 0xDCDCDC);
+        cloudColour_ = Pack(cloud);
+        if (sky.clouds) {
+            cloud_ = new CloudLayer(engine_, scene_, context_, sky.cloudAltitude, cloudColour_, sky.night);
+            // The haze meets the deck in its colour.
+            if (!sky_.hazeBand.empty()) sky_.hazeBand.back() = cloud.index;
+        }
+        SetSky(palette);
+        if (cloud_) cloud_->Start();
     }
     if (!ok) Release();
     return ok;
 }
 
 void SceneGraph::Release() {
+    delete cloud_;
+    cloud_ = nullptr;
     if (camera_ && !camera_->scene) NodeDestroy(camera_);
     camera_ = nullptr;
     if (scene_) TerrainSceneDestroy(scene_);
@@ -168,12 +343,30 @@ bool SceneGraph::Draw(const double position[3], const Mat3x3& orientation) {
     const float f[3] = {forward.x, forward.y, forward.z}, u[3] = {up.x, up.y, up.z};
     NodeSetDirection(camera_, f, u);
     NodeUpdateTransform(camera_);
+    // Fog thins with height by day; the 8-bit night has none.
+    if (fogByDay_) {
+        const EngineColour fog = Unpack(fogColour_);
+        RenderContextSetFog(context_, &fog,
+                            FogDistance(float(position[2]), fogLow_, fogHigh_, sky_.nearFog, sky_.farFog));
+    } else {
+        context_->flags &= ~kContextFogActive;
+    }
+    // Above the deck the ground is hidden: what the sky leaves is the
+    // deck's top, in the cloud colour.
+    if (cloud_ && cloud_->Scene() && position[2] > cloud_->Altitude())
+        std::memset(pixels_.data(), int(cloudColour_ & 0xFF), pixels_.size());
     return Ok(TerrainSceneRender(context_, scene_, camera_), "TerrainSceneRender");
 }
 
 uint32_t SceneGraph::TerrainTriangles() const { return context_ ? context_->terrainTriangles : 0; }
 
 void WorldRenderer::Start() {
+    // The theatre's pages around the player are resident before the first
+    // frame, whether or not a frame is drawn.
+    if (g_TerrainPageManager && g_TerrainPageManager->HasTerrain()) {
+        const WorldObject* player = g_ObjectManager ? g_ObjectManager->Player() : nullptr;
+        g_TerrainPageManager->LoadAreaPages(player ? player->Position() : WOPosition::Zero);
+    }
     Palette* palette = LoadFlightPalette();
     PrimaryBuffer* screen = Buffer::lastPrimary;
     if (!palette || !screen || screen->Bits() != 8) {
@@ -186,20 +379,55 @@ void WorldRenderer::Start() {
         return;
     }
     const std::string path = std::string(folder) + "/";
+    const TheatreDesc& theatre = FlightTheatre();
+    const TheatreTerrain pages = theatre.Terrain();
     SceneTerrain terrain;
     terrain.folder = path.c_str();
     terrain.descriptor = kTerrainDescriptor;
     terrain.columns = kTerrainColumns;
     terrain.defaultHeightId = kTerrainDefaultHeight;
     terrain.textureLevels = 3;
-    terrain.farDistance = 20000.0f;
-    const bool night = IsNightMode();
-    if (scene_.Setup(screen->Width(), screen->Height(), *palette, terrain, night ? kNightSky : kDaySky,
-                     night ? kNightHorizon : kDayHorizon))
-        debug("STATUS: WorldRenderer: the 3-D world at %d x %d\n", screen->Width(), screen->Height());
+    // As far as the page window reaches.
+    terrain.farDistance = pages.pageSize > 0 ? float(TerrainPageManager::WindowWidth(pages.pageSize) - 4) *
+                                                   float(pages.pageSize) / 2.0f
+                                             : 20000.0f;
+    SceneSky sky;
+    sky.night = IsNightMode();
+    sky.skyBand = theatre.SkyBand(sky.night);
+    sky.hazeBand = theatre.HazeBand(sky.night);
+    const bool gradient = !std::getenv("VEXNOFADES") && SystemSettings::DisplayGradientSky() == 1;
+    sky.gradientAngle = gradient ? theatre.SkyGradientAngle() * float(kRadiansPerDegree) : -1.0f;
+    sky.nearFog = float(pages.pageSize > 0 ? pages.pageSize : 10240);
+    sky.farFog = 2.0f * sky.nearFog;
+    if (const Campaign* campaign = Campaign::Instance(); campaign && CloudLayer::Wanted(campaign->MetData())) {
+        sky.clouds = true;
+        sky.cloudAltitude = CloudLayer::AltitudeFor(campaign->MetData());
+    }
+    if (!scene_.Setup(screen->Width(), screen->Height(), *palette, terrain, sky)) return;
+    // Texture options: both off to run faster.
+    const bool faster = std::getenv("VEX_RUNFASTER") != nullptr;
+    scene_.SetPerspectiveCorrection(!faster && SystemSettings::PerspectiveCorrectTextures() == 1);
+    scene_.SetTextureDither(!faster);
+    debug("STATUS: WorldRenderer: the 3-D world at %d x %d\n", screen->Width(), screen->Height());
 }
 
 void WorldRenderer::Stop() { scene_.Release(); }
+
+void WorldRenderer::Calc() {
+    RenderManager* manager = Manager();
+    if (!scene_.Ready() || !manager) return;
+    // Dithering goes off high up, where the ground is too far for it to
+    // show, and on again coming down.
+    static AltitudeDither dither;
+    const int change = dither.Step(static_cast<int32_t>(std::floor(manager->position[2])));
+    if (change >= 0) scene_.SetTextureDither(change == 1);
+}
+
+void WorldRenderer::Update() {
+    // The frame's real time in sixtieths of a second, at least one.
+    if (g_TerrainPageManager && !paused_)
+        g_TerrainPageManager->Update(std::max(1, static_cast<int>(GameClock::RealDelta() * 60 / 1000)));
+}
 
 void WorldRenderer::Render() {
     if (!scene_.Ready() || paused_) return;

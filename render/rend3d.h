@@ -16,18 +16,15 @@ public:
     static constexpr const char* kTerrainDescriptor = "world.ter";
     static constexpr int kTerrainColumns = 16;
     static constexpr int kTerrainDefaultHeight = 1000;
-    // Sky and horizon palette indices by day and by night.
-    static constexpr uint8_t kDaySky = 16 + 2 * 36 + 4 * 6 + 5, kDayHorizon = 16 + 4 * 36 + 4 * 6 + 5;
-    static constexpr uint8_t kNightSky = 16 + 0 * 36 + 0 * 6 + 1, kNightHorizon = 16 + 0 * 36 + 1 * 6 + 2;
 
     using Renderer::Renderer;
     SceneGraph& Scene() { return scene_; }
 
     void Start() override;
     void Stop() override;
-    void Calc() override {}
+    void Calc() override;
     void Render() override;
-    void Update() override {}
+    void Update() override;
     void Pause(int flag) override { paused_ = flag != 0; }
     void Hook2(uint32_t, uint32_t) override {}
     void Hook1(uint32_t) override {}

@@ -1,8 +1,9 @@
 // The render manager's 3-D scene: the one wrapper of the 3-D engine's
-// system, terrain scene, camera, display device and render context. First
-// form: the terrain and the sky drawn by the software path into an 8-bit
-// frame of its own, which the world renderer copies to the screen; the
-// debug switches of the shell's debug keys.
+// system, terrain scene, camera, display device and render context. The
+// terrain and the sky are drawn by the software path into an 8-bit frame of
+// its own, which the world renderer copies to the screen, fogged by the
+// camera's height, in the field of view the settings ask for; the debug
+// switches of the shell's debug keys.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "platform/wintypes.h"
 #include "shell/matrix.h"
 
+class CloudLayer;
 class Palette;
 struct DisplayDevice;
 struct EngineSystem;
@@ -33,6 +35,34 @@ struct SceneTerrain {
     float farDistance = 6000.0f;
 };
 
+// The sky of the scene: bands of palette indices from the horizon up, the
+// fog distances near the ground and high up, and the time of day.
+struct SceneSky {
+    std::vector<uint8_t> skyBand, hazeBand;
+    float gradientAngle = -1.0f;  // radians; -1 no gradient
+    float nearFog = 0.0f, farFog = 0.0f;
+    bool night = false;
+    // A cloud deck at this altitude (world units).
+    bool clouds = false;
+    float cloudAltitude = 0.0f;
+};
+
+// A full-screen fade: colour components and alpha from 0 to 1.
+struct FadeColour {
+    float red = 0, green = 0, blue = 0, alpha = 0;
+    bool operator==(const FadeColour&) const = default;
+};
+
+// Texture dithering by the camera's height: off on climbing to 3320, on
+// again on coming down to 3300; the state is the run's.
+class AltitudeDither {
+public:
+    // 1 when dithering goes on, 0 when it goes off, -1 unchanged.
+    int Step(int32_t height);
+
+private:
+    enum { kUnknown, kLow, kHigh } state_ = kUnknown;
+};
 class SceneGraph {
 public:
     SceneGraph() = default;
@@ -43,8 +73,7 @@ public:
     // Makes the engine's objects for a frame of width x height in the
     // palette's colours, sky and haze from the given palette indices; false
     // (logged, nothing left) when a step fails.
-    bool Setup(int width, int height, const Palette& palette, const SceneTerrain& terrain, uint8_t sky,
-               uint8_t horizon);
+    bool Setup(int width, int height, const Palette& palette, const SceneTerrain& terrain, const SceneSky& sky);
     void Release();
     bool Ready() const { return context_ != nullptr; }
 
@@ -56,28 +85,71 @@ public:
     int Height() const { return height_; }
     // Terrain triangles of the last frame.
     uint32_t TerrainTriangles() const;
+    // The cloud deck, or null; its colour (index, blue, green, red).
+    CloudLayer* Clouds() const { return cloud_; }
+    uint32_t CloudColour() const { return cloudColour_; }
 
-    // Raise or lower the detail regulator's lower bound by one terrain step.
-    void IncLODScale(int value, int ignored) { (void)value, (void)ignored; }
-    void DecLODScale(int value, int ignored) { (void)value, (void)ignored; }
-    void TogglePerspectiveCorrection(int value, int ignored) { (void)value, (void)ignored; }
-    // Ordered 2x2 dithering of textures in the 8-bit fillers.
-    void ToggleTextureDither(int value, int ignored) { (void)value, (void)ignored; }
-    // The wire-frame and debug-output bits of the render context.
-    void ToggleWireFrame(int value, int ignored) { (void)value, (void)ignored; }
-    // Cases 1-6: the debug view offset moves by 0.01 along one of three
-    // axes, plus and minus per axis.
-    void MoveViewOffset(int direction) { (void)direction; }
-    // The fade step that ends a frame's update.
-    void DrawFade() {}
+    // The field of view: QXFOV (degrees) when set, else the setting, times
+    // 0.75, in radians.
+    static float FieldOfView();
+    // The fog distance at a camera height: near at or below low, far at or
+    // above high, in proportion between.
+    static float FogDistance(float height, float low, float high, float nearFog, float farFog);
+    // The fade overlay of a level (0: none; 1-17 toward black, 18-33 toward
+    // red, 34 on toward white); false for none.
+    static bool FadeFor(int level, FadeColour& colour);
+
+    // The projection for a screen rectangle (null: the whole frame).
+    void SetViewport(const RECT* rect);
+    RECT ViewRect() const { return viewRect_; }
+    float VerticalViewAngle() const { return verticalAngle_; }
+    float FogAltitudeLow() const { return fogLow_; }
+    float FogAltitudeHigh() const { return fogHigh_; }
+    float CurrentFog() const;
+    // Perspective-correct texturing and ordered 2x2 dithering of textures
+    // in the 8-bit fillers: render options 2 and 0x100.
+    void SetPerspectiveCorrection(bool on);
+    void SetTextureDither(bool on);
+    uint32_t RenderOptions() const;
+
+    // The debug commands: fog altitude low up or down by the theatre's
+    // highest terrain; the perspective and dither toggles (process-wide,
+    // starting off); the engine's wire-frame and debug-output bits; cases
+    // 1-6 move the debug view offset by 0.01 along x, y or z.
+    void IncLODScale(int value, int ignored);
+    void DecLODScale(int value, int ignored);
+    void TogglePerspectiveCorrection(int value, int ignored);
+    void ToggleTextureDither(int value, int ignored);
+    void ToggleWireFrame(int value, int ignored);
+    void MoveViewOffset(int direction);
+    const float* ViewOffset() const { return viewOffset_; }
+    bool WireFrame() const { return wireFrame_; }
+    // The fade step that ends a frame's update: drawn on a 16-bit screen
+    // only.
+    void DrawFade();
+    void SetFadeLevel(int level) { fadeLevel_ = level; }
+    int FadeLevel() const { return fadeLevel_; }
 
 private:
     static void PageRequest(int32_t row, int32_t column, void* user);
     static void TextureRequest(int32_t row, int32_t column, int32_t level, void* user);
 
+    void SetSky(const Palette& palette);
+
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
     SceneTerrain terrain_;
+    SceneSky sky_;
+    float fieldOfView_ = 0, verticalAngle_ = 0, focalLength_ = 0, horizontalAngle_ = 0;
+    RECT viewRect_{};
+    float fogLow_ = 500.0f, fogHigh_ = 10000.0f;
+    uint32_t fogColour_ = 0;  // index, blue, green, red
+    bool fogByDay_ = false;
+    bool wireFrame_ = false;
+    int fadeLevel_ = 0;
+    float viewOffset_[3] = {};
+    CloudLayer* cloud_ = nullptr;
+    uint32_t cloudColour_ = 0;
     EngineSystem* engine_ = nullptr;
     RenderContext* context_ = nullptr;
     IDirectDraw* directDraw_ = nullptr;

@@ -1,14 +1,18 @@
 // The terrain page manager: the current theatre's terrain, a grid of square
 // pages that wraps both ways, each with a height resource (an n x n grid of
-// 8-bit samples after two header bytes) in the theatre's terrain archives.
-// It builds the page table and answers the height queries from it. Paging
-// around the player for drawing is not built yet: heights are read on
-// demand.
+// 8-bit samples after two header bytes) and a compressed texture in the
+// theatre's terrain archives. It builds the page table, keeps the pages of a
+// square window around the player resident (loaded at once at the start,
+// then predicted strip by strip as the player moves, through its own load
+// queue within a budget), and answers the height queries from the resident
+// pages, reading a missing one on demand.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class ResQueue;
 
 #include "campaign/theatdesc.h"
 #include "outside/corekit/corekit.h"
@@ -32,12 +36,21 @@ public:
 
     // Drops the loaded terrain; true.
     bool RemoveTerrain();
-    // After a flight; true when the engine's terrain closed cleanly, which
-    // it does with none open.
+    // Makes the window around the player resident at once (the start of a
+    // flight, a jump); 0.
+    int LoadAreaPages(const WOPosition& player);
+    // After a flight: every page released, every pool empty, nothing locked;
+    // true when the engine's terrain closed cleanly, which it does with none
+    // open.
     bool ClearScene();
-    // Per frame; returns 0.
+    // Per frame (sixtieths of a second): the player's page window predicted
+    // while the simulator runs, the load queue run for the frames; 0.
     int Update(int frames);
+    // The same for a given player (null: none) and time factor.
+    int UpdateAt(int frames, const WOPosition* player, int timeFactor);
     void ProcessLoadQueue(int milliseconds);
+    // Runs the load queue until it is empty.
+    void FinishLoads();
 
     // The height queries (raw 24.8 fixed point). Without a theatre: the
     // flat ground (or a test's heights) that shell/belowterr.h answers.
@@ -64,8 +77,35 @@ public:
     // The memory budget of the page pools for the machine's physical memory
     // (bytes).
     static uint64_t MemoryBudget(uint64_t physicalBytes);
+    // The physical memory the budget is sized from (0: the machine's).
+    static void SetPhysicalMemory(uint64_t bytes);
+    static uint64_t PhysicalMemory();
     // The window of pages around the player for a page size.
     static int32_t WindowWidth(int32_t pageSize) { return 2 * (32187 / pageSize) + 4; }
+
+    // The sizes SetTheatreTerrain chose: texture levels in use, window
+    // width, the budget, the height item size.
+    int32_t LevelsInUse() const { return levelsInUse_; }
+    int32_t Window() const { return window_; }
+    uint64_t Budget() const { return budget_; }
+    int32_t HeightItemSize() const { return heightItemSize_; }
+    // The side of a level's decoded texture (level 0 the finest).
+    int32_t LevelSide(int32_t level) const;
+
+    // The page pools, for tests and the memory statistics.
+    enum PoolKind { kHeightPool, kCompressedPool, kRepeatPool, kLevelPool0, kPools = kLevelPool0 + 4 };
+    size_t PoolCapacity(PoolKind pool) const { return pools_[pool].Capacity(); }
+    size_t PoolInUse(PoolKind pool) const { return pools_[pool].InUse(); }
+    size_t PoolItemSize(PoolKind pool) const { return pools_[pool].ItemSize(); }
+    // The window: its centre page, pending releases, queued loads.
+    int32_t CentreColumn() const { return centreColumn_; }
+    int32_t CentreRow() const { return centreRow_; }
+    int PendingReleases() const { return heightRing_.Size(); }
+    int QueuedLoads() const;
+    // The resident pages the window holds (unique pages).
+    int HeldPages() const;
+    // How often the whole window was loaded.
+    int WindowLoads() const { return windowLoads_; }
 
     // TerrainHeights, for shell/belowterr.h.
     Fint MaxHeight() const override { return Fint::FromRaw(TheatreMaxHeight() * 256); }
@@ -80,6 +120,61 @@ private:
         uint8_t code = 255, second = 0;
         int32_t maxHeight = 0;  // raw
         int32_t heightId = 0;
+        TerrainPageManager* owner = nullptr;
+        int32_t column = 0, row = 0;
+        uint8_t levelFlags[4] = {};
+    };
+    // A resource the window holds: its data, or the pool item a queued read
+    // goes into.
+    struct Held {
+        void* data = nullptr;
+        void* item = nullptr;
+        bool queued = false;
+    };
+    // What the window holds of one unique page: its height block and its
+    // compressed texture, and how many window pages hold it.
+    struct Unique {
+        int32_t heightId = 0;
+        int holders = 0;
+        Held height, texture;
+        bool placeholder = false;
+        bool shortReported = false;
+    };
+    // Fixed items of the low arena, growing by a step when all are taken.
+    class Pool {
+    public:
+        Pool() = default;
+        ~Pool() { Destroy(); }
+        Pool(const Pool&) = delete;
+        Pool& operator=(const Pool&) = delete;
+        bool Create(size_t items, size_t itemSize, size_t growth);
+        void Destroy();
+        void* Take();
+        void Give(void* item);
+        bool Owns(const void* item) const;
+        size_t Capacity() const { return capacity_; }
+        size_t InUse() const { return capacity_ - free_.size(); }
+        size_t ItemSize() const { return itemSize_; }
+
+    private:
+        bool Grow(size_t items);
+        std::vector<void*> chunks_;
+        std::vector<std::pair<const uint8_t*, size_t>> spans_;
+        std::vector<void*> free_;
+        size_t itemSize_ = 0, growth_ = 0, capacity_ = 0;
+    };
+    // Deferred releases: {column, row} of pages leaving the window.
+    class Ring {
+    public:
+        static constexpr int kSize = 200;
+        bool Push(int32_t column, int32_t row);
+        bool Pop(int32_t& column, int32_t& row);
+        int Size() const { return (write_ - read_ + kSize) % kSize; }
+        void Clear() { read_ = write_ = 0; }
+
+    private:
+        int32_t entries_[kSize][2] = {};
+        int read_ = 0, write_ = 0;
     };
     static int32_t Wrap(int32_t v, int32_t n) {
         if (n <= 0) return 0;
@@ -94,10 +189,46 @@ private:
     template <class F>
     void Walk(const WOPosition& from, const WOPosition& to, F&& visit) const;
 
+    void SetCacheSizes();
+    bool CreatePools();
+    Unique& UniqueOf(int32_t column, int32_t row) const;
+    // One more window page holding the unique page: made resident at once
+    // (sync) or queued when it is the first; Release the other way.
+    void Acquire(int32_t column, int32_t row, bool sync);
+    void Release(int32_t column, int32_t row);
+    // The compressed texture's id, 0 for none or a placeholder.
+    int32_t TextureId(const Unique& u) const;
+    void LoadNow(Held& held, int32_t id, PoolKind pool);
+    // A queued read finished at once.
+    void FinishNow(Held& held, int32_t id) const;
+    void Queue(Held& held, int32_t id, PoolKind pool);
+    void Drop(Held& held, int32_t id, PoolKind pool);
+    void GiveBlock(PoolKind pool, void* data);
+    static void OnLoaded(int id, void* data, void* user);
+    // Every page of the window (and every pending release) let go.
+    void DropWindow();
+    void Predict(const WOPosition& player, int timeFactor);
+    void DrainRing(int count);
+    // The window square: first page and side, in unwrapped page numbers.
+    bool WholeGrid() const;
+    template <class F>
+    void ForWindow(int32_t centreColumn, int32_t centreRow, F&& visit) const;
+
     TimingSection sections_[kSections];
     TheatreTerrain theatre_;
     std::vector<Page> pages_;
+    // Mutable: a height query finishes a queued read at once.
+    mutable std::vector<Unique> uniques_;
     std::vector<std::string> mounted_;
+    ResQueue* queue_ = nullptr;
+    Pool pools_[kPools];
+    Ring heightRing_;
+    int32_t levelsInUse_ = 0, window_ = 0, heightItemSize_ = 0, largestTexture_ = 0;
+    uint64_t budget_ = 0;
+    bool windowPlaced_ = false;
+    int32_t centreColumn_ = 0, centreRow_ = 0;
+    WOPosition placedAt_;
+    int windowLoads_ = 0;
 };
 
 // The one terrain page manager, made by the main window (and by the flight

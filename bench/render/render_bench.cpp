@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/theatdesc.h"
 #include "outside/graphics/palette.h"
 #include "platform/clock.h"
 #include "render/scene.h"
@@ -75,21 +76,73 @@ void BM_TerrainHeight(benchmark::State& state) {
     {
         TerrainPageManager pages;
         pages.SetTheatreTerrain(theatre);
-        // Resident: every height resource held.
-        std::vector<void*> held;
-        for (int u = 0; u < 16; ++u) held.push_back(ResLoad(kBase + 2 * u + 1));
+        // Resident: the window covers every unique page.
+        pages.LoadAreaPages(WOPosition(Fint(0.0), Fint(0.0), Fint(0.0)));
         double x = 0.0;
         for (auto _ : state) {
             benchmark::DoNotOptimize(pages.TerrainHeight(WOPosition(Fint(x), Fint(x * 0.7), Fint(0.0))));
             x += 37.25;
             if (x > 60000.0) x = 0.0;
         }
-        for (void* h : held) ResFree(h);
+        pages.ClearScene();
     }
     ResTerm();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TerrainHeight);
+
+// A frame of the page manager for a player flying straight at 300 m/s (5
+// units a frame at 60 frames a second) over 64 x 64 pages of 4000 units
+// repeating 16 x 16 unique pages: a window of 20 pages, a strip in and
+// out every 800 frames.
+void BM_PageManagerUpdate(benchmark::State& state) {
+    TempDir dir;
+    ResInit(timeGetTime, false, 0x4000, 200000);
+    constexpr int32_t kBase = 20000, kSamples = 17, kUnique = 16 * 16, kStep = 2 * kUnique + 2;
+    nob::Archive archive(kBase);
+    for (int u = 0; u < kUnique; ++u) {
+        nob::Blob b;
+        b.Put(uint8_t(4)), b.Put(uint8_t(0));
+        b.Append(std::string(kSamples * kSamples, char(u)));
+        archive.Add(ResTypeCode("HGT "), b);
+    }
+    archive.Add(ResTypeCode("PAD "), nob::Blob{});
+    for (int u = 0; u < kUnique; ++u) {
+        nob::Blob b;
+        b.Append(std::string(u % 5 == 0 ? 10 : 2000, 'j'));
+        archive.Add(ResTypeCode("JPEG"), b);
+    }
+    std::string error;
+    archive.Write(dir.file("terrw.nob"), &error);
+    setenv("VEXDATA", dir.path().c_str(), 1);
+    TheatreTerrain theatre;
+    theatre.archives = {"terrw.nob"};
+    theatre.columns = theatre.rows = 64;
+    theatre.uniqueColumns = theatre.uniqueRows = 16;
+    theatre.heightBase = kBase;
+    theatre.textureStep = kStep;
+    theatre.pageSize = 4000;
+    theatre.high = 3000;
+    theatre.levels = 1;
+    theatre.samples = kSamples;
+    {
+        TerrainPageManager pages;
+        pages.SetTheatreTerrain(theatre);
+        double x = 2000.0;
+        pages.LoadAreaPages(WOPosition(Fint(x), Fint(2000.0), Fint(1000.0)));
+        for (auto _ : state) {
+            x += 5.0;
+            if (x > 250000.0) x -= 256000.0;
+            const WOPosition player(Fint(x), Fint(2000.0), Fint(1000.0));
+            pages.UpdateAt(1, &player, 1);
+        }
+        state.counters["loads"] = pages.WindowLoads();
+        pages.ClearScene();
+    }
+    ResTerm();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PageManagerUpdate)->Unit(benchmark::kMicrosecond);
 
 struct Frame {
     TempDir dir;
@@ -118,7 +171,12 @@ struct Frame {
         terrain.defaultHeightId = 1000;
         terrain.textureLevels = 3;
         terrain.farDistance = 20000.0f;
-        ready = scene.Setup(kWidth, kHeight, *palette, terrain, 16 + 2 * 36 + 4 * 6 + 5, 16 + 4 * 36 + 4 * 6 + 5);
+        const TheatreDesc theatre;
+        SceneSky sky;
+        sky.skyBand = theatre.SkyBand(false);
+        sky.hazeBand = theatre.HazeBand(false);
+        sky.nearFog = 10240.0f, sky.farFog = 20480.0f;
+        ready = scene.Setup(kWidth, kHeight, *palette, terrain, sky);
     }
 };
 

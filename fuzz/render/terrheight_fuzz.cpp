@@ -2,7 +2,7 @@
 // picks the sample count (2^k + 1), the rest is the archive; every height
 // resource is read at a few points of its page and a line is walked. The
 // page table comes from the archive's resource 20009 when the first byte's
-// high bit is set.
+// high bit is set. The window of pages is loaded, moved and let go of too.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -43,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             sum += pages.LineAboveTerrain(WOPosition(Fint(-10.0), Fint(0.0), Fint(100.0)),
                                           WOPosition(Fint(3900.0), Fint(2000.0), Fint(10.0)), 5.0f);
             sum += pages.PageMaxHeight(WOPosition(Fint(1500.0), Fint(500.0), Fint(0.0))).Raw();
+            pages.LoadAreaPages(WOPosition(Fint(500.0), Fint(500.0), Fint(0.0)));
+            const WOPosition moved(Fint(1600.0), Fint(500.0), Fint(0.0));
+            pages.UpdateAt(1, &moved, 1);
+            sum += pages.TerrainHeight(moved).Raw();
+            pages.ClearScene();
             sink = sum;
         }
     }

@@ -14,94 +14,27 @@
 #include <string>
 #include <vector>
 
+#include "campaign/theatdesc.h"
+#include "outside/corekit/corekit.h"
 #include "outside/graphics/palette.h"
+#include "outside/settings/settings.h"
 #include "platform/bmp.h"
 #include "render/rendman.h"
+#include "campaign/campaign.h"
+#include "render/cloud.h"
 #include "render/scene.h"
+#include "tests/render/golden.h"
 #include "tests/support/testsupport.h"
 #include "tools/terrain/terrworld.h"
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480, kReduce = 4;
-constexpr int kW = kWidth / kReduce, kH = kHeight / kReduce;
+constexpr int kWidth = 640, kHeight = 480;
 
-struct Rgb {
-    int r, g, b;
-};
+using goldenframe::ExpectNearKeptFrame;
 
-// The frame averaged over 4 x 4 blocks.
-std::vector<Rgb> Reduced(const uint8_t* pixels, const Palette& palette) {
-    std::vector<Rgb> out(size_t(kW) * kH);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            int r = 0, g = 0, b = 0;
-            for (int j = 0; j < kReduce; ++j)
-                for (int i = 0; i < kReduce; ++i) {
-                    const PaletteEntry e = palette.GetEntry(pixels[size_t(y * kReduce + j) * kWidth + x * kReduce + i]);
-                    r += e.r, g += e.g, b += e.b;
-                }
-            const int n = kReduce * kReduce;
-            out[size_t(y) * kW + x] = {r / n, g / n, b / n};
-        }
-    return out;
-}
-
-// 16-bit 5-6-5, under 60 KB.
-std::vector<uint8_t> Encode(const std::vector<Rgb>& frame) {
-    std::vector<uint16_t> pixels(frame.size());
-    for (size_t i = 0; i < frame.size(); ++i)
-        pixels[i] = uint16_t((frame[i].r >> 3) << 11 | (frame[i].g >> 2) << 5 | (frame[i].b >> 3));
-    platform::Picture p;
-    p.width = kW, p.height = kH, p.bits = 16, p.pitch = kW * 2;
-    p.pixels = reinterpret_cast<const BYTE*>(pixels.data());
-    p.masks[0] = 0xF800, p.masks[1] = 0x07E0, p.masks[2] = 0x001F;
-    return platform::EncodeBmp(p);
-}
-
-// The kept frame back as colours (empty when missing or not ours).
-std::vector<Rgb> Decode(const std::string& bytes) {
-    std::vector<Rgb> out;
-    if (bytes.size() < 54 || bytes[0] != 'B') return out;
-    uint32_t offset = 0;
-    std::memcpy(&offset, bytes.data() + 10, 4);
-    const size_t pitch = (kW * 2 + 3) / 4 * 4;
-    if (offset + pitch * kH > bytes.size()) return out;
-    out.resize(size_t(kW) * kH);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            uint16_t v = 0;
-            std::memcpy(&v, bytes.data() + offset + size_t(kH - 1 - y) * pitch + size_t(x) * 2, 2);
-            out[size_t(y) * kW + x] = {(v >> 11) * 255 / 31, ((v >> 5) & 63) * 255 / 63, (v & 31) * 255 / 31};
-        }
-    return out;
-}
-
-void ExpectNearKeptFrame(const std::string& name, const std::vector<Rgb>& frame) {
-    const std::string path = vextest::SourceDir() + "/tests/render/golden/" + name;
-    const std::vector<uint8_t> encoded = Encode(frame);
-    if (const char* update = std::getenv("VEX_UPDATE_GOLDEN"); update && *update == '1')
-        vextest::WriteFile(path, std::string(encoded.begin(), encoded.end()));
-    // Compared as stored, so that 5-6-5 rounding is no difference.
-    const std::vector<Rgb> actual = Decode(std::string(encoded.begin(), encoded.end()));
-    const std::vector<Rgb> kept = Decode(vextest::ReadFile(path));
-    ASSERT_EQ(kept.size(), actual.size()) << "no kept frame " << path;
-    std::vector<Rgb> difference(actual.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < actual.size(); ++i) {
-        const int d = std::max({std::abs(actual[i].r - kept[i].r), std::abs(actual[i].g - kept[i].g),
-                                std::abs(actual[i].b - kept[i].b)});
-        difference[i] = {d * 8 > 255 ? 255 : d * 8, 0, 0};
-        differing += d > 12;
-    }
-    if (differing * 200 > actual.size()) {
-        const std::string base = vextest::BuildDir() + "/" + name.substr(0, name.size() - 4);
-        const std::vector<uint8_t> diff = Encode(difference);
-        vextest::WriteFile(base + ".actual.bmp", std::string(encoded.begin(), encoded.end()));
-        vextest::WriteFile(base + ".difference.bmp", std::string(diff.begin(), diff.end()));
-        ADD_FAILURE() << differing << " of " << actual.size() << " reduced pixels differ from " << path
-                      << "; see " << base << ".actual.bmp";
-    }
+goldenframe::Frame Reduced(const uint8_t* pixels, const Palette& palette) {
+    return goldenframe::Reduced(pixels, kWidth, kHeight, palette);
 }
 
 class WorldScene : public ::testing::Test {
@@ -121,7 +54,7 @@ protected:
         for (const terrwriter::Colour& c : terrwriter::WorldPalette()) raw.insert(raw.end(), {c.r, c.g, c.b, c.flags});
         palette_.reset(Palette::FromBinary(raw.data(), 256, kFormatRGB));
     }
-    bool Prepare(bool night) {
+    bool Prepare(bool night, float clouds = 0.0f) {
         if (night) DimForNight(*palette_);
         SceneTerrain terrain;
         terrain.folder = folder_.c_str();
@@ -130,8 +63,14 @@ protected:
         terrain.defaultHeightId = 1000;
         terrain.textureLevels = 3;
         terrain.farDistance = 20000.0f;
-        return scene_.Setup(kWidth, kHeight, *palette_, terrain, night ? 17 : 16 + 2 * 36 + 4 * 6 + 5,
-                            night ? 24 : 16 + 4 * 36 + 4 * 6 + 5);
+        SceneSky sky;
+        sky.night = night;
+        sky.skyBand = theatre_.SkyBand(night);
+        sky.hazeBand = theatre_.HazeBand(night);
+        sky.nearFog = 10240.0f, sky.farFog = 20480.0f;
+        sky.clouds = clouds > 0.0f;
+        sky.cloudAltitude = clouds;
+        return scene_.Setup(kWidth, kHeight, *palette_, terrain, sky);
     }
     // Heading from +x toward +y and pitch (negative down), degrees; the
     // frame's row 2 points down as the world's frames do.
@@ -150,6 +89,7 @@ protected:
     std::string folder_;
     int columns_ = 0;
     std::unique_ptr<Palette> palette_;
+    TheatreDesc theatre_;
     SceneGraph scene_;
 };
 
@@ -170,6 +110,132 @@ TEST_F(WorldScene, AFrameOfZerosDrawsNothing) {
     ASSERT_TRUE(Prepare(false));
     const double at[3] = {0, 0, 100};
     EXPECT_FALSE(scene_.Draw(at, Mat3x3(0, 0, 0, 0, 0, 0, 0, 0, 0)));
+}
+
+TEST_F(WorldScene, TheViewportSetsTheProjection) {
+    ASSERT_TRUE(Prepare(false));
+    const float fov = SceneGraph::FieldOfView();
+    EXPECT_FLOAT_EQ(scene_.VerticalViewAngle(), fov);
+    const RECT lower{0, 240, 640, 480};
+    scene_.SetViewport(&lower);
+    EXPECT_FLOAT_EQ(scene_.VerticalViewAngle(), fov / 2);
+    EXPECT_EQ(scene_.ViewRect().top, 240);
+    EXPECT_EQ(scene_.ViewRect().bottom, 480);
+    scene_.SetViewport(nullptr);
+    EXPECT_FLOAT_EQ(scene_.VerticalViewAngle(), fov);
+}
+
+TEST_F(WorldScene, TheDebugCommandsToggleAndMove) {
+    ASSERT_TRUE(Prepare(false));
+    scene_.SetPerspectiveCorrection(false);
+    // Process-wide toggles that start off: the first use turns them on.
+    scene_.TogglePerspectiveCorrection(0, 0);
+    EXPECT_NE(scene_.RenderOptions() & 0x2, 0u);
+    scene_.TogglePerspectiveCorrection(0, 0);
+    EXPECT_EQ(scene_.RenderOptions() & 0x2, 0u);
+    scene_.SetTextureDither(false);
+    scene_.ToggleTextureDither(0, 0);
+    EXPECT_NE(scene_.RenderOptions() & 0x100, 0u);
+    scene_.ToggleTextureDither(0, 0);
+    EXPECT_EQ(scene_.RenderOptions() & 0x100, 0u);
+    scene_.ToggleWireFrame(0, 0);
+    EXPECT_TRUE(scene_.WireFrame());
+    scene_.ToggleWireFrame(0, 0);
+    EXPECT_FALSE(scene_.WireFrame());
+    for (int direction : {1, 1, 2, 3, 6, 7}) scene_.MoveViewOffset(direction);
+    EXPECT_FLOAT_EQ(scene_.ViewOffset()[0], 0.01f);
+    EXPECT_FLOAT_EQ(scene_.ViewOffset()[1], 0.01f);
+    EXPECT_FLOAT_EQ(scene_.ViewOffset()[2], -0.01f);
+}
+
+TEST(SceneSetup, QxfovSixtyStoresFortyFiveDegrees) {
+    std::vector<std::string> lines;
+    debug_set_sink([](const char* line, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(line); },
+                   &lines);
+    vextest::ScopedEnv fov("QXFOV", "60");
+    EXPECT_NEAR(SceneGraph::FieldOfView(), 45.0 * 0.017453293, 1e-6);
+    debug_set_sink(nullptr, nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Current FOV is 60.000000");
+}
+
+TEST(SceneSetup, TheFogThinsWithHeight) {
+    struct Case {
+        float height, fog;
+    } cases[] = {{-50, 10240}, {500, 10240}, {5250, 15360}, {10000, 20480}, {30000, 20480}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(SceneGraph::FogDistance(c.height, 500, 10000, 10240, 20480), c.fog) << c.height;
+    // Fog altitudes out of order keep the near fog.
+    EXPECT_FLOAT_EQ(SceneGraph::FogDistance(9000, 10000, 10000, 10240, 20480), 10240);
+}
+
+TEST(SceneSetup, DitheringGoesOffHighUpAndOnComingDown) {
+    struct Step {
+        int32_t height;
+        int change;  // 1 on, 0 off, -1 unchanged
+    };
+    const std::vector<Step> climbing = {{3000, -1}, {3319, -1}, {3320, 0}, {5000, -1}, {3301, -1}, {3300, 1}, {3310, -1}};
+    AltitudeDither low;
+    for (const Step& s : climbing) EXPECT_EQ(low.Step(s.height), s.change) << s.height;
+    // A first height of 3300 starts high.
+    AltitudeDither high;
+    EXPECT_EQ(high.Step(3300), -1);
+    EXPECT_EQ(high.Step(3300), 1);
+}
+
+TEST(SceneSetup, FadeLevelsDarkenThenRedThenWhite) {
+    struct Case {
+        int level;
+        FadeColour colour;
+    } cases[] = {
+        {1, {0, 0, 0, 3.0f / 16 + 0.001f}},  {14, {0, 0, 0, 1.0f}},           {18, {1, 0, 0, 3.0f / 16 + 0.001f}},
+        {33, {1, 0, 0, 1.0f}},               {34, {1, 1, 1, 2.0f / 16 + 0.001f}}, {60, {1, 1, 1, 1.0f}},
+    };
+    FadeColour none;
+    EXPECT_FALSE(SceneGraph::FadeFor(0, none));
+    for (const Case& c : cases) {
+        FadeColour got;
+        ASSERT_TRUE(SceneGraph::FadeFor(c.level, got));
+        EXPECT_EQ(got, c.colour) << c.level;
+    }
+}
+
+TEST_F(WorldScene, AboveTheDeckTheGroundIsHidden) {
+    ASSERT_TRUE(Prepare(false, 3048.0f));
+    ASSERT_NE(scene_.Clouds(), nullptr);
+    ASSERT_NE(scene_.Clouds()->Scene(), nullptr);
+    // Below it the ground shows.
+    ASSERT_TRUE(Draw(120000.0, 20000.0, 1500.0, -10.0, -12.0));
+    EXPECT_GT(scene_.TerrainTriangles(), 100u);
+    ASSERT_TRUE(Draw(120000.0, 20000.0, 4000.0, -10.0, -12.0));
+    EXPECT_EQ(scene_.TerrainTriangles(), 0u);
+    ExpectNearKeptFrame("clouds.bmp", Reduced(scene_.Pixels(), *palette_));
+}
+
+TEST(CloudDeck, TheWeatherPutsTheDeck) {
+    MeteorologicalData weather;
+    weather.cloudAltitude = 10000;
+    EXPECT_FLOAT_EQ(CloudLayer::AltitudeFor(weather), 3048.0f);
+    const int clouds = SystemSettings::DisplayClouds();
+    SystemSettings::SetDisplayClouds(1);
+    EXPECT_FALSE(CloudLayer::Wanted(weather));
+    weather.cloudCover = 1;
+    EXPECT_TRUE(CloudLayer::Wanted(weather));
+    {
+        // Any value but "NO" puts the deck at 5000, also without a cover.
+        weather.cloudCover = 0;
+        vextest::ScopedEnv forced("VEXCLOUDS", "no");
+        EXPECT_TRUE(CloudLayer::Wanted(weather));
+        EXPECT_FLOAT_EQ(CloudLayer::AltitudeFor(weather), 5000.0f);
+    }
+    {
+        weather.cloudCover = 1;
+        vextest::ScopedEnv off("VEXCLOUDS", "NO");
+        EXPECT_FALSE(CloudLayer::Wanted(weather));
+    }
+    SystemSettings::SetDisplayClouds(0);
+    EXPECT_FALSE(CloudLayer::Wanted(weather));
+    SystemSettings::SetDisplayClouds(clouds);
 }
 
 }  // namespace

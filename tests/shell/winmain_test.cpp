@@ -572,6 +572,8 @@ TEST_F(ProcessTest, TheListedFramesOfTheFlightShowTheWorld) {
     EXPECT_TRUE(Logged("TerrainPageManager: the theatre terrain theatre.nob: 16 x 16 pages of 10240 units, with its "
                        "page table"))
         << Log();
+    // The pages around the player are resident from the flight's start.
+    EXPECT_TRUE(Logged("TerrainPageManager: the window of 10 x 10 pages around page")) << Log();
     // The world is built from the campaign's group registry the test mission filled.
     EXPECT_TRUE(Logged("Theatre: side 1: 20 flights (37 aircraft, 5 squadrons, 0 targets), 20 placed groups, 50 "
                        "static groups, 1 battle groups"))

@@ -17,6 +17,9 @@ constexpr int kTextureSides[] = {128, 32, 16};
 constexpr uint8_t kBorderIndex = 255;  // white
 constexpr uint8_t kDigitIndex = 232;   // near black
 constexpr uint8_t kGreenA = 3, kGreenB = 5;
+// Four blues of the colour cube for the sea's swell.
+constexpr uint8_t kWater[4] = {16 + 36 * 0 + 6 * 2 + 4, 16 + 36 * 1 + 6 * 2 + 4, 16 + 36 * 0 + 6 * 2 + 5,
+                               16 + 36 * 1 + 6 * 3 + 5};
 
 // 3 x 5 digits, one row of three bits per entry, top row first.
 constexpr uint8_t kDigits[10][5] = {{7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7},
@@ -144,8 +147,16 @@ std::vector<Colour> WorldPalette() {
     return p;
 }
 
-std::vector<uint8_t> PageTexture(int column, int row, int side) {
+std::vector<uint8_t> PageTexture(int column, int row, int side, bool water) {
     std::vector<uint8_t> t(static_cast<size_t>(side) * side);
+    if (water) {
+        // Open sea: a swell of blues running along the rows, with no border
+        // or number, so the pages meet without a seam.
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                t[static_cast<size_t>(y) * side + x] = kWater[(y * 8 / side + (x * 8 / side) / 4) & 3];
+        return t;
+    }
     int cell = side / 8;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
@@ -200,9 +211,11 @@ std::vector<WorldFile> BuildWorld(const WorldSpec& spec) {
                 d.heights.push_back({id, files.back().name});
             }
             TextureRef set{WorldTextureId(spec, column, row), {}};
+            // A page flat at height 0 is open sea.
+            const bool water = id == 1000;
             for (int level = 0; level < 3; ++level) {
                 int side = kTextureSides[level];
-                std::vector<uint8_t> t = PageTexture(column, row, side);
+                std::vector<uint8_t> t = PageTexture(column, row, side, water);
                 std::string stem = "t" + std::to_string(set.id) + "_" + std::to_string(level);
                 if (level == 0 && column == spec.tgaColumn && row == spec.tgaRow) {
                     TgaPicture picture;

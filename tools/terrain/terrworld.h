@@ -44,8 +44,9 @@ int WorldTextureId(const WorldSpec& spec, int column, int row);
 
 // The 256-entry palette of the world.
 std::vector<Colour> WorldPalette();
-// The side x side index picture of a page's texture level.
-std::vector<uint8_t> PageTexture(int column, int row, int side);
+// The side x side index picture of a page's texture level: a checkerboard
+// with the page's border and number, or for water the sea's swell.
+std::vector<uint8_t> PageTexture(int column, int row, int side, bool water = false);
 
 struct WorldFile {
     std::string name;
