@@ -65,6 +65,8 @@ constexpr Switch kSwitches[] = {
     {"VEXNIGHTMODE", Kind::Text, "a number: not 0 flies by night, 0 by day, whatever the mission says",
      "the mission's time of day"},
     {"VEXGIGANTOR", Kind::Text, "a factor the theatre's terrain heights are scaled by", "unset: the heights as stored"},
+    {"VEX_DEFENSE_FACTOR", Kind::Text,
+     "a whole number whose low byte multiplies the campaign tables' defence ratings as they are read", "2"},
     {"VEXSIDECAMERA", Kind::Present, "set: the pair view's camera turns to the side instead of up", "unset"},
     {"VEX_DEBUG_AUTOPILOT", Kind::Present, "set: the autopilot's commanded roll and pitch as debug watches",
      "unset"},

@@ -7,6 +7,7 @@
 #include "campaign/campaign.h"
 #include "shell/campsys.h"
 #include "shell/woflags.h"
+#include "tests/campaign/briefside.h"
 #include "tests/shell/exptest.h"
 #include "uidata/uidata.h"
 
@@ -146,6 +147,26 @@ TEST_F(CampaignExportsTest, WaypointEditsAnswerOne) {
     EXPECT_EQ(CampaignSystemModifyWaypoint(0, 0, 1, 300, 100, 100, 1000), 1);
     EXPECT_EQ(CampaignSystemInsertWaypoint(0, 0, 1, 300, 100, 100, 1000), 1);
     EXPECT_EQ(CampaignSystemDeleteWaypoint(0), 1);
+}
+
+// The export keeps (index, formation, type, ...); the briefing takes the
+// formation and the type where they belong.
+TEST_F(CampaignExportsTest, AWaypointEditKeepsItsFormationAndType) {
+    brieftest::Side side;
+    side.AddMission({0, 2, 2, 3});
+    Briefing* briefing = Campaign::Instance()->PlayerBriefing();
+    briefing->SetSide(&side);
+    briefing->SelectPlayerMission(0, 0);
+    EXPECT_EQ(CampaignSystemModifyWaypoint(1, 3, 1, 300, 100, 100, 1000), 1);
+    const Waypoint& w = briefing->SelectedMission()->Waypoints()[1];
+    EXPECT_EQ(w.formation, 3);
+    EXPECT_EQ(w.type, 1);
+    EXPECT_EQ(w.speed, UISpeed(300));
+    EXPECT_EQ(CampaignSystemInsertWaypoint(1, 3, 1, 300, 100, 100, 1000), 1);
+    EXPECT_EQ(briefing->SelectedMission()->Waypoints()[1].formation, 3);
+    EXPECT_EQ(briefing->SelectedMission()->Waypoints()[1].type, 1);
+    briefing->CancelPlayerMission();
+    briefing->SetSide(nullptr);
 }
 
 TEST_F(CampaignExportsTest, PositionsGoToTheCampaignInWholeUnits) {
