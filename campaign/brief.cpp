@@ -1,6 +1,39 @@
 #include "campaign/brief.h"
 
+#include <algorithm>
+
 #include "outside/corekit/corekit.h"
+#include "theatre/ato.h"
+#include "world/waypoint.h"
+
+namespace {
+
+// Thousands of pounds an hour, by the first altitude bound (feet) the leg
+// does not exceed and the first speed bound (knots) it does not exceed;
+// beyond the last bound, the last row or column.
+constexpr int kAltitudes[] = {1000, 10000, 20000, 30000, 40000, 45000};
+constexpr int kSpeeds[] = {200, 250, 300, 350, 400, 450, 500, 550, 600, 650, 20000};
+constexpr float kBurn[6][11] = {
+    {5.0f, 5.7f, 7.0f, 9.2f, 10.5f, 11.5f, 13.1f, 15.5f, 21.5f, 23.5f, 26.0f},
+    {4.5f, 5.0f, 5.5f, 6.7f, 8.1f, 9.5f, 10.5f, 13.5f, 15.5f, 19.5f, 22.0f},
+    {4.5f, 4.5f, 4.8f, 5.0f, 5.8f, 7.5f, 9.0f, 11.5f, 13.0f, 14.5f, 17.0f},
+    {4.5f, 4.5f, 4.5f, 4.5f, 4.5f, 5.3f, 6.5f, 8.0f, 9.5f, 11.0f, 13.0f},
+    {4.0f, 4.0f, 4.0f, 4.0f, 4.5f, 4.8f, 6.0f, 6.5f, 6.5f, 7.0f, 8.0f},
+    {4.0f, 4.0f, 4.0f, 4.5f, 5.0f, 5.5f, 6.0f, 6.0f, 6.0f, 6.5f, 7.0f},
+};
+
+template <size_t N>
+int Band(const int (&bounds)[N], int value) {
+    for (size_t i = 0; i < N; ++i)
+        if (value <= bounds[i]) return int(i);
+    return int(N) - 1;
+}
+
+bool IsRoutePoint(int type) { return type == 1 || type == 2; }
+
+}  // namespace
+
+Briefing::~Briefing() { delete saved_; }
 
 bool Briefing::TransferAircraft(int, int, int) { return false; }
 
@@ -9,28 +42,157 @@ bool Briefing::MakePriorityMission(int) { return false; }
 int Briefing::SelectPlayerMission(int mission, int aircraft) {
     mission_ = mission;
     aircraft_ = aircraft;
+    if (!side_) return 0;
+    const std::vector<AirTaskingOrderElement*> missions = side_->PlayerMissions();
+    if (missions.empty()) debugFatal("FATAL ERROR: Player Squadron has no missions to carry out!\n");
+    if (mission < 0 || mission >= int(missions.size())) {
+        debug("ERROR: player mission %d is not one of the squadron's %d; none is selected\n", mission,
+              int(missions.size()));
+        return 0;
+    }
+    // The request's player arrangement (separate squadrons, flights or
+    // sides) comes with the side managers.
+    selected_ = missions[size_t(mission)];
+    AirTaskingOrderElement* saved = side_->PreparePlayerFlight(mission, aircraft);
+    if (saved != saved_) delete saved_;
+    saved_ = saved;
+    SetFuel(aircraft, SuggestedFuel(selected_));
     return 0;
 }
 
-int Briefing::CancelPlayerMission() { return 0; }
+int Briefing::CancelPlayerMission() {
+    if (!saved_ || !side_) return 0;
+    side_->ReplaceFlight(selected_, saved_);
+    for (const auto& [aircraft, loadout] : std::map<int, CustomLoadout>(loadouts_)) SetLoadout(aircraft, nullptr);
+    delete selected_;
+    selected_ = saved_ = nullptr;
+    mission_ = aircraft_ = 0;
+    return 0;
+}
 
 int Briefing::SetMissionBriefingData(int) { return 0; }
 
 int Briefing::SetMissionPlanningData() { return 0; }
 
-int Briefing::Takeoff() { return 0; }
+int Briefing::Takeoff() {
+    // The edited mission flies; the copy of it as planned is done with.
+    delete saved_;
+    saved_ = nullptr;
+    return 0;
+}
 
 int Briefing::Pilot(int, int) const { return -1; }
 
 bool Briefing::SetPilot(int, int, int) { return false; }
 
-bool Briefing::SetWaypointsToDefault() { return false; }
+void Briefing::Retime() {
+    side_->ComputeWaypointTimes(*selected_);
+    side_->RefreshPlanningWaypoints(*selected_);
+}
 
-bool Briefing::ModifyWaypoint(int, int, int, int, const WOPosition&) { return false; }
+bool Briefing::SetWaypointsToDefault() {
+    if (!selected_ || !saved_ || !side_) return false;
+    selected_->Waypoints() = saved_->Waypoints();
+    side_->RefreshPlanningWaypoints(*selected_);
+    return true;
+}
 
-bool Briefing::InsertWaypoint(int, int, int, int, const WOPosition&) { return false; }
+bool Briefing::ValidateWaypoint(int index, int* formation, int* speed, WOPosition* position, int* type) {
+    bool valid = true;
+    if (*type < 0 || *type >= Waypoint::kTypes) {
+        debug("ERROR: Illegal waypoint type (%d)\n", *type);
+        *type = 1;
+        valid = false;
+    }
+    const int formations = side_ ? side_->FormationTypes() : 0;
+    if (*formation != Waypoint::kKeepFormation && (*formation < 0 || *formation >= formations)) {
+        debug("ERROR: Illegal formation type (%d)\n", *formation);
+        *formation = 0;
+        valid = false;
+    }
+    int lowest = 0, highest = 0;
+    if (selected_ && side_ && side_->SpeedLimits(*selected_, &lowest, &highest)) {
+        const bool parked = *type == 0 || *type == 8;
+        if (!parked && *speed < lowest) {
+            debug("ERROR: Speed(%d) too low, forcing to %d\n", *speed, lowest);
+            *speed = lowest;
+            valid = false;
+        } else if (parked && *speed < 0) {
+            *speed = 0;
+        }
+        if (*speed > highest) {
+            debug("ERROR: Speed(%d) too high, forcing to %d\n", *speed, highest);
+            *speed = highest;
+            valid = false;
+        }
+    }
+    *speed = std::clamp(*speed, 0, 65535);
+    if (position->z.Raw() < 0) {
+        debug("ERROR: Waypoint below sea level!\n");
+        position->z = Fint(0.0);
+        valid = false;
+    }
+    if (selected_ && side_) {
+        const WayList& route = selected_->Waypoints();
+        const int from = index >= 0 && index < route.Count() ? index : route.Count() - 1;
+        if (from >= 0 && side_->ClipToBoundary(route[from].position, position)) valid = false;
+    }
+    return valid;
+}
 
-bool Briefing::DeleteWaypoint(int) { return false; }
+bool Briefing::ModifyWaypoint(int n, int formation, int speed, const WOPosition& position, int type) {
+    if (!selected_ || !side_) return false;
+    WayList& route = selected_->Waypoints();
+    if (n < 0 || n >= route.Count() || !IsRoutePoint(route[n].type)) return false;
+    WOPosition at = position;
+    ValidateWaypoint(n, &formation, &speed, &at, &type);
+    Waypoint& waypoint = route[n];
+    waypoint.speed = static_cast<uint16_t>(speed);
+    waypoint.position = at;
+    waypoint.formation = static_cast<uint8_t>(formation);
+    waypoint.type = static_cast<uint8_t>(type);
+    Retime();
+    return true;
+}
+
+bool Briefing::InsertWaypoint(int n, int formation, int speed, const WOPosition& position, int type) {
+    if (!selected_ || !side_) return false;
+    WayList& route = selected_->Waypoints();
+    if (n != kAppend && (n < 0 || n >= route.Count())) {
+        if (n < 0) debug("ERROR: waypoint index %d; only %d appends\n", n, kAppend);
+        return false;
+    }
+    if (!IsRoutePoint(type)) return false;
+    WOPosition at = position;
+    ValidateWaypoint(n, &formation, &speed, &at, &type);
+    const int from = n == kAppend ? route.Count() - 1 : n;
+    Waypoint waypoint = from >= 0 ? route[from] : Waypoint();
+    waypoint.speed = static_cast<uint16_t>(speed);
+    waypoint.position = at;
+    waypoint.formation = static_cast<uint8_t>(formation);
+    waypoint.type = static_cast<uint8_t>(type);
+    if (n == kAppend) {
+        route.Append(waypoint);
+    } else {
+        WayList moved;
+        for (int i = 0; i < route.Count(); ++i) {
+            if (i == n) moved.Append(waypoint);
+            moved.Append(route[i]);
+        }
+        route = moved;
+    }
+    Retime();
+    return true;
+}
+
+bool Briefing::DeleteWaypoint(int n) {
+    if (!selected_ || !side_) return false;
+    WayList& route = selected_->Waypoints();
+    if (n < 0 || n >= route.Count() || !IsRoutePoint(route[n].type)) return false;
+    route.RemoveRange(n, n);
+    Retime();
+    return true;
+}
 
 int Briefing::NumWeaponAvailable(int, int) const { return 0; }
 
@@ -53,7 +215,28 @@ void Briefing::SetLoadout(int aircraft, const CustomLoadout* loadout) {
 
 int Briefing::Fuel(int) const { return 0; }
 
-int Briefing::SuggestedFuel(const AirTaskingOrderElement*) const { return kNoMissionFuel; }
+int Briefing::SuggestedFuel(const AirTaskingOrderElement* mission) const {
+    if (!mission) mission = saved_;
+    return mission ? SuggestedFuel(mission->Waypoints()) : kNoMissionFuel;
+}
+
+int Briefing::SuggestedFuel(const WayList& route) {
+    if (route.Count() == 0) return 0;
+    float total = 0.0f;  // thousands of pounds
+    for (int j = 1; j < route.Count(); ++j) {
+        const Waypoint& a = route[j - 1];
+        const Waypoint& b = route[j];
+        const int knots = static_cast<int>(a.speed * 1.944);
+        const int metres = std::min(a.position.z.Raw(), b.position.z.Raw()) >> 8;
+        const int feet = static_cast<int>(metres * 3.28084);
+        const float burn = kBurn[Band(kAltitudes, feet)][Band(kSpeeds, knots)];
+        total += static_cast<float>(b.timeAtWaypoint - a.timeAtWaypoint) / 3600.0f * burn;
+    }
+    // A 2000-pound reserve and 30 per cent more, in whole hundreds.
+    const float t = (total + 2.0f) * 1.3f;
+    const int pounds = static_cast<int>(static_cast<double>(t) * 1000.0) / 100 * 100;
+    return std::min(pounds, kMostFuel);
+}
 
 int Briefing::SetFuel(int, int) {
     debug("WARNING: aircraft has no loadout\n");

@@ -1,20 +1,57 @@
 // The player's mission briefing: which mission of the player squadron the
 // player flies, in which aircraft, and the edits of that mission's flight.
-// First form: no squadron has missions yet, so nothing is ever selected for
-// real. The indexes are kept as asked, loadouts are kept per aircraft as
-// set, and everything else answers as a briefing without a mission.
+// First form: the side that owns the player squadron is reached through
+// Briefing::Side; until the side managers come no side is set, nothing is
+// ever selected for real, the indexes are kept as asked, loadouts are kept
+// per aircraft as set, and everything else answers as a briefing without a
+// mission.
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "campaign/custload.h"
 
 class AirTaskingOrderElement;
+class WayList;
 class WOPosition;
 
 class Briefing {
 public:
     static constexpr int kNoMissionFuel = 16000;  // pounds suggested without a mission
+    static constexpr int kMostFuel = 25000;
+    static constexpr int kAppend = -1;  // the waypoint index that appends
+
+    // What the briefing asks of the player's side.
+    class Side {
+    public:
+        virtual ~Side() = default;
+        // The player squadron's missions, in list order.
+        virtual std::vector<AirTaskingOrderElement*> PlayerMissions() = 0;
+        // Makes the player's flight of the mission; the saved copy of the
+        // mission as it was, which the briefing then owns.
+        virtual AirTaskingOrderElement* PreparePlayerFlight(int mission, int aircraft) = 0;
+        // Puts the saved mission back in place of the selected one in every
+        // list of the side; the briefing then deletes the selected one.
+        virtual void ReplaceFlight(AirTaskingOrderElement* selected, AirTaskingOrderElement* saved) = 0;
+        // Re-times the flight and rewrites the planning map's waypoints.
+        virtual void ComputeWaypointTimes(AirTaskingOrderElement& flight) = 0;
+        virtual void RefreshPlanningWaypoints(AirTaskingOrderElement& flight) = 0;
+        // How many formation types there are.
+        virtual int FormationTypes() = 0;
+        // The lowest and highest speed (metres per second) of the flight's
+        // aircraft type; false without a property record.
+        virtual bool SpeedLimits(const AirTaskingOrderElement& flight, int* lowest, int* highest) = 0;
+        // Clips a position outside the campaign boundary to where the segment
+        // from `from` meets it; false when it was inside.
+        virtual bool ClipToBoundary(const WOPosition& from, WOPosition* position) = 0;
+    };
+    Briefing() = default;
+    ~Briefing();
+    Briefing(const Briefing&) = delete;
+    Briefing& operator=(const Briefing&) = delete;
+    // Null: no side (nothing is selected).
+    void SetSide(Side* side) { side_ = side; }
 
     bool TransferAircraft(int from, int to, int count);
     bool MakePriorityMission(int mission);
@@ -29,12 +66,21 @@ public:
     int Pilot(int row, int column) const;  // -1: none
     bool SetPilot(int row, int column, int pilot);
 
+    // The selected mission and the saved copy of it as it was; null before
+    // a selection.
+    AirTaskingOrderElement* SelectedMission() const { return selected_; }
+    const AirTaskingOrderElement* SavedMission() const { return saved_; }
+
     // Waypoint edits of the selected mission: speed in metres per second,
-    // positions in fixed point. Each answers whether the flight changed.
+    // positions in fixed point. Only route points (types 1 and 2) are
+    // edited, deleted or inserted; each answers whether the flight changed.
+    // An insert at kAppend adds a copy of the last waypoint.
     bool SetWaypointsToDefault();
-    bool ModifyWaypoint(int index, int formation, int type, int speed, const WOPosition& position);
-    bool InsertWaypoint(int index, int formation, int type, int speed, const WOPosition& position);
+    bool ModifyWaypoint(int index, int formation, int speed, const WOPosition& position, int type);
+    bool InsertWaypoint(int index, int formation, int speed, const WOPosition& position, int type);
     bool DeleteWaypoint(int index);
+    // Mends the values in place; false when any was mended.
+    bool ValidateWaypoint(int index, int* formation, int* speed, WOPosition* position, int* type);
 
     // Stores of that type left in the side's stock; never below 0.
     int NumWeaponAvailable(int storeType, int aircraft) const;
@@ -44,12 +90,20 @@ public:
     // A copy becomes the aircraft's stores; null gives them back.
     void SetLoadout(int aircraft, const CustomLoadout* loadout);
     int Fuel(int aircraft) const;  // pounds
+    // Pounds for the route at its legs' speeds and heights, plus a reserve;
+    // the saved mission's without one, 16000 without either.
     int SuggestedFuel(const AirTaskingOrderElement* mission) const;
+    static int SuggestedFuel(const WayList& route);
     int SetFuel(int aircraft, int pounds);
     bool AddToPlayerFlight(int aircraft);
     bool RemoveFromPlayerFlight(int aircraft);
 
 private:
+    void Retime();
+
+    Side* side_ = nullptr;
+    AirTaskingOrderElement* selected_ = nullptr;
+    AirTaskingOrderElement* saved_ = nullptr;  // owned
     int mission_ = -1;
     int aircraft_ = -1;
     std::map<int, CustomLoadout> loadouts_;

@@ -1,4 +1,5 @@
 #include "campaign/campaign.h"
+#include "campaign/camptabl.h"
 #include "campaign/loadout.h"
 #include "campaign/theatdesc.h"
 
@@ -46,7 +47,24 @@ void Campaign::Destroy() {
 
 Campaign* Campaign::Instance() { return g_campaign; }
 
-Campaign::Campaign() : theatreMan_(std::make_unique<class TheatreMan>()) {
+namespace {
+
+// The theatre slots of the settings' theatre list (its ids, the theatres
+// that are not unavailable), until the descriptions are read from the
+// theatre archives.
+int ListedTheatreSlots() {
+    TheatreSlots slots;
+    TheaterSettings* first = TheaterSettings::LoadTheaterDescriptions(nullptr);
+    for (TheaterSettings* t = first; t; t = t->Next())
+        if (t->TheaterStatus() != 2) slots.Put(t->TheaterId(), nullptr);
+    TheaterSettings::FreeTheaterDescriptions(first);
+    return slots.Count();
+}
+
+}  // namespace
+
+Campaign::Campaign()
+    : manager_(std::make_unique<CampaignManager>(0)), theatreMan_(std::make_unique<class TheatreMan>()) {
     if (CampaignCache* cache = CampaignCache::Instance()) {
         cache->SetTheatreMan(theatreMan_.get());
         cache->SetTheatre(static_cast<class Theatre*>(theatreMan_.get()));
@@ -65,9 +83,9 @@ const char* Campaign::OverlayFile(int generationType) {
     return generationType == kCampaign2 ? "theatre/theatre2.thr" : nullptr;
 }
 
-int Campaign::GenerateTheatre() {
+void Campaign::LoadTheatre() {
     const char* found = FileSettings::Find(kTheatreFile, false);
-    const char* overlay = OverlayFile(generation_);
+    const char* overlay = OverlayFile(manager_->GenerationType());
     if (overlay) {
         if (const char* path = FileSettings::Find(overlay, false))
             overlay = path;
@@ -84,20 +102,98 @@ int Campaign::GenerateTheatre() {
           theatre.StaticGroupCount(), theatre.BoundaryPointCount());
     debug("Theatre: the forward edge: %d line(s), %d point(s); front nodes: red %d, blue %d\n",
           theatre.NumFebaLines(), points, theatre.FrontNodes(1).Count(), theatre.FrontNodes(2).Count());
-    return 0;
 }
 
 bool Campaign::SelectGenerationType(int type) {
-    generation_ = type;
+    debug("Campaign System: Selecting Mission Generation Type %d\n", type);
+    hasRequest_ = false;
+    manager_->SelectGenerationType(type);
     return true;
 }
 
-int Campaign::EndSequence() { return 0; }
+void Campaign::SetRandomSeed(uint16_t seed) {
+    debug("Campaign System: Setting Random Seed %d\n", seed);
+    manager_->Seed().SetSeed(seed);
+}
 
-int Campaign::SetNumberOfPlayersSide(int, int count) { return count; }
+int Campaign::SetNumberOfPlayers(int count) {
+    debug("Campaign System: Setting Number of Players %d\n", count);
+    manager_->SetNumberOfPlayers(count);
+    return manager_->NumberOfPlayers();
+}
+
+// The sides keep their own counts once the side managers exist.
+int Campaign::SetNumberOfPlayersSide(int side, int count) {
+    debug("Campaign System: Setting Number of Players %d on side %d\n", count, side);
+    return count;
+}
+
+int Campaign::SetPlayerNumber(int number) {
+    debug("Campaign System: Setting Player Number %d\n", number);
+    manager_->SetPlayerNumber(number);
+    return manager_->PlayerNumber();
+}
+
+int Campaign::SetPlayerSide(int side) {
+    debug("Campaign System: Setting Player Side %d\n", side);
+    manager_->SetPlayerSide(side);
+    return side;
+}
+
+int Campaign::SetServerStatus(int status) {
+    debug("Campaign System: Setting Server Status %d\n", status & 0xFF);
+    manager_->SetServerStatus((status & 0xFF) != 0);
+    return manager_->ServerStatus();
+}
+
+int Campaign::SelectTheatre(int index) {
+    debug("Campaign System: Selecting Theatre %d\n", index);
+    manager_->SetTheatreSlots(ListedTheatreSlots());
+    manager_->SelectTheatre(index);
+    debug("   - done.\n");
+    return index;
+}
+
+int Campaign::GenerateTheatre() {
+    debug("Campaign System: Generating Theatre\n");
+    LoadTheatre();
+    manager_->GenerateTheatre();
+    debug("   - done.\n");
+    return 0;
+}
+
+int Campaign::GenerateMission() {
+    debug("Campaign System: Generating Mission\n");
+    manager_->GenerateMissions();
+    debug("   - done.\n");
+    return 0;
+}
+
+int Campaign::RegenerateMissions() {
+    debug("Campaign System: Regenerating Mission\n");
+    manager_->RegenerateMissions();
+    debug("   - done.\n");
+    return 0;
+}
+
+int Campaign::StepCampaign() {
+    debug("Campaign System: Stepping Campaign\n");
+    manager_->StepCampaign();
+    debug("   - done.\n");
+    return 0;
+}
+
+int Campaign::EndSequence() {
+    debug("Campaign System: End Sequence\n");
+    manager_->EndSequence();
+    debug("   - done.\n");
+    return 0;
+}
 
 bool Campaign::GenerateConfigurableMission(class GenerationRequest* request) {
+    debug("Campaign System: Generating Configured Mission\n");
     SetGenerationRequest(request);
+    manager_->Configure(hasRequest_ ? &request_ : nullptr);
     return false;
 }
 
@@ -106,9 +202,20 @@ void Campaign::SetGenerationRequest(const class GenerationRequest* request) {
     request_ = request ? *request : ::GenerationRequest();
 }
 
-int Campaign::Load(Fieldbook*) { return 0; }
+int Campaign::Load(Fieldbook* file) {
+    debug("Campaign System: Loading Mission\n");
+    manager_->SetTheatreSlots(ListedTheatreSlots());
+    if (file) manager_->LoadWithinScope(*file);
+    debug("   - done.\n");
+    return 0;
+}
 
-int Campaign::Save(Fieldbook*) { return 0; }
+int Campaign::Save(Fieldbook* file) {
+    debug("Campaign System: Saving Mission\n");
+    if (file) manager_->SaveWithinScope(*file);
+    debug("   - done.\n");
+    return 0;
+}
 
 // The stand-in serves both sides alike until the side tables come.
 const AircraftLoadouts* Campaign::MissionLoadout(int objectType, int) const { return LoadoutStandIn::Find(objectType); }

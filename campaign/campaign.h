@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "campaign/brief.h"
+#include "campaign/clock.h"
+#include "campaign/manager.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "shell/vectort.h"
 #include "shell/woid.h"
@@ -54,34 +56,6 @@ private:
     void* slots_[kSlots] = {};
 };
 
-// The weather of the campaign: the cloud cover (0 none) and the cloud
-// deck's altitude in feet.
-struct MeteorologicalData {
-    int32_t cloudCover = 0;
-    uint16_t cloudAltitude = 0;
-};
-
-// The campaign's clock. First form: the daylight level and a cycle that
-// stands still (no campaign time passes before the planner steps it).
-class CampaignClock {
-public:
-    uint32_t Cycle() const { return cycle_; }
-    uint32_t CycleStart() const { return cycleStart_; }  // seconds
-    uint32_t CycleEnd() const { return cycleEnd_; }
-    // Cycle end minus cycle start.
-    uint32_t CycleSeconds() const { return cycleEnd_ - cycleStart_; }
-
-    // 2 dawn, 1 daylight, 3 dusk, 4 night.
-    int Daylight() const { return daylight_; }
-    int SetDaylight(int level) { return daylight_ = level; }
-
-private:
-    int daylight_ = 1;
-    uint32_t cycle_ = 0;
-    uint32_t cycleStart_ = 0;
-    uint32_t cycleEnd_ = 0;
-};
-
 // A loss of a flight, as the kill manager hands it to the campaign.
 struct DestructionRecord {
     // How the victim went.
@@ -124,51 +98,61 @@ public:
     static void Destroy();
     static Campaign* Instance();
 
-    int GenerationType() const { return generation_; }
+    // The campaign manager, which holds the campaign the facade answers for.
+    CampaignManager* Manager() const { return manager_.get(); }
+
+    int GenerationType() const { return manager_->GenerationType(); }
     bool SelectGenerationType(int type);
 
-    uint16_t RandomSeed() const { return seed_; }
-    void SetRandomSeed(uint16_t seed) { seed_ = seed; }
+    uint16_t RandomSeed() const { return manager_->Seed().Seed(); }
+    void SetRandomSeed(uint16_t seed);
 
-    CampaignClock* Clock() { return &clock_; }
-    // The weather: the data set's clear sky until the planner keeps its own.
-    const MeteorologicalData& MetData() const { return metData_; }
+    CampaignClock* Clock() { return &manager_->Clock(); }
+    // The current theatre's daylight windows; the data set's theatre's
+    // until the descriptions are read from the theatre archives.
+    DaylightTimes DaylightWindows() const { return manager_->Daylight(); }
+    // 1 daylight, 2 dawn, 3 dusk, 4 night, at the clock's time.
+    int Daylight() const { return manager_->Clock().Daylight(DaylightWindows()); }
+    const MeteorologicalData& MetData() const { return manager_->Weather(); }
     // The distance to the campaign boundary's nearest edge: 1e8 when the
     // theatre has none, as every theatre has so far.
     float DistanceToCampaignBoundary(const WOPosition& position) const {
         (void)position;
         return 1e8f;
     }
-    int SetDaylight(int level) { return clock_.SetDaylight(level); }
+    // Puts the clock at random inside the daylight level; the new time of day.
+    uint32_t SetDaylight(int level) {
+        return manager_->Clock().SetDaylight(level, manager_->Seed(), DaylightWindows());
+    }
     // The setters answer the value they stored.
-    int NumberOfPlayers() const { return players_; }
-    int SetNumberOfPlayers(int count) { return players_ = count; }
+    int NumberOfPlayers() const { return manager_->NumberOfPlayers(); }
+    int SetNumberOfPlayers(int count);
     int SetNumberOfPlayersSide(int side, int count);
-    int PlayerNumber() const { return playerNumber_; }
-    int SetPlayerNumber(int number) { return playerNumber_ = number; }
-    int PlayerSide() const { return playerSide_; }
-    int SetPlayerSide(int side) { return playerSide_ = side; }
-    bool ServerStatus() const { return server_; }
-    int SetServerStatus(int status) { return server_ = (status & 0xFF) != 0; }
-    // 0 won by side 1, 1 won by side 2, 2 stalemate, 3 running.
-    int CampaignState() const { return 3; }
+    int PlayerNumber() const { return manager_->PlayerNumber(); }
+    int SetPlayerNumber(int number);
+    int PlayerSide() const { return manager_->PlayerSide(); }
+    int SetPlayerSide(int side);
+    bool ServerStatus() const { return manager_->ServerStatus(); }
+    int SetServerStatus(int status);
+    // 0 won by Blue (side 2), 1 won by Red (side 1), 2 stalemate, 3 running.
+    int CampaignState() const { return manager_->State(); }
 
-    // The turn sequence; nothing to generate or step before the planner
-    // but the theatre.
-    int SelectTheatre(int index) { return theatre_ = index; }
-    // The theatre manager loads the theatre file (with the game type's
-    // overlay), every zone active and the front line built; a file that
-    // does not load leaves an empty theatre (ERROR). Answers 0.
+    // The turn sequence: the manager's clock, weather and seeds; the sides'
+    // and the generators' parts come with their own issues.
+    int SelectTheatre(int index);
     int GenerateTheatre();
-    int GenerateMission() { return 0; }
-    int RegenerateMissions() { return 0; }
-    // Keeps a copy of the request as the current one (null: none); the
+    int GenerateMission();
+    int RegenerateMissions();
+    // Keeps a copy of the request as the configured one (null: none); the
     // planner that generates from it comes later (false).
     bool GenerateConfigurableMission(GenerationRequest* request);
     // The request the current mission was generated from; null before one.
-    const class GenerationRequest* GenerationRequest() const { return hasRequest_ ? &request_ : nullptr; }
+    const class GenerationRequest* GenerationRequest() const {
+        return hasRequest_ ? &request_ : manager_->Request();
+    }
     void SetGenerationRequest(const class GenerationRequest* request);
-    int StepCampaign() { return 0; }
+    int StepCampaign();
+    // A saved campaign's "Campaign Manager" record, in an open file.
     int Load(Fieldbook* file);
     int Save(Fieldbook* file);
 
@@ -188,8 +172,8 @@ public:
     // The description of a theatre; null while no descriptions are loaded
     // (callers skip a theatre without one).
     const class TheatreDesc* TheatreDesc(int index) const;
-    const class TheatreDesc* CurrentTheatreDesc() const { return TheatreDesc(theatre_); }
-    int Theatre() const { return theatre_; }  // -1: none
+    const class TheatreDesc* CurrentTheatreDesc() const { return TheatreDesc(Theatre()); }
+    int Theatre() const { return manager_->TheatreId(); }  // -1: none
     static int DefaultTheatre() { return -1; }
     void LoadTheatreDescriptions() {}
     int FreeTheatreDescriptions() { return 0; }
@@ -215,6 +199,10 @@ public:
     // The end of a play sequence; nothing to wind down before the campaign
     // manager exists.
     int EndSequence();
+    // The theatre part of GenerateTheatre alone: the theatre file with the
+    // game type's overlay, every zone active and the front line built; a
+    // file that does not load leaves an empty theatre (ERROR).
+    void LoadTheatre();
     // The campaign's one theatre manager, registered in the campaign cache.
     class TheatreMan* TheatreMan() const { return theatreMan_.get(); }
 
@@ -229,15 +217,7 @@ private:
     Campaign();
     ~Campaign();
 
-    int generation_ = kNone;
-    uint16_t seed_ = 0;
-    CampaignClock clock_;
-    MeteorologicalData metData_;
-    int players_ = 1;
-    int playerNumber_ = 0;
-    int playerSide_ = 1;
-    bool server_ = false;
-    int theatre_ = -1;
+    std::unique_ptr<CampaignManager> manager_;
     Briefing briefing_;
     class GenerationRequest request_;
     bool hasRequest_ = false;

@@ -54,7 +54,7 @@ bool IsNightMode() {
     const MissionSettings* mission = PlayerMissionSettings();
     if (mission && mission->GenerationType() == 3) return mission->TimeOfDay() == 1;
     Campaign* campaign = Campaign::Instance();
-    return campaign && campaign->Clock()->Daylight() == 4;
+    return campaign && campaign->Daylight() == 4;
 }
 
 void DimForNight(Palette& palette) {

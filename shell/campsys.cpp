@@ -73,7 +73,7 @@ int UISpeed(int knots) { return static_cast<int>(double(knots) * 0.5144); }
 
 int CampaignSystemGenerationType() { return C()->GenerationType(); }
 bool CampaignSystemSelectGenerationType(int type) { return C()->SelectGenerationType(type); }
-int CampaignSystemDaylight() { return C()->Clock()->Daylight(); }
+int CampaignSystemDaylight() { return C()->Daylight(); }
 int CampaignSystemSetDaylight(int daylight) { return C()->SetDaylight(daylight); }
 int CampaignSystemNumberOfPlayers() { return C()->NumberOfPlayers(); }
 int CampaignSystemSetNumberOfPlayers(int count) { return C()->SetNumberOfPlayers(count); }
@@ -157,13 +157,13 @@ int CampaignSystemPilot(int row, int column) { return B()->Pilot(row, column); }
 bool CampaignSystemSetPilot(int row, int column, int pilot) { return B()->SetPilot(row, column, pilot); }
 bool CampaignSystemSetWaypointsToDefault() { return B()->SetWaypointsToDefault(); }
 
-int CampaignSystemModifyWaypoint(int index, int value, int type, int speed, int x, int y, int altitude) {
-    B()->ModifyWaypoint(index, value, type, UISpeed(speed), UIWorldPosition(x, y, altitude));
+int CampaignSystemModifyWaypoint(int index, int formation, int type, int speed, int x, int y, int altitude) {
+    B()->ModifyWaypoint(index, formation, UISpeed(speed), UIWorldPosition(x, y, altitude), type);
     return 1;
 }
 
-int CampaignSystemInsertWaypoint(int index, int value, int type, int speed, int x, int y, int altitude) {
-    B()->InsertWaypoint(index, value, type, UISpeed(speed), UIWorldPosition(x, y, altitude));
+int CampaignSystemInsertWaypoint(int index, int formation, int type, int speed, int x, int y, int altitude) {
+    B()->InsertWaypoint(index, formation, UISpeed(speed), UIWorldPosition(x, y, altitude), type);
     return 1;
 }
 

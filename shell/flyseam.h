@@ -36,15 +36,34 @@ inline std::vector<TheatreSong> TheatreSongs(const TheatreDesc* theatre) {
     (void)theatre;
     return {};
 }
-inline void CampaignSelectTheatre(int theatre) { (void)theatre; }
-inline void CampaignSetNumberOfPlayers(int count) { (void)count; }
-inline void CampaignSetServerStatus(int status) { (void)status; }
-inline void CampaignSetPlayerNumber(int number) { (void)number; }
-inline void CampaignSetPlayerSide(int side) { (void)side; }
-inline void CampaignGenerateTheatre() {
-    if (Campaign* campaign = Campaign::Instance()) campaign->GenerateTheatre();
+// The flight start-up's set-up of the campaign, through the facade.
+template <class F>
+void WithCampaign(F&& f) {
+    if (Campaign* campaign = Campaign::Instance()) f(*campaign);
 }
-inline void CampaignGenerateMission() {}
+inline void CampaignSelectTheatre(int theatre) {
+    WithCampaign([&](Campaign& c) { c.SelectTheatre(theatre); });
+}
+inline void CampaignSetNumberOfPlayers(int count) {
+    WithCampaign([&](Campaign& c) { c.SetNumberOfPlayers(count); });
+}
+inline void CampaignSetServerStatus(int status) {
+    WithCampaign([&](Campaign& c) { c.SetServerStatus(status); });
+}
+inline void CampaignSetPlayerNumber(int number) {
+    WithCampaign([&](Campaign& c) { c.SetPlayerNumber(number); });
+}
+inline void CampaignSetPlayerSide(int side) {
+    WithCampaign([&](Campaign& c) { c.SetPlayerSide(side); });
+}
+inline void CampaignGenerateTheatre() {
+    WithCampaign([](Campaign& c) { c.GenerateTheatre(); });
+}
+// No missions of the campaign's own yet: the generation's clock, weather
+// and seeds, while the flight flies the test mission.
+inline void CampaignGenerateMission() {
+    WithCampaign([](Campaign& c) { c.GenerateMission(); });
+}
 // Briefing::SelectPlayerMission on the campaign's player briefing.
 inline void BriefingSelectPlayerMission(int mission, int player) { (void)mission, (void)player; }
 inline void BriefingTakeoff() {}
@@ -54,13 +73,13 @@ inline void UIAssignPilotsToAircraft(bool assign, int mission) { (void)assign, (
 inline WOID CampaignPlayerId() { return TestMissionPlayerId(TestMission()); }
 // The campaign's mission: the theatre's groups the object manager builds;
 // the test mission of the data set until the campaign makes its own. Its
-// flight has the campaign generate the data set's theatre when no start-up
-// did (instant action's does), so the campaign's geography is there.
+// flight has the campaign load the data set's theatre when no start-up
+// generated it (instant action's does), so the campaign's geography is there.
 inline MissionTheatre* CampaignMission() {
     Campaign* campaign = Campaign::Instance();
     if (campaign && campaign->TheatreMan() && campaign->TheatreMan()->NodeCount() == 0 &&
         FileSettings::Find(Campaign::kTheatreFile, false))
-        campaign->GenerateTheatre();
+        campaign->LoadTheatre();
     return TestMission();
 }
 // True when the campaign's mission exists but cannot be read.

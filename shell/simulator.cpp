@@ -297,8 +297,15 @@ void Simulator::EndSimulation() {
 }
 
 uint32_t Simulator::MissionCycleEnd() {
-    // The flights that end past the cycle raise it once the flights exist.
-    if (missionCycleEnd_ == 0) missionCycleEnd_ = links_.CycleSeconds() * 1000;
+    if (missionCycleEnd_ == 0) {
+        missionCycleEnd_ = links_.CycleSeconds() * 1000;
+        // A flight planned past the cycle's end still has to be settled.
+        for (const Links::FlightEnd& flight : links_.FlightEnds()) {
+            if (flight.endMs <= missionCycleEnd_) continue;
+            debug("ERROR: Flight of type %d flying past end of mission cycle\n", flight.missionType);
+            missionCycleEnd_ = flight.endMs;
+        }
+    }
     return std::max(missionCycleEnd_, GameClock::GameTime());
 }
 
@@ -493,6 +500,16 @@ public:
     void FreeCallsigns() override { RadioDirector::FreeCallsigns(); }
     void DestroyRadio() override { RadioDirector::Destroy(); }
 
+    std::vector<FlightEnd> FlightEnds() override {
+        std::vector<FlightEnd> ends;
+        Objects([&](ObjectManager& objects) {
+            for (const GroupList* list : {&objects.ActiveFlights(), &objects.WaitingFlights(), &objects.ReserveFlights()})
+                for (WOGroup* group : *list)
+                    if (auto* flight = static_cast<Flight*>(group))
+                        ends.push_back({flight->Mission(), static_cast<uint32_t>(std::max(flight->SecondTime(), 0))});
+        });
+        return ends;
+    }
     uint32_t CycleSeconds() override { return flyseam::CampaignCycleSeconds(); }
     void RecordPlayerFlightHours(uint32_t seconds) override { flyseam::CampaignRecordPlayerFlightHours(seconds); }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "outside/corekit/corekit.h"
 
@@ -97,6 +98,13 @@ public:
         virtual void PlayerFlightCallsigns(int* count) = 0;
         virtual void FreeCallsigns() = 0;
         virtual void DestroyRadio() = 0;
+        // The mission type and end time (game ms) of every flight of the
+        // object manager.
+        struct FlightEnd {
+            int missionType;
+            uint32_t endMs;
+        };
+        virtual std::vector<FlightEnd> FlightEnds() = 0;
         // campaign
         virtual uint32_t CycleSeconds() = 0;
         virtual void RecordPlayerFlightHours(uint32_t seconds) = 0;

@@ -71,6 +71,8 @@ constexpr Switch kSwitches[] = {
     {"VEX_RUNFASTER", Kind::Present, "set: the terrain without perspective correction or dithering", "unset"},
     {"VEXNOFADES", Kind::Present, "set: no gradient sky", "unset"},
     {"TERRHEIGHT", Kind::Present, "set: a height query that cannot read its page says so", "unset"},
+    {"VEX_DEFENSE_FACTOR", Kind::Text,
+     "a whole number whose low byte multiplies the campaign tables' defence ratings as they are read", "2"},
     {"VEXSIDECAMERA", Kind::Present, "set: the pair view's camera turns to the side instead of up", "unset"},
     {"VEX_DEBUG_AUTOPILOT", Kind::Present, "set: the autopilot's commanded roll and pitch as debug watches",
      "unset"},

@@ -62,3 +62,37 @@ void ZoneRequest::CancelStandardForce(int side, int index) {
 void ZoneRequest::RequestStandardForce(int side, uint32_t force) {
     if (side >= 0 && side < kSides) forces_[side].push_back(force);
 }
+
+int GenerationRequest::SideForPlayer(int player) const {
+    const int side = player >= 0 && player < kPlayers ? playerSides_[player] : 0;
+    return side == 1 ? 1 : 2;
+}
+
+void GenerationRequest::SetSideForPlayer(int player, int side) {
+    if (player >= 0 && player < kPlayers && (side == 1 || side == 2)) playerSides_[player] = static_cast<uint8_t>(side);
+}
+
+bool GenerationRequest::SetPlayerStartLocation(int location) {
+    if (location < 1 || location > 3) return false;
+    startLocation_ = location;
+    return true;
+}
+
+void ObjectAvailability::Recover(int n) {
+    if (n <= 0) return;
+    used = static_cast<uint16_t>(n >= used ? 0 : used - n);
+}
+
+int ObjectAvailability::Replenish(int turn) {
+    if (replenishPeriod == 0 || replacements == 0 || turn <= 0 || turn % replenishPeriod != 0) return 0;
+    const int room = 0xFFFF - total;
+    const int added = replacements < room ? replacements : room;
+    total = static_cast<uint16_t>(total + added);
+    return added;
+}
+
+int ObjectAvailability::TurnsToNextReplenish(int turn) const {
+    if (replenishPeriod == 0 || replacements == 0) return kNever;
+    const int into = turn > 0 ? turn % replenishPeriod : 0;
+    return replenishPeriod - into;
+}

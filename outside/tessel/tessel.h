@@ -11,6 +11,8 @@
 
 #include "shell/blocklist.h"
 
+class Fieldbook;
+
 // What a request makes available of one object type: the record a side
 // table builds in place (22 bytes) and a side's squadron entries hand over.
 // The planning reads total, reference total and used at 8, 10 and 12.
@@ -18,11 +20,11 @@ struct ObjectAvailability {
     uint16_t type = 0;
     uint16_t initialTotal = 0;
     uint16_t minimumStrength = 0;
-    uint16_t reserved = 0;
+    uint16_t replenishPeriod = 0;  // turns between replacements; 0: none ever come
     uint16_t total = 0;
     uint16_t referenceTotal = 0;
     uint16_t used = 0;
-    uint16_t replacements = 0;
+    uint16_t replacements = 0;  // how many come each period
     uint8_t reserved2 = 0;
     uint8_t squadronSize = 0;
     uint8_t primaryBase = 0;
@@ -30,8 +32,17 @@ struct ObjectAvailability {
     uint8_t requestedBaseId = 255;
     uint8_t reserved3 = 0;
 
+    static constexpr int kNever = 0x7FFFFFFF;
+
     // Total minus used, never below 0.
     int Free() const { return total > used ? total - used : 0; }
+    // n taken back into stock (the used count never falls below 0).
+    void Recover(int n);
+    // The turn's replacements, added to the total: every period-th turn
+    // from turn 1 on; their number (0: none this turn).
+    int Replenish(int turn);
+    // Turns until the next replacements; kNever when none come.
+    int TurnsToNextReplenish(int turn) const;
 };
 static_assert(offsetof(ObjectAvailability, total) == 8 && offsetof(ObjectAvailability, used) == 12 &&
               offsetof(ObjectAvailability, squadronSize) == 17 && offsetof(ObjectAvailability, requestedBaseId) == 20 &&
@@ -79,6 +90,34 @@ public:
     // Allows no custom loadouts; no mission regenerates.
     GenerationRequest();
 
+    // The "Generation Request" record (README.md): read into this request,
+    // which starts empty; false, logged, when the file holds none here. A
+    // tag with a value out of range is reported and skipped.
+    bool LoadFromFieldbook(Fieldbook& file);
+    void SaveToFieldbook(Fieldbook& file) const;
+
+    // 0: keep the campaign's seed.
+    uint16_t RandomSeed() const { return randomSeed_; }
+    void SetRandomSeed(uint16_t seed) { randomSeed_ = seed; }
+    int TheatreId() const { return theatreId_; }  // -1: none
+    void SetTheatreId(int id) { theatreId_ = id; }
+
+    // The player this machine seats and the side each player flies for
+    // (1 or 2; 2 for a player the request does not name).
+    int PlayerNumber() const { return playerNumber_; }
+    void SetPlayerNumber(int player) { playerNumber_ = player; }
+    int SideForPlayer(int player) const;
+    void SetSideForPlayer(int player, int side);
+    // Where the player's flight starts: 1-3 (SetPlayerStartLocation refuses
+    // anything else), unless the request ignores the player's options.
+    int PlayerStartLocation() const { return startLocation_; }
+    bool SetPlayerStartLocation(int location);
+    bool IgnorePlayerStartLocationOptions() const { return ignoreStartOptions_; }
+    void SetIgnorePlayerStartLocationOptions(bool ignore) { ignoreStartOptions_ = ignore; }
+    // 0: a random time of day, else the daylight level 1-4.
+    int TimeOfDay() const { return timeOfDay_; }
+    void SetTimeOfDay(int level) { timeOfDay_ = level; }
+
     bool AllowCustomLoadouts() const { return customLoadouts_; }
     void SetAllowCustomLoadouts(bool allow) { customLoadouts_ = allow; }
 
@@ -110,6 +149,14 @@ public:
     ZoneRequest& AddZoneRequest() { return zones_.emplace_back(); }
 
 private:
+    static constexpr int kPlayers = 16;
+    uint16_t randomSeed_ = 0;
+    int theatreId_ = -1;
+    int playerNumber_ = 0;
+    uint8_t playerSides_[kPlayers] = {};  // 0: not named
+    int startLocation_ = 1;
+    bool ignoreStartOptions_ = false;
+    int timeOfDay_ = 0;
     bool customLoadouts_ = false;
     bool useSide_[kSides] = {};
     SideRequest sides_[kSides];

@@ -243,7 +243,10 @@ TEST_F(BattleMgrTest, TheTransportEndsOnlyACaptureTheFlagGame) {
     red->FlightDone(ours);
     EXPECT_EQ(simulator.State(), Simulator::kRunning);  // not a flag game
 
+    // The game type's request names the player's side; the player's own
+    // choice comes after it.
     Campaign::Instance()->SelectGenerationType(Campaign::kCaptureTheFlag);
+    Campaign::Instance()->SetPlayerSide(1);
     red->FlightDone(theirs);
     EXPECT_EQ(simulator.State(), Simulator::kFlagGameLost);
     simulator.SetState(Simulator::kRunning);

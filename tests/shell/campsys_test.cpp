@@ -9,6 +9,7 @@
 #include "shell/woflags.h"
 #include "theatre/theatrmn.h"
 #include "theatre/zone.h"
+#include "tests/campaign/briefside.h"
 #include "tests/shell/exptest.h"
 #include "uidata/uidata.h"
 
@@ -251,6 +252,38 @@ TEST_F(TheatreExportsTest, SidesAndBoundaryAreTheTheatres) {
     const WOPosition middle{Fint(double(sumX)), Fint(double(sumY)), Fint()};
     EXPECT_TRUE(Campaign::Instance()->InsideCampaignBoundary(middle));
     EXPECT_FALSE(Campaign::Instance()->InsideCampaignBoundary(WOPosition(Fint(-5000.0), Fint(-5000.0), Fint())));
+// The export keeps (index, formation, type, ...); the briefing takes the
+// formation and the type where they belong.
+TEST_F(CampaignExportsTest, AWaypointEditKeepsItsFormationAndType) {
+    brieftest::Side side;
+    side.AddMission({0, 2, 2, 3});
+    Briefing* briefing = Campaign::Instance()->PlayerBriefing();
+    briefing->SetSide(&side);
+    briefing->SelectPlayerMission(0, 0);
+    EXPECT_EQ(CampaignSystemModifyWaypoint(1, 3, 1, 300, 100, 100, 1000), 1);
+    const Waypoint& w = briefing->SelectedMission()->Waypoints()[1];
+    EXPECT_EQ(w.formation, 3);
+    EXPECT_EQ(w.type, 1);
+    EXPECT_EQ(w.speed, UISpeed(300));
+    EXPECT_EQ(CampaignSystemInsertWaypoint(1, 3, 1, 300, 100, 100, 1000), 1);
+    EXPECT_EQ(briefing->SelectedMission()->Waypoints()[1].formation, 3);
+    EXPECT_EQ(briefing->SelectedMission()->Waypoints()[1].type, 1);
+    briefing->CancelPlayerMission();
+    briefing->SetSide(nullptr);
+}
+
+TEST_F(CampaignExportsTest, PositionsGoToTheCampaignInWholeUnits) {
+    float latitude = 0, longitude = 0;
+    GetLatLongFromXY(111120, 2 * 111120, &latitude, &longitude);
+    EXPECT_FLOAT_EQ(latitude, 2.0f);
+    EXPECT_FLOAT_EQ(longitude, 1.0f);
+    char column = 0, row = 0;
+    int easting = 0, northing = 0;
+    GetUTMFromXY(250000, 1234, &column, &row, &easting, &northing);
+    EXPECT_EQ(column, 'C');
+    EXPECT_EQ(row, 'A');
+    EXPECT_EQ(easting, 50000);
+    EXPECT_EQ(northing, 1234);
 }
 
 class PropertyExportsTest : public exptest::Fixture {

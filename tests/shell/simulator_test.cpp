@@ -33,6 +33,7 @@ public:
     int queued = 0;
     DWORD msPerQueuePass = 0;  // the manual clock moves on while the queue works
     uint32_t cycleSeconds = 0;
+    std::vector<FlightEnd> flightEnds;
 
     bool NetworkGame() override { return network; }
     bool SyncPlayers() override { return Note("SyncPlayers"), syncs; }
@@ -90,6 +91,7 @@ public:
     void PlayerFlightCallsigns(int*) override { Note("PlayerFlightCallsigns"); }
     void FreeCallsigns() override { Note("FreeCallsigns"); }
     void DestroyRadio() override { Note("DestroyRadio"); }
+    std::vector<FlightEnd> FlightEnds() override { return flightEnds; }
     uint32_t CycleSeconds() override { return cycleSeconds; }
     void RecordPlayerFlightHours(uint32_t seconds) override { Note("RecordPlayerFlightHours", int(seconds)); }
     void ShowProgressText(int line, int id) override { Note("ShowProgressText", line * 100000 + id); }
@@ -437,6 +439,21 @@ TEST_F(SimulatorTest, EndSimulationEmptiesTheQueueAndSettlesTheWaitingFlights) {
     EXPECT_EQ(links.timesAtStartDue, (std::vector<uint32_t>{7000, 10000}));
     EXPECT_EQ(GameClock::GameTime(), 0u);
     EXPECT_EQ(GameClock::TimeFactor(), 1.0f);
+}
+
+TEST_F(SimulatorTest, AFlightEndingPastTheCycleRaisesItsEndWithOneError) {
+    simtest::LogCapture log;
+    links.cycleSeconds = 10;
+    links.flightEnds = {{7, 4000}, {14, 25000}, {2, 10000}};
+    Simulator simulator(links);
+    GameClock::SetGameTime(3000);
+    EXPECT_EQ(simulator.MissionCycleEnd(), 25000u);
+    EXPECT_TRUE(log.Has("ERROR: Flight of type 14 flying past end of mission cycle")) << log.All();
+    EXPECT_EQ(log.With("ERROR: Flight of type").size(), 1u) << log.All();
+    // The cached end stands; the game time past it wins.
+    GameClock::SetGameTime(40000);
+    EXPECT_EQ(simulator.MissionCycleEnd(), 40000u);
+    EXPECT_EQ(log.With("ERROR: Flight of type").size(), 1u);
 }
 
 // Neighbours that take wall time: the world's update a little, the

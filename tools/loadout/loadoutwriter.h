@@ -1,7 +1,7 @@
 // The writer of the standard loadouts in the campaign tables (resource 60001
 // of camptabl.nob), for the data-set builder, tests and fuzz seeds.
 //
-// Resource 60001 is the campaign tables' block (15472 bytes before anything
+// Resource 60001 is the campaign tables' block (15504 bytes before anything
 // appended to it). The loadouts: a word at 16 pointing to the records and
 // their int32 count at 20. A record is 984 bytes: uint16 object type at 4;
 // six 16-byte entries at 8, 24, 40, 56, 72, 88 (standard-store accessors
@@ -24,7 +24,7 @@
 namespace loadouts {
 
 inline constexpr int kTablesId = 60001;
-inline constexpr size_t kTablesSize = 15472;
+inline constexpr size_t kTablesSize = 15504;
 
 struct Pair {
     uint8_t hardpoint = 0;

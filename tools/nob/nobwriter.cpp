@@ -32,6 +32,10 @@ void Blob::SetU32(size_t at, uint32_t value) {
     if (at + sizeof value <= bytes_.size()) PutU32(bytes_, at, value);
 }
 
+void Blob::Set(size_t at, const void* data, size_t bytes) {
+    if (at + bytes <= bytes_.size()) bytes_.replace(at, bytes, static_cast<const char*>(data), bytes);
+}
+
 void Blob::SetRef(size_t at, uint32_t target) {
     SetU32(at, target);
     relocations_.push_back(uint32_t(at));

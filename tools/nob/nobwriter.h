@@ -33,6 +33,8 @@ public:
     void PutRef(uint32_t target);
     // Overwrite a word written before.
     void SetU32(size_t at, uint32_t value);
+    // Overwrite bytes written before (nothing past the end).
+    void Set(size_t at, const void* data, size_t bytes);
     void SetRef(size_t at, uint32_t target);
     // Pads with zeros to a multiple of alignment.
     void Align(size_t alignment);

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "outside/corekit/corekit.h"
+#include "tools/campaign/camptablwriter.h"
 #include "tools/loadout/loadoutwriter.h"
 #include "tools/vexdata/loadout.h"
 
 namespace {
 
 constexpr const char* kSource = "campaign/loadout.txt";
+constexpr const char* kTablesSource = "campaign/tables.txt";
 constexpr int kWeapons = 24;
 constexpr int kSlotTableIndex = 3;    // 60007
 constexpr int kWeaponListIndex = 10;  // 60021
@@ -103,7 +105,18 @@ bool AddLoadoutTables(vextools::Context& context, nob::Archive& tables) {
     weapons.resize(kWeapons, kEmpty);
     nob::Blob list;
     for (uint16_t type : weapons) list.Put(type);
-    tables.Add(ResTypeCode("CTAB"), loadouts::TablesBlob(standard));
+    std::string tablesText;
+    if (!vextools::ReadFile(context.SourcePath(kTablesSource), tablesText)) return false;
+    context.Claim(kTablesSource);
+    camptabl::Tables campaign;
+    if (!camptabl::Parse(tablesText, campaign, &error)) {
+        debug("ERROR: %s %s", kTablesSource, error.c_str());
+        context.output.Fail();
+        return false;
+    }
+    nob::Blob block = loadouts::TablesBlob(standard);
+    camptabl::Write(block, campaign);
+    tables.Add(ResTypeCode("CTAB"), block);
     while (int(tables.count()) < kSlotTableIndex) tables.Add(ResTypeCode("NONE"), nob::Blob());
     tables.Add(ResTypeCode("HSLT"), SlotTable(slots));
     while (int(tables.count()) < kWeaponListIndex) tables.Add(ResTypeCode("NONE"), nob::Blob());

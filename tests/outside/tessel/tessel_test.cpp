@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "outside/corekit/corekit.h"
+#include "outside/fieldbook/fieldbook.h"
 #include "outside/tessel/tessel.h"
 
 namespace {
@@ -30,6 +35,129 @@ TEST(GenerationRequest, RulesPerMissionType) {
     EXPECT_FALSE(request.MissionIsRegeneratable(8));
     request.ClearRegeneration();
     EXPECT_FALSE(request.MissionIsRegeneratable(2));
+}
+
+TEST(ObjectAvailability, StockComesBackAndReplacementsComeEachPeriod) {
+    ObjectAvailability a;
+    a.total = 10;
+    a.used = 4;
+    a.Recover(3);
+    EXPECT_EQ(a.used, 1);
+    a.Recover(5);  // never below 0
+    EXPECT_EQ(a.used, 0);
+    a.Recover(-2);
+    EXPECT_EQ(a.used, 0);
+    // Nothing ever comes without a period or a count.
+    EXPECT_EQ(a.Replenish(3), 0);
+    EXPECT_EQ(a.TurnsToNextReplenish(1), ObjectAvailability::kNever);
+    a.replenishPeriod = 3;
+    a.replacements = 2;
+    struct Case {
+        int turn, added, next;
+    };
+    const Case cases[] = {{0, 0, 3}, {1, 0, 2}, {2, 0, 1}, {3, 2, 3}, {4, 0, 2}, {6, 2, 3}};
+    int total = 10;
+    for (const Case& c : cases) {
+        EXPECT_EQ(a.TurnsToNextReplenish(c.turn), c.next) << c.turn;
+        EXPECT_EQ(a.Replenish(c.turn), c.added) << c.turn;
+        total += c.added;
+        EXPECT_EQ(a.total, total);
+    }
+    a.total = 0xFFFE;  // the count stops at its limit
+    EXPECT_EQ(a.Replenish(9), 1);
+    EXPECT_EQ(a.total, 0xFFFF);
+}
+
+TEST(GenerationRequest, PlayersAndTheirStart) {
+    GenerationRequest request;
+    EXPECT_EQ(request.SideForPlayer(0), 2);
+    request.SetSideForPlayer(3, 1);
+    request.SetSideForPlayer(4, 7);  // not a side: kept as not named
+    request.SetSideForPlayer(99, 1);
+    EXPECT_EQ(request.SideForPlayer(3), 1);
+    EXPECT_EQ(request.SideForPlayer(4), 2);
+    EXPECT_EQ(request.SideForPlayer(-1), 2);
+    EXPECT_EQ(request.PlayerStartLocation(), 1);
+    EXPECT_TRUE(request.SetPlayerStartLocation(3));
+    EXPECT_FALSE(request.SetPlayerStartLocation(4));
+    EXPECT_FALSE(request.SetPlayerStartLocation(0));
+    EXPECT_EQ(request.PlayerStartLocation(), 3);
+}
+
+std::vector<uint8_t> Written(const GenerationRequest& request) {
+    Fieldbook file;
+    file.OpenForWrite();
+    request.SaveToFieldbook(file);
+    return file.Bytes();
+}
+
+TEST(GenerationRequest, ARequestReadsBackFromItsFile) {
+    GenerationRequest request;
+    request.SetRandomSeed(4242);
+    request.SetTheatreId(1);
+    request.SetTimeOfDay(3);
+    request.SetPlayerStartLocation(2);
+    request.SetIgnorePlayerStartLocationOptions(true);
+    request.SetAllowCustomLoadouts(true);
+    request.SetUseSide(1, true);
+    request.SetUseSide(2, true);
+    request.SetPlayerNumber(1);
+    request.SetSideForPlayer(1, 1);
+    request.SetRegeneration(7, 60000);
+    request.SideDetails(2)->AddSquadron(1, 12);
+    const std::vector<uint8_t> bytes = Written(request);
+    Fieldbook in;
+    ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
+    GenerationRequest loaded;
+    ASSERT_TRUE(loaded.LoadFromFieldbook(in));
+    EXPECT_EQ(loaded.RandomSeed(), 4242);
+    EXPECT_EQ(loaded.TheatreId(), 1);
+    EXPECT_EQ(loaded.TimeOfDay(), 3);
+    EXPECT_EQ(loaded.PlayerStartLocation(), 2);
+    EXPECT_TRUE(loaded.IgnorePlayerStartLocationOptions());
+    EXPECT_TRUE(loaded.AllowCustomLoadouts());
+    EXPECT_TRUE(loaded.UseSide(2));
+    EXPECT_EQ(loaded.PlayerNumber(), 1);
+    EXPECT_EQ(loaded.SideForPlayer(1), 1);
+    EXPECT_EQ(loaded.RegenerationDelay(7), 60000);
+    ASSERT_EQ(loaded.SideDetails(2)->SquadronDetails().Count(), 1);
+    EXPECT_EQ(loaded.SideDetails(2)->SquadronDetails()[0]->total, 12);
+    EXPECT_EQ(Written(loaded), bytes);
+}
+
+TEST(GenerationRequest, ValuesOutOfRangeAreSkippedWithAnError) {
+    Fieldbook file;
+    file.OpenForWrite();
+    file.OpenScope(*TagScope::Find("Generation Request"));
+    file.PutTag(10);
+    file.PutByte(9);  // no such time of day
+    file.PutTag(14);
+    file.PutByte(8);  // no such side
+    file.PutTag(18);  // a squadron of side 200
+    file.StartList();
+    file.PutByte(200);
+    file.PutUInt16(1);
+    file.PutUInt16(4);
+    file.EndList();
+    file.PutTag(11);
+    file.PutByte(3);
+    file.CloseScope();
+    const std::vector<uint8_t> bytes = file.Bytes();
+    std::vector<std::string> errors;
+    debug_set_sink(
+        [](const char* line, void* out) {
+            if (std::string(line).rfind("ERROR:", 0) == 0) static_cast<std::vector<std::string>*>(out)->push_back(line);
+        },
+        &errors);
+    Fieldbook in;
+    ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
+    GenerationRequest loaded;
+    EXPECT_TRUE(loaded.LoadFromFieldbook(in));
+    debug_set_sink(nullptr, nullptr);
+    EXPECT_EQ(errors.size(), 3u);
+    EXPECT_EQ(loaded.TimeOfDay(), 0);
+    for (int side = 0; side < 8; ++side) EXPECT_FALSE(loaded.UseSide(side));
+    EXPECT_EQ(loaded.PlayerStartLocation(), 3);  // the rest still loads
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+#include "campaign/camptabl.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "outside/corekit/corekit.h"
+#include "outside/settings/settings.h"
+#include "outside/tessel/tessel.h"
+
+namespace {
+
+// True when count records of size bytes at first lie inside the block.
+template <typename T>
+bool Inside(const void* block, size_t size, const T* first, int32_t count, size_t bytes) {
+    if (count < 0) return false;
+    if (count == 0) return true;
+    const auto* b = static_cast<const uint8_t*>(block);
+    const auto* p = reinterpret_cast<const uint8_t*>(first);
+    return p && p >= b && p <= b + size && size_t(count) <= size_t(b + size - p) / bytes &&
+           reinterpret_cast<uintptr_t>(p) % alignof(T) == 0;
+}
+
+}  // namespace
+
+void TheatreSlots::Put(int id, const TheatreDesc* description) {
+    if (id < 0) return;
+    if (id >= int(slots_.size())) slots_.resize(size_t(id) + 2, nullptr);
+    slots_[size_t(id)] = description;
+    if (count_ < id + 1) count_ = id + 1;
+}
+
+std::unique_ptr<GenerationRequest> GenerationDescription::MakeRequest() const {
+    auto request = std::make_unique<GenerationRequest>();
+    request->SetTimeOfDay(timeOfDay <= 4 ? timeOfDay : 0);
+    request->SetPlayerStartLocation(playerStart);
+    request->SetIgnorePlayerStartLocationOptions((flags & kIgnoreStartOptions) != 0);
+    request->SetAllowCustomLoadouts((flags & kCustomLoadouts) != 0);
+    request->SetSideForPlayer(0, playerSide);
+    for (int side = 0; side < 8; ++side) request->SetUseSide(side, (useSides >> side) & 1);
+    for (int mission = 0; mission < kMissions; ++mission)
+        if (regenerationMs[mission] >= 0) request->SetRegeneration(mission, regenerationMs[mission]);
+    return request;
+}
+
+uint8_t CTMan::DefenceFactor() {
+    const char* text = std::getenv("VEX_DEFENSE_FACTOR");
+    return static_cast<uint8_t>(text ? std::atoi(text) : 2);
+}
+
+CTMan::CTMan(void* block, size_t size, int objectTypes) {
+    block_ = static_cast<CampaignTablesBlock*>(block);
+    if (!Check(size)) {
+        block_ = nullptr;
+        return;
+    }
+    const uint8_t factor = DefenceFactor();
+    for (int i = 0; i < block_->defenceRatings.count; ++i)
+        for (uint8_t& rating : block_->defenceRatings.first.get()[i].ratings)
+            rating = static_cast<uint8_t>(rating * factor);
+    Index(block_->baseRatings, baseIndex_, objectTypes);
+    Index(block_->defenceRatings, defenceIndex_, objectTypes);
+    for (MissionDescription& mission : block_->missions) {
+        if (mission.nameId > 0)
+            SystemSettings::WindowsLoadString(UINT(mission.nameId), mission.name, MissionDescription::kTextLength);
+        if (mission.descriptionId > 0)
+            SystemSettings::WindowsLoadString(UINT(mission.descriptionId), mission.description,
+                                              MissionDescription::kTextLength);
+        if (mission.category < 0 || mission.category >= CampaignTablesBlock::kCategories) {
+            debug("ERROR: campaign tables: mission type %d has category %d (0-5); it is in none\n",
+                  mission.missionType & 0xFF, mission.category);
+            continue;
+        }
+        categories_[mission.category].push_back(static_cast<uint8_t>(mission.missionType & 0xFF));
+    }
+}
+
+CTMan::~CTMan() = default;
+
+bool CTMan::Check(size_t size) {
+    if (!block_ || size < sizeof(CampaignTablesBlock) || reinterpret_cast<uintptr_t>(block_) % 4 != 0) {
+        debug("ERROR: campaign tables: a block of %zu bytes is not the tables (%zu); they are not used\n", size,
+              sizeof(CampaignTablesBlock));
+        return false;
+    }
+    CampaignTablesBlock& b = *block_;
+    const bool lists = Inside(&b, size, b.baseRatings.first.get(), b.baseRatings.count, sizeof(RatingRecord)) &&
+                       Inside(&b, size, b.defenceRatings.first.get(), b.defenceRatings.count, sizeof(RatingRecord)) &&
+                       Inside(&b, size, b.flightNames.first.get(), b.flightNames.count, sizeof(int32_t));
+    if (!lists) {
+        debug("ERROR: campaign tables: a list lies outside the block; the tables are not used\n");
+        return false;
+    }
+    for (MissionDescription& mission : b.missions) {
+        if (!Inside(&b, size, mission.targetKinds.get(), mission.targetKindCount, sizeof(uint32_t))) {
+            debug("ERROR: campaign tables: the target kinds of mission type %d lie outside the block; it has none\n",
+                  mission.missionType & 0xFF);
+            mission.targetKinds.setWord(0);
+            mission.targetKindCount = 0;
+        }
+        // The texts are ours to fill; a block's bytes there are not trusted
+        // to end.
+        mission.name[0] = mission.description[0] = '\0';
+    }
+    if (b.spread == 0) {
+        debug("ERROR: campaign tables: a turn-scoring spread of 0; 1 is used\n");
+        b.spread = 1;
+    }
+    return true;
+}
+
+void CTMan::Index(const TableList<RatingRecord>& list, std::vector<const RatingRecord*>& index, int objectTypes) {
+    index.assign(size_t(objectTypes > 0 ? objectTypes : 0), nullptr);
+    for (int i = 0; i < list.count; ++i) {
+        const RatingRecord& record = list.first.get()[i];
+        if (record.objectType < 0 || record.objectType >= objectTypes) {
+            debug("ERROR: campaign tables: a rating for object type %d, beyond the %d types; it is skipped\n",
+                  record.objectType, objectTypes);
+            continue;
+        }
+        index[size_t(record.objectType)] = &record;  // a later record wins
+    }
+    // Shrunk to the last type with a rating.
+    while (!index.empty() && !index.back()) index.pop_back();
+    index.shrink_to_fit();
+}
+
+int CTMan::Rating(const std::vector<const RatingRecord*>& index, int objectType, int n) {
+    if (objectType < 0 || objectType >= int(index.size()) || n < 0 || n >= kRatings) return 0;
+    const RatingRecord* record = index[size_t(objectType)];
+    return record ? record->ratings[n] : 0;
+}
+
+const MissionDescription* CTMan::Mission(int missionType) const {
+    return block_ && missionType >= 0 && missionType < CampaignTablesBlock::kMissions ? &block_->missions[missionType]
+                                                                                         : nullptr;
+}
+
+int CTMan::NumMissionsInCategory(int category) const {
+    return category >= 0 && category < CampaignTablesBlock::kCategories ? int(categories_[category].size()) : 0;
+}
+
+int CTMan::MissionInCategory(int category, int index) const {
+    if (index < 0 || index >= NumMissionsInCategory(category)) return -1;
+    return categories_[category][size_t(index)];
+}
+
+const GenerationDescription* CTMan::Generation(int type) const {
+    return block_ && type >= 0 && type < CampaignTablesBlock::kGenerationTypes ? &block_->generations[type] : nullptr;
+}
+
+int32_t CTMan::FlightName(int index) const {
+    return block_ && index >= 0 && index < block_->flightNames.count ? block_->flightNames.first.get()[index] : 0;
+}

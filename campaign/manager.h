@@ -1,0 +1,150 @@
+// The campaign manager: one campaign or single game, its seed, clock,
+// weather, players and generation request, and the "Campaign Manager"
+// record that saves and replays it. First form: the sides, the theatre
+// manager's state and the campaign tables join it with their own issues;
+// until then a side tag's record is skipped and the theatre is its id.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "campaign/clock.h"
+#include "theatre/randseed.h"
+
+class Fieldbook;
+class GenerationRequest;
+class Tag;
+class TagScope;
+
+// Where long campaign operations report their progress (stage, percent);
+// the user interface keeps its messages flowing there. Null: nobody.
+namespace campaignprogress {
+enum Stage { kSelectTheatre = 0, kGenerateTheatre = 1, kGenerateMissions = 2, kPlacement = 3 };
+using Handler = void (*)(int stage, int percent);
+void SetHandler(Handler handler);
+void Update(int stage, int percent);
+}  // namespace campaignprogress
+
+class CampaignManager {
+public:
+    enum State { kBlueWon = 0, kRedWon = 1, kStalemate = 2, kRunning = 3 };
+    static constexpr int kGenerationTypes = 9;  // CAMPAIGN_GENERATION 0-8
+    static constexpr int kConfigured = 8;       // the request is the caller's
+    static constexpr int kSaveVersion = 4;
+
+    // theatreSlots: how many theatre-description slots there are; ids from
+    // 0 below it are theatres.
+    explicit CampaignManager(int theatreSlots);
+    ~CampaignManager();
+    CampaignManager(const CampaignManager&) = delete;
+    CampaignManager& operator=(const CampaignManager&) = delete;
+
+    RandSeed& Seed() { return seed_; }
+    uint16_t BaseSeed() const { return baseSeed_; }
+    uint16_t RegenerationSeed() const { return regenerationSeed_; }
+    int TheatreId() const { return theatreId_; }
+    int TheatreSlots() const { return theatreSlots_; }
+    void SetTheatreSlots(int slots) { theatreSlots_ = slots > 0 ? slots : 0; }
+    CampaignClock& Clock() { return clock_; }
+    const MeteorologicalData& Weather() const { return weather_; }
+    int State() const { return state_; }
+    void SetState(int state) { state_ = state; }
+    int GenerationType() const { return generationType_; }
+    GenerationRequest* Request() const { return request_; }
+    bool MissionsGenerated() const { return missionsGenerated_; }
+
+    bool ServerStatus() const { return server_ != 0; }
+    void SetServerStatus(bool server) { server_ = server ? 1 : 0; }
+    int NumberOfPlayers() const { return players_; }
+    // Side 1 gets n / 2 and side 2 the rest, but an odd player flies on the
+    // player's side.
+    void SetNumberOfPlayers(int count);
+    int NumberOfPlayersOnSide(int side) const;
+    int PlayerNumber() const { return playerNumber_; }
+    void SetPlayerNumber(int number) { playerNumber_ = static_cast<uint16_t>(number); }
+    int PlayerSide() const { return playerSide_; }
+    void SetPlayerSide(int side) { playerSide_ = side; }
+
+    // The current theatre's daylight windows (the data set's theatre's until
+    // the descriptions are read).
+    const DaylightTimes& Daylight() const { return daylight_; }
+    void SetDaylightTimes(const DaylightTimes& times) { daylight_ = times; }
+
+    // A fresh request for the type (the same type ends the sequence, another
+    // clears the campaign); the player's start location from the mission
+    // settings' beginning. A request handed over by Configure stays its
+    // owner's.
+    void SelectGenerationType(int type);
+    // Takes the caller's request as type 8's.
+    void Configure(GenerationRequest* request);
+    // Fatal for an id outside the slots; the current id only clears the
+    // sides' campaign state.
+    void SelectTheatre(int id);
+    void EndSequence();
+    // Back to no theatre.
+    void Clear();
+    // The first turn's clock.
+    void StartClock() { clock_.Start(seed_, daylight_); }
+    // The start of a mission generation: the base seed, then new weather.
+    void BeginMissionGeneration();
+
+    // The turn sequence. The sides' and the theatre's parts join with their
+    // own issues; the manager's own part (clock, weather, seeds, state and
+    // progress) runs here.
+    void GenerateTheatre();
+    void GenerateMissions();
+    void RegenerateMissions();
+    // False, with an ERROR, for a campaign that is won.
+    bool StepCampaign();
+
+    // What the sides and the theatre found in an evaluation.
+    struct TurnFindings {
+        bool redObjectives = false;
+        bool blueObjectives = false;
+        int redAirBases = 1;  // on the map and intact
+        int blueAirBases = 1;
+        bool playerBaseLost = false;
+        bool playerBaseWasCarrier = false;
+    };
+    // The debriefing's outcome (0: none to report) and winner (4: none).
+    struct Outcome {
+        int outcome = 0;
+        int winner = 4;
+    };
+    // Decides the campaign after a flight from what the turn found; a
+    // forced state other than -1 stands over it.
+    Outcome EvaluateCampaign(const TurnFindings& findings, int forcedState);
+
+    // The "Campaign Manager" record: written whole, loaded by replaying its
+    // tags. A record that names a theatre outside the slots or an unknown
+    // generation type is refused whole (an ERROR) and the running campaign
+    // stays as it was.
+    void Save(Fieldbook& file) const;
+    void SaveWithinScope(Fieldbook& file) const;
+    bool LoadWithinScope(Fieldbook& file);
+    static TagScope& Scope();
+
+private:
+    struct Staged;
+    static void LoadTag(void* staged, Fieldbook& file, Tag& tag);
+    void Apply(const Staged& staged);
+    void ForgetRequest();
+
+    RandSeed seed_;
+    uint16_t baseSeed_ = 0;
+    uint16_t regenerationSeed_ = 0;
+    int theatreId_ = -1;
+    int theatreSlots_;
+    CampaignClock clock_;
+    int state_ = kRunning;
+    MeteorologicalData weather_;
+    int generationType_ = 0;
+    GenerationRequest* request_ = nullptr;
+    std::unique_ptr<GenerationRequest> ownRequest_;
+    uint8_t server_ = 1;
+    uint16_t players_ = 1;
+    uint16_t playerNumber_ = 0;
+    int playerSide_ = 2;
+    bool missionsGenerated_ = false;
+    DaylightTimes daylight_;
+};

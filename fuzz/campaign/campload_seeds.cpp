@@ -1,0 +1,30 @@
+// Writes saved campaigns into the fuzz corpus folder given as argument: one
+// made before any generation, one after a mission generation, one won.
+#include <cstdio>
+#include <string>
+
+#include "campaign/manager.h"
+#include "fuzz/support/tagfile.h"
+#include "outside/fieldbook/fieldbook.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: campload_seeds <corpus folder>\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    for (int n = 0; n < 3; ++n) {
+        CampaignManager manager(4);
+        manager.Seed().SetSeed(uint16_t(100 + n));
+        manager.SelectGenerationType(1 + n % 2);
+        manager.SelectTheatre(n);
+        manager.StartClock();
+        if (n > 0) manager.BeginMissionGeneration();
+        if (n == 2) manager.SetState(CampaignManager::kRedWon);
+        Fieldbook file;
+        file.OpenForWrite();
+        manager.SaveWithinScope(file);
+        if (!vexfuzz::WriteTagSeeds(folder + "/campaign" + std::to_string(n), file.Bytes())) return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,34 @@
+// Writes generation requests into the fuzz corpus folder given as argument:
+// an empty one and one with every kind of tag.
+#include <cstdio>
+#include <string>
+
+#include "fuzz/support/tagfile.h"
+#include "outside/tessel/tessel.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: request_seeds <corpus folder>\n");
+        return 2;
+    }
+    GenerationRequest empty, full;
+    full.SetRandomSeed(7);
+    full.SetTheatreId(1);
+    full.SetTimeOfDay(2);
+    full.SetPlayerStartLocation(3);
+    full.SetIgnorePlayerStartLocationOptions(true);
+    full.SetAllowCustomLoadouts(true);
+    full.SetUseSide(1, true);
+    full.SetPlayerNumber(1);
+    full.SetSideForPlayer(1, 1);
+    full.SetRegeneration(7, 60000);
+    full.SideDetails(1)->AddSquadron(2, 8);
+    int n = 0;
+    for (const GenerationRequest* request : {&empty, &full}) {
+        Fieldbook file;
+        file.OpenForWrite();
+        request->SaveToFieldbook(file);
+        if (!vexfuzz::WriteTagSeeds(std::string(argv[1]) + "/request" + std::to_string(n++), file.Bytes())) return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,173 @@
+// The request's own tag form, for configured missions kept in files.
+#include "outside/corekit/corekit.h"
+#include "outside/fieldbook/fieldbook.h"
+#include "outside/tessel/tessel.h"
+
+namespace {
+
+void InitRequest();
+TagScope g_request("Generation Request", InitRequest, 1);
+
+enum : int {
+    kSeed = 8,
+    kTheatre = 9,
+    kTimeOfDay = 10,
+    kStart = 11,
+    kIgnoreStart = 12,
+    kCustomLoadouts = 13,
+    kUseSide = 14,
+    kPlayerNumber = 15,
+    kPlayerSide = 16,
+    kRegeneration = 17,
+    kSquadron = 18,
+    kEnd = 19,
+};
+
+void InitRequest() {
+    g_request.InitList(kSeed, kEnd);
+    const char* names[] = {"Random Seed",   "Theatre Id",      "Time Of Day",    "Player Start Location",
+                           "Ignore Player Start Location Options", "Allow Custom Loadouts", "Use Side",
+                           "Player Number", "Side For Player", "Regeneration",   "Squadron"};
+    for (int tag = kSeed; tag < kEnd; ++tag) g_request.Add(tag, names[tag - kSeed], 1, kSeed);
+}
+
+struct Loading {
+    GenerationRequest* request;
+    Fieldbook* file;
+};
+
+// A value the handler can trust: it read without an error and lies in range.
+bool Good(Fieldbook& file, uint64_t errors, long value, long low, long high, const char* what) {
+    if (file.ReadErrors() != errors) return false;
+    if (value >= low && value <= high) return true;
+    debug("ERROR: %s: generation request: %s %ld is outside %ld-%ld; it is skipped\n", file.FileName(), what, value,
+          low, high);
+    return false;
+}
+
+void LoadTag(void* self, Fieldbook& file, Tag& tag) {
+    GenerationRequest& r = *static_cast<Loading*>(self)->request;
+    const uint64_t errors = file.ReadErrors();
+    switch (tag.Number()) {
+        case kSeed: {
+            const uint16_t seed = file.GetUInt16();
+            if (Good(file, errors, seed, 0, 0xFFFF, "seed")) r.SetRandomSeed(seed);
+            break;
+        }
+        case kTheatre: {
+            const int id = file.GetByte();
+            if (Good(file, errors, id, 0, 254, "theatre")) r.SetTheatreId(id);
+            break;
+        }
+        case kTimeOfDay: {
+            const int level = file.GetByte();
+            if (Good(file, errors, level, 0, 4, "time of day")) r.SetTimeOfDay(level);
+            break;
+        }
+        case kStart: {
+            const int start = file.GetByte();
+            if (Good(file, errors, start, 1, 3, "start location")) r.SetPlayerStartLocation(start);
+            break;
+        }
+        case kIgnoreStart: r.SetIgnorePlayerStartLocationOptions(true); break;
+        case kCustomLoadouts: r.SetAllowCustomLoadouts(true); break;
+        case kUseSide: {
+            const int side = file.GetByte();
+            if (Good(file, errors, side, 0, GenerationRequest::kSides - 1, "side")) r.SetUseSide(side, true);
+            break;
+        }
+        case kPlayerNumber: {
+            const int player = file.GetByte();
+            if (Good(file, errors, player, 0, 15, "player")) r.SetPlayerNumber(player);
+            break;
+        }
+        case kPlayerSide: {
+            if (!file.StartList()) break;
+            const int player = file.GetByte(), side = file.GetByte();
+            file.ReadEndList();
+            if (Good(file, errors, player, 0, 15, "player") && Good(file, errors, side, 1, 2, "player side"))
+                r.SetSideForPlayer(player, side);
+            break;
+        }
+        case kRegeneration: {
+            if (!file.StartList()) break;
+            const int mission = file.GetByte();
+            const int32_t delay = file.GetInt32();
+            file.ReadEndList();
+            if (Good(file, errors, mission, 0, GenerationRequest::kMissionTypes - 1, "mission type") &&
+                Good(file, errors, delay, 0, 0x7FFFFFFF, "regeneration delay"))
+                r.SetRegeneration(mission, delay);
+            break;
+        }
+        case kSquadron: {
+            if (!file.StartList()) break;
+            const int side = file.GetByte();
+            const uint16_t type = file.GetUInt16(), aircraft = file.GetUInt16();
+            file.ReadEndList();
+            if (Good(file, errors, side, 0, GenerationRequest::kSides - 1, "side"))
+                r.SideDetails(side)->AddSquadron(type, aircraft);
+            break;
+        }
+        default: file.UnhandledTag(tag, "Generation Request doesn't understand"); break;
+    }
+}
+
+}  // namespace
+
+bool GenerationRequest::LoadFromFieldbook(Fieldbook& file) {
+    Loading loading{this, &file};
+    if (file.LoadWithinScope(g_request, &loading, LoadTag)) return true;
+    debug("ERROR: %s: no generation request here\n", file.FileName());
+    return false;
+}
+
+void GenerationRequest::SaveToFieldbook(Fieldbook& file) const {
+    file.OpenScope(g_request);
+    if (randomSeed_) {
+        file.PutTag(kSeed);
+        file.PutUInt16(randomSeed_);
+    }
+    if (theatreId_ >= 0) {
+        file.PutTag(kTheatre);
+        file.PutByte(static_cast<uint8_t>(theatreId_));
+    }
+    file.PutTag(kTimeOfDay);
+    file.PutByte(static_cast<uint8_t>(timeOfDay_));
+    file.PutTag(kStart);
+    file.PutByte(static_cast<uint8_t>(startLocation_));
+    if (ignoreStartOptions_) file.PutTag(kIgnoreStart);
+    if (customLoadouts_) file.PutTag(kCustomLoadouts);
+    for (int side = 0; side < kSides; ++side)
+        if (useSide_[side]) {
+            file.PutTag(kUseSide);
+            file.PutByte(static_cast<uint8_t>(side));
+        }
+    file.PutTag(kPlayerNumber);
+    file.PutByte(static_cast<uint8_t>(playerNumber_));
+    for (int player = 0; player < kPlayers; ++player)
+        if (playerSides_[player]) {
+            file.PutTag(kPlayerSide);
+            file.StartList();
+            file.PutByte(static_cast<uint8_t>(player));
+            file.PutByte(playerSides_[player]);
+            file.EndList();
+        }
+    for (int mission = 0; mission < kMissionTypes; ++mission)
+        if (delays_[mission] >= 0) {
+            file.PutTag(kRegeneration);
+            file.StartList();
+            file.PutByte(static_cast<uint8_t>(mission));
+            file.PutInt32(delays_[mission]);
+            file.EndList();
+        }
+    for (int side = 0; side < kSides; ++side)
+        for (const ObjectAvailability* squadron : sides_[side].SquadronDetails()) {
+            file.PutTag(kSquadron);
+            file.StartList();
+            file.PutByte(static_cast<uint8_t>(side));
+            file.PutUInt16(squadron->type);
+            file.PutUInt16(squadron->total);
+            file.EndList();
+        }
+    file.CloseScope();
+}

@@ -1,0 +1,62 @@
+// The writer of the campaign tables' own fields in resource 60001 of
+// camptabl.nob (the block's layout: campaign/camptabl.h), for the data-set
+// builder, tests and fuzz seeds. The loadouts of the same block come from
+// tools/loadout/loadoutwriter.h, which lays the block out first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "campaign/camptabl.h"
+#include "tools/nob/nobwriter.h"
+
+namespace camptabl {
+
+struct Mission {
+    int category = 0;
+    int nameId = 0;
+    int descriptionId = 0;
+    int16_t minimumFlight = 1;
+    int16_t maximumFlight = 4;
+    uint8_t maximumTargets = 1;
+    uint8_t maximumPerZone = 1;
+    uint8_t targetWaypoint = 0;
+    uint8_t wave = 0;
+    bool noTargets = false;  // kept out of target generation
+    std::vector<uint32_t> targetKinds;
+};
+
+struct Rating {
+    int16_t type = 0;
+    uint8_t ratings[6] = {};
+};
+
+struct Tables {
+    Tables() {
+        for (GenerationDescription& g : generations)
+            for (int32_t& ms : g.regenerationMs) ms = -1;  // no mission regenerates
+    }
+
+    Mission missions[CampaignTablesBlock::kMissions];
+    std::vector<Rating> baseRatings;
+    std::vector<Rating> defenceRatings;
+    GenerationDescription generations[CampaignTablesBlock::kGenerationTypes] = {};
+    float squadronShares[2] = {0.5f, 0.5f};
+    int16_t costFactor = 1;
+    uint8_t spread = 1;
+    float capabilityMultiplier = 1.0f;
+    int32_t flightNameValue = 0;
+    std::vector<int32_t> flightNames;
+};
+
+// Fills the tables' fixed fields of a block laid out by the loadout writer
+// (at least sizeof(CampaignTablesBlock) bytes) and appends their lists.
+void Write(nob::Blob& blob, const Tables& tables);
+
+// The text form (data/campaign/tables.txt, lines described there). False,
+// with the line number in error, for a malformed line or a value out of
+// range.
+bool Parse(const std::string& text, Tables& out, std::string* error);
+
+}  // namespace camptabl
