@@ -329,6 +329,44 @@ LONG_PTR SetWindowLongA(HWND window, int index, LONG_PTR value);
 LONG_PTR GetWindowLongPtrA(HWND window, int index);
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
 
+// The child of parent with the id (the child's HMENU); null when none.
+HWND GetDlgItem(HWND parent, int id);
+// A disabled window takes no input and loses the focus; WM_ENABLE tells it.
+// Returns whether it was disabled before.
+BOOL EnableWindow(HWND window, BOOL enable);
+BOOL IsWindowEnabled(HWND window);
+// The class's cursor and background brush, shared by every window of the
+// class.
+#define GCLP_HBRBACKGROUND (-10)
+#define GCLP_HCURSOR (-12)
+ULONG_PTR GetClassLongPtrA(HWND window, int index);
+ULONG_PTR SetClassLongPtrA(HWND window, int index, LONG_PTR value);
+#define WM_SETFONT 0x0030
+#define WM_GETFONT 0x0031
+
+// The tool-tip control's messages ("tooltips_class32").
+#define TTF_IDISHWND 0x0001
+#define TTF_CENTERTIP 0x0002
+#define TTF_SUBCLASS 0x0010
+#define TTDT_RESHOW 1
+#define TTDT_AUTOPOP 2
+#define TTDT_INITIAL 3
+#define TTM_ACTIVATE (WM_USER + 1)
+#define TTM_SETDELAYTIME (WM_USER + 3)
+#define TTM_ADDTOOLA (WM_USER + 4)
+#define TTM_DELTOOLA (WM_USER + 5)
+#define TTM_UPDATETIPTEXTA (WM_USER + 12)
+struct TTTOOLINFOA {
+    UINT cbSize;
+    UINT uFlags;
+    HWND hwnd;
+    UINT_PTR uId;
+    RECT rect;
+    HINSTANCE hinst;
+    LPSTR lpszText;
+    LPARAM lParam;
+};
+
 // ---- painting ------------------------------------------------------------------------
 
 struct PAINTSTRUCT {
