@@ -69,3 +69,20 @@ WNDPROC UIControlProcedure(int type);
 HBRUSH UIColorText(HWND window, HDC dc, int mode);
 void UIInvalidateControl(HWND window);
 int UIFindMatchingIndex(HWND window, LPARAM data);
+
+// ---- long texts -------------------------------------------------------------------
+
+constexpr int kUITextLimit = 0x3000;
+
+// Expands the inserts %1... of source with the null-terminated argument
+// texts into destination (size characters with the terminator), without the
+// source's line breaks; "???" when an insert is malformed, nothing comes out
+// or it does not fit. An insert past the arguments stays as it stands; the
+// arguments whose bit is set in literal (bit 0 for %1: texts typed by
+// players or received from other machines) go in without expanding what is
+// in them. Returns source.
+const char* UIFormatText(const char* source, char* destination, int size, const char* const* arguments,
+                         unsigned literal = 0);
+// pages[0] = text, then a page after each "^p" (overwritten with zeros),
+// up to n pages; later entries are left alone.
+void UIFindPageBreaks(char* text, char** pages, int n);
