@@ -640,6 +640,77 @@ BOOL ClientToScreen(HWND window, LPPOINT point) {
     return TRUE;
 }
 
+BOOL ScreenToClient(HWND window, LPPOINT point) {
+    RECT screen;
+    if (!point || !GetWindowRect(window, &screen)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+    point->x -= screen.left;
+    point->y -= screen.top;
+    return TRUE;
+}
+
+namespace platform {
+
+HWND HitTest(HWND top, POINT screen, bool* refused) {
+    if (refused) *refused = false;
+    HWND at = top;
+    for (;;) {
+        HWND inner = nullptr;
+        bool disabled = false;
+        {
+            Guard guard(User().lock);
+            auto parent = FindWindowLocked(at);
+            if (!parent) return nullptr;
+            // The later a sibling was made, the higher it lies.
+            for (auto it = User().windows.rbegin(); it != User().windows.rend(); ++it) {
+                const Window& w = *it->second;
+                if (!w.IsChild() || w.parent != at || !w.Visible() || w.destroying) continue;
+                RECT rect = w.rect;
+                for (auto p = FindWindowLocked(w.parent); p; p = p->IsChild() ? FindWindowLocked(p->parent) : nullptr) {
+                    rect.left += p->rect.left;
+                    rect.right += p->rect.left;
+                    rect.top += p->rect.top;
+                    rect.bottom += p->rect.top;
+                    if (!p->IsChild()) break;
+                }
+                if (screen.x < rect.left || screen.x >= rect.right || screen.y < rect.top || screen.y >= rect.bottom)
+                    continue;
+                // A static without SS_NOTIFY lets the mouse through.
+                if (platform::SameNameIgnoringCase(w.windowClass->name, "Static") && !(w.style & SS_NOTIFY)) continue;
+                inner = w.handle;
+                disabled = w.style & WS_DISABLED;
+                break;
+            }
+        }
+        if (!inner) return at;
+        if (disabled) {
+            if (refused) *refused = true;
+            return nullptr;
+        }
+        at = inner;
+    }
+}
+
+HWND FindControl(int id) {
+    std::vector<HWND> candidates;
+    {
+        Guard guard(User().lock);
+        for (auto it = User().windows.rbegin(); it != User().windows.rend(); ++it) {
+            const Window& w = *it->second;
+            if (w.IsChild() && !w.destroying && reinterpret_cast<intptr_t>(w.menu) == id) candidates.push_back(w.handle);
+        }
+    }
+    for (HWND window : candidates)
+        if (IsWindowVisible(window)) return window;
+    return nullptr;
+}
+
+}  // namespace platform
+
+HWND WindowFromPoint(POINT point) {
+    HWND top = GetActiveWindow();
+    return top ? platform::HitTest(top, point, nullptr) : nullptr;
+}
+
 HMENU GetMenu(HWND window) {
     auto w = Find(window);
     if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE), nullptr;

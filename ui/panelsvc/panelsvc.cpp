@@ -208,9 +208,10 @@ void UILoadScreen(HWND window, int screen, bool push, int data) {
 
     const UIScreenRow* row = UIScreenTableRow(screen);
     HMODULE module = row ? LoadLibraryExA(row->module, nullptr, 0) : nullptr;
-    auto getScreen = module ? reinterpret_cast<UIMaster::GetScreenEntry>(GetProcAddress(module, "UIGetScreen_")) : nullptr;
-    auto procedure =
-        module ? reinterpret_cast<UIMaster::ScreenProcedure>(GetProcAddress(module, "UIWndProcScreen_")) : nullptr;
+    auto getScreen =
+        module ? reinterpret_cast<UIMaster::GetScreenEntry>(platform::FindExport(module, "UIGetScreen_")) : nullptr;
+    auto procedure = module ? reinterpret_cast<UIMaster::ScreenProcedure>(platform::FindExport(module, "UIWndProcScreen_"))
+                            : nullptr;
     if (module && (!getScreen || !procedure)) {
         // Calling a missing entry would be a crash; such a module counts as
         // one that did not load.

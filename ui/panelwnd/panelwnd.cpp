@@ -599,7 +599,7 @@ bool Panelwnd::CreatePanelwnd(WNDPROC procedure) {
     if (resources) fontHandle_ = font_ >= 1 && font_ < kUIFonts ? resources->FontByIndex(font_) : resources->Font();
     if (painterName_[0]) {
         if (HMODULE drawing = GetModuleHandleA("PANELGFX.DLL")) {
-            painter_ = reinterpret_cast<PanelgfxPainter>(GetProcAddress(drawing, painterName_));
+            painter_ = reinterpret_cast<PanelgfxPainter>(platform::FindExport(drawing, painterName_));
         }
     }
     if (UIHasText(idWindowHelp_)) {

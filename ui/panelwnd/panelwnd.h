@@ -344,14 +344,11 @@ public:
     void EnablePanelwnd(bool enable);
     void DestroyPanelwnd();
     void PaintPanelwnd();
-    void VerifyPanelwnd();
     void Animate(bool forward);
     void PlayHotSound();
     void PlayColdSound();
     void PlayActivateSound();
     bool PointInWindow(POINT point) const;
-    // The text's width in the window's font.
-    int GetStringLength(const char* text) const;
 
 private:
     void ShowFrame();
