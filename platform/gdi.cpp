@@ -20,6 +20,19 @@ struct DeviceContext : GdiObject {
     HWND window = nullptr;
     COLORREF text = RGB(0, 0, 0);
     int backgroundMode = OPAQUE;
+    HGDIOBJ pen = nullptr, brush = nullptr, font = nullptr, bitmap = nullptr;
+};
+
+struct Pen : GdiObject {
+    LOGPEN logical{};
+};
+
+struct Brush : GdiObject {
+    LOGBRUSH logical{};
+};
+
+struct FontObject : GdiObject {
+    LOGFONTA logical{};
 };
 
 struct Bitmap : GdiObject {
@@ -182,7 +195,53 @@ UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* e
     return n;
 }
 
+HPEN CreatePen(int style, int width, COLORREF color) {
+    auto pen = std::make_shared<Pen>();
+    pen->logical = LOGPEN{static_cast<UINT>(style), POINT{std::max(width, 1), 0}, color};
+    return static_cast<HPEN>(Add(pen));
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+    auto brush = std::make_shared<Brush>();
+    brush->logical = LOGBRUSH{0, color, 0};
+    return static_cast<HBRUSH>(Add(brush));
+}
+
+HFONT CreateFontIndirectA(const LOGFONTA* logical) {
+    if (!logical) return Fail<HFONT__>(ERROR_INVALID_PARAMETER);
+    auto font = std::make_shared<FontObject>();
+    font->logical = *logical;
+    font->logical.lfFaceName[LF_FACESIZE - 1] = '\0';
+    return static_cast<HFONT>(Add(font));
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+    auto context = Get<DeviceContext>(dc);
+    auto found = Objects().Get(reinterpret_cast<uintptr_t>(object));
+    if (!context || !found) return Fail<void>(ERROR_INVALID_HANDLE);
+    HGDIOBJ* slot = nullptr;
+    if (std::dynamic_pointer_cast<Pen>(found)) slot = &context->pen;
+    else if (std::dynamic_pointer_cast<Brush>(found)) slot = &context->brush;
+    else if (std::dynamic_pointer_cast<FontObject>(found)) slot = &context->font;
+    else if (std::dynamic_pointer_cast<Bitmap>(found)) slot = &context->bitmap;
+    else if (std::dynamic_pointer_cast<StockObject>(found)) slot = &context->brush;
+    if (!slot) return Fail<void>(ERROR_INVALID_HANDLE);
+    HGDIOBJ before = *slot;
+    *slot = object;
+    return before;
+}
+
 int GetObjectA(HGDIOBJ object, int size, LPVOID out) {
+    auto copy = [&](const auto& logical) {
+        constexpr int bytes = static_cast<int>(sizeof logical);
+        if (!out) return bytes;
+        if (size < bytes) return 0;
+        std::memcpy(out, &logical, sizeof logical);
+        return bytes;
+    };
+    if (auto pen = Get<Pen>(object)) return copy(pen->logical);
+    if (auto brush = Get<Brush>(object)) return copy(brush->logical);
+    if (auto font = Get<FontObject>(object)) return copy(font->logical);
     if (auto palette = Get<Palette>(object)) {
         if (!out) return sizeof(WORD);
         if (size < static_cast<int>(sizeof(WORD))) return 0;

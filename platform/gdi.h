@@ -148,8 +148,56 @@ UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* e
 int GetDeviceCaps(HDC dc, int index);
 
 // A DIB section fills a BITMAP or a DIBSECTION; a palette its entry count
-// (a WORD). Returns the bytes written, 0 on failure.
+// (a WORD); a pen a LOGPEN, a brush a LOGBRUSH, a font a LOGFONTA. Returns the bytes written, 0 on failure.
 int GetObjectA(HGDIOBJ object, int size, LPVOID out);
+
+// ---- pens, brushes and fonts -------------------------------------------------
+
+#define PS_SOLID 0
+HPEN CreatePen(int style, int width, COLORREF color);
+HBRUSH CreateSolidBrush(COLORREF color);
+
+#define LF_FACESIZE 32
+#define FW_NORMAL 400
+#define FW_BOLD 700
+#define OUT_TT_PRECIS 4
+#define CLIP_STROKE_PRECIS 2
+#define DEFAULT_QUALITY 0
+#define FF_SWISS 0x20
+#define FF_MODERN 0x30
+struct LOGFONTA {
+    LONG lfHeight;  // negative: the character height in pixels
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    CHAR lfFaceName[LF_FACESIZE];
+};
+HFONT CreateFontIndirectA(const LOGFONTA* font);
+
+// The object selected into the context before (null for a bad handle).
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+
+// A pen fills a LOGPEN-like colour and width, a brush its colour, a font its
+// LOGFONTA through GetObjectA.
+struct LOGBRUSH {
+    UINT lbStyle;
+    COLORREF lbColor;
+    ULONG_PTR lbHatch;
+};
+struct LOGPEN {
+    UINT lopnStyle;
+    POINT lopnWidth;
+    COLORREF lopnColor;
+};
 
 namespace platform {
 

@@ -14,6 +14,7 @@
 
 #include "outside/corekit/corekit.h"
 #include "platform/clock.h"
+#include "platform/user.h"
 
 namespace platform::input {
 namespace {
@@ -24,8 +25,19 @@ struct AttachedJoystick {
     bool plugged = true;
 };
 
+struct Step {
+    enum Kind { Click, RightClick, Drag, Key, Text, Wait, Answer, Expect } kind = Click;
+    int id = 0;
+    long long a = 0, b = 0;
+    std::string text;
+    bool hasText = false;
+    std::string line;  // for the log
+};
+
 struct Backend {
     bool scriptRead = false;
+    std::deque<Step> steps;
+    DWORD stepAt = 0;
     std::deque<Event> queue;  // in time order
     bool keys[256] = {};
     bool mouseButtons[4] = {};
@@ -340,7 +352,134 @@ bool ParseEvent(const std::vector<std::string>& w) {
     return false;
 }
 
+bool ParseStep(const std::vector<std::string>& w, std::string_view line) {
+    long long a = 0, b = 0, c = 0;
+    if (w.size() < 3) return false;
+    Step step;
+    step.line = std::string(line);
+    const std::string& what = w[1];
+    if ((what == "click" || what == "rclick") && w.size() == 3 && Number(w[2], 1, 0xFFFF, &a)) {
+        step.kind = what == "click" ? Step::Click : Step::RightClick;
+        step.id = static_cast<int>(a);
+    } else if (what == "drag" && w.size() == 5 && Number(w[2], 1, 0xFFFF, &a) && Number(w[3], -10000, 10000, &b) &&
+               Number(w[4], -10000, 10000, &c)) {
+        step.kind = Step::Drag;
+        step.id = static_cast<int>(a);
+        step.a = b;
+        step.b = c;
+    } else if (what == "key" && w.size() == 3 && Number(w[2], 1, 254, &a)) {
+        step.kind = Step::Key;
+        step.a = a;
+    } else if (what == "text" && w.size() == 3) {
+        step.kind = Step::Text;
+        step.text = w[2];
+    } else if (what == "wait" && w.size() == 3 && Number(w[2], 0, 3600000, &a)) {
+        step.kind = Step::Wait;
+        step.a = a;
+    } else if (what == "answer" && w.size() == 3 && Number(w[2], 1, 11, &a)) {
+        step.kind = Step::Answer;
+        step.a = a;
+    } else if (what == "expect" && (w.size() == 3 || w.size() == 4) && Number(w[2], 1, 0xFFFF, &a)) {
+        step.kind = Step::Expect;
+        step.id = static_cast<int>(a);
+        step.hasText = w.size() == 4;
+        if (step.hasText) step.text = w[3];
+    } else {
+        return false;
+    }
+    State().steps.push_back(std::move(step));
+    return true;
+}
+
+// The point of the active window at the centre of a visible control.
+bool CentreOf(int id, POINT* local, HWND* control) {
+    HWND window = platform::FindControl(id);
+    HWND active = GetActiveWindow();
+    if (!window || !active) return false;
+    RECT rect{}, origin{};
+    GetWindowRect(window, &rect);
+    GetWindowRect(active, &origin);
+    *local = POINT{(rect.left + rect.right) / 2 - origin.left, (rect.top + rect.bottom) / 2 - origin.top};
+    *control = window;
+    return true;
+}
+
+std::string WindowText(HWND window) {
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    GetWindowTextA(window, text.data(), static_cast<int>(text.size()));
+    text.resize(text.size() - 1);
+    return text;
+}
+
+void StopSteps(const Step& step, const char* why) {
+    debug("ERROR: input script step \"%s\" %s; the steps end here", step.line.c_str(), why);
+    State().steps.clear();
+}
+
 }  // namespace
+
+bool RunIdleStep() {
+    Backend& b = State();
+    ReadEnvironmentScript();
+    if (b.steps.empty()) return false;
+    const DWORD now = timeGetTime();
+    if (static_cast<int32_t>(b.stepAt - now) > 0) {
+        if (!platform::ClockIsManual()) return false;
+        platform::AdvanceClock(b.stepAt - now);
+    }
+    Step step = b.steps.front();
+    b.steps.pop_front();
+    POINT at{};
+    HWND control = nullptr;
+    switch (step.kind) {
+        case Step::Click:
+        case Step::RightClick:
+        case Step::Drag:
+            if (!CentreOf(step.id, &at, &control)) {
+                StopSteps(step, "finds no visible control of that id");
+                return true;
+            }
+            debug("STATUS: input script: %s control %d", step.kind == Step::RightClick ? "right click on" : step.kind == Step::Drag ? "drag from" : "click on", step.id);
+            platform::MouseInput(WM_MOUSEMOVE, at.x, at.y);
+            platform::MouseInput(step.kind == Step::RightClick ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, at.x, at.y);
+            if (step.kind == Step::Drag) {
+                at.x += static_cast<LONG>(step.a);
+                at.y += static_cast<LONG>(step.b);
+                platform::MouseInput(WM_MOUSEMOVE, at.x, at.y);
+            }
+            platform::MouseInput(step.kind == Step::RightClick ? WM_RBUTTONUP : WM_LBUTTONUP, at.x, at.y);
+            return true;
+        case Step::Key:
+            platform::KeyInput(static_cast<int>(step.a), true);
+            platform::KeyInput(static_cast<int>(step.a), false);
+            return true;
+        case Step::Text:
+            if (HWND focus = GetFocus()) {
+                for (unsigned char c : step.text) PostMessageA(focus, WM_CHAR, c, 1);
+            }
+            return true;
+        case Step::Wait:
+            b.stepAt = now + static_cast<DWORD>(step.a);
+            return true;
+        case Step::Answer:
+            platform::PushMessageBoxAnswer(static_cast<int>(step.a));
+            return true;
+        case Step::Expect: {
+            HWND window = platform::FindControl(step.id);
+            if (!window) {
+                StopSteps(step, "finds no visible control of that id");
+            } else if (step.hasText && WindowText(window) != step.text) {
+                StopSteps(step, tprintf("finds the text \"%s\"", WindowText(window).c_str()));
+            } else {
+                debug("STATUS: input script: control %d is there%s", step.id, step.hasText ? " with its text" : "");
+            }
+            return true;
+        }
+    }
+    return true;
+}
+
+int PendingSteps() { return static_cast<int>(State().steps.size()); }
 
 bool ParseScript(std::string_view text, std::string_view source) {
     bool ok = true;
@@ -369,7 +508,7 @@ bool ParseScript(std::string_view text, std::string_view source) {
             continue;
         }
         if (w.empty()) continue;
-        bool good = w[0] == "joystick" ? ParseJoystick(w) : ParseEvent(w);
+        bool good = w[0] == "joystick" ? ParseJoystick(w) : w[0] == "ui" ? ParseStep(w, line) : ParseEvent(w);
         if (!good) {
             debug("ERROR: input script %.*s line %d not understood: %.*s", static_cast<int>(source.size()),
                   source.data(), lineNumber, static_cast<int>(line.size()), line.data());

@@ -66,6 +66,17 @@ bool LoadScript(const std::string& path);
 // empty when it can.
 std::string ScriptProblem(const std::string& path);
 
+// ---- front-end steps ---------------------------------------------------------
+
+// The script's "ui" lines (README-input.md) are steps done one at a time
+// whenever a message loop has nothing to do: clicks on controls by their
+// id, keys, typed text, waits, message-box answers and checks. Runs the next
+// step when it is due; true when one ran (the loop looks at its queue
+// again), false when none is left or the next waits for the real clock.
+bool RunIdleStep();
+// Steps still to come.
+int PendingSteps();
+
 // ---- for the DirectInput layer ----------------------------------------------
 
 enum class EventKind { Key, MouseMove, MouseButton, JoyButton, JoyHat, JoyAxis };

@@ -193,12 +193,21 @@ void KeyInput(int key, bool down, int scanCode) {
 }
 
 void MouseInput(UINT message, int x, int y) {
-    HWND target = GetActiveWindow();
+    HWND active = GetActiveWindow();
     RECT origin{0, 0, 0, 0};
-    if (target) GetWindowRect(target, &origin);
+    if (active) GetWindowRect(active, &origin);
+    const POINT screen{origin.left + x, origin.top + y};
     {
         Guard guard(Input().lock);
-        Input().cursor = POINT{origin.left + x, origin.top + y};
+        Input().cursor = screen;
+    }
+    // The message goes to the child under the cursor, in its co-ordinates.
+    HWND target = active ? HitTest(active, screen, nullptr) : nullptr;
+    if (target) {
+        RECT inner{};
+        GetWindowRect(target, &inner);
+        x = screen.x - inner.left;
+        y = screen.y - inner.top;
     }
     switch (message) {
         case WM_LBUTTONDOWN: PressKey(VK_LBUTTON, true); break;

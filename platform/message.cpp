@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/kernel.h"
+#include "platform/inputscript.h"
 #include "platform/userstate.h"
 
 namespace platform::detail {
@@ -224,7 +225,7 @@ BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
                 return found.message != WM_QUIT;
             }
         }
-        platform::devices::WaitInput(5);
+        if (!platform::input::RunIdleStep()) platform::devices::WaitInput(5);
     }
     Lock lock(User().lock);
     if (window && window != HWND_MESSAGE_THREAD && !FindWindowLocked(window)) {
@@ -234,7 +235,13 @@ BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
     Queue& queue = QueueOfLocked(GetCurrentThreadId());
     Filter filter{window, filterMin, filterMax};
     MSG found;
-    while (!PeekLocked(queue, &found, filter, true)) WaitLocked(queue, lock, filter);
+    while (!PeekLocked(queue, &found, filter, true)) {
+        // An idle loop does the input script's next step first.
+        lock.unlock();
+        const bool stepped = platform::input::RunIdleStep();
+        lock.lock();
+        if (!stepped) WaitLocked(queue, lock, filter);
+    }
     if (msg) *msg = found;
     return found.message != WM_QUIT;
 }

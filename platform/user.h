@@ -216,6 +216,7 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 #define SS_LEFT 0x00000000L
 #define SS_CENTER 0x00000001L
 #define SS_RIGHT 0x00000002L
+#define SS_NOTIFY 0x00000100L
 #define CW_USEDEFAULT (static_cast<int>(0x80000000))
 
 struct CREATESTRUCTA {
@@ -297,6 +298,10 @@ BOOL GetClientRect(HWND window, LPRECT rect);
 
 // Client co-ordinates of a window to the screen's.
 BOOL ClientToScreen(HWND window, LPPOINT point);
+BOOL ScreenToClient(HWND window, LPPOINT point);
+// The deepest visible window of the active window at a screen point (see
+// platform::HitTest).
+HWND WindowFromPoint(POINT point);
 // The menu a top-level window was created with (null for child windows).
 HMENU GetMenu(HWND window);
 // The window rectangle whose client area is rect: rect itself, since
@@ -328,6 +333,44 @@ LONG_PTR GetWindowLongA(HWND window, int index);
 LONG_PTR SetWindowLongA(HWND window, int index, LONG_PTR value);
 LONG_PTR GetWindowLongPtrA(HWND window, int index);
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+
+// The child of parent with the id (the child's HMENU); null when none.
+HWND GetDlgItem(HWND parent, int id);
+// A disabled window takes no input and loses the focus; WM_ENABLE tells it.
+// Returns whether it was disabled before.
+BOOL EnableWindow(HWND window, BOOL enable);
+BOOL IsWindowEnabled(HWND window);
+// The class's cursor and background brush, shared by every window of the
+// class.
+#define GCLP_HBRBACKGROUND (-10)
+#define GCLP_HCURSOR (-12)
+ULONG_PTR GetClassLongPtrA(HWND window, int index);
+ULONG_PTR SetClassLongPtrA(HWND window, int index, LONG_PTR value);
+#define WM_SETFONT 0x0030
+#define WM_GETFONT 0x0031
+
+// The tool-tip control's messages ("tooltips_class32").
+#define TTF_IDISHWND 0x0001
+#define TTF_CENTERTIP 0x0002
+#define TTF_SUBCLASS 0x0010
+#define TTDT_RESHOW 1
+#define TTDT_AUTOPOP 2
+#define TTDT_INITIAL 3
+#define TTM_ACTIVATE (WM_USER + 1)
+#define TTM_SETDELAYTIME (WM_USER + 3)
+#define TTM_ADDTOOLA (WM_USER + 4)
+#define TTM_DELTOOLA (WM_USER + 5)
+#define TTM_UPDATETIPTEXTA (WM_USER + 12)
+struct TTTOOLINFOA {
+    UINT cbSize;
+    UINT uFlags;
+    HWND hwnd;
+    UINT_PTR uId;
+    RECT rect;
+    HINSTANCE hinst;
+    LPSTR lpszText;
+    LPARAM lParam;
+};
 
 // ---- painting ------------------------------------------------------------------------
 
@@ -621,6 +664,14 @@ void KeyInput(int virtualKey, bool down, int scanCode = 0);
 // WM_LBUTTONDOWN, ...) with the key flags of the current state to the
 // active window; x and y are that window's coordinates.
 void MouseInput(UINT message, int x, int y);
+// The window a mouse message at a screen point goes to: the topmost visible
+// child (the latest made) whose rectangle holds it, down to the deepest;
+// statics without SS_NOTIFY let it through to what lies beneath. Over a
+// disabled window nothing takes it (null, refused set).
+HWND HitTest(HWND top, POINT screen, bool* refused);
+// The visible child window with the control id, the latest made; null when
+// none.
+HWND FindControl(int id);
 // Turns the wheel by delta (WHEEL_DELTA a notch, away from the user
 // positive): WM_MOUSEWHEEL to the focus window (else the active one), the
 // delta in the high word of wParam, the key flags in the low word and the

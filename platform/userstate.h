@@ -23,6 +23,8 @@ struct WindowClass {
     int windowExtra = 0;
     HINSTANCE instance = nullptr;
     bool system = false;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
 };
 
 struct Window {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "outside/corekit/corekit.h"
+#include "platform/controls.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
@@ -29,6 +30,7 @@ UserState& User() {
     static UserState* state = [] {
         auto* user = new UserState;  // outlives static destruction
         user->classes.push_back(SystemClass("Static", StaticProc));
+        AddControlClasses(user->classes);
         return user;
     }();
     return *state;
@@ -102,7 +104,8 @@ std::shared_ptr<WindowClass> FindClassLocked(LPCSTR name, HINSTANCE instance) {
     return any;
 }
 
-ATOM Register(UINT style, WNDPROC proc, int windowExtra, HINSTANCE instance, LPCSTR name) {
+ATOM Register(UINT style, WNDPROC proc, int windowExtra, HINSTANCE instance, LPCSTR name, HCURSOR cursor,
+              HBRUSH background) {
     if (!proc || !name || IS_INTRESOURCE(name) || !*name || windowExtra < 0 || windowExtra > 40000) {
         return Fail(ERROR_INVALID_PARAMETER), 0;
     }
@@ -120,6 +123,8 @@ ATOM Register(UINT style, WNDPROC proc, int windowExtra, HINSTANCE instance, LPC
     windowClass->proc = proc;
     windowClass->windowExtra = windowExtra;
     windowClass->instance = instance;
+    windowClass->cursor = cursor;
+    windowClass->background = background;
     User().classes.push_back(windowClass);
     return windowClass->atom;
 }
@@ -355,12 +360,14 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 ATOM RegisterClassExA(const WNDCLASSEXA* c) {
     if (!c || c->cbSize != sizeof(WNDCLASSEXA)) return Fail(ERROR_INVALID_PARAMETER), 0;
-    return Register(c->style, c->lpfnWndProc, c->cbWndExtra, c->hInstance, c->lpszClassName);
+    return Register(c->style, c->lpfnWndProc, c->cbWndExtra, c->hInstance, c->lpszClassName, c->hCursor,
+                    c->hbrBackground);
 }
 
 ATOM RegisterClassA(const WNDCLASSA* c) {
     if (!c) return Fail(ERROR_INVALID_PARAMETER), 0;
-    return Register(c->style, c->lpfnWndProc, c->cbWndExtra, c->hInstance, c->lpszClassName);
+    return Register(c->style, c->lpfnWndProc, c->cbWndExtra, c->hInstance, c->lpszClassName, c->hCursor,
+                    c->hbrBackground);
 }
 
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance) {
@@ -450,6 +457,69 @@ BOOL DestroyWindow(HWND handle) {
 }
 
 BOOL IsWindow(HWND window) { return Find(window) != nullptr; }
+
+HWND GetDlgItem(HWND parent, int id) {
+    Guard guard(User().lock);
+    for (auto& [handle, w] : User().windows) {
+        if (w->IsChild() && w->parent == parent && !w->destroying &&
+            reinterpret_cast<intptr_t>(w->menu) == static_cast<intptr_t>(id)) {
+            return w->handle;
+        }
+    }
+    return Fail(ERROR_CONTROL_ID_NOT_FOUND), nullptr;
+}
+
+BOOL EnableWindow(HWND window, BOOL enable) {
+    bool wasDisabled;
+    {
+        Guard guard(User().lock);
+        auto w = FindWindowLocked(window);
+        if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+        wasDisabled = w->style & WS_DISABLED;
+        if (enable) w->style &= ~static_cast<DWORD>(WS_DISABLED);
+        else w->style |= WS_DISABLED;
+    }
+    if (wasDisabled == !enable) return wasDisabled;
+    if (!enable) DropFocusFrom(window);
+    SendMessageA(window, WM_ENABLE, enable, 0);
+    InvalidateRect(window, nullptr, TRUE);
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND window) {
+    Guard guard(User().lock);
+    auto w = FindWindowLocked(window);
+    return w && !(w->style & WS_DISABLED);
+}
+
+ULONG_PTR GetClassLongPtrA(HWND window, int index) {
+    Guard guard(User().lock);
+    auto w = FindWindowLocked(window);
+    if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE), 0;
+    switch (index) {
+        case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(w->windowClass->cursor);
+        case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(w->windowClass->background);
+    }
+    return Fail(ERROR_INVALID_INDEX), 0;
+}
+
+ULONG_PTR SetClassLongPtrA(HWND window, int index, LONG_PTR value) {
+    Guard guard(User().lock);
+    auto w = FindWindowLocked(window);
+    if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE), 0;
+    ULONG_PTR old = 0;
+    switch (index) {
+        case GCLP_HCURSOR:
+            old = reinterpret_cast<ULONG_PTR>(w->windowClass->cursor);
+            w->windowClass->cursor = reinterpret_cast<HCURSOR>(value);
+            return old;
+        case GCLP_HBRBACKGROUND:
+            old = reinterpret_cast<ULONG_PTR>(w->windowClass->background);
+            w->windowClass->background = reinterpret_cast<HBRUSH>(value);
+            return old;
+    }
+    return Fail(ERROR_INVALID_INDEX), 0;
+}
 
 BOOL IsWindowVisible(HWND window) {
     Guard guard(User().lock);
@@ -568,6 +638,77 @@ BOOL ClientToScreen(HWND window, LPPOINT point) {
     point->x += screen.left;  // no frame: the client area starts at the window's corner
     point->y += screen.top;
     return TRUE;
+}
+
+BOOL ScreenToClient(HWND window, LPPOINT point) {
+    RECT screen;
+    if (!point || !GetWindowRect(window, &screen)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+    point->x -= screen.left;
+    point->y -= screen.top;
+    return TRUE;
+}
+
+namespace platform {
+
+HWND HitTest(HWND top, POINT screen, bool* refused) {
+    if (refused) *refused = false;
+    HWND at = top;
+    for (;;) {
+        HWND inner = nullptr;
+        bool disabled = false;
+        {
+            Guard guard(User().lock);
+            auto parent = FindWindowLocked(at);
+            if (!parent) return nullptr;
+            // The later a sibling was made, the higher it lies.
+            for (auto it = User().windows.rbegin(); it != User().windows.rend(); ++it) {
+                const Window& w = *it->second;
+                if (!w.IsChild() || w.parent != at || !w.Visible() || w.destroying) continue;
+                RECT rect = w.rect;
+                for (auto p = FindWindowLocked(w.parent); p; p = p->IsChild() ? FindWindowLocked(p->parent) : nullptr) {
+                    rect.left += p->rect.left;
+                    rect.right += p->rect.left;
+                    rect.top += p->rect.top;
+                    rect.bottom += p->rect.top;
+                    if (!p->IsChild()) break;
+                }
+                if (screen.x < rect.left || screen.x >= rect.right || screen.y < rect.top || screen.y >= rect.bottom)
+                    continue;
+                // A static without SS_NOTIFY lets the mouse through.
+                if (platform::SameNameIgnoringCase(w.windowClass->name, "Static") && !(w.style & SS_NOTIFY)) continue;
+                inner = w.handle;
+                disabled = w.style & WS_DISABLED;
+                break;
+            }
+        }
+        if (!inner) return at;
+        if (disabled) {
+            if (refused) *refused = true;
+            return nullptr;
+        }
+        at = inner;
+    }
+}
+
+HWND FindControl(int id) {
+    std::vector<HWND> candidates;
+    {
+        Guard guard(User().lock);
+        for (auto it = User().windows.rbegin(); it != User().windows.rend(); ++it) {
+            const Window& w = *it->second;
+            if (w.IsChild() && !w.destroying && reinterpret_cast<intptr_t>(w.menu) == id) candidates.push_back(w.handle);
+        }
+    }
+    for (HWND window : candidates)
+        if (IsWindowVisible(window)) return window;
+    return nullptr;
+}
+
+}  // namespace platform
+
+HWND WindowFromPoint(POINT point) {
+    HWND top = GetActiveWindow();
+    return top ? platform::HitTest(top, point, nullptr) : nullptr;
 }
 
 HMENU GetMenu(HWND window) {

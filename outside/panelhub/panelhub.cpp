@@ -10,6 +10,7 @@
 #include "outside/corekit/corekit.h"
 #include "outside/hostlink/hostlink.h"
 #include "outside/mplink5/mplink5.h"
+#include "outside/panelhub/host.h"
 #include "platform/user.h"
 #include "shell/netsys.h"
 
@@ -135,11 +136,13 @@ void PanelhubTerm() {
     g_next = 0;
 }
 
-int Panelhub_(HINSTANCE, HWND mainWindow, int screen, int parameter) {
+int Panelhub_(HINSTANCE instance, HWND mainWindow, int screen, int parameter) {
     if (!g_networkDone) {
         g_networkDone = true;
         if (const char* script = std::getenv("VEXNETSESSION"); script && *script) RunNetworkScript(script);
     }
+    // Without a phase script the front end runs its screens.
+    if (!std::getenv("VEXPANELHUB")) return PanelhubRunFrontEnd(instance, mainWindow, screen, parameter);
     long code = 0;
     if (g_next < g_script.size()) {
         code = g_script[g_next++];

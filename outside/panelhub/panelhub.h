@@ -1,7 +1,8 @@
 // panelhub: the main user-interface module that runs the front end inside
-// the program's main window. This build is the headless host: it runs no
-// screens and ends every front end with the next code of its script (see
-// README.md), posted to the main window as message 0x2003.
+// the program's main window: its screens in a window of its own, or, while
+// the phase script VEXPANELHUB is set, no screens, each front end ending with
+// the next code of the script (see README.md). Either ends the front end
+// with message 0x2003 to the main window.
 #pragma once
 
 #include "platform/wintypes.h"

@@ -1,7 +1,10 @@
-// panelsvc: the front end's services library. First form: its start and end
-// with the three return rings and the callsign table; screens, dialogs and
-// default handlers come with the user-interface framework.
+// panelsvc: the front end's services library. Screen switching, the control
+// lists of a screen and its in-screen dialogs, the return stack, the default
+// button handlers and the control window procedures.
 #pragma once
+
+#include "platform/user.h"
+#include "ui/panelwnd/uicontrol.h"
 
 constexpr int kUIRingSize = 32;
 constexpr int kUICallsigns = 40;
@@ -16,5 +19,70 @@ void PanelsvcTerm();
 // Init and Term; and the callsign texts loaded at start.
 const int* UIScreenRing();
 const int* UIDataRing();
-const int* UIControlRing();
+const _UI_CONTROL* const* UIControlRing();
 const char* UICallsign(int index);
+extern "C" char G_aszCallsigns[kUICallsigns][255];
+
+// ---- the screen table and switching ------------------------------------------------
+
+struct UIScreenRow {
+    const char* module;
+    int palette;
+    int background;
+    const char* animation;  // null: none
+    int sound;              // -1 leaves the UI sounds, 0 stops them
+};
+// The row of a screen 0..20; null outside.
+const UIScreenRow* UIScreenTableRow(int screen);
+const char* UIScreenFileName(int screen);
+
+void UILoadScreen(HWND window, int screen, bool push, int data);
+void UIFreeScreen();
+bool UICreateControls(HWND window, const _UI_CONTROL* first, const char* animation, int data);
+bool UIAddControls(HWND window, const _UI_CONTROL* first);
+void UIDelControls(HWND window, const _UI_CONTROL* first);
+void UIDestroyControls(HWND window, const _UI_CONTROL* first);
+void UISizeControls(HWND window, const _UI_CONTROL* first);
+void UIShowControls(HWND window, const _UI_CONTROL* first, int command);
+void UIEnableControls(HWND window, const _UI_CONTROL* first, bool enable);
+void UIPaintControls(HWND window, const _UI_CONTROL* first);
+bool UICreateDialog(HWND window, const _UI_CONTROL* first, bool disable);
+void UIDestroyDialog(HWND window, const _UI_CONTROL* first, bool enable);
+
+// ---- the return stack and the default buttons -----------------------------------------
+
+void UIPushScreen(int screen, int data);
+int UIPopScreen();
+int UIPopData();
+void UIDefaultCancelButtonHandler(HWND window);
+void UIDefaultAcceptButtonHandler(HWND window);
+void UIDefaultOptionsButtonHandler(HWND window);
+// Asks to leave the front end; 6 when the answer was yes, else 7.
+int UIDefaultExitButtonHandler(HWND window);
+// The screen a saved game of the location (0-4) resumes at; 1 for others.
+int UIScreenFromSaveGameLocation(int location);
+
+// ---- the control procedures --------------------------------------------------------
+
+// The procedure a control of the type is created with.
+WNDPROC UIControlProcedure(int type);
+HBRUSH UIColorText(HWND window, HDC dc, int mode);
+void UIInvalidateControl(HWND window);
+int UIFindMatchingIndex(HWND window, LPARAM data);
+
+// ---- long texts -------------------------------------------------------------------
+
+constexpr int kUITextLimit = 0x3000;
+
+// Expands the inserts %1... of source with the null-terminated argument
+// texts into destination (size characters with the terminator), without the
+// source's line breaks; "???" when an insert is malformed, nothing comes out
+// or it does not fit. An insert past the arguments stays as it stands; the
+// arguments whose bit is set in literal (bit 0 for %1: texts typed by
+// players or received from other machines) go in without expanding what is
+// in them. Returns source.
+const char* UIFormatText(const char* source, char* destination, int size, const char* const* arguments,
+                         unsigned literal = 0);
+// pages[0] = text, then a page after each "^p" (overwritten with zeros),
+// up to n pages; later entries are left alone.
+void UIFindPageBreaks(char* text, char** pages, int n);

@@ -30,7 +30,7 @@ TEST(Panelsvc, RingsStartEmptyAndGoAtTerm) {
     for (int i = 0; i < kUIRingSize; ++i) {
         EXPECT_EQ(UIScreenRing()[i], -1);
         EXPECT_EQ(UIDataRing()[i], 0);
-        EXPECT_EQ(UIControlRing()[i], 0);
+        EXPECT_EQ(UIControlRing()[i], nullptr);
     }
     EXPECT_STREQ(UICallsign(kUICallsigns), "");
     PanelsvcTerm();

@@ -1,0 +1,159 @@
+// The front end's host: its own screen window inside the program's main
+// window, the framework set up over it, its own message loop, and message
+// 0x2003 with the framework's exit code once the window is gone.
+#include "outside/panelhub/host.h"
+
+#include "outside/corekit/corekit.h"
+#include "outside/hostlink/hostlink.h"
+#include "outside/settings/settings.h"
+#include "platform/controls.h"
+#include "platform/module.h"
+#include "platform/user.h"
+#include "ui/panelsvc/panelsvc.h"
+#include "ui/panelwnd/panelwnd.h"
+
+namespace {
+
+constexpr UINT kHostNoticeWindow = 0x2001;
+constexpr UINT kHostEndPhase = 0x2003;
+constexpr const char* kScreenClass = "vexsimFrontEnd";
+constexpr const char* kHostModule = "PANELHUB.DLL";
+// Network traffic and the hover animations, every 100 ms.
+constexpr UINT_PTR kTickTimer = 1001;
+constexpr UINT kTickMs = 100;
+
+HWND g_main = nullptr;
+
+LRESULT ToScreen(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    UIMaster* master = UIMaster::Instance();
+    auto procedure = master ? master->UIWndProcScreen() : nullptr;
+    return procedure ? procedure(window, message, wParam, lParam) : DefWindowProcA(window, message, wParam, lParam);
+}
+
+void Tick(HWND window) {
+    if (G_fpNetConnection.Connected && G_fpNetConnection.Connected() && G_fpNetConnection.ProcessIncoming) {
+        G_fpNetConnection.ProcessIncoming(0);
+    }
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    if (UIMaster* master = UIMaster::Instance()) master->AnimateWindows(POINT{cursor.x - origin.x, cursor.y - origin.y});
+}
+
+void EndFrontEnd(HWND window) {
+    KillTimer(window, kTickTimer);
+    UIFreeScreen();
+    if (UIMaster* master = UIMaster::Instance()) master->DestroyToolTip();
+    if (UIResources* resources = UIResources::Instance()) resources->Free();
+    SendMessageA(g_main, kHostNoticeWindow, 0, 0);
+    DestroyWindow(window);
+}
+
+LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case UM_FREESCREEN:
+            if (lParam) FreeLibrary(reinterpret_cast<HMODULE>(lParam));
+            return 0;
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED && lParam) {
+                UIMaster* master = UIMaster::Instance();
+                if (Panelwnd* control = master ? master->FindWindowA(reinterpret_cast<HWND>(lParam)) : nullptr) {
+                    control->PlayActivateSound();
+                    debug("STATUS: panelhub: control %d clicked\n", control->Id());
+                    PostMessageA(window, UM_NOTIFY, static_cast<WPARAM>(control->Id()), UM_NOTIFY_CLICKED);
+                    return 0;
+                }
+            }
+            break;
+        case WM_TIMER:
+            if (wParam == kTickTimer) {
+                Tick(window);
+                return 0;
+            }
+            break;
+        case WM_CTLCOLORSTATIC:
+            return reinterpret_cast<LRESULT>(UIColorText(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), 1));
+        case WM_CLOSE:
+            EndFrontEnd(window);
+            return 0;
+        case WM_PAINT: {
+            // The framework paints the controls; the window itself only
+            // needs to be valid again.
+            LRESULT result = ToScreen(window, message, wParam, lParam);
+            ValidateRect(window, nullptr);
+            return result;
+        }
+    }
+    return ToScreen(window, message, wParam, lParam);
+}
+
+HWND CreateScreenWindow(HINSTANCE instance, HWND mainWindow) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = HostProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kScreenClass;
+    RegisterClassA(&windowClass);  // already there from an earlier front end: fine
+    RECT client{};
+    GetClientRect(mainWindow, &client);
+    return CreateWindowExA(0, kScreenClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, client.right,
+                           client.bottom, mainWindow, nullptr, instance, nullptr);
+}
+
+int ResolutionOf(int width) { return width >= 1024 ? 2 : width >= 800 ? 1 : 0; }
+
+}  // namespace
+
+int PanelhubRunFrontEnd(HINSTANCE instance, HWND mainWindow, int screen, int parameter) {
+    g_main = mainWindow;
+    UIMaster* master = UIMaster::Instance();
+    if (!master || !UIResources::Instance()) {
+        debug("ERROR: panelhub: the window library has not started; the front end quits\n");
+        PostMessageA(mainWindow, kHostEndPhase, 0, 0);
+        return 0;
+    }
+    HWND window = CreateScreenWindow(instance, mainWindow);
+    if (!window) {
+        debug("ERROR: panelhub: the front end's window cannot be made; the front end quits\n");
+        PostMessageA(mainWindow, kHostEndPhase, 0, 0);
+        return 0;
+    }
+    SendMessageA(mainWindow, kHostNoticeWindow, 0, reinterpret_cast<LPARAM>(window));
+    RECT client{};
+    GetClientRect(window, &client);
+    HMODULE module = GetModuleHandleA(kHostModule);
+    master->SethWnd(window);
+    master->SethModule(module);
+    master->SethInstance(instance);
+    master->SetScreenResolution(ResolutionOf(client.right));
+    // The drawing library's display set-up sets these once it lands.
+    master->SetRatioX(client.right / 1024.0);
+    master->SetRatioY(client.bottom / 768.0);
+    master->SetExitCode(0);
+    UIResources::Instance()->Load(window, module);
+    master->CreateToolTip();
+    SetTimer(window, kTickTimer, kTickMs, nullptr);
+    debug("STATUS: panelhub: front end window %d x %d, first screen %d (%d)\n", client.right, client.bottom, screen,
+          parameter);
+    UILoadScreen(window, screen, false, parameter);
+
+    MSG message;
+    bool quit = false;
+    while (IsWindow(window)) {
+        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        if (got == 0) {
+            quit = true;
+            SendMessageA(window, WM_CLOSE, 0, 0);
+            break;
+        }
+        if (got < 0) break;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    if (IsWindow(window)) EndFrontEnd(window);
+    const int code = master->ExitCode();
+    debug("STATUS: panelhub: front end ends with code %d\n", code);
+    if (quit) PostQuitMessage(static_cast<int>(message.wParam));
+    else PostMessageA(mainWindow, kHostEndPhase, 0, code);
+    return 0;
+}

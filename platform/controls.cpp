@@ -1,0 +1,475 @@
+// The standard controls' models and procedures.
+#include "platform/controls.h"
+
+#include <algorithm>
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/userstate.h"
+
+namespace {
+
+struct Row {
+    std::string text;
+    LPARAM data = 0;
+};
+
+struct Model {
+    // buttons
+    int check = BST_UNCHECKED;
+    int state = 0;
+    // edits
+    size_t limit = 0;
+    bool modified = false;
+    CHARFORMATA format{};
+    COLORREF background = 0;
+    DWORD eventMask = 0;
+    // lists
+    std::vector<Row> rows;
+    int selection = -1;
+    int top = 0;
+    // ranges
+    int minimum = 0, maximum = 100, position = 0;
+    HWND buddy = nullptr;
+};
+
+std::mutex g_lock;
+std::map<HWND, Model>& Models() {
+    static auto* models = new std::map<HWND, Model>;
+    return *models;
+}
+
+// The model lives from WM_NCCREATE to WM_NCDESTROY; procedures run without
+// the lock, so they work on a copy they write back.
+template <class F>
+LRESULT WithModel(HWND window, F&& f) {
+    Model model;
+    {
+        std::lock_guard guard(g_lock);
+        auto it = Models().find(window);
+        if (it == Models().end()) return 0;
+        model = it->second;
+    }
+    LRESULT result = f(model);
+    std::lock_guard guard(g_lock);
+    auto it = Models().find(window);
+    if (it != Models().end()) it->second = std::move(model);
+    return result;
+}
+
+bool Lifetime(HWND window, UINT message) {
+    if (message == WM_NCCREATE) {
+        std::lock_guard guard(g_lock);
+        Models()[window] = Model{};
+    } else if (message == WM_NCDESTROY) {
+        std::lock_guard guard(g_lock);
+        Models().erase(window);
+    }
+    return message == WM_NCCREATE || message == WM_NCDESTROY;
+}
+
+void NotifyParent(HWND window, WORD code) {
+    HWND parent = GetParent(window);
+    if (!parent) return;
+    const int id = static_cast<int>(GetWindowLongPtrA(window, GWLP_ID));
+    PostMessageA(parent, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(window));
+}
+
+LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Lifetime(window, message)) return DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
+        case BM_GETCHECK: return WithModel(window, [](Model& m) -> LRESULT { return m.check; });
+        case BM_SETCHECK:
+            WithModel(window, [&](Model& m) -> LRESULT { return m.check = static_cast<int>(wParam), 0; });
+            InvalidateRect(window, nullptr, TRUE);
+            return 0;
+        case BM_GETSTATE: return WithModel(window, [](Model& m) -> LRESULT { return m.check | m.state; });
+        case BM_SETSTATE:
+            WithModel(window, [&](Model& m) -> LRESULT { return m.state = wParam ? BST_PUSHED : 0, 0; });
+            return 0;
+        case BM_SETIMAGE: return 0;
+        case BM_CLICK: {
+            const DWORD type = static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE)) & 0xF;
+            if (type == BS_AUTOCHECKBOX) {
+                WithModel(window, [](Model& m) -> LRESULT { return m.check = !m.check, 0; });
+            } else if (type == BS_AUTORADIOBUTTON) {
+                WithModel(window, [](Model& m) -> LRESULT { return m.check = BST_CHECKED, 0; });
+            }
+            NotifyParent(window, BN_CLICKED);
+            return 0;
+        }
+        case WM_LBUTTONUP: SendMessageA(window, BM_CLICK, 0, 0); return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Lifetime(window, message)) return DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
+        case EM_LIMITTEXT:
+            WithModel(window, [&](Model& m) -> LRESULT { return m.limit = wParam, 0; });
+            return 0;
+        case EM_SETMODIFY:
+            WithModel(window, [&](Model& m) -> LRESULT { return m.modified = wParam != 0, 0; });
+            return 0;
+        case EM_SETSEL: return 0;
+        case EM_SETCHARFORMAT:
+            if (!lParam) return 0;
+            WithModel(window, [&](Model& m) -> LRESULT {
+                const auto* format = reinterpret_cast<const CHARFORMATA*>(lParam);
+                if (format->dwMask & CFM_COLOR) m.format.crTextColor = format->crTextColor;
+                m.format.dwMask |= format->dwMask;
+                return 0;
+            });
+            return 1;
+        case EM_SETBKGNDCOLOR:
+            return WithModel(window, [&](Model& m) -> LRESULT {
+                COLORREF old = m.background;
+                m.background = static_cast<COLORREF>(lParam);
+                return old;
+            });
+        case EM_SETEVENTMASK:
+            return WithModel(window, [&](Model& m) -> LRESULT {
+                DWORD old = m.eventMask;
+                m.eventMask = static_cast<DWORD>(lParam);
+                return old;
+            });
+        case WM_SETTEXT: {
+            if (!lParam) return DefWindowProcA(window, message, wParam, lParam);
+            std::string text = reinterpret_cast<const char*>(lParam);
+            WithModel(window, [&](Model& m) -> LRESULT {
+                if (m.limit && text.size() > m.limit) text.resize(m.limit);
+                return 0;
+            });
+            LRESULT result = DefWindowProcA(window, message, wParam, reinterpret_cast<LPARAM>(text.c_str()));
+            InvalidateRect(window, nullptr, TRUE);
+            return result;
+        }
+        case WM_CHAR: {
+            const char c = static_cast<char>(wParam);
+            std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+            GetWindowTextA(window, text.data(), static_cast<int>(text.size()));
+            text.resize(text.size() - 1);
+            if (c == '\b') {
+                if (text.empty()) return 0;
+                text.pop_back();
+            } else if (static_cast<unsigned char>(c) >= 0x20) {
+                const bool full = WithModel(window, [&](Model& m) -> LRESULT { return m.limit && text.size() >= m.limit; });
+                if (full) return 0;
+                text.push_back(c);
+            } else {
+                return 0;
+            }
+            DefWindowProcA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            WithModel(window, [](Model& m) -> LRESULT { return m.modified = true, 0; });
+            InvalidateRect(window, nullptr, TRUE);
+            NotifyParent(window, EN_CHANGE);
+            return 0;
+        }
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The shared row model of list boxes and combo boxes.
+LRESULT Rows(HWND window, UINT request, WPARAM wParam, LPARAM lParam) {
+    return WithModel(window, [&](Model& m) -> LRESULT {
+        const int count = static_cast<int>(m.rows.size());
+        const int index = static_cast<int>(wParam);
+        switch (request) {
+            case LB_ADDSTRING:
+                m.rows.push_back(Row{lParam ? reinterpret_cast<const char*>(lParam) : "", 0});
+                return count;
+            case LB_DELETESTRING:
+                if (index < 0 || index >= count) return LB_ERR;
+                m.rows.erase(m.rows.begin() + index);
+                if (m.selection == index) m.selection = -1;
+                else if (m.selection > index) --m.selection;
+                return count - 1;
+            case LB_RESETCONTENT:
+                m.rows.clear();
+                m.selection = -1;
+                m.top = 0;
+                return 0;
+            case LB_SETCURSEL:
+                if (index < 0 || index >= count) {
+                    m.selection = -1;
+                    return LB_ERR;
+                }
+                m.selection = index;
+                return index;
+            case LB_GETCURSEL: return m.selection;
+            case LB_GETTEXT:
+                if (index < 0 || index >= count || !lParam) return LB_ERR;
+                std::memcpy(reinterpret_cast<char*>(lParam), m.rows[static_cast<size_t>(index)].text.c_str(),
+                            m.rows[static_cast<size_t>(index)].text.size() + 1);
+                return static_cast<LRESULT>(m.rows[static_cast<size_t>(index)].text.size());
+            case LB_GETTEXTLEN:
+                if (index < 0 || index >= count) return LB_ERR;
+                return static_cast<LRESULT>(m.rows[static_cast<size_t>(index)].text.size());
+            case LB_GETCOUNT: return count;
+            case LB_GETTOPINDEX: return m.top;
+            case LB_SETTOPINDEX:
+                if (index < 0 || index >= std::max(count, 1)) return LB_ERR;
+                m.top = index;
+                return 0;
+            case LB_GETITEMDATA:
+                if (index < 0 || index >= count) return LB_ERR;
+                return m.rows[static_cast<size_t>(index)].data;
+            case LB_SETITEMDATA:
+                if (index < 0 || index >= count) return LB_ERR;
+                m.rows[static_cast<size_t>(index)].data = lParam;
+                return 0;
+            case LB_FINDSTRINGEXACT: {
+                if (!lParam) return LB_ERR;
+                const char* text = reinterpret_cast<const char*>(lParam);
+                for (int i = 0; i < count; ++i) {
+                    const int at = (index + 1 + i) % count;
+                    if (strcasecmp(m.rows[static_cast<size_t>(at)].text.c_str(), text) == 0) return at;
+                }
+                return LB_ERR;
+            }
+        }
+        return 0;
+    });
+}
+
+LRESULT ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Lifetime(window, message)) return DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
+        case LB_ADDSTRING: case LB_DELETESTRING: case LB_RESETCONTENT: case LB_SETCURSEL: case LB_GETCURSEL:
+        case LB_GETTEXT: case LB_GETTEXTLEN: case LB_GETCOUNT: case LB_GETTOPINDEX: case LB_SETTOPINDEX:
+        case LB_GETITEMDATA: case LB_SETITEMDATA: case LB_FINDSTRINGEXACT: {
+            LRESULT result = Rows(window, message, wParam, lParam);
+            if (message != LB_GETCURSEL && message != LB_GETTEXT && message != LB_GETTEXTLEN &&
+                message != LB_GETCOUNT && message != LB_GETITEMDATA && message != LB_FINDSTRINGEXACT &&
+                message != LB_GETTOPINDEX) {
+                InvalidateRect(window, nullptr, TRUE);
+            }
+            return result;
+        }
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Combo requests by their list-box counterparts.
+UINT ComboToList(UINT message) {
+    switch (message) {
+        case CB_ADDSTRING: return LB_ADDSTRING;
+        case CB_DELETESTRING: return LB_DELETESTRING;
+        case CB_GETCOUNT: return LB_GETCOUNT;
+        case CB_GETCURSEL: return LB_GETCURSEL;
+        case CB_GETLBTEXT: return LB_GETTEXT;
+        case CB_GETLBTEXTLEN: return LB_GETTEXTLEN;
+        case CB_RESETCONTENT: return LB_RESETCONTENT;
+        case CB_SETCURSEL: return LB_SETCURSEL;
+        case CB_GETITEMDATA: return LB_GETITEMDATA;
+        case CB_SETITEMDATA: return LB_SETITEMDATA;
+        case CB_FINDSTRINGEXACT: return LB_FINDSTRINGEXACT;
+    }
+    return 0;
+}
+
+LRESULT ComboProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Lifetime(window, message)) return DefWindowProcA(window, message, wParam, lParam);
+    if (message == CB_LIMITTEXT) {
+        WithModel(window, [&](Model& m) -> LRESULT { return m.limit = wParam, 0; });
+        return TRUE;
+    }
+    if (message == CB_SETEXTENDEDUI) return 0;
+    if (UINT list = ComboToList(message)) {
+        LRESULT result = Rows(window, list, wParam, lParam);
+        if (list == LB_SETCURSEL || list == LB_RESETCONTENT) {
+            // The combo's text is the selected row's.
+            std::string text;
+            WithModel(window, [&](Model& m) -> LRESULT {
+                if (m.selection >= 0) text = m.rows[static_cast<size_t>(m.selection)].text;
+                return 0;
+            });
+            DefWindowProcA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            InvalidateRect(window, nullptr, TRUE);
+        }
+        return result;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int Clamp(const Model& m, int position) {
+    const int low = std::min(m.minimum, m.maximum), high = std::max(m.minimum, m.maximum);
+    return std::clamp(position, low, high);
+}
+
+LRESULT ScrollProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Lifetime(window, message)) {
+        if (message == WM_NCCREATE) WithModel(window, [](Model& m) -> LRESULT { return m.maximum = 0, 0; });
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    switch (message) {
+        case SBM_SETPOS:
+            return WithModel(window, [&](Model& m) -> LRESULT {
+                const int old = m.position;
+                m.position = Clamp(m, static_cast<int>(wParam));
+                return old;
+            });
+        case SBM_GETPOS: return WithModel(window, [](Model& m) -> LRESULT { return m.position; });
+        case SBM_SETRANGE:
+            return WithModel(window, [&](Model& m) -> LRESULT {
+                m.minimum = static_cast<int>(wParam);
+                m.maximum = static_cast<int>(lParam);
+                m.position = Clamp(m, m.position);
+                return m.position;
+            });
+        case SBM_GETRANGE:
+            return WithModel(window, [&](Model& m) -> LRESULT {
+                if (wParam) *reinterpret_cast<int*>(wParam) = m.minimum;
+                if (lParam) *reinterpret_cast<int*>(lParam) = m.maximum;
+                return 0;
+            });
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT TrackProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Lifetime(window, message)) return DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
+        case TBM_GETPOS: return WithModel(window, [](Model& m) -> LRESULT { return m.position; });
+        case TBM_GETRANGEMIN: return WithModel(window, [](Model& m) -> LRESULT { return m.minimum; });
+        case TBM_GETRANGEMAX: return WithModel(window, [](Model& m) -> LRESULT { return m.maximum; });
+        case TBM_SETPOS:
+            WithModel(window, [&](Model& m) -> LRESULT { return m.position = Clamp(m, static_cast<int>(lParam)), 0; });
+            if (wParam) InvalidateRect(window, nullptr, TRUE);
+            return 0;
+        case TBM_SETRANGE:
+            WithModel(window, [&](Model& m) -> LRESULT {
+                m.minimum = static_cast<short>(LOWORD(lParam));
+                m.maximum = static_cast<short>(HIWORD(lParam));
+                m.position = Clamp(m, m.position);
+                return 0;
+            });
+            if (wParam) InvalidateRect(window, nullptr, TRUE);
+            return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Lifetime(window, message)) return DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
+        case UDM_SETRANGE:  // high word the lower bound, low word the upper
+            WithModel(window, [&](Model& m) -> LRESULT {
+                m.maximum = static_cast<short>(LOWORD(lParam));
+                m.minimum = static_cast<short>(HIWORD(lParam));
+                m.position = Clamp(m, m.position);
+                return 0;
+            });
+            return 0;
+        case UDM_GETRANGE:
+            return WithModel(window, [](Model& m) -> LRESULT { return MAKELPARAM(m.maximum, m.minimum); });
+        case UDM_SETPOS:
+            return WithModel(window, [&](Model& m) -> LRESULT {
+                const int old = m.position;
+                m.position = Clamp(m, static_cast<short>(LOWORD(lParam)));
+                return old;
+            });
+        case UDM_GETPOS: return WithModel(window, [](Model& m) -> LRESULT { return static_cast<WORD>(m.position); });
+        case UDM_SETBUDDY:
+            return WithModel(window, [&](Model& m) -> LRESULT {
+                HWND old = m.buddy;
+                m.buddy = reinterpret_cast<HWND>(wParam);
+                return reinterpret_cast<LRESULT>(old);
+            });
+        case UDM_GETBUDDY: return WithModel(window, [](Model& m) -> LRESULT { return reinterpret_cast<LRESULT>(m.buddy); });
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Tool tips keep their tools; nothing pops up headless.
+LRESULT ToolTipProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Lifetime(window, message)) return DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
+        case TTM_ACTIVATE: case TTM_SETDELAYTIME: case TTM_ADDTOOLA: case TTM_DELTOOLA: case TTM_UPDATETIPTEXTA:
+            return message == TTM_ADDTOOLA;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::shared_ptr<platform::detail::WindowClass> Control(const char* name, WNDPROC proc) {
+    auto windowClass = std::make_shared<platform::detail::WindowClass>();
+    windowClass->name = name;
+    windowClass->proc = proc;
+    windowClass->system = true;
+    return windowClass;
+}
+
+}  // namespace
+
+int SetScrollPos(HWND window, int bar, int position, BOOL redraw) {
+    if (bar != SB_CTL) return 0;
+    LRESULT old = SendMessageA(window, SBM_SETPOS, static_cast<WPARAM>(position), 0);
+    if (redraw) InvalidateRect(window, nullptr, TRUE);
+    return static_cast<int>(old);
+}
+
+int GetScrollPos(HWND window, int bar) {
+    return bar == SB_CTL ? static_cast<int>(SendMessageA(window, SBM_GETPOS, 0, 0)) : 0;
+}
+
+BOOL SetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL redraw) {
+    if (bar != SB_CTL || !IsWindow(window)) return FALSE;
+    SendMessageA(window, SBM_SETRANGE, static_cast<WPARAM>(minimum), maximum);
+    if (redraw) InvalidateRect(window, nullptr, TRUE);
+    return TRUE;
+}
+
+BOOL GetScrollRange(HWND window, int bar, int* minimum, int* maximum) {
+    if (bar != SB_CTL || !IsWindow(window)) return FALSE;
+    SendMessageA(window, SBM_GETRANGE, reinterpret_cast<WPARAM>(minimum), reinterpret_cast<LPARAM>(maximum));
+    return TRUE;
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
+    if (translated) *translated = FALSE;
+    HWND item = GetDlgItem(dialog, id);
+    if (!item) return 0;
+    char text[64] = {};
+    GetWindowTextA(item, text, sizeof text);
+    char* end = nullptr;
+    const char* start = text;
+    while (*start == ' ') ++start;
+    if (!isSigned && *start == '-') return 0;
+    const long long value = std::strtoll(start, &end, 10);
+    if (end == start) return 0;
+    if (translated) *translated = TRUE;
+    return static_cast<UINT>(value);
+}
+
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
+    HWND item = GetDlgItem(dialog, id);
+    if (!item) return FALSE;
+    char text[32];
+    if (isSigned) std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+    else std::snprintf(text, sizeof text, "%u", value);
+    return SetWindowTextA(item, text);
+}
+
+namespace platform::detail {
+
+void AddControlClasses(std::vector<std::shared_ptr<WindowClass>>& classes) {
+    classes.push_back(Control("Button", ButtonProc));
+    classes.push_back(Control("Edit", EditProc));
+    classes.push_back(Control("RichEdit", EditProc));
+    classes.push_back(Control("ListBox", ListProc));
+    classes.push_back(Control("ComboBox", ComboProc));
+    classes.push_back(Control("ScrollBar", ScrollProc));
+    classes.push_back(Control("msctls_trackbar32", TrackProc));
+    classes.push_back(Control("msctls_updown32", UpDownProc));
+    classes.push_back(Control("tooltips_class32", ToolTipProc));
+}
+
+}  // namespace platform::detail
