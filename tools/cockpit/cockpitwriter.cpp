@@ -183,6 +183,9 @@ Image Filled(int width, int height, uint8_t c) {
     return image;
 }
 
+// Greys of the flight palette: the panel, the canopy frame, a dark screen.
+constexpr uint8_t kPanelGrey = 238, kFrameGrey = 234, kScreenBlack = 232;
+
 }  // namespace
 
 Layout DefaultLayout(int width, int height) {
@@ -202,7 +205,7 @@ Layout DefaultLayout(int width, int height) {
         if (forward || down) {
             PanelPicture dashboard;
             dashboard.x = 0, dashboard.y = bottom;
-            dashboard.image = Filled(width, height - bottom, 20);
+            dashboard.image = Filled(width, height - bottom, kPanelGrey);
             // The 3-D view covers the whole screen each frame.
             dashboard.everyFrame = true;
             p.pictures.push_back(dashboard);
@@ -219,12 +222,12 @@ Layout DefaultLayout(int width, int height) {
         for (const Strip& r : strips) {
             PanelPicture strip;
             strip.x = r.x, strip.y = r.y;
-            strip.image = Filled(r.width, r.height, 24);
+            strip.image = Filled(r.width, r.height, kFrameGrey);
             strip.everyFrame = true;
             strip.layer = 1;
             p.pictures.push_back(strip);
         }
-        p.art.push_back({"frame", Frame(16, 16, 2, 24)});
+        p.art.push_back({"frame", Frame(16, 16, 2, kFrameGrey)});
         return p;
     };
     for (uint32_t key = 0; key < 24; ++key) layout.panels.push_back(panel(key));
@@ -233,7 +236,7 @@ Layout DefaultLayout(int width, int height) {
         Panel p;
         p.key = key;
         PanelPicture screen;
-        screen.image = Filled(width, height, 16);
+        screen.image = Filled(width, height, kScreenBlack);
         screen.everyFrame = true;
         p.pictures.push_back(screen);
         layout.panels.push_back(p);
