@@ -140,6 +140,8 @@ public:
     void SetGear(bool down, bool updateModel);
     // The carrier of the owner's traffic control; null for an airfield.
     WorldObject* LandingPlatform() const;
+    // The weapon the player launched last, while it flies.
+    WorldObject* LastWeapon() const { return lastWeapon_.Get(); }
 
     // ---- think and move
     void PollAxes(int now);

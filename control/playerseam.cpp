@@ -6,6 +6,7 @@
 #include "campaign/theatre.h"
 #include "control/playerctl.h"
 #include "net/netconn.h"
+#include "render/rendman.h"
 #include "outside/lobbykit/lobbykit.h"
 #include "outside/settings/settings.h"
 #include "world/atc.h"
@@ -60,7 +61,8 @@ int Services::GameType() {
     return campaign ? campaign->GenerationType() : 0;
 }
 
-int Services::ViewKind() { return 2; }
+// The camera's mode; a cockpit view while no render manager exists.
+int Services::ViewKind() { return g_RenderManager ? g_RenderManager->ViewKind() : RenderManager::kCockpitView; }
 
 bool Services::NetworkActive() { return g_NetConnection && g_NetConnection->State() != NetConnection::kNotConnected; }
 

@@ -1,15 +1,121 @@
-// The screen-effect renderers: G-LOC (kind 7) and the sun (kind 8). First
-// forms: nothing to draw yet in any slot.
+// The screen-effect renderers: the sky body (kind 8, the sun by day, the
+// moon at night, placed just inside the camera's far plane in a fixed
+// direction) and G-LOC (kind 7: blackout, redout, sun blinding and the
+// death fade as ramps of 16 palettes, or fade levels in 16-bit mode).
 #pragma once
 
-#include "render/rendbase.h"
+#include <cstdint>
+#include <vector>
 
-class GLocRenderer final : public EmptyRenderer {
+#include "render/rendbase.h"
+#include "shell/matrix.h"
+#include "shell/wopos.h"
+
+class Palette;
+
+class SunRenderer final : public Renderer {
 public:
-    using EmptyRenderer::EmptyRenderer;
+    static constexpr int kSunModel = 61043, kMoonModel = 61033;
+    static constexpr float kStartDistance = 40000.0f;
+
+    explicit SunRenderer(RenderManager* manager);
+    ~SunRenderer() override;
+
+    void Start() override;
+    void Stop() override;
+    void Calc() override;
+    void Render() override;
+    void Update() override {}
+    void Pause(int) override {}
+    void Hook2(uint32_t, uint32_t) override {}
+    void Hook1(uint32_t) override {}
+
+    // The camera's far distance the next Calc reads (the scene's own until
+    // the world renderer gives one).
+    void SetFarDistance(float far) { far_ = far; }
+    bool SunShown() const { return sunShown_; }
+    bool MoonShown() const { return moonShown_; }
+    float Distance() const { return distance_; }
+    // The models' scale: D x 1.05 / 75 for the sun, D x 0.8 / 75 the moon.
+    float SunScale() const { return sunScale_; }
+    float MoonScale() const { return moonScale_; }
+    const WOPosition& SunPosition() const { return sunPosition_; }
+    const WOPosition& MoonPosition() const { return moonPosition_; }
+    // The offsets (x, y, height) from the camera at the distance.
+    Vectort<float> SunOffset() const;
+    Vectort<float> MoonOffset() const;
+
+private:
+    // The camera position in 24.8 fixed point.
+    WOPosition CameraPosition() const;
+    void Place();
+
+    bool sunShown_ = true, moonShown_ = false;
+    float distance_ = kStartDistance, appliedDistance_ = kStartDistance;
+    float far_ = 0.0f;
+    float sunScale_ = 0.0f, moonScale_ = 0.0f;
+    float sunCosAz_, sunSinAz_, sunSinEl_, sunCosEl_;
+    float moonCosAz_, moonSinAz_, moonSinEl_, moonCosEl_;
+    WOPosition sunPosition_{}, moonPosition_{};
+    Mat3x3 orientation_;
 };
 
-class SunRenderer final : public EmptyRenderer {
+// The sun renderer of the flight, which sun blinding reads (null: none).
+inline SunRenderer* g_SunRenderer = nullptr;
+
+class GLocRenderer final : public Renderer {
 public:
-    using EmptyRenderer::EmptyRenderer;
+    static constexpr int kRampSize = 16;
+    enum Ramp { kRedout = 0, kSunBlinding = 1, kBlackout = 2 };
+
+    explicit GLocRenderer(RenderManager* manager);
+    ~GLocRenderer() override;
+
+    void Start() override;
+    void Calc() override;
+    void Render() override;
+    void Update() override {}
+    void Pause(int) override {}
+    void Hook2(uint32_t, uint32_t) override {}
+    void Hook1(uint32_t) override {}
+
+    // The player's aircraft restarts: the effects are cleared.
+    void Reset();
+
+    // The g model's step with load factor n at game time t (seconds).
+    void UpdateG(float n, float t);
+    // The sun-blinding step for a camera looking along forward at the sun
+    // in that direction (neither need be normalised).
+    void UpdateSunBlinding(const Vectort<float>& forward, const Vectort<float>& toSun);
+    // What Render shows for the view mode: the palette (null: the flight
+    // palette) and the 16-bit fade level.
+    struct Choice {
+        const Palette* palette;
+        int fadeLevel;
+    };
+    Choice Choose(int viewMode) const;
+
+    const std::vector<Palette*>& RampOf(Ramp ramp) const { return ramps_[ramp]; }
+    float GLevel() const { return gLevel_; }
+    void SetGLevel(float level) { gLevel_ = level, gActive_ = level > 0.07f || level < -0.07f; }
+    float SunLevel() const { return sunLevel_; }
+    bool SunBlinding() const { return sunActive_; }
+    bool ForcedFade() const { return forcedFade_; }
+    const Palette* Shown() const { return shown_; }
+
+private:
+    bool blackouts_ = false;
+    bool gActive_ = false;
+    bool sunSwitch_ = false;
+    bool sunActive_ = false;
+    bool forcedFade_ = false;
+    float smoothedG_ = 1.0f;
+    float lastG_ = 0.0f;
+    float gLevel_ = 0.0f;
+    float sunLevel_ = 0.0f;
+    float deathFadeStart_ = -1.0f;
+    int rampIndex_ = 0;
+    std::vector<Palette*> ramps_[3];
+    Palette* flight_ = nullptr;
+    const Palette* shown_ = nullptr;
 };

@@ -1,15 +1,37 @@
-// The virtual cockpit renderer (kind 4). First form: no cockpit model yet;
-// it keeps whether the view shows it.
+// The virtual cockpit renderer (kind 4): the cockpit as a 3-D model around
+// the pilot's eye, shown by the view in the virtual-cockpit mode and moved
+// with the player's aircraft while shown. First form: the cockpit model
+// waits for the object renderers; the renderer keeps where it stands, and
+// switching it on moves the eye to the panel's offset.
 #pragma once
 
 #include "render/rendbase.h"
+#include "shell/matrix.h"
+#include "shell/wopos.h"
 
-class VirtualCockpitRenderer : public EmptyRenderer {
+class VirtualCockpitRenderer : public Renderer {
 public:
-    using EmptyRenderer::EmptyRenderer;
-    virtual void SetShown(bool shown) { shown_ = shown; }
+    static constexpr int kCockpitModel = 61047;
+
+    explicit VirtualCockpitRenderer(RenderManager* manager) : Renderer(manager) {}
+
+    void Start() override;
+    void Stop() override;
+    void Calc() override;
+    void Render() override {}
+    void Update() override {}
+    void Pause(int) override {}
+    void Hook2(uint32_t, uint32_t) override {}
+    void Hook1(uint32_t) override {}
+
+    virtual void SetShown(bool shown);
     bool Shown() const { return shown_; }
+    // Where the model stands and how it is turned.
+    const WOPosition& Position() const { return position_; }
+    const Mat3x3& Orientation() const { return orientation_; }
 
 private:
     bool shown_ = false;
+    WOPosition position_{};
+    Mat3x3 orientation_;
 };

@@ -6,6 +6,7 @@
 // switches of the shell's debug keys.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -130,6 +131,23 @@ public:
     void SetFadeLevel(int level) { fadeLevel_ = level; }
     int FadeLevel() const { return fadeLevel_; }
 
+    // What the cockpit panel asks of the picture: the screen area of the
+    // cockpit and the 3-D view, the view window, the eye offset, whether
+    // the world shows at all (not behind a full-screen display) and the
+    // panel's window outline (x, y pairs). First form: kept for the frame,
+    // which is not yet cut to them.
+    void SetPanelViewport(int left, int top, int right, int bottom) { panelViewport_ = {left, top, right, bottom}; }
+    void SetViewWindow(int left, int top, int right, int bottom) { viewWindow_ = {left, top, right, bottom}; }
+    void SetEyeOffset(float x, float y, float z) { eyeOffset_ = {x, y, z}; }
+    void ShowWorld(bool shown) { worldShown_ = shown; }
+    void BuildCockpitMask(const int32_t* points, int count) { cockpitMask_.assign(points, points + 2 * (count > 0 ? count : 0)); }
+    void ReleaseCockpitMask() { cockpitMask_.clear(); }
+    const std::array<int, 4>& PanelViewport() const { return panelViewport_; }
+    const std::array<int, 4>& ViewWindow() const { return viewWindow_; }
+    const std::array<float, 3>& EyeOffset() const { return eyeOffset_; }
+    bool WorldShown() const { return worldShown_; }
+    const std::vector<int32_t>& CockpitMask() const { return cockpitMask_; }
+
 private:
     static void PageRequest(int32_t row, int32_t column, void* user);
     static void TextureRequest(int32_t row, int32_t column, int32_t level, void* user);
@@ -138,6 +156,10 @@ private:
 
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
+    std::array<int, 4> panelViewport_{}, viewWindow_{};
+    std::array<float, 3> eyeOffset_{};
+    bool worldShown_ = true;
+    std::vector<int32_t> cockpitMask_;
     SceneTerrain terrain_;
     SceneSky sky_;
     float fieldOfView_ = 0, verticalAngle_ = 0, focalLength_ = 0, horizontalAngle_ = 0;

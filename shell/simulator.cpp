@@ -458,7 +458,14 @@ public:
         if (BattleMgr* manager = BattleMgr::Get(side)) manager->Clear();
     }
 
-    void UpdateViews() override { Views([](ViewManager& v) { v.Update(); }); }
+    void UpdateViews() override {
+        Views([](ViewManager& v) {
+            // VEXVIEWKEYS=1200:ChaseView,...: view commands at counted frames.
+            static const char* const scripted = std::getenv("VEXVIEWKEYS");
+            if (scripted) v.RunScripted(scripted, GameClock::FrameCount());
+            v.Update();
+        });
+    }
     void CreateViews() override { ViewManager::Create(); }
     void DestroyViews() override { ViewManager::Destroy(); }
     void SnapView(int direction) override { Views([direction](ViewManager& v) { v.SnapView(direction); }); }

@@ -53,6 +53,10 @@ constexpr Switch kSwitches[] = {
     {"VEXSOUNDFONT", Kind::Text, "the General MIDI sound font of the music", "the first of /usr/share/sounds/sf2/"},
     {"VEXSHOTFRAMES", Kind::Text,
      "a screenshot at each listed counted frame of a flight, a comma list (scripts/run: 150,900,3000)", "none"},
+    {"VEXVIEWKEYS", Kind::Text,
+     "view commands at counted frames of a flight, a comma list of frame:Command (scripts/run: "
+     "1200:ChaseView,1500:SatelliteView,1800:SnapView)",
+     "none"},
     // The program's own switches.
     {"VEXPANELWND", Kind::Present, "set, even empty: the front end in a window; the desktop must be 16 bits",
      "unset"},

@@ -202,7 +202,7 @@ void ObjectManager::Explode(WorldObject* object, bool notify) {
     }
     ExplosionEffects(object->Type(), position);
     WorldObject* wreck = CreateWreckage(object->Type(), orientation, position, false, overkill);
-    if (ViewManager* views = ViewManager::Instance()) views->ExplosionNotice(object, wreck);
+    if (ViewManager* views = ViewManager::Instance()) views->DeathView(object, wreck);
 }
 
 void ObjectManager::ExplosionEffects(uint16_t type, const WOPosition& position) {

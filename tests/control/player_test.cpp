@@ -1157,7 +1157,7 @@ protected:
 
 TEST_F(DeathView, ThePlayersDeathRaisesTheSpiritBesideTheWreck) {
     ASSERT_NE(Make(100, 200, 300, 150, true), nullptr);
-    ViewManager::Instance()->ExplosionNotice(owner, nullptr);
+    ViewManager::Instance()->DeathView(owner, nullptr);
     WorldObject* camera = manager->DeathViewObject();
     ASSERT_NE(camera, nullptr);
     ASSERT_NE(g_CurrentSpirit, nullptr);
@@ -1174,12 +1174,12 @@ TEST_F(DeathView, ThePlayersDeathRaisesTheSpiritBesideTheWreck) {
 TEST_F(DeathView, NoSpiritForAnotherObjectAnEjectedPilotOrAnInvulnerableOne) {
     ASSERT_NE(Make(100, 200, 300, 150, true), nullptr);
     WorldObject* other = wotest::World::Make(wotest::kAircraft, false, 1, false);
-    ViewManager::Instance()->ExplosionNotice(other, nullptr);
+    ViewManager::Instance()->DeathView(other, nullptr);
     simulator.SetState(Simulator::kPlayerEjected);
-    ViewManager::Instance()->ExplosionNotice(owner, nullptr);
+    ViewManager::Instance()->DeathView(owner, nullptr);
     simulator.SetState(Simulator::kRunning);
     ASSERT_TRUE(PlayerMissionSettings()->SetInvulnerable(1));
-    ViewManager::Instance()->ExplosionNotice(owner, nullptr);
+    ViewManager::Instance()->DeathView(owner, nullptr);
     EXPECT_EQ(manager->DeathViewObject(), nullptr);
     EXPECT_EQ(g_CurrentSpirit, nullptr);
 }

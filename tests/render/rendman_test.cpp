@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control/playerseam.h"
 #include "outside/graphics/palette.h"
 #include "render/rendpit.h"
 #include "shell/resource.h"
@@ -208,6 +209,21 @@ TEST_F(RenderManagerTest, TheFlightsOwnRenderersAreMadeWithTheCameraBound) {
     manager.SetView(View::kAttached, 1, View::kOutside);
     auto* pit = static_cast<PitRenderer*>(manager.RendererOfKind(kPitRendererKind));
     EXPECT_EQ(pit->Panel(), PitRenderer::kNoPanel);
+}
+
+// The player's sounds ask the camera's mode: cockpit views keep their
+// cockpit sounds, outside views do not.
+TEST_F(RenderManagerTest, ThePlayersViewKindIsTheCamerasMode) {
+    EXPECT_TRUE(playerseam::CockpitView());
+    WriteArchive();
+    RenderManager manager;
+    g_RenderManager = &manager;
+    manager.SetView(View::kChase, 1, View::kOutside);
+    EXPECT_EQ(playerseam::Player().ViewKind(), View::kOutside);
+    EXPECT_FALSE(playerseam::CockpitView());
+    manager.SetView(View::kAttached, 0, View::kVirtualCockpit);
+    EXPECT_TRUE(playerseam::CockpitView());
+    g_RenderManager = nullptr;
 }
 
 }  // namespace

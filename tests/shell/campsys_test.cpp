@@ -252,6 +252,8 @@ TEST_F(TheatreExportsTest, SidesAndBoundaryAreTheTheatres) {
     const WOPosition middle{Fint(double(sumX)), Fint(double(sumY)), Fint()};
     EXPECT_TRUE(Campaign::Instance()->InsideCampaignBoundary(middle));
     EXPECT_FALSE(Campaign::Instance()->InsideCampaignBoundary(WOPosition(Fint(-5000.0), Fint(-5000.0), Fint())));
+}
+
 // The export keeps (index, formation, type, ...); the briefing takes the
 // formation and the type where they belong.
 TEST_F(CampaignExportsTest, AWaypointEditKeepsItsFormationAndType) {

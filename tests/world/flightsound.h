@@ -27,6 +27,7 @@ public:
         for (const auto& entry : std::filesystem::directory_iterator(simtest::DataSet())) {
             const std::string name = entry.path().filename().string();
             if (name == "voicecat.nob" || name == "soundcat.nob" || name == "flysound.nob" || name == "render.nob" ||
+                name == "cockpit.nob" ||
                 (name.rfind("strings", 0) == 0 && entry.path().extension() == ".tab"))
                 std::filesystem::copy_file(entry.path(), data.file(name));
         }

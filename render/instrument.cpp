@@ -1,0 +1,35 @@
+#include "render/instrument.h"
+
+#include <cstring>
+
+namespace instruments {
+
+namespace {
+
+InstrumentFactory g_factories[kFactoryCount] = {};
+
+// The index of a name, with or without its one trailing '_'; -1 for none.
+int IndexOf(const char* name) {
+    if (!name) return -1;
+    size_t length = std::strlen(name);
+    if (length > 0 && name[length - 1] == '_') --length;
+    for (int i = 0; i < kFactoryCount; ++i)
+        if (std::strlen(kFactoryNames[i]) == length && std::strncmp(kFactoryNames[i], name, length) == 0) return i;
+    return -1;
+}
+
+}  // namespace
+
+InstrumentFactory Find(const char* name) {
+    const int i = IndexOf(name);
+    return i < 0 ? nullptr : g_factories[i];
+}
+
+bool Register(const char* name, InstrumentFactory factory) {
+    const int i = IndexOf(name);
+    if (i < 0) return false;
+    g_factories[i] = factory;
+    return true;
+}
+
+}  // namespace instruments

@@ -1,0 +1,254 @@
+#include "tools/cockpit/cockpitwriter.h"
+
+#include <cstddef>
+#include <map>
+
+#include "render/instrument.h"
+
+namespace cockpitwriter {
+
+namespace {
+
+void PutRect(nob::Blob& b, const CockpitRect& r) {
+    b.Put(r.left), b.Put(r.top), b.Put(r.right), b.Put(r.bottom);
+}
+
+// Pixels written once per layout, by their bytes.
+using PixelCache = std::map<std::vector<uint8_t>, uint32_t>;
+
+// Appends the pixels (or finds them written already) and patches the
+// image's pointer word at `word`.
+void PutPixels(nob::Blob& b, size_t word, const Image& image, PixelCache& cache) {
+    if (image.pixels.empty()) return;
+    auto [at, fresh] = cache.try_emplace(image.pixels, 0);
+    if (fresh) {
+        b.Align(4);
+        at->second = uint32_t(b.size());
+        b.Append(image.pixels.data(), image.pixels.size());
+        b.Align(4);
+    }
+    b.SetRef(word, at->second);
+}
+
+// A CockpitImage's nine words; the pixels word is patched later.
+size_t PutImageHead(nob::Blob& b, const Image& image) {
+    const size_t start = b.size();
+    b.Put(uint32_t(0));
+    b.Put(int32_t(image.plain ? 1 : 0));
+    b.Put(image.width), b.Put(image.height), b.Put(image.parameter);
+    b.Put(uint32_t(0)), b.Put(uint32_t(0));
+    b.Put(uint32_t(0));  // pixels
+    b.Put(uint32_t(0));
+    return start + offsetof(CockpitImage, pixels);
+}
+
+void PutPoints(nob::Blob& b, size_t word, const std::vector<CockpitPoint>& points) {
+    if (points.empty()) return;
+    b.SetRef(word, uint32_t(b.size()));
+    for (const CockpitPoint& p : points) b.Put(p.x), b.Put(p.y);
+}
+
+// The placements at the pointer word `word` (count word after it).
+void PutPlacements(nob::Blob& b, size_t word, const std::vector<Placement>& placements) {
+    if (placements.empty()) return;
+    b.SetRef(word, uint32_t(b.size()));
+    std::vector<size_t> quadWords;
+    for (const Placement& p : placements) {
+        const size_t start = b.size();
+        b.Put(p.id);
+        PutRect(b, p.rect);
+        b.Put(uint32_t(0));
+        b.Put(int32_t(p.quad.size()));
+        for (int i = 7; i < 23; ++i) b.Put(uint32_t(0));
+        b.SetU32(start + offsetof(InstrumentPlacement, quadFlag), p.quadFlag ? 1 : 0);
+        quadWords.push_back(start + offsetof(InstrumentPlacement, quad));
+    }
+    for (size_t i = 0; i < placements.size(); ++i) PutPoints(b, quadWords[i], placements[i].quad);
+}
+
+void PutText(nob::Blob& b, size_t word, const std::string& text) {
+    b.SetRef(word, uint32_t(b.size()));
+    b.Append(text.data(), text.size());
+    b.Append("", 1);
+    b.Align(4);
+}
+
+}  // namespace
+
+nob::Blob WriteLayout(const Layout& layout) {
+    nob::Blob b;
+    PixelCache cache;
+    PutRect(b, layout.viewport);
+    PutRect(b, layout.fullView);
+    for (float e : layout.eye) b.Put(e);
+    b.Put(uint32_t(0)), b.Put(int32_t(layout.panels.size()));
+    b.Put(uint32_t(0)), b.Put(int32_t(layout.placements.size()));
+    b.Put(uint32_t(0)), b.Put(int32_t(layout.sprites.size()));
+    b.Put(uint32_t(0)), b.Put(int32_t(0));  // no fonts yet
+    static_assert(sizeof(CockpitLayout) == 76);
+
+    std::vector<size_t> panelStarts;
+    if (!layout.panels.empty()) b.SetRef(offsetof(CockpitLayout, panels), uint32_t(b.size()));
+    for (const Panel& p : layout.panels) {
+        panelStarts.push_back(b.size());
+        b.Put(p.key);
+        PutRect(b, p.window);
+        for (float e : p.eye) b.Put(e);
+        b.Put(uint32_t(0)), b.Put(int32_t(p.outline.size()));
+        b.Put(uint32_t(0)), b.Put(int32_t(p.pictures.size()));
+        b.Put(uint32_t(0)), b.Put(int32_t(p.placements.size()));
+        b.Put(uint32_t(0)), b.Put(int32_t(p.art.size()));
+    }
+    PutPlacements(b, offsetof(CockpitLayout, placements), layout.placements);
+    if (!layout.sprites.empty()) {
+        b.SetRef(offsetof(CockpitLayout, sprites), uint32_t(b.size()));
+        std::vector<size_t> words;
+        for (const Image& s : layout.sprites) words.push_back(PutImageHead(b, s));
+        for (size_t i = 0; i < words.size(); ++i) PutPixels(b, words[i], layout.sprites[i], cache);
+    }
+    for (size_t n = 0; n < layout.panels.size(); ++n) {
+        const Panel& p = layout.panels[n];
+        const size_t at = panelStarts[n];
+        PutPoints(b, at + offsetof(CockpitPanel, outline), p.outline);
+        if (!p.pictures.empty()) {
+            b.SetRef(at + offsetof(CockpitPanel, images), uint32_t(b.size()));
+            std::vector<size_t> words;
+            for (const PanelPicture& pic : p.pictures) {
+                b.Put(pic.x), b.Put(pic.y), b.Put(int32_t(pic.everyFrame ? 1 : 0)), b.Put(pic.layer);
+                words.push_back(PutImageHead(b, pic.image));
+            }
+            for (size_t i = 0; i < words.size(); ++i) PutPixels(b, words[i], p.pictures[i].image, cache);
+        }
+        PutPlacements(b, at + offsetof(CockpitPanel, placements), p.placements);
+        if (!p.art.empty()) {
+            b.SetRef(at + offsetof(CockpitPanel, art), uint32_t(b.size()));
+            const size_t first = b.size();
+            for (size_t i = 0; i < p.art.size(); ++i) b.Put(uint32_t(0)), b.Put(uint32_t(0)), b.Put(uint32_t(0)), b.Put(uint32_t(0));
+            for (size_t i = 0; i < p.art.size(); ++i) {
+                const size_t entry = first + 16 * i;
+                PutText(b, entry, p.art[i].name);
+                b.SetRef(entry + 4, uint32_t(b.size()));
+                PutPixels(b, PutImageHead(b, p.art[i].image), p.art[i].image, cache);
+            }
+        }
+    }
+    return b;
+}
+
+nob::Blob WriteInstrumentTable(const std::vector<std::pair<std::string, uint32_t>>& entries) {
+    nob::Blob b;
+    for (size_t i = 0; i <= entries.size(); ++i) b.Put(uint32_t(0)), b.Put(i < entries.size() ? entries[i].second : 0u);
+    for (size_t i = 0; i <= entries.size(); ++i) PutText(b, 8 * i, i < entries.size() ? entries[i].first + "_" : "");
+    return b;
+}
+
+nob::Archive BuildArchive(const std::vector<Layout>& layouts,
+                          const std::vector<std::pair<std::string, uint32_t>>& instruments) {
+    nob::Archive archive(kIdBase);
+    nob::Blob table;
+    for (size_t i = 0; i < layouts.size() && i < 3; ++i) table.Put(uint32_t(i + 1)), table.Put(uint32_t(kIdBase + 3 + 2 * i));
+    if (layouts.empty()) table.Put(uint32_t(0)), table.Put(uint32_t(0));
+    archive.Add(0x4C544142 /* "BATL" */, table);
+    for (size_t i = 0; i < 3; ++i) {
+        if (i < layouts.size()) {
+            archive.Add(0x54504B43 /* "CKPT" */, WriteLayout(layouts[i]));
+        } else {
+            nob::Blob none;
+            none.Put(uint32_t(0));
+            archive.Add(0x454E4F4E /* "NONE" */, none);
+        }
+    }
+    archive.Add(0x54534E49 /* "INST" */, WriteInstrumentTable(instruments));
+    return archive;
+}
+
+namespace {
+
+// A frame of colour index c, width x height, hollow inside (transparent).
+Image Frame(int width, int height, int thickness, uint8_t c) {
+    Image image;
+    image.width = width, image.height = height;
+    image.pixels.assign(size_t(width) * height, kTransparent);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (x < thickness || y < thickness || x >= width - thickness || y >= height - thickness)
+                image.pixels[size_t(y) * width + x] = c;
+    return image;
+}
+
+Image Filled(int width, int height, uint8_t c) {
+    Image image;
+    image.width = width, image.height = height, image.plain = true;
+    image.pixels.assign(size_t(width) * height, c);
+    return image;
+}
+
+// Greys of the flight palette: the panel, the canopy frame, a dark screen.
+constexpr uint8_t kPanelGrey = 238, kFrameGrey = 234, kScreenBlack = 232;
+
+}  // namespace
+
+Layout DefaultLayout(int width, int height) {
+    Layout layout;
+    layout.viewport = {0, 0, width, height};
+    layout.fullView = {0, 0, width, height};
+    layout.eye[0] = 2.5f, layout.eye[2] = -1.0f;
+    const int dash = height * 3 / 10;  // the instrument panel below the canopy
+    auto panel = [&](uint32_t key) {
+        Panel p;
+        p.key = key;
+        const bool forward = key == 0 || key == 7;
+        const bool down = key >= 16 && key <= 23;
+        const int bottom = forward ? height - dash : down ? height / 4 : height;
+        p.window = {0, 0, width, bottom};
+        p.outline = {{0, 0}, {width, 0}, {width, bottom}, {0, bottom}};
+        if (forward || down) {
+            PanelPicture dashboard;
+            dashboard.x = 0, dashboard.y = bottom;
+            dashboard.image = Filled(width, height - bottom, kPanelGrey);
+            // The 3-D view covers the whole screen each frame.
+            dashboard.everyFrame = true;
+            p.pictures.push_back(dashboard);
+        }
+        // The canopy frame: four opaque strips, drawn above the instruments.
+        const int frameHeight = forward || down ? bottom : height;
+        struct Strip {
+            int x, y, width, height;
+        };
+        const Strip strips[4] = {{0, 0, width, 4},
+                                 {0, frameHeight - 4, width, 4},
+                                 {0, 0, 4, frameHeight},
+                                 {width - 4, 0, 4, frameHeight}};
+        for (const Strip& r : strips) {
+            PanelPicture strip;
+            strip.x = r.x, strip.y = r.y;
+            strip.image = Filled(r.width, r.height, kFrameGrey);
+            strip.everyFrame = true;
+            strip.layer = 1;
+            p.pictures.push_back(strip);
+        }
+        p.art.push_back({"frame", Frame(16, 16, 2, kFrameGrey)});
+        return p;
+    };
+    for (uint32_t key = 0; key < 24; ++key) layout.panels.push_back(panel(key));
+    layout.panels.push_back(panel(32));
+    for (uint32_t key : {512u, 1024u, 2048u}) {
+        Panel p;
+        p.key = key;
+        PanelPicture screen;
+        screen.image = Filled(width, height, kScreenBlack);
+        screen.everyFrame = true;
+        p.pictures.push_back(screen);
+        layout.panels.push_back(p);
+    }
+    for (int i = 0; i < 16; ++i) layout.sprites.push_back(Frame(8, 8, 1, uint8_t(24 + i)));
+    return layout;
+}
+
+std::vector<std::pair<std::string, uint32_t>> DefaultInstruments() {
+    std::vector<std::pair<std::string, uint32_t>> table;
+    for (int i = 0; i < instruments::kFactoryCount; ++i) table.emplace_back(instruments::kFactoryNames[i], uint32_t(i + 1));
+    return table;
+}
+
+}  // namespace cockpitwriter

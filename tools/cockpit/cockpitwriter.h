@@ -1,0 +1,74 @@
+// The cockpit archive (cockpit.nob, id base 4000): 4001 the layout table,
+// 4003, 4005 and 4007 the layouts of keys 1, 2 and 3 (640 x 480, 800 x 600,
+// 1024 x 768), 4009 the instrument table. README.md gives the formats.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/rendpit.h"
+#include "tools/nob/nobwriter.h"
+
+namespace cockpitwriter {
+
+constexpr int32_t kIdBase = 4000;
+constexpr int32_t kLayoutTable = 4001, kInstrumentTable = 4009;
+// Pixels of this index are not drawn.
+constexpr uint8_t kTransparent = 0;
+
+struct Image {
+    int32_t width = 0, height = 0;
+    bool plain = false;
+    int32_t parameter = 0;
+    std::vector<uint8_t> pixels;  // width x height indices, rows top down
+};
+struct Placement {
+    uint32_t id = 0;
+    CockpitRect rect{};
+    std::vector<CockpitPoint> quad;  // at most 4 corners
+    bool quadFlag = false;
+};
+struct PanelPicture {
+    int32_t x = 0, y = 0;
+    bool everyFrame = false;
+    int32_t layer = 0;
+    Image image;
+};
+struct Art {
+    std::string name;
+    Image image;
+};
+struct Panel {
+    uint32_t key = 0;
+    CockpitRect window{};
+    float eye[3] = {};
+    std::vector<CockpitPoint> outline;
+    std::vector<PanelPicture> pictures;
+    std::vector<Placement> placements;
+    std::vector<Art> art;
+};
+struct Layout {
+    CockpitRect viewport{}, fullView{};
+    float eye[3] = {};
+    std::vector<Panel> panels;
+    std::vector<Placement> placements;
+    std::vector<Image> sprites;
+};
+
+// A layout resource; its sprite count stands in the head's word at 64.
+nob::Blob WriteLayout(const Layout& layout);
+// The instrument table: each name with one '_' added, then the empty name.
+nob::Blob WriteInstrumentTable(const std::vector<std::pair<std::string, uint32_t>>& entries);
+// The archive of up to three layouts (keys 1, 2, 3 in order).
+nob::Archive BuildArchive(const std::vector<Layout>& layouts,
+                          const std::vector<std::pair<std::string, uint32_t>>& instruments);
+
+// The data set's layout for a screen: panels for keys 0-23, 32, 512, 1024
+// and 2048 with their window outlines, eye offsets and frame art, and 16
+// sprites.
+Layout DefaultLayout(int width, int height);
+// The data set's instrument table: the fourteen factories.
+std::vector<std::pair<std::string, uint32_t>> DefaultInstruments();
+
+}  // namespace cockpitwriter
