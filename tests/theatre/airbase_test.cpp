@@ -226,7 +226,7 @@ void LoadLattice(TheatreMan& theatre, const thtrsrc::Source& source) {
     in.SetFileName("lattice.thr");
     ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
     theatre.LoadTheatre(in, nullptr, false);
-    theatre.ApplyZoneRequests(ZoneRequest{}, nullptr, 0, nullptr, 0);
+    theatre.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
     theatre.RebuildFront();
 }
 
