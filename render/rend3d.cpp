@@ -21,7 +21,9 @@
 #include "platform/ddraw.h"
 #include "platform/devices.h"
 #include "platform/user.h"
+#include "render/modelvw.h"
 #include "render/rendman.h"
+#include "shell/gameclock.h"
 #include "shell/simulator.h"
 
 namespace {
@@ -195,14 +197,21 @@ void WorldRenderer::Start() {
     terrain.farDistance = 20000.0f;
     const bool night = IsNightMode();
     if (scene_.Setup(screen->Width(), screen->Height(), *palette, terrain, night ? kNightSky : kDaySky,
-                     night ? kNightHorizon : kDayHorizon))
+                     night ? kNightHorizon : kDayHorizon)) {
         debug("STATUS: WorldRenderer: the 3-D world at %d x %d\n", screen->Width(), screen->Height());
+        objects_.Start(scene_.Engine(), scene_.Terrain(), night, true);
+    }
 }
 
-void WorldRenderer::Stop() { scene_.Release(); }
+void WorldRenderer::Stop() {
+    objects_.Stop();
+    scene_.Release();
+}
 
 void WorldRenderer::Render() {
     if (!scene_.Ready() || paused_) return;
+    objects_.UpdateObjects();
+    if (g_ModelViewer && g_ModelViewer->Enabled()) g_ModelViewer->Update(float(GameClock::RealDelta()) / 1000.0f);
     // Headless, nobody sees a frame that is not kept as a screenshot.
     if (!platform::devices::IsReal() && !(g_Simulator && g_Simulator->ScreenshotRequested())) return;
     RenderManager* manager = Manager();
