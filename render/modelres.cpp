@@ -173,8 +173,11 @@ bool CheckRecordBlock(int id, ModelRecord* r, int32_t size) {
         if (materials[i] && !(materials[i] & 1)) return refuse("a material is not a resource id");
     const char* end = reinterpret_cast<const char*>(r) + size;
     for (int32_t i = 0; i < r->partCount; ++i) {
-        const uint32_t name = r->parts.get()[i].name.word();
-        if (!Inside(r, size, name & ~3u, 1) || !std::memchr(AddressOf<char>(name), 0, size_t(end - AddressOf<char>(name))))
+        // Names are packed: any byte of the resource may start one.
+        const uintptr_t name = r->parts.get()[i].name.word();
+        const uintptr_t start = reinterpret_cast<uintptr_t>(r);
+        const char* text = reinterpret_cast<const char*>(name);
+        if (name < start || name >= start + uintptr_t(size) || !std::memchr(text, 0, size_t(end - text)))
             return refuse("a part name lies outside the resource");
     }
     CheckedBlocks()[r] = kMarkRecord;

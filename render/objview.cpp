@@ -33,6 +33,8 @@ public:
     bool Remove(WorldObject* object) override { return RemoveOrdered(object); }
 };
 
+constexpr int kCensusFrame = 100;
+
 }  // namespace
 
 struct ObjectView::Impl {
@@ -42,11 +44,13 @@ struct ObjectView::Impl {
     std::set<ParticleSystem*> smokes;
     RenderedObjects objects;
     WOD* database = nullptr;
+    int frames = 0;
 };
 
 // Listed from the start: the mission's objects are made after the world
 // renderer and before its scene is set up.
 ObjectView::ObjectView() : impl_(new Impl) {
+    RegisterModelUnloadHooks();
     if (g_WOD && g_WOD->AddView(&impl_->objects)) impl_->database = g_WOD;
 }
 
@@ -87,6 +91,10 @@ void ObjectView::UpdateObjects() {
     RenderedObjects& list = impl_->objects;
     for (int i = 0; i < list.Count(); ++i)
         if (RenderObject* r = list.At(i)->Renderer()) r->Update(0);
+    // What the flight shows, once it is under way.
+    if (++impl_->frames == kCensusFrame)
+        debug("STATUS: Objects: %d with renderers, %zu drawn as models, %zu with shadows\n", list.Count(),
+              impl_->nodes.size(), impl_->shadows.size());
 }
 
 int ObjectView::NodeCount() const { return int(impl_->nodes.size()); }

@@ -66,6 +66,7 @@ const WORenderManager::Factory* WORenderManager::Factories(int* count) {
 }
 
 void WORenderManager::LoadDefaults() {
+    RegisterModelUnloadHooks();  // the checks forget what the archives drop
     MountArchive(kListArchive);
     MountArchive(kModelArchive);
     GroundExplosionRenderer::LoadDefaults();
