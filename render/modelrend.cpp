@@ -341,6 +341,7 @@ void ModelRenderer::LoadDefaults() {
 }
 
 void ModelRenderer::FreeDefaults() {
+    DropModelRequests();  // nothing may fill the table once it is gone
     SharedTable& t = Shared();
     for (ModelRecord*& r : t.records) UnloadModel(r);
     t.records.clear();

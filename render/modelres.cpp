@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -300,14 +301,42 @@ struct ModelChain {
 };
 
 struct PartStep {
-    ModelChain* chain;
+    uintptr_t chain;
     int index;  // -1 the geometry, -2 the sound, else a material
 };
+
+// The chains by key: a request's user value is its key, so that a request
+// outliving its chain (dropped at a mission's end) finds nothing and only
+// gives its data back.
+struct ChainTable {
+    std::map<uintptr_t, ModelChain> chains;
+    std::map<uintptr_t, PartStep> steps;
+    uintptr_t next = 1;
+};
+
+ChainTable& Chains() {
+    static ChainTable table;
+    return table;
+}
+
+void* NewChain(int id, ModelRecord** out, ModelHandle* handle) {
+    ChainTable& t = Chains();
+    const uintptr_t key = t.next++;
+    t.chains[key] = ModelChain{id, out, handle, nullptr, false};
+    return reinterpret_cast<void*>(key);
+}
+
+ModelChain* ChainOf(uintptr_t key) {
+    auto found = Chains().chains.find(key);
+    return found != Chains().chains.end() ? &found->second : nullptr;
+}
 
 void CompleteHandle(ModelHandle* handle);
 
 void ChainFinal(int, void*, void* user) {
-    auto* chain = static_cast<ModelChain*>(user);
+    const auto key = reinterpret_cast<uintptr_t>(user);
+    ModelChain* chain = ChainOf(key);
+    if (!chain) return;
     ModelRecord* r = chain->record;
     const bool arrived = r && !chain->failed && PartsResident(r);
     if (r && !chain->failed && !arrived) debug("ERROR: Model %d: its parts did not all arrive", chain->id);
@@ -315,16 +344,22 @@ void ChainFinal(int, void*, void* user) {
         UnloadModel(r);
         r = nullptr;
     }
-    if (chain->out) *chain->out = r;
-    if (chain->handle) CompleteHandle(chain->handle);
-    delete chain;
+    ModelRecord** out = chain->out;
+    ModelHandle* handle = chain->handle;
+    Chains().chains.erase(key);
+    if (out) *out = r;
+    if (handle) CompleteHandle(handle);
 }
 
 void PartArrived(int id, void* data, void* user) {
-    auto* step = static_cast<PartStep*>(user);
-    ModelChain* chain = step->chain;
-    const int index = step->index;
-    delete step;
+    auto found = Chains().steps.find(reinterpret_cast<uintptr_t>(user));
+    ModelChain* chain = found != Chains().steps.end() ? ChainOf(found->second.chain) : nullptr;
+    const int index = found != Chains().steps.end() ? found->second.index : 0;
+    if (found != Chains().steps.end()) Chains().steps.erase(found);
+    if (!chain || !chain->record) {
+        if (data) ResFree(data);  // its chain was dropped
+        return;
+    }
     ModelRecord* r = chain->record;
     if (!data) {
         debug("ERROR: Model %d: part %d cannot be read", chain->id, id);
@@ -360,7 +395,12 @@ void PartArrived(int id, void* data, void* user) {
 }
 
 void RecordArrived(int id, void* data, void* user) {
-    auto* chain = static_cast<ModelChain*>(user);
+    const auto key = reinterpret_cast<uintptr_t>(user);
+    ModelChain* chain = ChainOf(key);
+    if (!chain) {
+        if (data) ResFree(data);
+        return;
+    }
     ModelRecord* r = nullptr;
     if (!data) debug("ERROR: Model %d: cannot be read", id);
     else if (ResType(id) != kModelType || ResSize(id) < int32_t(sizeof(ModelRecord))) {
@@ -375,14 +415,20 @@ void RecordArrived(int id, void* data, void* user) {
     if (r) {
         // Resolved parts are locked now; the others as they arrive.
         auto request = [&](uint32_t word, int index) {
-            if (word & 1) ResRequest(int(word), PartArrived, new PartStep{chain, index});
-            else LockPart(word);
+            if (!(word & 1)) {
+                LockPart(word);
+                return;
+            }
+            ChainTable& t = Chains();
+            const uintptr_t step = t.next++;
+            t.steps[step] = PartStep{key, index};
+            ResRequest(int(word), PartArrived, reinterpret_cast<void*>(step));
         };
         request(r->geometry, -1);
         for (int32_t i = 0; i < r->count; ++i) request(r->materials.get()[i], i);
         request(r->sound, -2);
     }
-    ResRequest(kResMarker, ChainFinal, chain);
+    ResRequest(kResMarker, ChainFinal, user);
 }
 
 void CompleteHandle(ModelHandle* handle) {
@@ -579,7 +625,7 @@ bool RequestModel(ModelRecord** out, int id) {
         if (out) *out = r;
         return true;
     }
-    ResRequest(id, RecordArrived, new ModelChain{id, out, nullptr, nullptr, false});
+    ResRequest(id, RecordArrived, NewChain(id, out, nullptr));
     return false;
 }
 
@@ -597,7 +643,7 @@ bool RequestModelHandle(ModelHandle** out, int id) {
         return false;
     }
     handle->state = ModelHandle::kPending;
-    ResRequest(id, RecordArrived, new ModelChain{id, &handle->pending, handle, nullptr, false});
+    ResRequest(id, RecordArrived, NewChain(id, &handle->pending, handle));
     return false;
 }
 
@@ -664,6 +710,23 @@ void UnloadModelList(ModelRecord** records, int count, bool freeArray) {
     if (!records) return;
     for (int i = 0; i < count; ++i) UnloadModel(records[i]);
     if (freeArray) delete[] records;
+}
+
+void DropModelRequests() {
+    ChainTable& t = Chains();
+    for (auto& [key, chain] : t.chains) {
+        UnloadModel(chain.record);
+        ModelHandle* handle = chain.handle;
+        if (!handle) continue;
+        if (handle->state == ModelHandle::kCancelled) {
+            ReleaseModel(handle, true);
+            delete handle;
+        } else {
+            handle->state = ModelHandle::kReleased;  // its owner frees it
+        }
+    }
+    t.chains.clear();
+    t.steps.clear();
 }
 
 void RegisterModelUnloadHooks() {

@@ -106,6 +106,11 @@ bool RequestModel(ModelRecord** out, int id);
 bool RequestModelHandle(ModelHandle** out, int id);
 // A pending handle is only cancelled and is freed when its model arrives.
 void ReleaseModelHandle(ModelHandle* handle, bool unload);
+// Forgets every request still under way: their records are unloaded, a
+// cancelled handle is freed, a pending one is left released to its owner;
+// what the queue still serves for them is given back. Before the tables
+// they would fill go.
+void DropModelRequests();
 // A zeroed handle (freed by ReleaseModelHandle).
 ModelHandle* NewModelHandle();
 

@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         ModelHandle* pending = nullptr;
         RequestModelHandle(&pending, id);
-        ResProcessQueue(0);
+        // A failed step ends a call early: the rest is served by the next.
+        for (int calls = 0; ResQueueSize() > 0 && calls < 1000; ++calls) ResProcessQueue(0);
+        DropModelRequests();
         UnloadModel(queued);
         ReleaseModelHandle(pending, true);
     }

@@ -95,6 +95,9 @@ TEST_F(ModelResTest, LoadLinksAndSharesOneRecord) {
     EXPECT_EQ(scene.materials, 2);
     ASSERT_NE(modelres::EngineMaterial(a, 1), nullptr);
     EXPECT_EQ(modelres::EngineMaterial(a, 1)->colour.red, 50);
+    // Drawn flat in the nearest entry of the flight palette's colour cube.
+    EXPECT_EQ(modelres::MaterialOf(a, 1)->colour.index, 16 + 36 + 6 + 1);
+    EXPECT_EQ(modelres::MaterialOf(a, 1)->flags & 0xFFFF, 1u);
     EXPECT_EQ(a->partCount, 1);
     EXPECT_STREQ(a->parts.get()[0].name.get(), "Radar");
 
@@ -382,6 +385,25 @@ TEST_F(ModelResTest, AReleasedHandleCannotBeAcquired) {
     EXPECT_FALSE(AcquireModel(&handle, r));
     EXPECT_FALSE(AcquireModel(&handle, nullptr));
     UnloadModel(r);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelResTest, DroppedRequestsGiveBackWhatStillArrives) {
+    MountCatalogue();
+    ModelRecord* out = nullptr;
+    ModelHandle* handle = nullptr;
+    EXPECT_FALSE(RequestModel(&out, Id("ship")));
+    EXPECT_FALSE(RequestModelHandle(&handle, Id("rock")));
+    DropModelRequests();
+    EXPECT_EQ(handle->state, ModelHandle::kReleased) << "left to its owner";
+    ResProcessQueue(0);
+    EXPECT_EQ(out, nullptr) << "nothing is written for a dropped request";
+    ReleaseModelHandle(handle, true);
+    for (const char* name : {"ship", "rock", "hull", "deck"}) EXPECT_EQ(ResRefCount(Id(name)), 0) << name;
+    EXPECT_EQ(scene.nodes, 0);
 }
 
 }  // namespace

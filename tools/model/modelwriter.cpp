@@ -147,6 +147,7 @@ bool ParseCatalogue(const std::string& text, Catalogue& catalogue, std::string* 
                 else if (w[i] == "diffuse" && Number(w[i + 1], v)) m.diffuse = v;
                 else if (w[i] == "flags" && Integer(w[i + 1], n)) m.flags = uint32_t(n);
                 else if (w[i] == "ramp" && Integer(w[i + 1], n)) m.rampSize = int32_t(n);
+                else if (w[i] == "mode" && Integer(w[i + 1], n) && n >= 1 && n <= 9 && n != 6) m.mode = int(n);
                 else return fail("unknown material option '" + w[i] + "'");
             }
             if (materialIndex.count(m.name)) return fail("material '" + m.name + "' given twice");
@@ -215,9 +216,15 @@ bool ParseCatalogue(const std::string& text, Catalogue& catalogue, std::string* 
     return true;
 }
 
+uint8_t CubeIndex(uint8_t red, uint8_t green, uint8_t blue) {
+    auto step = [](uint8_t v) { return (v + 25) / 51; };
+    return uint8_t(kCubeFirst + 36 * step(red) + 6 * step(green) + step(blue));
+}
+
 nob::Blob MaterialResource(const MaterialDesc& m) {
     Material record{};
-    record.flags = m.flags;
+    record.flags = (m.flags & ~kShadingModeMask) | uint32_t(m.mode);
+    record.colour.index = CubeIndex(m.red, m.green, m.blue);
     record.colour.red = m.red;
     record.colour.green = m.green;
     record.colour.blue = m.blue;

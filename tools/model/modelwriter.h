@@ -18,7 +18,15 @@ struct MaterialDesc {
     uint32_t flags = 0;
     float ambient = 0.4f, diffuse = 0.6f;
     int32_t rampSize = 0;
+    int mode = 1;  // the engine's shading mode: 1 flat in its colour
 };
+
+// The first entry of the flight palette's 6 x 6 x 6 colour cube, the
+// entries a material's colour index is chosen from.
+inline constexpr int kCubeFirst = 16;
+inline constexpr uint32_t kShadingModeMask = 0xFFFF;
+// The cube entry nearest a colour.
+uint8_t CubeIndex(uint8_t red, uint8_t green, uint8_t blue);
 
 struct PartDesc {
     std::string name;
