@@ -15,6 +15,8 @@
 #include "engine/terrfile.h"
 #include "engine/tpage.h"
 #include "engine/tscene.h"
+#include "campaign/campaign.h"
+#include "campaign/theatdesc.h"
 #include "outside/corekit/corekit.h"
 #include "outside/graphics/buffer.h"
 #include "outside/graphics/palette.h"
@@ -23,10 +25,9 @@
 #include "platform/devices.h"
 #include "platform/user.h"
 #include "render/cloud.h"
+#include "render/modelvw.h"
 #include "render/rendman.h"
 #include "render/terrpage.h"
-#include "campaign/campaign.h"
-#include "campaign/theatdesc.h"
 #include "shell/gameclock.h"
 #include "shell/simulator.h"
 #include "world/objman.h"
@@ -409,9 +410,13 @@ void WorldRenderer::Start() {
     scene_.SetPerspectiveCorrection(!faster && SystemSettings::PerspectiveCorrectTextures() == 1);
     scene_.SetTextureDither(!faster);
     debug("STATUS: WorldRenderer: the 3-D world at %d x %d\n", screen->Width(), screen->Height());
+    objects_.Start(scene_.Engine(), scene_.Terrain(), sky.night, true);
 }
 
-void WorldRenderer::Stop() { scene_.Release(); }
+void WorldRenderer::Stop() {
+    objects_.Stop();
+    scene_.Release();
+}
 
 void WorldRenderer::Calc() {
     RenderManager* manager = Manager();
@@ -431,6 +436,8 @@ void WorldRenderer::Update() {
 
 void WorldRenderer::Render() {
     if (!scene_.Ready() || paused_) return;
+    objects_.UpdateObjects();
+    if (g_ModelViewer && g_ModelViewer->Enabled()) g_ModelViewer->Update(float(GameClock::RealDelta()) / 1000.0f);
     // Headless, nobody sees a frame that is not kept as a screenshot.
     if (!platform::devices::IsReal() && !(g_Simulator && g_Simulator->ScreenshotRequested())) return;
     RenderManager* manager = Manager();

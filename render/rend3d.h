@@ -5,6 +5,7 @@
 // draws terrain and sky from the camera into the screen.
 #pragma once
 
+#include "render/objview.h"
 #include "render/rendbase.h"
 #include "render/scene.h"
 
@@ -19,6 +20,8 @@ public:
 
     using Renderer::Renderer;
     SceneGraph& Scene() { return scene_; }
+    // The world objects' scene nodes (first form of the view list).
+    ObjectView& Objects() { return objects_; }
 
     void Start() override;
     void Stop() override;
@@ -31,5 +34,6 @@ public:
 
 private:
     SceneGraph scene_;
+    ObjectView objects_;
     bool paused_ = false;
 };

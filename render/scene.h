@@ -84,6 +84,9 @@ public:
     const uint8_t* Pixels() const { return pixels_.data(); }
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // The engine's system and terrain scene (null until set up).
+    EngineSystem* Engine() const { return engine_; }
+    TerrainScene* Terrain() const { return scene_; }
     // Terrain triangles of the last frame.
     uint32_t TerrainTriangles() const;
     // The cloud deck, or null; its colour (index, blue, green, red).

@@ -94,7 +94,7 @@ void View::SetView(int32_t newType, int32_t kind, int32_t newMode) {
 void View::HandOver() {
     for (WORef& ref : workingObjects) {
         if (WorldObject* object = ref.Get())
-            if (RenderObject* r = object->Renderer()) r->SetState(2, true);
+            if (RenderObject* r = object->Renderer()) r->SetVisibilityMode(RenderObject::kShownByRange, true);
         ref.Set(nullptr);
     }
     const bool inside = type == kAttached || type == kLocked;
@@ -112,7 +112,7 @@ void View::HandOver() {
         workingPositions[i] = object->Position();
         if (RenderObject* r = object->Renderer()) {
             r->SetActive(!(i == 0 && inside));
-            r->SetState(0, true);
+            r->SetVisibilityMode(RenderObject::kAlwaysShown, true);
         }
     }
     for (int i = 0; i < 3; ++i) workingAngles[i] = requestedAngles[i] * kDegrees;
@@ -129,11 +129,11 @@ void View::RefreshPositions() {
         WorldObject* player = PlayerObject();
         if (player && workingObjects[0].Get() != player) {
             if (WorldObject* old = workingObjects[0].Get())
-                if (RenderObject* r = old->Renderer()) r->SetState(2, true);
+                if (RenderObject* r = old->Renderer()) r->SetVisibilityMode(RenderObject::kShownByRange, true);
             workingObjects[0].Set(player);
             if (RenderObject* r = player->Renderer()) {
                 r->SetActive(false);
-                r->SetState(0, true);
+                r->SetVisibilityMode(RenderObject::kAlwaysShown, true);
             }
         }
     }

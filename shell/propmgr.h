@@ -236,8 +236,10 @@ public:
     enum Special : int {
         kEjectionObject = 0,
         kDeathViewCamera = 1,
+        kDesignatedType = 2,    // its models load at once
         kEnergyCheckExempt = 3,
         kTargetPoint = 4,
+        kDeckAidStore = 5,      // the store type of the carrier's landing aid
         kExplosionEffect0 = 7,  // 7-9: explosion effects for surface kinds 0-2
         kSurfaceEffect0 = 10,   // 10-12: surface effects for surface kinds 0-2
     };

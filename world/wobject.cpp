@@ -92,7 +92,7 @@ void WorldObject::ActivityChanged() {
 void WorldObject::Remove() {
     if (controller_) controller_->Detach();
     if (renderer_) {
-        renderer_->SetState(2, false);
+        renderer_->SetVisibilityMode(RenderObject::kShownByRange, false);
         renderer_->SetShown(false);
     }
 }
@@ -256,7 +256,10 @@ float WorldObject::Speed() const {
     return orient ? orient->GetAuxA() : 0.0f;
 }
 
-int WorldObject::RendererCall(uint32_t arg) { return renderer_ ? renderer_->SetActive(arg) : 0; }
+int WorldObject::RendererCall(uint32_t arg) {
+    if (renderer_) renderer_->SetActive(arg != 0);
+    return 0;
+}
 
 int WorldObject::AddDamage(int points) {
     if (points < 0) points = 0;

@@ -48,10 +48,11 @@ objprop::Database Types() {
 
 class Renderer : public RenderObject {
 public:
-    int SetActive(uint32_t active) override {
-        told.push_back(active);
-        return 0;
-    }
+    Renderer() : RenderObject(nullptr) {}
+    void Update(int) override {}
+    void SetActive(bool active) override { told.push_back(active ? 1 : 0); }
+    void CreateInstance() override {}
+    void ReleaseInstance() override {}
     std::vector<uint32_t> told;
 };
 

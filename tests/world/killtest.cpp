@@ -100,6 +100,8 @@ WorldObject* KillWorld::Object(uint16_t type, int side, bool withRenderer, WOGro
     init.position = worldtest::At(1000, 1000, 3000);
     auto* object = static_cast<WorldObject*>(wod->Create(init.type, 2, withRenderer ? 1 : 0, &init));
     object->Position() = init.position;
+    // A renderer's object is in sight: its instance is shown.
+    if (RenderObject* renderer = object->Renderer()) renderer->SetShown(true);
     if (group) group->AddMember(object);
     return object;
 }

@@ -193,10 +193,12 @@ TEST_F(World, RemoveHidesTheRenderersSceneInstance) {
     init.SetType(wotest::kAircraft);
     WorldObject* object = wod->Create(init.type, 2, 1, &init);
     ASSERT_NE(object->Renderer(), nullptr);
+    EXPECT_FALSE(object->Renderer()->Shown()) << "shown once in range";
+    object->Renderer()->SetShown(true);
     EXPECT_TRUE(object->Renderer()->Shown());
     object->Remove();
     EXPECT_FALSE(object->Renderer()->Shown());
-    EXPECT_EQ(object->Renderer()->State(), 2);
+    EXPECT_EQ(object->Renderer()->VisibilityMode(), RenderObject::kShownByRange);
     EXPECT_EQ(Recorder::calls, std::vector<std::string>{"Detach"});
 }
 

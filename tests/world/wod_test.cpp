@@ -306,7 +306,10 @@ TEST_F(World, ObjectControllerAndRendererShareOneBlock) {
     EXPECT_EQ(reinterpret_cast<const char*>(object->Renderer()),
               block + Aligned(sizeof(TestObject)) + Aligned(sizeof(Recorder)));
     EXPECT_EQ(RecorderOf(object)->Owner(), object);
-    EXPECT_EQ(object->RendererCall(2), 12);
+    object->RendererCall(2);
+    const auto* renderer = static_cast<const wotest::TestRenderer*>(object->Renderer());
+    EXPECT_EQ(renderer->activeCalls, 1);
+    EXPECT_TRUE(renderer->told);
     EXPECT_EQ(object->Controller()->Kind(), kControlAI);
 }
 

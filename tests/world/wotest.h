@@ -93,8 +93,17 @@ private:
 
 class TestRenderer : public RenderObject {
 public:
-    TestRenderer(WorldObject*, WOInit*) {}
-    int SetActive(uint32_t active) override { return static_cast<int>(active) + 10; }
+    TestRenderer(WorldObject* owner, WOInit*) : RenderObject(owner) {}
+    ~TestRenderer() override { SetShown(false); }
+    void Update(int) override {}
+    void SetActive(bool active) override {
+        told = active;
+        ++activeCalls;
+    }
+    void CreateInstance() override {}
+    void ReleaseInstance() override {}
+    bool told = true;
+    int activeCalls = 0;
 };
 
 // Types of the test world, with their hit points.

@@ -1,0 +1,9 @@
+#include "render/modelcomp.h"
+
+VEX_RENDERER_FACTORY(Create_RunwayRenderer, RunwayRenderer);
+VEX_RENDERER_FACTORY(Create_RoadwayRenderer, RoadwayRenderer);
+VEX_RENDERER_FACTORY(Create_ParkingRampRenderer, ParkingRampRenderer);
+VEX_RENDERER_FACTORY(Create_StoneBridgeRenderer, StoneBridgeRenderer);
+VEX_RENDERER_FACTORY(Create_GirderBridgeRenderer, GirderBridgeRenderer);
+VEX_RENDERER_FACTORY(Create_HighwayBridgeRenderer, HighwayBridgeRenderer);
+VEX_RENDERER_FACTORY(Create_CausewayBridgeRenderer, CausewayBridgeRenderer);

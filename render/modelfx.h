@@ -1,0 +1,118 @@
+// The renderers of explosions, flak, debris, chaff and weapons.
+//
+// First forms: an explosion or flak burst shows one model of its list
+// (chosen at random when the instance is made) at the object; its frames
+// are not played yet. Debris and chaff clouds draw nothing yet. A weapon
+// draws its model as ModelRenderer does; its exhaust glow, light and smoke
+// trail are not built yet.
+#pragma once
+
+#include "render/modelrend.h"
+
+class DecalRenderer : public RenderObject {
+public:
+    explicit DecalRenderer(WorldObject* owner) : RenderObject(owner) {}
+    ~DecalRenderer() override { Hide(); }
+
+    void Update(int flag) override;
+    void SetActive(bool active) override;
+    void CreateInstance() override;
+    void ReleaseInstance() override;
+    const ModelHandle* Handle() const { return handle_; }
+
+protected:
+    // The models of the class's list.
+    virtual ModelRecord** Models(int* count) const = 0;
+
+    ModelHandle* handle_ = nullptr;
+};
+
+// One explosion class: its list and its loaded models.
+template <int kList>
+class ListDecalRenderer : public DecalRenderer {
+public:
+    static constexpr int kModelList = kList;
+    using DecalRenderer::DecalRenderer;
+    ~ListDecalRenderer() override { Hide(); }
+    static void LoadDefaults() {
+        FreeDefaults();
+        LoadModelList(kList, &models_, &count_);
+    }
+    static void FreeDefaults() {
+        UnloadModelList(models_, count_);
+        models_ = nullptr;
+        count_ = 0;
+    }
+
+protected:
+    ModelRecord** Models(int* count) const override {
+        *count = count_;
+        return models_;
+    }
+
+private:
+    static inline ModelRecord** models_ = nullptr;
+    static inline int count_ = 0;
+};
+
+class GroundExplosionRenderer : public ListDecalRenderer<61027> {
+public:
+    using ListDecalRenderer::ListDecalRenderer;
+};
+class WaterExplosionRenderer : public ListDecalRenderer<61049> {
+public:
+    using ListDecalRenderer::ListDecalRenderer;
+};
+class AirExplosionRenderer : public ListDecalRenderer<61017> {
+public:
+    using ListDecalRenderer::ListDecalRenderer;
+};
+class FlakRenderer : public ListDecalRenderer<61019> {
+public:
+    using ListDecalRenderer::ListDecalRenderer;
+};
+
+// A renderer with nothing to draw yet: the range test only.
+class EmptyObjectRenderer : public RenderObject {
+public:
+    explicit EmptyObjectRenderer(WorldObject* owner) : RenderObject(owner) {}
+    ~EmptyObjectRenderer() override { Hide(); }
+    void Update(int) override { CheckRange(); }
+    void SetActive(bool active) override { active_ = active ? 1 : 0; }
+    void CreateInstance() override {}
+    void ReleaseInstance() override {}
+};
+
+class DebrisRenderer : public EmptyObjectRenderer {
+public:
+    using EmptyObjectRenderer::EmptyObjectRenderer;
+};
+
+class ChaffRenderer : public EmptyObjectRenderer {
+public:
+    using EmptyObjectRenderer::EmptyObjectRenderer;
+};
+
+// A weapon: its model drawn by a model renderer of its own, shown while
+// the weapon is.
+class WeaponRenderer : public RenderObject {
+public:
+    explicit WeaponRenderer(WorldObject* owner) : RenderObject(owner), model_(owner) {
+        model_.SetVisibilityMode(kNeverShown, false);
+    }
+    ~WeaponRenderer() override { Hide(); }
+    void Update(int flag) override {
+        if (CheckRange()) model_.Update(flag);
+    }
+    void SetActive(bool active) override {
+        active_ = active ? 1 : 0;
+        model_.SetActive(active);
+    }
+    bool ResourcesReady() override { return model_.ResourcesReady(); }
+    void CreateInstance() override { model_.SetVisibilityMode(kAlwaysShown, true); }
+    void ReleaseInstance() override { model_.SetVisibilityMode(kNeverShown, true); }
+    const ModelRenderer& Model() const { return model_; }
+
+private:
+    ModelRenderer model_;
+};

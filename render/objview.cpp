@@ -1,0 +1,236 @@
+#include "render/objview.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "engine/alloc.h"
+#include "engine/gquad.h"
+#include "engine/material.h"
+#include "engine/model.h"
+#include "engine/node.h"
+#include "engine/nodemodel.h"
+#include "engine/trail.h"
+#include "engine/tscene.h"
+#include "outside/corekit/corekit.h"
+#include "render/modelres.h"
+#include "render/renderobj.h"
+#include "world/wobject.h"
+#include "world/wod.h"
+#include "world/wodview.h"
+
+namespace {
+
+// Every object with a renderer, in the order the database made them.
+class RenderedObjects : public WODView {
+public:
+    RenderedObjects() { mask = WOFlags::FromBytes(0, 0x70, 0x7F, 0xFF); }
+    bool Add(WorldObject* object) override {
+        if (!object->Renderer()) return false;
+        objects.Append(object);
+        return true;
+    }
+    bool Remove(WorldObject* object) override { return RemoveOrdered(object); }
+};
+
+constexpr int kCensusFrame = 100;
+
+}  // namespace
+
+struct ObjectView::Impl {
+    std::map<SceneNode*, std::vector<Material*>> nodes;  // with their material lists
+    std::set<SceneNode*> shadows;
+    std::set<Material*> materials;
+    std::set<ParticleSystem*> smokes;
+    RenderedObjects objects;
+    WOD* database = nullptr;
+    int frames = 0;
+};
+
+// Listed from the start: the mission's objects are made after the world
+// renderer and before its scene is set up.
+ObjectView::ObjectView() : impl_(new Impl) {
+    RegisterModelUnloadHooks();
+    if (g_WOD && g_WOD->AddView(&impl_->objects)) impl_->database = g_WOD;
+}
+
+ObjectView::~ObjectView() {
+    Stop();
+    delete impl_;
+}
+
+void ObjectView::Start(EngineSystem* engine, TerrainScene* scene, bool night, bool software) {
+    Stop();
+    engine_ = engine;
+    scene_ = scene;
+    night_ = night;
+    software_ = software;
+    modelres::SetScene(this);
+    if (!impl_->database && g_WOD && g_WOD->AddView(&impl_->objects)) impl_->database = g_WOD;
+}
+
+void ObjectView::Stop() {
+    if (impl_->database) impl_->database->RemoveView(&impl_->objects);
+    impl_->database = nullptr;
+    if (modelres::Scene() == this) modelres::SetScene(nullptr);  // gives the engine materials back
+    for (ParticleSystem* p : impl_->smokes) ParticleSystemRelease(p);
+    impl_->smokes.clear();
+    for (auto& [node, list] : impl_->nodes) {
+        if (impl_->shadows.count(node)) GroundQuadFree(node);
+        NodeRelease(node);
+    }
+    impl_->nodes.clear();
+    impl_->shadows.clear();
+    for (Material* m : impl_->materials) MaterialFree(m);
+    impl_->materials.clear();
+    engine_ = nullptr;
+    scene_ = nullptr;
+}
+
+void ObjectView::UpdateObjects() {
+    RenderedObjects& list = impl_->objects;
+    for (int i = 0; i < list.Count(); ++i)
+        if (RenderObject* r = list.At(i)->Renderer()) r->Update(0);
+    // What the flight shows, once it is under way.
+    if (++impl_->frames == kCensusFrame)
+        debug("STATUS: Objects: %d with renderers, %zu drawn as models, %zu with shadows\n", list.Count(),
+              impl_->nodes.size(), impl_->shadows.size());
+}
+
+int ObjectView::NodeCount() const { return int(impl_->nodes.size()); }
+
+Material* ObjectView::PrepareMaterial(const Material& description) {
+    Material* m = EngineNewRecord<Material>();
+    if (!m) return nullptr;
+    m->flags = description.flags;
+    m->colour = description.colour;
+    m->ambient = description.ambient;
+    m->diffuse = description.diffuse;
+    m->rampSize = description.rampSize;
+    if (engine_ && EngineSystemPrepareMaterial(engine_, m) != kStatusOk) {
+        MaterialFree(m);
+        return nullptr;
+    }
+    impl_->materials.insert(m);
+    return m;
+}
+
+void ObjectView::ReleaseMaterial(Material* material) {
+    if (impl_->materials.erase(material)) MaterialFree(material);
+}
+
+SceneNode* ObjectView::CreateNode() {
+    if (!scene_) return nullptr;
+    SceneNode* node = nullptr;
+    if (NodeCreate(kNodeGeometryFree, &node) != kStatusOk || !node) return nullptr;
+    NodeSetFlags(node, kNodeHidden);
+    if (TerrainSceneAddNode(scene_, node) != kStatusOk) {
+        NodeRelease(node);
+        return nullptr;
+    }
+    impl_->nodes[node];
+    return node;
+}
+
+bool ObjectView::SetNodeModel(SceneNode* node, const ModelRecord& model) {
+    auto found = impl_->nodes.find(node);
+    if (found == impl_->nodes.end() || model.tree.isNull()) return false;
+    std::vector<Material*>& list = found->second;
+    list.assign(size_t(model.count), nullptr);
+    for (int32_t i = 0; i < model.count; ++i) list[size_t(i)] = modelres::EngineMaterial(&model, i);
+    if (NodeSetModel(node, model.tree.get()) != kStatusOk) return false;
+    return NodeSetMaterialList(node, model.count, list.data()) == kStatusOk;
+}
+
+void ObjectView::ReleaseNode(SceneNode* node) {
+    if (!impl_->nodes.erase(node)) return;
+    if (impl_->shadows.erase(node)) GroundQuadFree(node);
+    NodeRelease(node);
+}
+
+void ObjectView::ShowNode(SceneNode* node, bool shown) {
+    if (!impl_->nodes.count(node)) return;
+    if (shown) NodeClearFlags(node, kNodeHidden);
+    else NodeSetFlags(node, kNodeHidden);
+}
+
+void ObjectView::PlaceNode(SceneNode* node, const double position[3], const Mat3x3& orientation) {
+    if (!impl_->nodes.count(node)) return;
+    // Model x to the side, y up, z forward.
+    const Vectort<float> forward = orientation.Row(0), side = orientation.Row(1), down = orientation.Row(2);
+    const float x[3] = {side.x, side.y, side.z};
+    const float y[3] = {-down.x, -down.y, -down.z};
+    const float z[3] = {forward.x, forward.y, forward.z};
+    NodeSetPosition(node, position);
+    NodeSetAxes(node, x, y, z);
+    NodeUpdateTransform(node);
+}
+
+void ObjectView::SetNodeUser(SceneNode*, void*) {}
+
+bool ObjectView::AttachShadow(SceneNode* node, Material* material) {
+    if (!impl_->nodes.count(node) || !material || impl_->shadows.count(node)) return false;
+    if (GroundQuadCreate(node) != kStatusOk) return false;
+    GroundQuadSetMaterial(node, material);
+    GroundQuadSetFollowTerrain(node, 1);
+    impl_->shadows.insert(node);
+    return true;
+}
+
+bool ObjectView::HasShadow(SceneNode* node) const { return impl_->shadows.count(node) != 0; }
+
+void ObjectView::SetShadowSize(SceneNode* node, float length, float width) {
+    if (!impl_->shadows.count(node)) return;
+    GroundQuadSetSize(node, length, width);
+    GroundQuadSetOffset(node, length / 10, width / 10, 0);
+}
+
+void ObjectView::SetShadowOnGround(SceneNode* node, bool onGround) {
+    if (impl_->shadows.count(node)) GroundQuadSetKeepAbove(node, onGround ? 1 : 0);
+}
+
+void ObjectView::RemoveShadow(SceneNode* node) {
+    if (impl_->shadows.erase(node)) GroundQuadFree(node);
+}
+
+void* ObjectView::CreateParticleSystem(SceneNode* node) {
+    if (!impl_->nodes.count(node)) return nullptr;
+    ParticleSystem* p = nullptr;
+    if (ParticleSystemCreate(&p) != kStatusOk || !p) return nullptr;
+    if (ParticleSystemAttach(p, node) != kStatusOk) {
+        ParticleSystemRelease(p);
+        return nullptr;
+    }
+    impl_->smokes.insert(p);
+    return p;
+}
+
+void ObjectView::ConfigureParticles(void* smoke, int count, float size, int preset, float) {
+    auto* p = static_cast<ParticleSystem*>(smoke);
+    if (!impl_->smokes.count(p)) return;
+    ParticleSystemSetCapacity(p, count);
+    ParticleSystemSetWidth(p, size);
+    ParticleSystemSetInterval(p, preset == 1 ? 1 : 650);
+}
+
+void ObjectView::SetEmitterOffset(void* smoke, float x, float y, float z) {
+    if (impl_->smokes.count(static_cast<ParticleSystem*>(smoke)))
+        ParticleSystemSetEmitterOffset(static_cast<ParticleSystem*>(smoke), x, y, z);
+}
+
+void ObjectView::SetParticleDrift(void* smoke, float x, float y, float z) {
+    if (impl_->smokes.count(static_cast<ParticleSystem*>(smoke)))
+        ParticleSystemSetDrift(static_cast<ParticleSystem*>(smoke), x, y, z);
+}
+
+void ObjectView::SetParticleMaterials(void* smoke, Material** materials, int count, bool keepKey) {
+    auto* p = static_cast<ParticleSystem*>(smoke);
+    if (!impl_->smokes.count(p) || count <= 0) return;
+    ParticleSystemSetMaterials(p, count, materials);
+    if (keepKey && materials[0]) materials[0]->flags &= ~kMaterialAdditive;
+}
+
+void ObjectView::ReleaseParticleSystem(void* smoke) {
+    auto* p = static_cast<ParticleSystem*>(smoke);
+    if (impl_->smokes.erase(p)) ParticleSystemRelease(p);
+}

@@ -1,0 +1,110 @@
+// What the object renderers and the model operations need of the 3-D scene:
+// geometry nodes, engine materials, ground shadows and smoke. The world
+// renderer's scene graph provides it over the engine; the tests put a
+// recording scene in its place. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/matrix.h"
+
+struct Material;
+struct ModelRecord;
+struct SceneNode;
+
+class ObjectScene {
+public:
+    virtual ~ObjectScene() = default;
+
+    // The engine material made from a material description (the copy is
+    // the scene's), or null when it cannot be made.
+    virtual Material* PrepareMaterial(const Material& description) = 0;
+    virtual void ReleaseMaterial(Material* material) = 0;
+
+    // A geometry node in the scene, hidden until shown; null on failure.
+    virtual SceneNode* CreateNode() = 0;
+    // Binds a linked model's geometry and engine materials (a node already
+    // bound keeps its identity); false on failure.
+    virtual bool SetNodeModel(SceneNode* node, const ModelRecord& model) = 0;
+    virtual void ReleaseNode(SceneNode* node) = 0;
+    virtual void ShowNode(SceneNode* node, bool shown) = 0;
+    // Position in world units; rows of the orientation are the object's
+    // forward, side and down axes.
+    virtual void PlaceNode(SceneNode* node, const double position[3], const Mat3x3& orientation) = 0;
+    virtual void SetNodeUser(SceneNode* node, void* user) = 0;
+
+    // The ground shadow of a node, drawn with a material.
+    virtual bool AttachShadow(SceneNode* node, Material* material) = 0;
+    virtual bool HasShadow(SceneNode* node) const = 0;
+    virtual void SetShadowSize(SceneNode* node, float length, float width) = 0;
+    virtual void SetShadowOnGround(SceneNode* node, bool onGround) = 0;
+    virtual void RemoveShadow(SceneNode* node) = 0;
+
+    // The smoke trail or fire of a node (an opaque handle; null on failure).
+    virtual void* CreateParticleSystem(SceneNode* node) = 0;
+    virtual void ConfigureParticles(void* smoke, int count, float size, int preset, float scale) = 0;
+    virtual void SetEmitterOffset(void* smoke, float x, float y, float z) = 0;
+    virtual void SetParticleDrift(void* smoke, float x, float y, float z) = 0;
+    // The engine materials of a model; keepKey clears the additive bit of
+    // the first after the call.
+    virtual void SetParticleMaterials(void* smoke, Material** materials, int count, bool keepKey) = 0;
+    virtual void ReleaseParticleSystem(void* smoke) = 0;
+
+    virtual bool NightMode() const = 0;
+    // The flight is drawn by the software path on an 8-bit screen.
+    virtual bool SoftwareMode() const = 0;
+};
+
+struct EngineSystem;
+struct TerrainScene;
+class WorldObject;
+
+// The object scene over the 3-D engine's terrain scene: geometry nodes of
+// the object models, ground shadows as ground quads, smoke as trails. It
+// also lists the world objects with renderers, whose Update it runs once a
+// frame (the world renderer's view list until that is built).
+class ObjectView : public ObjectScene {
+public:
+    ObjectView();
+    ~ObjectView() override;
+    ObjectView(const ObjectView&) = delete;
+    ObjectView& operator=(const ObjectView&) = delete;
+
+    // Binds the engine's scene and becomes the model operations' scene;
+    // Stop gives every node and engine material back.
+    void Start(EngineSystem* engine, TerrainScene* scene, bool night, bool software);
+    void Stop();
+    bool Started() const { return scene_ != nullptr; }
+    // Every listed object's renderer steps (flag 0).
+    void UpdateObjects();
+    int NodeCount() const;
+
+    Material* PrepareMaterial(const Material& description) override;
+    void ReleaseMaterial(Material* material) override;
+    SceneNode* CreateNode() override;
+    bool SetNodeModel(SceneNode* node, const ModelRecord& model) override;
+    void ReleaseNode(SceneNode* node) override;
+    void ShowNode(SceneNode* node, bool shown) override;
+    void PlaceNode(SceneNode* node, const double position[3], const Mat3x3& orientation) override;
+    void SetNodeUser(SceneNode* node, void* user) override;
+    bool AttachShadow(SceneNode* node, Material* material) override;
+    bool HasShadow(SceneNode* node) const override;
+    void SetShadowSize(SceneNode* node, float length, float width) override;
+    void SetShadowOnGround(SceneNode* node, bool onGround) override;
+    void RemoveShadow(SceneNode* node) override;
+    void* CreateParticleSystem(SceneNode* node) override;
+    void ConfigureParticles(void* smoke, int count, float size, int preset, float scale) override;
+    void SetEmitterOffset(void* smoke, float x, float y, float z) override;
+    void SetParticleDrift(void* smoke, float x, float y, float z) override;
+    void SetParticleMaterials(void* smoke, Material** materials, int count, bool keepKey) override;
+    void ReleaseParticleSystem(void* smoke) override;
+    bool NightMode() const override { return night_; }
+    bool SoftwareMode() const override { return software_; }
+
+private:
+    struct Impl;
+    Impl* impl_;
+    EngineSystem* engine_ = nullptr;
+    TerrainScene* scene_ = nullptr;
+    bool night_ = false, software_ = false;
+};

@@ -1,0 +1,484 @@
+// The object renderer base and the model renderer over a recording scene,
+// in a test world whose object types name the renderer factories: the
+// range test, visibility modes, shadows, smoke, the fallback, the
+// ejection seat's levels and every factory's contract.
+#include "render/modelrend.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/model.h"
+#include "outside/lobbykit/lobbykit.h"
+#include "render/modelvw.h"
+#include "render/worender.h"
+#include "shell/resqueue.h"
+#include "shell/gameclock.h"
+#include "tests/render/objscenetest.h"
+#include "tests/world/wotest.h"
+#include "tools/model/modelwriter.h"
+
+namespace {
+
+constexpr const char* kCatalogue = R"(
+material grey 120 120 120
+material dark 40 40 40
+material light 200 200 200  flags 0x400000
+model jet
+  materials grey
+  box grey 0 0 0  1 1 8
+end
+model hull
+  materials grey
+  box grey 0 -2 0  5 2 40
+end
+model stub
+  materials dark
+  box dark 0 0 0  1 1 1
+end
+model shade
+  materials dark
+  quad dark 0 0 0  0.5 0.5
+end
+model smokeheavy
+  materials dark
+  box dark 0 0 0  1 1 1
+end
+model smokelight
+  materials light
+  box light 0 0 0  1 1 1
+end
+model late
+  materials grey
+  box grey 0 0 0  2 2 2
+end
+model seat
+  materials grey
+  box grey 0 0 0  0.5 0.5 0.5
+  level 20
+  box grey 0 0 0  0.3 0.3 0.3
+end
+list 61005 smokeheavy
+list 61041 smokelight
+list 61011 jet hull stub
+list 61013 shade shade shade shade shade shade shade
+list 61015 seat
+)";
+
+constexpr int32_t kModelBase = 62000;
+
+enum Type : uint16_t { kJet = 1, kShip = 2, kTank = 3, kFire = 4, kSeatType = 5, kLate = 6, kHulk = 7 };
+
+class ModelRendererTest : public wotest::World {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(modelwriter::ParseCatalogue(kCatalogue, catalogue, &error)) << error;
+        nob::Archive models(kModelBase), lists(modelwriter::kListBase);
+        ASSERT_TRUE(modelwriter::BuildArchives(catalogue, models, lists, &error, &ids)) << error;
+        Start(Properties(), Types());
+        ASSERT_TRUE(models.Write(data.file(WORenderManager::kModelArchive), &error)) << error;
+        ASSERT_TRUE(lists.Write(data.file(WORenderManager::kListArchive), &error)) << error;
+        modelres::SetScene(&scene);
+        RegisterModelUnloadHooks();
+        GameClock::SetGameTime(1000);
+        WORenderManager::LoadDefaults();
+        ResProcessQueue(0);
+    }
+    void TearDown() override {
+        // The objects go first, giving their models back.
+        const std::vector<wotest::TestObject*> left = wotest::TestObject::live;
+        for (wotest::TestObject* o : left)
+            if (o->InDatabase()) wod->QueueDelete(o);
+        wod->DeleteQueued();
+        while (!wotest::TestObject::live.empty()) WOD::Release(wotest::TestObject::live.back());
+        made.clear();
+        WORenderManager::FreeDefaults();
+        EXPECT_EQ(scene.nodes, 0);
+        Stop();
+        modelres::SetScene(nullptr);
+    }
+
+    objprop::Database Properties() {
+        objprop::Database db;
+        auto add = [&](uint16_t type, int kind, int category, int subcategory, const char* model) {
+            objprop::Record& r = db.Add(kind, type);
+            r.SetNames("thing");
+            r.SetClass(category, subcategory, 0, false);
+            r.base().extent[0] = 4;
+            r.base().extent[1] = 2;
+            r.base().extent[2] = 1;
+            r.base().modelId = model ? int(Id(model)) : 0;
+            r.base().fallbackModelId = int(Id("stub"));
+        };
+        add(kJet, 3, WOFlags::kAircraft, 1, "jet");
+        add(kShip, 6, WOFlags::kNaval, 2, "hull");
+        add(kTank, 5, WOFlags::kGroundForce, 1, "stub");
+        add(kFire, 1, WOFlags::kEffect, 2, "stub");
+        add(kSeatType, 1, WOFlags::kEffect, 8, "seat");
+        add(kLate, 3, WOFlags::kAircraft, 1, "late");  // in no list nor table
+        add(kHulk, 1, WOFlags::kEffect, 1, "stub");
+        return db;
+    }
+    wodtable::Table Types() {
+        wodtable::Table table;
+        for (uint16_t type : {kJet, kShip, kTank, kFire, kLate, kHulk})
+            table.Add({type, {"Create_TestObject", "Create_ModelRenderer", "", "", "", "", ""}});
+        table.Add({kSeatType, {"Create_TestObject", "Create_EjectionModelRenderer", "", "", "", "", ""}});
+        return table;
+    }
+    uint32_t Id(const std::string& name) const { return ids.at(name); }
+
+    // An object of type at (x, y, z) units, with its renderer.
+    WorldObject* MakeAt(uint16_t type, int32_t x = 0, int32_t y = 0, int32_t z = 0) {
+        WOInit init;
+        init.SetType(type);
+        init.id.Set(1, 1, type, 0);
+        init.controllerIndex = -1;
+        WorldObject* o = wod->Create(init.type, -1, 1, &init);
+        EXPECT_NE(o, nullptr);
+        if (!o) return nullptr;
+        o->Position() = WOPosition::FromRaw(x * 256, y * 256, z * 256);
+        // Level: the frame whose pitch and roll read 0.
+        for (const Mat3x3& m : {Mat3x3{1, 0, 0, 0, 1, 0, 0, 0, 1}, Mat3x3{1, 0, 0, 0, -1, 0, 0, 0, -1},
+                                Mat3x3{1, 0, 0, 0, 1, 0, 0, 0, -1}, Mat3x3{1, 0, 0, 0, -1, 0, 0, 0, 1}}) {
+            o->SetOrientation(m);
+            if (std::fabs(o->Orient()->Pitch()) < 1e-6f && std::fabs(o->Orient()->Roll()) < 1e-6f) break;
+        }
+        made.push_back(o);
+        return o;
+    }
+    static ModelRenderer* RendererOf(WorldObject* o) { return static_cast<ModelRenderer*>(o->Renderer()); }
+    objscenetest::NodeState& NodeOf(WorldObject* o) { return scene.states[RendererOf(o)->Handle()->node]; }
+
+    modelwriter::Catalogue catalogue;
+    std::map<std::string, uint32_t> ids;
+    objscenetest::RecordingScene scene;
+    std::vector<WorldObject*> made;
+};
+
+// The range test at the edges: hidden objects at d = R stay hidden, shown
+// ones stay shown up to d = R + 250,000.
+TEST_F(ModelRendererTest, TheRangeTestHasItsMargin) {
+    struct Case {
+        int32_t x, y;
+        bool shownBefore, shownAfter;
+    } cases[] = {
+        {8046, 0, false, false},   // d = R
+        {8045, 0, false, true},    // just inside
+        {8046, 500, true, true},   // d = R + 250,000
+        {8046, 501, true, false},  // beyond the margin
+        {0, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        WorldObject* o = MakeAt(kJet);
+        RenderObject* r = o->Renderer();
+        if (c.shownBefore) {
+            r->Update(0);
+            ASSERT_TRUE(r->Shown());
+        }
+        o->Position() = WOPosition::FromRaw(c.x * 256, c.y * 256, 0);
+        r->Update(0);
+        EXPECT_EQ(r->Shown(), c.shownAfter) << c.x << ", " << c.y;
+        EXPECT_EQ(RendererOf(o)->Handle() != nullptr, c.shownAfter);
+    }
+}
+
+TEST_F(ModelRendererTest, VisibilityModesShowAndHide) {
+    WorldObject* o = MakeAt(kJet, 20000);
+    RenderObject* r = o->Renderer();
+    r->SetVisibilityMode(RenderObject::kAlwaysShown, false);
+    r->SetShown(true);
+    EXPECT_FALSE(r->Shown()) << "mode 0 is set with apply, which shows first";
+    r->SetVisibilityMode(RenderObject::kAlwaysShown, true);
+    EXPECT_TRUE(r->Shown());
+    r->Update(0);
+    EXPECT_TRUE(r->Shown()) << "far away, but mode 0";
+    EXPECT_EQ(NodeOf(o).position[0], 20000.0);
+    r->SetVisibilityMode(RenderObject::kNeverShown, true);
+    EXPECT_FALSE(r->Shown());
+    r->SetVisibilityMode(RenderObject::kShownByRange, true);
+    EXPECT_FALSE(r->Shown());
+    o->Position() = WOPosition::FromRaw(0, 0, 0);
+    r->SetVisibilityMode(RenderObject::kShownByRange, true);
+    EXPECT_TRUE(r->Shown());
+    // Removal stores mode 2 and hides.
+    r->SetVisibilityMode(RenderObject::kAlwaysShown, true);
+    o->Remove();
+    EXPECT_FALSE(r->Shown());
+    EXPECT_EQ(r->VisibilityMode(), RenderObject::kShownByRange);
+}
+
+TEST_F(ModelRendererTest, AShownObjectIsPlacedAndActiveTogglesItsNode) {
+    WorldObject* o = MakeAt(kJet, 10, 20, 30);
+    ModelRenderer* r = RendererOf(o);
+    r->Update(0);
+    ASSERT_NE(r->Handle(), nullptr);
+    EXPECT_TRUE(r->ResourcesReady());
+    EXPECT_EQ(NodeOf(o).model, r->Handle()->model);
+    EXPECT_EQ(NodeOf(o).user, o);
+    EXPECT_TRUE(NodeOf(o).shown);
+    EXPECT_EQ(NodeOf(o).position[2], 30.0);
+    o->RendererCall(0);
+    EXPECT_FALSE(NodeOf(o).shown);
+    EXPECT_FALSE(r->Active());
+    o->RendererCall(1);
+    EXPECT_TRUE(NodeOf(o).shown);
+}
+
+TEST_F(ModelRendererTest, ALateModelShowsItsFallbackUntilItArrives) {
+    WorldObject* o = MakeAt(kLate);
+    ModelRenderer* r = RendererOf(o);
+    r->Update(0);
+    ASSERT_NE(r->Handle(), nullptr);
+    EXPECT_FALSE(r->ResourcesReady());
+    EXPECT_EQ(r->Handle()->model, r->Fallback());
+    EXPECT_EQ(ResIdOf(r->Fallback()), Id("stub"));
+    SceneNode* node = r->Handle()->node;
+    ResProcessQueue(0);
+    EXPECT_TRUE(r->ResourcesReady());
+    EXPECT_EQ(r->Handle()->node, node) << "the real model takes the fallback's node";
+    EXPECT_EQ(ResIdOf(r->Handle()->model), Id("late"));
+}
+
+TEST_F(ModelRendererTest, ReleasedWhilePendingFreesTheHandleWhenTheModelArrives) {
+    WorldObject* o = MakeAt(kLate);
+    RenderObject* r = o->Renderer();
+    r->Update(0);
+    o->Position() = WOPosition::FromRaw(30000 * 256, 0, 0);
+    r->Update(0);
+    EXPECT_FALSE(r->Shown());
+    ResProcessQueue(0);
+    EXPECT_EQ(ResRefCount(int(Id("late"))), 0) << "unloaded when the request completed";
+}
+
+// Shadows: the entry by kind, none for ground and ships on the 8-bit
+// screen, none at night; sized by the record's extents.
+TEST_F(ModelRendererTest, ShadowsFollowTheKindTheScreenAndTheNight) {
+    struct Case {
+        uint16_t type;
+        bool software, night, shadow;
+    } cases[] = {
+        {kJet, false, false, true},  {kJet, true, false, true},   {kJet, false, true, false},
+        {kShip, false, false, true}, {kShip, true, false, false}, {kTank, true, false, false},
+        {kTank, false, false, true},
+    };
+    for (const Case& c : cases) {
+        scene.software = c.software;
+        scene.night = c.night;
+        WorldObject* o = MakeAt(c.type);
+        o->Renderer()->Update(0);
+        EXPECT_EQ(NodeOf(o).shadow, c.shadow) << c.type << " software " << c.software << " night " << c.night;
+        if (c.shadow) {
+            EXPECT_FLOAT_EQ(NodeOf(o).shadowLength, 8.0f);
+            EXPECT_FLOAT_EQ(NodeOf(o).shadowWidth, 4.0f);
+        }
+    }
+}
+
+TEST_F(ModelRendererTest, ABankedShadowNarrowsToATenthAtMost) {
+    WorldObject* o = MakeAt(kJet);
+    o->Renderer()->Update(0);
+    WOOrient* orient = o->Orient();
+    bool narrowest = false;
+    for (int axis = 0; axis < 3; ++axis) {
+        for (double angle : {0.5, 1.0471976, 1.5, 2.5}) {
+            Mat3x3 m;
+            o->GetOrientation(m);
+            if (axis == 0) m.PreRotateX(angle);
+            else if (axis == 1) m.PreRotateY(angle);
+            else m.PreRotateZ(angle);
+            orient->SetMatrix(m);
+            o->Renderer()->Update(0);
+            const float cp = std::max(std::cos(orient->Pitch()), 0.1f), cr = std::max(std::cos(orient->Roll()), 0.1f);
+            EXPECT_NEAR(NodeOf(o).shadowLength, 8 * cp, 1e-4) << axis << " " << angle;
+            EXPECT_NEAR(NodeOf(o).shadowWidth, 4 * cr, 1e-4) << axis << " " << angle;
+            narrowest = narrowest || NodeOf(o).shadowWidth == 0.4f || NodeOf(o).shadowLength == 0.8f;
+        }
+    }
+    EXPECT_TRUE(narrowest) << "some frame reached the tenth";
+}
+
+TEST_F(ModelRendererTest, DamageLightsSmokeDarkensItAndRepairPutsItOut) {
+    WorldObject* o = MakeAt(kJet);
+    ModelRenderer* r = RendererOf(o);
+    r->Update(0);
+    EXPECT_EQ(scene.OnlySmoke(), nullptr);
+    o->SetDamageState(2);
+    r->Update(0);
+    objscenetest::SmokeState* smoke = scene.OnlySmoke();
+    ASSERT_NE(smoke, nullptr);
+    ModelRecord* light = LoadModel(int(Id("smokelight")), false, true);
+    EXPECT_EQ(smoke->material, modelres::EngineMaterial(light, 0));
+    EXPECT_TRUE(smoke->keepKey) << "the light smoke's additive bit goes";
+    UnloadModel(light);
+    o->SetDamageState(3);
+    r->Update(0);
+    EXPECT_EQ(scene.OnlySmoke(), smoke);
+    EXPECT_EQ(scene.smokeMade, 1) << "the same particle system";
+    EXPECT_FALSE(smoke->keepKey);
+    o->SetDamageState(0);
+    r->Update(0);
+    EXPECT_EQ(scene.OnlySmoke(), nullptr);
+    EXPECT_EQ(r->Smoke(), nullptr);
+}
+
+TEST_F(ModelRendererTest, ABurningEffectBurnsSixtySecondsForGood) {
+    WorldObject* o = MakeAt(kFire);
+    ModelRenderer* r = RendererOf(o);
+    o->SetDamageState(2);
+    r->Update(0);
+    ASSERT_NE(scene.OnlySmoke(), nullptr);
+    EXPECT_EQ(scene.OnlySmoke()->preset, 2);
+    EXPECT_EQ(scene.OnlySmoke()->scale, 160.0f);
+    EXPECT_EQ(r->SmokeExpiry(), 61000u);
+    GameClock::SetGameTime(60999);
+    r->Update(0);
+    EXPECT_NE(scene.OnlySmoke(), nullptr);
+    GameClock::SetGameTime(61000);
+    r->Update(0);
+    EXPECT_EQ(scene.OnlySmoke(), nullptr);
+    GameClock::SetGameTime(70000);
+    r->Update(0);
+    EXPECT_EQ(scene.OnlySmoke(), nullptr) << "not lit again";
+    EXPECT_EQ(scene.smokeMade, 1);
+}
+
+TEST_F(ModelRendererTest, TheSharedTableHoldsTheKeptListAndTheTypes) {
+    const int count = ModelRenderer::SharedCount();
+    const int* table = ModelRenderer::SharedIds();
+    for (const char* name : {"jet", "hull", "stub"})
+        EXPECT_NE(std::find(table, table + count, int(Id(name))), table + count) << name;
+    for (int i = 0; i < count; ++i) EXPECT_NE(ModelRenderer::SharedRecords()[i], nullptr) << table[i];
+}
+
+// The seat's phases choose its detail levels; a level the model lacks is
+// never chosen.
+TEST_F(ModelRendererTest, EjectionPhasesChooseOnlyLevelsTheModelHas) {
+    struct Case {
+        int phase, levels, level;
+    } cases[] = {{0, 3, -1}, {1, 3, 0}, {2, 3, -1}, {3, 3, 1}, {4, 3, 2}, {4, 2, -1}, {3, 1, -1}, {5, 3, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(EjectionModelRenderer::LevelOf(c.phase, c.levels), c.level) << c.phase << " of " << c.levels;
+    WorldObject* o = MakeAt(kSeatType);
+    o->Renderer()->Update(0);
+    EXPECT_EQ(NodeOf(o).model, EjectionModelRenderer::SeatModel());
+    EXPECT_TRUE(NodeOf(o).shadow);
+}
+
+// Each factory: the size query builds nothing, in-place construction
+// works, both null give null.
+TEST_F(ModelRendererTest, EveryFactoryKeepsItsContract) {
+    int count = 0;
+    const WORenderManager::Factory* factories = WORenderManager::Factories(&count);
+    ASSERT_EQ(count, 21);
+    WorldObject* owner = MakeAt(kJet);
+    for (int i = 0; i < count; ++i) {
+        int size = 0;
+        EXPECT_EQ(factories[i].make(kJet, &size, nullptr, owner, nullptr), nullptr) << factories[i].name;
+        EXPECT_GE(size, int(sizeof(RenderObject))) << factories[i].name;
+        EXPECT_EQ(factories[i].make(kJet, nullptr, nullptr, owner, nullptr), nullptr) << factories[i].name;
+        alignas(16) unsigned char memory[512];
+        ASSERT_LE(size, int(sizeof memory));
+        RenderObject* r = factories[i].make(kJet, nullptr, memory, owner, nullptr);
+        ASSERT_EQ(static_cast<void*>(r), static_cast<void*>(memory)) << factories[i].name;
+        EXPECT_EQ(r->Owner(), owner);
+        EXPECT_FALSE(r->Shown());
+        EXPECT_TRUE(r->Active());
+        EXPECT_EQ(r->VisibilityMode(), RenderObject::kShownByRange);
+        r->Update(0);
+        r->~RenderObject();
+        EXPECT_TRUE(IsFactoryOfKind(factories[i].name, FactoryKind::kRenderer)) << factories[i].name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class ModelViewerTest : public ModelRendererTest {
+protected:
+    std::vector<std::string> Replies() const {
+        std::vector<std::string> texts;
+        for (const auto& [sender, text] : chat.Received()) {
+            EXPECT_EQ(sender, ModelViewer::kSender);
+            texts.push_back(text);
+        }
+        return texts;
+    }
+    void TearDown() override {
+        viewer.reset();  // its model goes before the world does
+        ModelRendererTest::TearDown();
+    }
+    NetChat chat;
+    std::unique_ptr<ModelViewer> viewer = std::make_unique<ModelViewer>();
+};
+
+TEST_F(ModelViewerTest, CommandsAnswerAsTheyShould) {
+    struct Case {
+        const char* command;
+        const char* reply;  // null: none
+    } cases[] = {
+        {"m 1", "Unknown command 'm 1'"},  // still off
+        {"ON", "Enabled"},
+        {"m 99", nullptr},                  // no record: nothing at all
+        {"m 70000", "Unknown command 'm 70000'"},
+        {"m x", "Unknown command 'm x'"},
+        {"m 1", "Set model to 1 at distance 50.00"},
+        {"lset 1 300", "Unknown command 'lset 1 300'"},  // the jet has one level
+        {"lset -1 300", "Unknown command 'lset -1 300'"},
+        {"lset 0 300", "LOD 0 set to range of 300.000000"},
+        {"dump", "0:300 "},
+        {"d 120", nullptr},
+        {"release", "Released"},
+        {"release", "Engaged"},
+        {"persist", "Data persistent"},
+        {"reset", "Data reset"},
+        {"frobnicate", "Unknown command 'frobnicate'"},
+        {"off", "Disabled"},
+    };
+    for (const Case& c : cases) {
+        const size_t before = chat.Received().size();
+        viewer->Command(c.command);
+        const std::vector<std::string> replies = Replies();
+        if (!c.reply) {
+            EXPECT_EQ(replies.size(), before) << c.command;
+        } else {
+            ASSERT_EQ(replies.size(), before + 1) << c.command;
+            EXPECT_EQ(replies.back(), c.reply) << c.command;
+        }
+    }
+    EXPECT_EQ(viewer->Distance(), ModelViewer::kStartDistance) << "reset";
+    EXPECT_FALSE(viewer->Persistent());
+}
+
+TEST_F(ModelViewerTest, TheDistanceSwingsBetweenItsBoundsAndStopsWhileReleased) {
+    viewer->Command("on");
+    viewer->Command("m 1");
+    viewer->Command("ad 20 80 10");
+    EXPECT_EQ(viewer->Distance(), 20.0f);
+    float lowest = 1000, highest = -1000;
+    for (int frame = 0; frame < 300; ++frame) {
+        viewer->Update(0.1f);
+        lowest = std::min(lowest, viewer->Distance());
+        highest = std::max(highest, viewer->Distance());
+    }
+    EXPECT_NEAR(lowest, 19.0f, 1.01f);
+    EXPECT_NEAR(highest, 81.0f, 1.01f);
+    viewer->Command("release");
+    const float held = viewer->Distance();
+    viewer->Command("d 40");
+    viewer->Update(0.1f);
+    EXPECT_EQ(viewer->Distance(), 40.0f) << "settings change, the model stays";
+    EXPECT_NE(held, -1.0f);
+    viewer->Command("ap 90");
+    viewer->Command("release");
+    viewer->Update(1.0f);
+    EXPECT_NEAR(viewer->Pitch(), 1.5707964f, 1e-5);
+}
+
+}  // namespace

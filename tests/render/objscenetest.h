@@ -1,0 +1,129 @@
+// A scene for the object renderers' tests: it makes nodes and engine
+// materials of its own, counts what is alive and keeps what each node was
+// given.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/material.h"
+#include "render/modelres.h"
+#include "render/objview.h"
+#include "platform/arena.h"
+
+namespace objscenetest {
+
+struct NodeState {
+    const ModelRecord* model = nullptr;
+    bool shown = false;
+    double position[3] = {};
+    void* user = nullptr;
+    bool shadow = false;
+    Material* shadowMaterial = nullptr;
+    float shadowLength = 0, shadowWidth = 0;
+    bool shadowOnGround = false;
+};
+
+struct SmokeState {
+    SceneNode* node = nullptr;
+    int count = 0, preset = -1;
+    float size = 0, scale = 0;
+    float emitter[3] = {}, drift[3] = {};
+    Material* material = nullptr;
+    bool keepKey = false;
+};
+
+class RecordingScene : public ObjectScene {
+public:
+    ~RecordingScene() override {
+        for (auto& [node, state] : states) delete reinterpret_cast<char*>(node);
+        for (auto& [smoke, state] : smokes) delete static_cast<SmokeState*>(smoke);
+    }
+    Material* PrepareMaterial(const Material& description) override {
+        ++materials;
+        auto* made = static_cast<Material*>(platform::LowAlloc(sizeof(Material)));
+        *made = description;
+        return made;
+    }
+    void ReleaseMaterial(Material* material) override {
+        --materials;
+        platform::LowFree(material);
+    }
+    SceneNode* CreateNode() override {
+        if (failNodes) return nullptr;
+        ++nodes;
+        SceneNode* node = reinterpret_cast<SceneNode*>(new char);
+        states[node] = {};
+        return node;
+    }
+    bool SetNodeModel(SceneNode* node, const ModelRecord& model) override {
+        states[node].model = &model;
+        return true;
+    }
+    void ReleaseNode(SceneNode* node) override {
+        --nodes;
+        states.erase(node);
+        delete reinterpret_cast<char*>(node);
+    }
+    void ShowNode(SceneNode* node, bool shown) override { states[node].shown = shown; }
+    void PlaceNode(SceneNode* node, const double position[3], const Mat3x3&) override {
+        for (int i = 0; i < 3; ++i) states[node].position[i] = position[i];
+        ++placements;
+    }
+    void SetNodeUser(SceneNode* node, void* user) override { states[node].user = user; }
+    bool AttachShadow(SceneNode* node, Material* material) override {
+        states[node].shadow = true;
+        states[node].shadowMaterial = material;
+        return true;
+    }
+    bool HasShadow(SceneNode* node) const override {
+        auto found = states.find(node);
+        return found != states.end() && found->second.shadow;
+    }
+    void SetShadowSize(SceneNode* node, float length, float width) override {
+        states[node].shadowLength = length;
+        states[node].shadowWidth = width;
+    }
+    void SetShadowOnGround(SceneNode* node, bool onGround) override { states[node].shadowOnGround = onGround; }
+    void RemoveShadow(SceneNode* node) override { states[node].shadow = false; }
+    void* CreateParticleSystem(SceneNode* node) override {
+        auto* smoke = new SmokeState;
+        smoke->node = node;
+        smokes[smoke] = smoke;
+        ++smokeMade;
+        return smoke;
+    }
+    void ConfigureParticles(void* smoke, int count, float size, int preset, float scale) override {
+        auto* s = static_cast<SmokeState*>(smoke);
+        s->count = count, s->size = size, s->preset = preset, s->scale = scale;
+    }
+    void SetEmitterOffset(void* smoke, float x, float y, float z) override {
+        auto* s = static_cast<SmokeState*>(smoke);
+        s->emitter[0] = x, s->emitter[1] = y, s->emitter[2] = z;
+    }
+    void SetParticleDrift(void* smoke, float x, float y, float z) override {
+        auto* s = static_cast<SmokeState*>(smoke);
+        s->drift[0] = x, s->drift[1] = y, s->drift[2] = z;
+    }
+    void SetParticleMaterials(void* smoke, Material** list, int count, bool keepKey) override {
+        auto* s = static_cast<SmokeState*>(smoke);
+        s->material = count > 0 ? list[0] : nullptr;
+        s->keepKey = keepKey;
+    }
+    void ReleaseParticleSystem(void* smoke) override {
+        smokes.erase(smoke);
+        delete static_cast<SmokeState*>(smoke);
+    }
+    bool NightMode() const override { return night; }
+    bool SoftwareMode() const override { return software; }
+
+    SmokeState* OnlySmoke() const { return smokes.size() == 1 ? smokes.begin()->second : nullptr; }
+
+    int materials = 0, nodes = 0, placements = 0, smokeMade = 0;
+    bool failNodes = false, night = false, software = false;
+    std::map<SceneNode*, NodeState> states;
+    std::map<void*, SmokeState*> smokes;
+};
+
+}  // namespace objscenetest
