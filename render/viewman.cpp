@@ -69,15 +69,15 @@ float TargetDistance(const WorldObject* target, bool doubled) {
     return 3.0f * ObjectSize(target) * (doubled && GroundOrPassive(target) ? 2.0f : 1.0f);
 }
 
-// No object renderer loads a model of its own yet: every model is ready.
+// An object without a renderer has nothing to wait for.
 bool ModelReady(const WorldObject* object) {
-    (void)object;
-    return true;
+    RenderObject* r = object ? object->Renderer() : nullptr;
+    return !r || r->ResourcesReady();
 }
 
 // Always shown (0) while a view waits for it, range-based (2) after.
 void SetVisibility(WorldObject* object, int mode) {
-    if (RenderObject* r = object ? object->Renderer() : nullptr) r->SetState(mode, true);
+    if (RenderObject* r = object ? object->Renderer() : nullptr) r->SetVisibilityMode(static_cast<uint8_t>(mode), true);
 }
 
 Mat3x3 OrientationOf(const WorldObject& object) {
