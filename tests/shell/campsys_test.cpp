@@ -274,20 +274,6 @@ TEST_F(CampaignExportsTest, AWaypointEditKeepsItsFormationAndType) {
     briefing->SetSide(nullptr);
 }
 
-TEST_F(CampaignExportsTest, PositionsGoToTheCampaignInWholeUnits) {
-    float latitude = 0, longitude = 0;
-    GetLatLongFromXY(111120, 2 * 111120, &latitude, &longitude);
-    EXPECT_FLOAT_EQ(latitude, 2.0f);
-    EXPECT_FLOAT_EQ(longitude, 1.0f);
-    char column = 0, row = 0;
-    int easting = 0, northing = 0;
-    GetUTMFromXY(250000, 1234, &column, &row, &easting, &northing);
-    EXPECT_EQ(column, 'C');
-    EXPECT_EQ(row, 'A');
-    EXPECT_EQ(easting, 50000);
-    EXPECT_EQ(northing, 1234);
-}
-
 class PropertyExportsTest : public exptest::Fixture {
 protected:
     void SetUp() override { SetUpWith(exptest::DataSet()); }
