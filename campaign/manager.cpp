@@ -8,31 +8,10 @@
 #include "outside/fieldbook/fieldbook.h"
 #include "outside/settings/settings.h"
 #include "outside/tessel/tessel.h"
+#include "theatre/cvfields.h"
 #include "theatre/persist.h"
 
 namespace {
-
-void InitManager();
-TagScope g_manager("Campaign Manager", InitManager, 1);
-
-void InitManager() {
-    DefineScope(g_manager, nullptr,
-                {{8, "Side Manager"},
-                 {9, "Theatre"},
-                 {10, "Clock"},
-                 {11, "Random Seed"},
-                 {12, "Base Seed"},
-                 {13, "Regeneration Seed"},
-                 {14, "Campaign State"},
-                 {15, "Generation Type"},
-                 {16, "Strike Package"},
-                 {17, "Meteorological Data"},
-                 {18, "Player Briefing Data"},
-                 {19, "Computer Force Modifiers Now"},
-                 {20, "Mission Generated"},
-                 {21, "Version"},
-                 {22, "CarrierAirfield"}});
-}
 
 campaignprogress::Handler g_progress = nullptr;
 
@@ -269,7 +248,7 @@ CampaignManager::Outcome CampaignManager::EvaluateCampaign(const TurnFindings& f
 
 // ---- save and load --------------------------------------------------------
 
-TagScope& CampaignManager::Scope() { return g_manager; }
+TagScope& CampaignManager::Scope() { return cvfields::Scope(); }
 
 void CampaignManager::Save(Fieldbook& file) const {
     file.PutTag(21);
@@ -302,7 +281,7 @@ void CampaignManager::Save(Fieldbook& file) const {
 }
 
 void CampaignManager::SaveWithinScope(Fieldbook& file) const {
-    file.OpenScope(g_manager);
+    file.OpenScope(cvfields::Scope());
     Save(file);
     file.CloseScope();
 }
@@ -312,7 +291,7 @@ bool CampaignManager::LoadWithinScope(Fieldbook& file) {
     staged.clock = clock_;
     staged.weather = weather_;
     staged.theatreSlots = theatreSlots_;
-    if (!file.LoadWithinScope(g_manager, &staged, LoadTag)) {
+    if (!file.LoadWithinScope(cvfields::Scope(), &staged, LoadTag)) {
         debug("ERROR: %s: no campaign here; nothing is loaded\n", file.FileName());
         return false;
     }

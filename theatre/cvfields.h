@@ -14,7 +14,7 @@ namespace cvfields {
 constexpr const char* kFileName = "cvfields.tag";
 constexpr int kCarrierAirfieldTag = 22;
 
-// The campaign manager's scope.
+// The campaign manager's scope; the campaign's own save writes in it too.
 TagScope& Scope();
 // Appends the file's carrier airfields (layouts built) to the theatre; false
 // when it holds no "Campaign Manager" record. Other tags are reported and
