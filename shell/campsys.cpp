@@ -8,12 +8,17 @@
 #include "outside/settings/settings.h"
 #include "shell/propmgr.h"
 #include "shell/resource.h"
+#include "theatre/theatrmn.h"
 #include "uidata/uidata.h"
 
 namespace {
 
 Campaign* C() { return Campaign::Instance(); }
 Briefing* B() { return Campaign::Instance()->PlayerBriefing(); }
+
+void RecordTroopLanding(const char* areaName) {
+    if (UIDebriefingData* debriefing = UIDebriefingData::Instance()) debriefing->RecordTroopLanding(areaName);
+}
 
 // The front end's weapon list while it lives: resource 60021, 24 store
 // types by weapon index.
@@ -70,6 +75,8 @@ WOPosition UIWorldPosition(int x, int y, int altitudeFeet) {
 }
 
 int UISpeed(int knots) { return static_cast<int>(double(knots) * 0.5144); }
+
+void InstallTheatreRecorders() { TheatreMan::SetLandingRecorder(RecordTroopLanding); }
 
 int CampaignSystemGenerationType() { return C()->GenerationType(); }
 bool CampaignSystemSelectGenerationType(int type) { return C()->SelectGenerationType(type); }

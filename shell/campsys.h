@@ -103,3 +103,7 @@ constexpr int kUIWeaponListId = 60021;
 WOPosition UIWorldPosition(int x, int y, int altitudeFeet);
 // Metres per second from knots, truncated.
 int UISpeed(int knots);
+
+// Installs what the theatre tells the user-interface data (a troop landing
+// goes to the debriefing); the main window does it at start-up.
+void InstallTheatreRecorders();

@@ -220,6 +220,7 @@ bool MainWindow::Init(HINSTANCE instance) {
     PrimitiveManager::Create();
     Step("MainWindow: primitive manager");
 
+    InstallTheatreRecorders();
     if (!g_WOD) g_WOD = Make<WOD>();
     Step("MainWindow: world-object database");
     if (!g_Simulator) g_Simulator = Make<Simulator>();

@@ -77,9 +77,10 @@ public:
     float SidePointsRatio(int side) const;
     // The theatre description's front budget.
     void SetFrontBudget(int32_t budget) { frontBudget_ = budget; }
-    // Where a troop landing is told to the debriefing.
+    // Where every theatre tells a troop landing to the debriefing; the
+    // program installs it once at start-up (null: told to nobody).
     using LandingRecorder = void (*)(const char* areaName);
-    void SetLandingRecorder(LandingRecorder recorder) { landingRecorder_ = recorder; }
+    static void SetLandingRecorder(LandingRecorder recorder) { landingRecorder_ = recorder; }
 
     // ---- zones ----
     // Ids 500 and up: sea zones; lower: nodes; null beyond their list.
@@ -262,7 +263,7 @@ private:
     TactSeaZoneMan seaZoneMan_;
     PointsRatio pointsRatio_ = nullptr;
     int32_t frontBudget_ = 0;
-    LandingRecorder landingRecorder_ = nullptr;
+    static inline LandingRecorder landingRecorder_ = nullptr;
     bool marlRead_ = false;
     bool marl_ = false;
 };

@@ -201,6 +201,30 @@ TEST_F(TheatreExportsTest, GameTypeTwoLoadsItsOverlay) {
     EXPECT_EQ(Man().NodeCount(), 20);
 }
 
+// The theatre's landing goes to the debriefing once the program installs
+// its recorders.
+TEST_F(TheatreExportsTest, ATroopLandingReachesTheDebriefing) {
+    UIDebriefingData* debriefing = UIDebriefingData::Instance();
+    ASSERT_NE(debriefing, nullptr);
+    debriefing->ResetMission();
+    TheatreMan& man = *Campaign::Instance()->TheatreMan();
+    Node* landing = nullptr;
+    for (Node* node : man.ActiveNodes())
+        if (node->HasFlag(Node::kLandingZone) && node->HasName()) landing = node;
+    ASSERT_NE(landing, nullptr);
+    landing->SetChosenLandingZone(2, true);
+    man.LandTroops(2);
+    EXPECT_FALSE(debriefing->LandingOccured());  // nothing installed yet
+
+    InstallTheatreRecorders();
+    man.LandTroops(2);
+    TheatreMan::SetLandingRecorder(nullptr);
+    EXPECT_TRUE(debriefing->LandingOccured());
+    EXPECT_STREQ(debriefing->NameOfLandingArea(), landing->Name());
+    EXPECT_NE(debriefing->NameOfLandingArea(), landing->Name());  // its own copy
+    debriefing->ResetMission();
+}
+
 struct Reference {
     int x, y;
     char column, row;

@@ -312,7 +312,7 @@ TEST(TheatreMan, TroopsLandOnTheChosenZone) {
     TheatreMan theatre;
     data.Load(theatre);
     theatre.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
-    theatre.SetLandingRecorder(RecordLanding);
+    TheatreMan::SetLandingRecorder(RecordLanding);
     g_landed = nullptr;
     theatre.LandTroops(2);  // no zone chosen: nothing
     EXPECT_EQ(g_landed, nullptr);
@@ -322,6 +322,7 @@ TEST(TheatreMan, TroopsLandOnTheChosenZone) {
     theatre.LandTroops(2);
     EXPECT_EQ(landing->Side(), 2);
     EXPECT_EQ(landing->SequenceSide(), 1);
+    TheatreMan::SetLandingRecorder(nullptr);
     ASSERT_NE(g_landed, nullptr);
     EXPECT_STREQ(g_landed, landing->Name());
 }
