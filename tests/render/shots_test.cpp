@@ -83,7 +83,11 @@ protected:
             setenv("VEXVIEWKEYS", views, 1);
             setenv("VEXNIGHTMODE", night ? "1" : "0", 1);
             setenv("VEXINPUT", (vextest::DataSet() + "/input/circuit.txt").c_str(), 1);
-            for (const char* name : {"VEXNETSESSION", "VEXCLOUDS", "VEXFRAMESTATS", "VEXSOUNDWAV"}) unsetenv(name);
+            // Nothing of the caller's environment changes the frames.
+            for (const char* name : {"VEXNETSESSION", "VEXCLOUDS", "VEXFRAMESTATS", "VEXSOUNDWAV", "VEXCHEATS",
+                                     "VEXGIGANTOR", "VEX_RUNFASTER", "VEXNOFADES", "VEXDESKTOP", "VEXDISPLAYMODES",
+                                     "VEXNOFLY", "VEXPANELWND", "VEXFLYWINDOW", "VEXLOADDLLS", "QXFOV"})
+                unsetenv(name);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(91);
         });
