@@ -9,6 +9,12 @@
 
 namespace {
 
+// A runway's answer, or the airfield's own when the id names no runway.
+template <class R, class T>
+T RunwayOr(const Runway* r, R (Runway::*get)() const, const T& otherwise) {
+    return r ? T((r->*get)()) : otherwise;
+}
+
 void InitAirfield();
 void InitCarrier();
 TagScope g_airfield("Instance of an airfield", InitAirfield, 1);
@@ -234,36 +240,28 @@ WOPosition CarrierAirfield::LandingPoint(ParkID id) const {
 }
 
 WOPosition Airfield::RunwayFarEnd(ParkID id) const {
-    const Runway* r = RunwayOf(id);
-    return r ? r->FarEnd() : position_;
+    return RunwayOr(RunwayOf(id), &Runway::FarEnd, position_);
 }
 Vectort<float> Airfield::RunwayDirection(ParkID id) const {
-    const Runway* r = RunwayOf(id);
-    return r ? r->Direction() : Vectort<float>(1.0f, 0.0f, 0.0f);
+    return RunwayOr(RunwayOf(id), &Runway::Direction, Vectort<float>(1.0f, 0.0f, 0.0f));
 }
 WOPosition Airfield::RunwayApproachEntry(ParkID id) const {
-    const Runway* r = RunwayOf(id);
-    return r ? r->ApproachEntry() : position_;
+    return RunwayOr(RunwayOf(id), &Runway::ApproachEntry, position_);
 }
 WOPosition Airfield::RunwayInitialPoint(ParkID id) const {
-    const Runway* r = RunwayOf(id);
-    return r ? r->InitialPoint() : position_;
+    return RunwayOr(RunwayOf(id), &Runway::InitialPoint, position_);
 }
 WOPosition Airfield::RunwayOuterGlidePoint(ParkID id) const {
-    const Runway* r = RunwayOf(id);
-    return r ? r->OuterGlidePoint() : position_;
+    return RunwayOr(RunwayOf(id), &Runway::OuterGlidePoint, position_);
 }
 WOPosition Airfield::RunwayInnerGlidePoint(ParkID id) const {
-    const Runway* r = RunwayOf(id);
-    return r ? r->InnerGlidePoint() : position_;
+    return RunwayOr(RunwayOf(id), &Runway::InnerGlidePoint, position_);
 }
 WOPosition Airfield::RunwayTouchdownPoint(ParkID id) const {
-    const Runway* r = RunwayOf(id);
-    return r ? r->TouchdownPoint() : position_;
+    return RunwayOr(RunwayOf(id), &Runway::TouchdownPoint, position_);
 }
 float Airfield::RunwayGlideAngle(ParkID id) const {
-    const Runway* r = RunwayOf(id);
-    return r ? r->GlideAngle() : 0.0f;
+    return RunwayOr(RunwayOf(id), &Runway::GlideAngle, 0.0f);
 }
 void Airfield::RunwayPermissions(ParkID id, bool& landing, bool& takeoff) const {
     const Runway* r = RunwayOf(id);

@@ -1,26 +1,17 @@
 // Fuzzes the campaign tables: each input is a campaign-table archive,
 // mounted, its resource 60001 built into the tables and every lookup read.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "campaign/camptabl.h"
-#include "outside/tessel/tessel.h"
+#include "fuzz/support/resstart.h"
+#include "fuzz/support/scratch.h"
 #include "outside/corekit/corekit.h"
-#include "platform/clock.h"
+#include "outside/tessel/tessel.h"
 #include "shell/resource.h"
 
 namespace {
-
-void Quiet(const char*, void*) {}
-
-std::string ArchivePath() {
-    const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(folder) + "/vexcamptablfuzz." + std::to_string(getpid()) + ".nob";
-}
 
 volatile long sink;
 
@@ -44,15 +35,8 @@ void Touch(const CTMan& tables) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    static const std::string path = [] {
-        debug_open("/dev/null", false, 0);
-        debug_set_sink(Quiet, nullptr);
-        ResInit(timeGetTime, false, 0x4000, 200000);
-        return ArchivePath();
-    }();
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || write(fd, bytes, size) != ssize_t(size)) abort();
-    close(fd);
+    if (!vexfuzz::StartResources()) return 0;
+    const std::string path = vexfuzz::WriteScratch("camptabl.nob", std::string_view(reinterpret_cast<const char*>(bytes), size));
     if (ResAdd(path.c_str(), 1) != RES_OK) return 0;
     const int32_t length = ResSize(60001);
     if (void* block = length > 0 ? ResLoad(60001) : nullptr) {

@@ -1,25 +1,16 @@
 // Fuzzes the stand-in's reading of the standard loadouts: each input is a
 // campaign-table archive, mounted, its resource 60001 read, unmounted.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "campaign/loadout.h"
+#include "fuzz/support/resstart.h"
+#include "fuzz/support/scratch.h"
 #include "outside/corekit/corekit.h"
-#include "platform/clock.h"
 #include "shell/resource.h"
 
 namespace {
-
-void Quiet(const char*, void*) {}
-
-std::string ArchivePath() {
-    const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(folder) + "/vexloadoutfuzz." + std::to_string(getpid()) + ".nob";
-}
 
 // Reads everything the loadouts hold.
 volatile unsigned sink;
@@ -39,15 +30,8 @@ void Touch(const AircraftLoadouts& l) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    static const std::string path = [] {
-        debug_open("/dev/null", false, 0);
-        debug_set_sink(Quiet, nullptr);
-        ResInit(timeGetTime, false, 0x4000, 200000);
-        return ArchivePath();
-    }();
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || write(fd, bytes, size) != ssize_t(size)) abort();
-    close(fd);
+    if (!vexfuzz::StartResources()) return 0;
+    const std::string path = vexfuzz::WriteScratch("loadout.nob", std::string_view(reinterpret_cast<const char*>(bytes), size));
     if (ResAdd(path.c_str(), 1) != RES_OK) return 0;
     LoadoutStandIn::ReadCampaignTables();
     for (int type = 0; type < 64; ++type)
