@@ -263,6 +263,11 @@ TheatreTerrain TheatreDesc::Terrain() const {
     t.levels = 1;
     t.samples = 33;
     t.pageTableId = theatreterrain::PageTableId(kUnique);
+    // Beyond the resident window the engine draws open sea at sea level.
+    t.defaultHeight.assign(2 + size_t(t.samples) * size_t(t.samples), 0);
+    t.defaultHeight[0] = 5;  // 33 = 2^5 + 1
+    t.defaultTexture.assign(2 + 128 * 128, theatreterrain::kSeaIndex);
+    t.defaultTexture[0] = t.defaultTexture[1] = 7;
     return t;
 }
 

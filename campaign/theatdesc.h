@@ -23,6 +23,11 @@ struct TheatreTerrain {
     // given here or as the resource pageTableId of the archives (0: none).
     std::vector<uint8_t> pageTable;
     int32_t pageTableId = 0;
+    // Optional: the height block of a page whose own is not resident (n x n
+    // + 2 bytes: the sample exponent k, 0, the samples), and the texture
+    // such a page shows (16386 bytes: log2 of width and height, then
+    // 128 x 128 palette indices).
+    std::vector<uint8_t> defaultHeight, defaultTexture;
 };
 
 // The data set's theatre terrain (written by tools/vexdata from
@@ -35,6 +40,12 @@ inline constexpr int32_t kHeightBase = 40000;
 // Past the heights, the page table and the placeholder run's 202 ids.
 inline constexpr int32_t TextureStep(int32_t uniquePages) { return 2 * uniquePages + 2 + 202; }
 inline constexpr int32_t PageTableId(int32_t uniquePages) { return kHeightBase + 2 * uniquePages + 1; }
+// The repeated textures (128 x 128 JPEGs of open water) follow the page
+// table in the height archive, every second id.
+inline constexpr int32_t FirstRepeatTexture(int32_t uniquePages) { return PageTableId(uniquePages) + 2; }
+// The flight palette's index of the open sea far away (its colour cube's
+// (0, 2, 4)).
+inline constexpr uint8_t kSeaIndex = 16 + 6 * 2 + 4;
 }  // namespace theatreterrain
 
 class TheatreDesc {

@@ -281,6 +281,30 @@ EngineStatus TextureImageLoad(const SearchPath* path, const char* fileName, Text
     return LoadNative(path, name, out);
 }
 
+EngineStatus TextureImageFromIndices(EngineSystem* engine, const uint8_t* indices, int32_t width, int32_t height,
+                                     TextureImage** out) {
+    *out = nullptr;
+    if (!indices || width < 1 || height < 1 || width > kImageMaxSide || height > kImageMaxSide)
+        return kStatusUnsupported;
+    TextureImage* image = NewImage();
+    const size_t bytes = size_t(width) * size_t(height);
+    uint8_t* data = image ? static_cast<uint8_t*>(EngineMalloc(bytes)) : nullptr;
+    if (!data) {
+        Discard(image);
+        return kStatusNoMemory;
+    }
+    std::memcpy(data, indices, bytes);
+    image->format = 2;
+    image->width = image->rowSize = width;
+    image->height = height;
+    image->pixels->data = data;
+    image->converted = nullptr;
+    image->references = 1;
+    image->engine = engine;
+    *out = image;
+    return kStatusOk;
+}
+
 EngineStatus TextureImageRelease(TextureImage* image) {
     if (!image) return kStatusOk;
     if (image->references > 1) {

@@ -11,6 +11,7 @@
 struct Material;
 struct SearchPath;
 struct TextureImage;
+struct EngineSystem;
 
 // Native image header: format word, 4 bytes, width, height, row size, 12
 // bytes; the planes follow.
@@ -31,6 +32,10 @@ EngineStatus MaterialLoad(const SearchPath* path, const char* fileName, Material
 EngineStatus MaterialSetAlpha(Material* material, float alpha);
 EngineStatus MaterialGetAlpha(const Material* material, float* alpha);
 EngineStatus TextureImageCopy(const TextureImage* image, TextureImage** out);
+// A palette-index image (kind 2) of width x height texels copied from the
+// caller's rows, one reference; 2 for a side outside 1..4096.
+EngineStatus TextureImageFromIndices(EngineSystem* engine, const uint8_t* indices, int32_t width, int32_t height,
+                                     TextureImage** out);
 
 // A record kept in a list of loaded, named records.
 struct LoadedRecord {

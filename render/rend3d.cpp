@@ -251,12 +251,12 @@ bool SceneGraph::Setup(int width, int height, const Palette& palette, const Scen
         }
         ok = Ok(DisplayDeviceOpen(engine_, &device_, &p), "DisplayDeviceOpen");
     }
+    uint8_t colours[256 * 4];
+    for (int i = 0; i < 256; ++i) {
+        const PaletteEntry e = palette.GetEntry(i);
+        colours[4 * i] = e.r, colours[4 * i + 1] = e.g, colours[4 * i + 2] = e.b, colours[4 * i + 3] = 0;
+    }
     if (ok) {
-        uint8_t colours[256 * 4];
-        for (int i = 0; i < 256; ++i) {
-            const PaletteEntry e = palette.GetEntry(i);
-            colours[4 * i] = e.r, colours[4 * i + 1] = e.g, colours[4 * i + 2] = e.b, colours[4 * i + 3] = 0;
-        }
         ok = Ok(DisplayDeviceSetPalette(device_, colours, 256), "DisplayDeviceSetPalette") &&
              Ok(RenderContextAttachDevice(context_, device_), "RenderContextAttachDevice") &&
              Ok(RenderContextUseSoftwarePrimitives(context_, 1), "RenderContextUseSoftwarePrimitives");
@@ -266,11 +266,18 @@ bool SceneGraph::Setup(int width, int height, const Palette& palette, const Scen
         context_->slots.terrainTriangle = SoftwareTerrainTriangle;
         context_->renderOptions |= kOptionPerspective;
         ok = Ok(SearchPathCreate(engine_, terrain.folder, 0, &path_), "SearchPathCreate") &&
-             Ok(TerrainSceneCreate(engine_, &scene_), "TerrainSceneCreate") &&
-             Ok(TerrainSceneOpen(scene_, path_, terrain.descriptor), "TerrainSceneOpen") &&
-             Ok(TerrainSceneSetPageRequest(scene_, &PageRequest, this), "TerrainSceneSetPageRequest") &&
-             Ok(TerrainSceneSetTextureRequest(scene_, &TextureRequest, this), "TerrainSceneSetTextureRequest") &&
-             Ok(RenderContextBuildLightTable(context_, scene_), "RenderContextBuildLightTable") &&
+             Ok(TerrainSceneCreate(engine_, &scene_), "TerrainSceneCreate");
+        if (ok && terrain.pages && terrain.pages->HasTerrain()) {
+            // The theatre's pages are the ground, in the flight palette.
+            ok = Ok(TerrainSceneSetPalette(scene_, colours, 256), "TerrainSceneSetPalette") &&
+                 terrain.pages->InitScene(engine_, scene_, path_, &palette);
+        } else if (ok) {
+            terrain_.pages = nullptr;
+            ok = Ok(TerrainSceneOpen(scene_, path_, terrain.descriptor), "TerrainSceneOpen") &&
+                 Ok(TerrainSceneSetPageRequest(scene_, &PageRequest, this), "TerrainSceneSetPageRequest") &&
+                 Ok(TerrainSceneSetTextureRequest(scene_, &TextureRequest, this), "TerrainSceneSetTextureRequest");
+        }
+        ok = ok && Ok(RenderContextBuildLightTable(context_, scene_), "RenderContextBuildLightTable") &&
              Ok(NodeCreate(kNodeCamera, &camera_), "NodeCreate");
     }
     if (ok) {
@@ -294,6 +301,9 @@ void SceneGraph::Release() {
     cloud_ = nullptr;
     if (camera_ && !camera_->scene) NodeDestroy(camera_);
     camera_ = nullptr;
+    // The pages let go of the scene before it goes.
+    if (terrain_.pages && terrain_.pages->Bound()) terrain_.pages->UnbindScene();
+    terrain_.pages = nullptr;
     if (scene_) TerrainSceneDestroy(scene_);
     scene_ = nullptr;
     if (context_) RenderContextDestroy(context_);
@@ -388,6 +398,7 @@ void WorldRenderer::Start() {
     terrain.columns = kTerrainColumns;
     terrain.defaultHeightId = kTerrainDefaultHeight;
     terrain.textureLevels = 3;
+    terrain.pages = g_TerrainPageManager;
     // As far as the page window reaches.
     terrain.farDistance = pages.pageSize > 0 ? float(TerrainPageManager::WindowWidth(pages.pageSize) - 4) *
                                                    float(pages.pageSize) / 2.0f

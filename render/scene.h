@@ -23,6 +23,7 @@ struct RenderContext;
 struct SceneNode;
 struct SearchPath;
 struct TerrainScene;
+class TerrainPageManager;
 
 // What the scene draws: the terrain descriptor in its folder, and the ids
 // its pages take (height 1 + row x columns + column, else the default
@@ -34,6 +35,9 @@ struct SceneTerrain {
     int32_t defaultHeightId = -1;
     int32_t textureLevels = 0;
     float farDistance = 6000.0f;
+    // With a theatre's pages, they are the terrain and the descriptor only
+    // names the folder the scene searches.
+    TerrainPageManager* pages = nullptr;
 };
 
 // The sky of the scene: bands of palette indices from the horizon up, the

@@ -228,6 +228,8 @@ int TerrainPageManager::SetTheatreTerrain(const TheatreTerrain& theatre) {
         for (int32_t c = 0; c < theatre_.uniqueColumns; ++c) {
             Unique& u = uniques_[size_t(c) + size_t(theatre_.uniqueColumns) * size_t(r)];
             u.heightId = HeightId(c, r);
+            u.height.owner = u.texture.owner = this;
+            u.height.unique = u.texture.unique = &u;
             const int32_t block = theatre_.textureStep > 0 ? ResBlockSize(u.heightId + theatre_.textureStep) : 0;
             u.placeholder = block >= 1 && block < kPlaceholderBlock;
             largestTexture_ = std::max(largestTexture_, block);
@@ -252,6 +254,7 @@ int TerrainPageManager::SetTheatreTerrain(const TheatreTerrain& theatre) {
 bool TerrainPageManager::RemoveTerrain() {
     if (HasTerrain()) SetTerrainHeights(nullptr);
     DropWindow();
+    UnbindScene();
     if (queue_) {
         queue_->Clear();
         ResQueue::Destroy(queue_);
@@ -369,6 +372,7 @@ void TerrainPageManager::FinishNow(Held& held, int32_t id) const {
 void TerrainPageManager::Release(int32_t column, int32_t row) {
     Unique& u = UniqueOf(column, row);
     if (u.holders <= 0 || --u.holders > 0) return;
+    ReleaseEngine(u);
     Drop(u.height, u.heightId, kHeightPool);
     Drop(u.texture, TextureId(u), kCompressedPool);
 }
@@ -395,6 +399,7 @@ void TerrainPageManager::LoadNow(Held& held, int32_t id, PoolKind pool) {
     // Resident already, or larger than the pool's items.
     held.data = ResLoad(id);
     if (!held.data) debug("ERROR: LoadAreaPages: Could not load resource %d\n", id);
+    else Arrived(held);
 }
 
 void TerrainPageManager::Queue(Held& held, int32_t id, PoolKind pool) {
@@ -419,6 +424,7 @@ void TerrainPageManager::OnLoaded(int id, void* data, void* user) {
     held.item = nullptr;
     held.data = data;
     if (!data) debug("ERROR: TerrainPageManager: Could not load resource %d\n", id);
+    else if (held.owner) held.owner->Arrived(held);
 }
 
 void TerrainPageManager::Drop(Held& held, int32_t id, PoolKind pool) {
@@ -440,6 +446,7 @@ int TerrainPageManager::LoadAreaPages(const WOPosition& player) {
     placedAt_ = player;
     windowPlaced_ = true;
     ForWindow(centreColumn_, centreRow_, [&](int32_t c, int32_t r) { Acquire(c, r, true); });
+    FlushEngine();
     ++windowLoads_;
     debug("TerrainPageManager: the window of %d x %d pages around page (%d, %d): %d resident\n", window_, window_,
           centreColumn_, centreRow_, HeldPages());
@@ -498,20 +505,23 @@ int TerrainPageManager::Update(int frames) {
 }
 
 int TerrainPageManager::UpdateAt(int frames, const WOPosition* player, int timeFactor) {
-    if (!HasTerrain() || !windowPlaced_ || WholeGrid()) return 0;
-    const int t = std::max(timeFactor, 1);
-    if (player) Predict(*player, t);
-    if (!queue_) return 0;
-    if (t == 1) {
-        queue_->Process(frames);
+    if (!HasTerrain() || !windowPlaced_ || WholeGrid()) {
+        FlushEngine();
         return 0;
     }
-    const int start = queue_->Size();
-    for (int i = 0; i < 10 && queue_->Size() > 0; ++i) {
-        queue_->Process(frames * t);
-        std::this_thread::yield();
-        if (queue_->Size() <= start * 9 / 10) break;
+    const int t = std::max(timeFactor, 1);
+    if (player) Predict(*player, t);
+    if (queue_ && t == 1) {
+        queue_->Process(frames);
+    } else if (queue_) {
+        const int start = queue_->Size();
+        for (int i = 0; i < 10 && queue_->Size() > 0; ++i) {
+            queue_->Process(frames * t);
+            std::this_thread::yield();
+            if (queue_->Size() <= start * 9 / 10) break;
+        }
     }
+    FlushEngine();
     return 0;
 }
 
@@ -527,6 +537,7 @@ void TerrainPageManager::FinishLoads() {
 bool TerrainPageManager::ClearScene() {
     DropWindow();
     for (Unique& u : uniques_) {
+        ReleaseEngine(u);
         Drop(u.height, u.heightId, kHeightPool);
         Drop(u.texture, TextureId(u), kCompressedPool);
         u.holders = 0;

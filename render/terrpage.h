@@ -9,10 +9,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+class JpegQueue;
+class Palette;
 class ResQueue;
+struct EngineSystem;
+struct SearchPath;
+struct TerrainScene;
 
 #include "campaign/theatdesc.h"
 #include "outside/corekit/corekit.h"
@@ -51,6 +58,30 @@ public:
     void ProcessLoadQueue(int milliseconds);
     // Runs the load queue until it is empty.
     void FinishLoads();
+
+    // The engine binding: the manager becomes the supplier of the terrain
+    // scene's page heights and textures (the scene's size, height range and
+    // page window from the theatre, its request callbacks, the default page
+    // and the ocean texture). False, logged, when an engine step fails.
+    // Textures decode into the palette's indices (null: grey levels).
+    bool InitScene(EngineSystem* engine, TerrainScene* scene, SearchPath* path, const Palette* palette);
+    // Forgets the scene (before it is destroyed); the pages stay resident.
+    void UnbindScene();
+    bool Bound() const { return scene_ != nullptr; }
+    // The engine ids: a page's texture level (0 finest of those in use),
+    // the default page height and texture, the ocean texture (0: none).
+    int32_t LevelTextureId(int32_t heightId, int32_t level) const;
+    int32_t DefaultHeightId() const { return defaultHeightId_; }
+    int32_t DefaultTextureId() const { return defaultTextureId_; }
+    int32_t OceanTextureId() const { return oceanTextureId_; }
+    // The repeated textures decoded by InitScene.
+    int RepeatTextures() const { return int(repeats_.size()); }
+    // Pages whose heights and coarsest texture the engine holds now.
+    int EngineHeights() const;
+    int EngineTextures() const;
+    // Hands the engine what arrived since the last call and decodes the
+    // waiting textures (the frame's update and the window's load do it).
+    void FlushEngine();
 
     // The height queries (raw 24.8 fixed point). Without a theatre: the
     // flat ground (or a test's heights) that shell/belowterr.h answers.
@@ -126,10 +157,13 @@ private:
     };
     // A resource the window holds: its data, or the pool item a queued read
     // goes into.
+    struct Unique;
     struct Held {
         void* data = nullptr;
         void* item = nullptr;
         bool queued = false;
+        TerrainPageManager* owner = nullptr;
+        Unique* unique = nullptr;
     };
     // What the window holds of one unique page: its height block and its
     // compressed texture, and how many window pages hold it.
@@ -139,6 +173,11 @@ private:
         Held height, texture;
         bool placeholder = false;
         bool shortReported = false;
+        // The engine side: heights parsed, the coarsest level decoded into
+        // a level-pool item and registered; waiting for the next flush.
+        bool engineHeights = false, engineTexture = false;
+        bool heightsArrived = false, textureArrived = false, decoding = false;
+        void* decoded = nullptr;
     };
     // Fixed items of the low arena, growing by a step when all are taken.
     class Pool {
@@ -209,6 +248,23 @@ private:
     void DropWindow();
     void Predict(const WOPosition& player, int timeFactor);
     void DrainRing(int count);
+    // The engine side of the binding (render/terrbind.cpp).
+    static void LoadHeightData(int32_t row, int32_t column, void* user);
+    static void RequestTexture(int32_t row, int32_t column, int32_t level, void* user);
+    static void PrepareTextureData(int32_t index, void* user, bool decoded);
+    void Arrived(Held& held);
+    void OnHeightLoaded(Unique& u);
+    void PrepareTexture(Unique& u);
+    // What the engine holds of a unique page goes (its last holder left).
+    void ReleaseEngine(Unique& u);
+    // The engine's pages of a unique page's copies are dropped (they ask
+    // again) or lose their texture (they ask for it again).
+    void RemoveEnginePages(const Unique& u, bool texturesOnly);
+    void RepeatTexturePreload();
+    bool RegisterTexture(const uint8_t* indices, int32_t width, int32_t height, int32_t id);
+    bool RegisterHeights(const uint8_t* block, size_t bytes, int32_t id);
+    void ReportOnce(int32_t id, const char* text);
+    int32_t IndexOf(const Unique& u) const { return int32_t(&u - uniques_.data()); }
     // The window square: first page and side, in unwrapped page numbers.
     bool WholeGrid() const;
     template <class F>
@@ -229,6 +285,15 @@ private:
     int32_t centreColumn_ = 0, centreRow_ = 0;
     WOPosition placedAt_;
     int windowLoads_ = 0;
+    // The binding.
+    EngineSystem* engine_ = nullptr;
+    TerrainScene* scene_ = nullptr;
+    const Palette* palette_ = nullptr;
+    std::unique_ptr<JpegQueue> jpegs_;
+    std::vector<int32_t> arrivals_;  // unique pages with something new
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> repeats_;
+    int32_t defaultHeightId_ = 0, defaultTextureId_ = 0, oceanTextureId_ = 0;
+    std::set<int32_t> reported_;
 };
 
 // The one terrain page manager, made by the main window (and by the flight

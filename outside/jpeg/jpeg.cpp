@@ -121,6 +121,7 @@ int JpegQueue::Process(int maxSources, int64_t budgetMicroseconds) {
         const bool decoded = DecodeJpeg(source);
         ++finished;
         if (source.callback) source.callback(source.user, decoded);
+        if (source.indexCallback) source.indexCallback(source.index, source.user, decoded);
     }
     return finished;
 }
@@ -133,4 +134,25 @@ bool JpegQueue::Cancel(void* user) {
         }
     }
     return false;
+}
+
+bool JpegQueue::Add(const uint8_t* data, size_t size, uint8_t* destination, int width, int height,
+                    const Palette* palette, int32_t index, void* user, IndexCallback callback) {
+    Source source;
+    source.data = data;
+    source.size = size;
+    source.destination = destination;
+    source.width = width;
+    source.height = height;
+    source.palette = palette;
+    source.user = user;
+    source.index = index;
+    source.indexCallback = callback;
+    return AddSource(source);
+}
+
+bool JpegQueue::RemoveFromQueue(int32_t index) {
+    const size_t before = waiting_.size();
+    std::erase_if(waiting_, [index](const Source& s) { return s.indexCallback && s.index == index; });
+    return waiting_.size() != before;
 }

@@ -16,6 +16,9 @@ public:
     // (the source's user value, true when the image was decoded whole).
     // Called once per source, from Process, also for a source refused.
     using Callback = void (*)(void* user, bool decoded);
+    // The indexed form's completion: (the source's index, its user value,
+    // true when decoded whole).
+    using IndexCallback = void (*)(int32_t index, void* user, bool decoded);
 
     struct Source {
         const uint8_t* data = nullptr;  // must stay until the callback
@@ -25,6 +28,9 @@ public:
         const Palette* palette = nullptr;  // null: grey levels are the indices
         Callback callback = nullptr;
         void* user = nullptr;
+        // The indexed form: the index a source is known by, its completion.
+        int32_t index = -1;
+        IndexCallback indexCallback = nullptr;
     };
 
     JpegQueue() = default;
@@ -42,6 +48,15 @@ public:
     // Drops a waiting source of that user value without its callback; false
     // when none waits.
     bool Cancel(void* user);
+    // The indexed form the terrain pages and the moving map use: a source of
+    // size bytes decoded into width x height indices of the palette (null:
+    // grey levels), known by its index; false (logged, nothing queued) as
+    // AddSource.
+    bool Add(const uint8_t* data, size_t size, uint8_t* destination, int width, int height, const Palette* palette,
+             int32_t index, void* user, IndexCallback callback);
+    // Drops every waiting source of that index without its completion; false
+    // when none waits.
+    bool RemoveFromQueue(int32_t index);
     int Pending() const { return static_cast<int>(waiting_.size()); }
 
 private:

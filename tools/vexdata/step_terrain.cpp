@@ -30,9 +30,21 @@ bool ReadSpec(vextools::Context& context, const char* kSource, terrwriter::World
     return true;
 }
 
+// A 128 x 128 picture of palette indices as a colour JPEG.
+std::vector<uint8_t> PictureJpeg(const std::vector<uint8_t>& indices) {
+    static const std::vector<terrwriter::Colour> palette = terrwriter::WorldPalette();
+    JpegPicture picture;
+    picture.width = picture.height = 128;
+    picture.components = 3;
+    picture.samples.reserve(indices.size() * 3);
+    for (uint8_t i : indices) picture.samples.insert(picture.samples.end(), {palette[i].r, palette[i].g, palette[i].b});
+    return WriteJpeg(picture);
+}
+
 // Every page unique: a height block (k, 0, n x n samples) per page, row by
-// row, the page table (maximum sample, 0) after them; the texture level a
-// grey JPEG of the page's picture, or a placeholder block on open sea.
+// row, the page table (maximum sample, 0) and the repeated open-water
+// texture after them; the texture level a colour JPEG of the page's
+// picture, or a placeholder block on open sea.
 bool BuildTheatre(vextools::Context& context, const terrwriter::WorldSpec& spec) {
     const int n = spec.samples, step = n - 1, pages = spec.columns * spec.rows;
     int k = 0;
@@ -57,11 +69,7 @@ bool BuildTheatre(vextools::Context& context, const terrwriter::WorldSpec& spec)
             if (highest == 0) {
                 texture.Put(uint8_t(0)), texture.Put(uint8_t(0));
             } else {
-                JpegPicture picture;
-                picture.width = picture.height = 128;
-                picture.components = 1;
-                picture.samples = terrwriter::PageTexture(column, row, 128);
-                const std::vector<uint8_t> jpeg = WriteJpeg(picture);
+                const std::vector<uint8_t> jpeg = PictureJpeg(terrwriter::PageTexture(column, row, 128));
                 if (jpeg.empty()) {
                     context.output.Fail();
                     return false;
@@ -71,6 +79,14 @@ bool BuildTheatre(vextools::Context& context, const terrwriter::WorldSpec& spec)
             textures.Add(ResTypeCode("JPEG"), texture);
         }
     heights.Add(ResTypeCode("PTBL"), table);
+    const std::vector<uint8_t> water = PictureJpeg(terrwriter::PageTexture(0, 0, 128, true));
+    if (water.empty()) {
+        context.output.Fail();
+        return false;
+    }
+    nob::Blob repeat;
+    repeat.Append(water.data(), water.size());
+    heights.Add(ResTypeCode("JPEG"), repeat);
     return vexdata::WriteArchive(context, heights, theatreterrain::kHeightArchive) &&
            vexdata::WriteArchive(context, textures, theatreterrain::kTextureArchive);
 }

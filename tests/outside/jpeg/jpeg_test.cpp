@@ -157,4 +157,30 @@ TEST(JpegQueue, DecodesInOrderAndCallsBackOncePerSource) {
     EXPECT_EQ(record.calls, (std::vector<std::pair<int, bool>>{{1, true}, {2, false}}));
 }
 
+TEST(JpegQueue, TheIndexedFormIsRemovedByItsIndex) {
+    const std::vector<uint8_t> jpeg = WriteJpeg(Quadrants(16, 16));
+    const Palette palette = QuadrantPalette();
+    std::vector<uint8_t> a(8 * 8, 9), b(8 * 8, 9), c(8 * 8, 9);
+    static std::vector<std::pair<int, bool>> calls;
+    calls.clear();
+    auto done = [](int32_t index, void* user, bool ok) {
+        calls.push_back({index, ok});
+        EXPECT_EQ(user, &calls);
+    };
+    JpegQueue queue;
+    ASSERT_TRUE(queue.Add(jpeg.data(), jpeg.size(), a.data(), 8, 8, &palette, 7, &calls, done));
+    ASSERT_TRUE(queue.Add(jpeg.data(), jpeg.size(), b.data(), 8, 8, &palette, 8, &calls, done));
+    ASSERT_TRUE(queue.Add(jpeg.data(), jpeg.size(), c.data(), 8, 8, &palette, 8, &calls, done));
+    EXPECT_FALSE(queue.Add(nullptr, 0, a.data(), 8, 8, &palette, 9, &calls, done));
+    EXPECT_TRUE(queue.RemoveFromQueue(8));
+    EXPECT_FALSE(queue.RemoveFromQueue(8));
+    EXPECT_EQ(queue.Process(10, 5000000), 1);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, bool>>{{7, true}}));
+    // Decoded at half size into the 8 x 8 block: red top left, white bottom
+    // right; the removed ones are untouched.
+    EXPECT_EQ(a[0], 1);
+    EXPECT_EQ(a[63], 4);
+    EXPECT_EQ(b, std::vector<uint8_t>(64, 9));
+}
+
 }  // namespace
