@@ -270,7 +270,8 @@ bool SceneGraph::Setup(int width, int height, const Palette& palette, const Scen
         if (ok && terrain.pages && terrain.pages->HasTerrain()) {
             // The theatre's pages are the ground, in the flight palette.
             ok = Ok(TerrainSceneSetPalette(scene_, colours, 256), "TerrainSceneSetPalette") &&
-                 terrain.pages->InitScene(engine_, scene_, path_, &palette);
+                 terrain.pages->InitScene(engine_, scene_, path_,
+                                           terrain.texturePalette ? terrain.texturePalette : &palette);
         } else if (ok) {
             terrain_.pages = nullptr;
             ok = Ok(TerrainSceneOpen(scene_, path_, terrain.descriptor), "TerrainSceneOpen") &&
@@ -399,6 +400,7 @@ void WorldRenderer::Start() {
     terrain.defaultHeightId = kTerrainDefaultHeight;
     terrain.textureLevels = 3;
     terrain.pages = g_TerrainPageManager;
+    terrain.texturePalette = FlightDayPalette();
     // As far as the page window reaches.
     terrain.farDistance = pages.pageSize > 0 ? float(TerrainPageManager::WindowWidth(pages.pageSize) - 4) *
                                                    float(pages.pageSize) / 2.0f

@@ -26,6 +26,8 @@ void* g_colourIndexTable = nullptr;
 void* g_jpegTable = nullptr;
 // The palette LoadFlightPalette made, which ReleaseFlightPalette destroys.
 Palette* g_loadedPalette = nullptr;
+// Its colours before the night dimmed them.
+Palette* g_dayPalette = nullptr;
 
 constexpr int kPaletteBytes = Palette::kMaxEntries * 4;
 constexpr int kColourIndexBytes = 4 + 65536;
@@ -95,6 +97,9 @@ Palette* LoadFlightPalette() {
         palette = Palette::FromBinary(raw, Palette::kMaxEntries, kFormatRGB, size_t(size));
         if (!palette) palette = GreyRamp();
     }
+    delete g_dayPalette;
+    g_dayPalette = new Palette(Palette::kMaxEntries);
+    for (int i = 0; i < Palette::kMaxEntries; ++i) g_dayPalette->SetEntry(i, palette->GetEntry(i));
     if (night) DimForNight(*palette);
     if (raw) ResFree(raw);
     if (Buffer::lastPrimary && Buffer::lastPrimary->Bits() != 8) palette->SwapFormat(Buffer::CheckFormat());
@@ -106,6 +111,8 @@ void ReleaseFlightPalette() {
     if (g_FlightPalette == g_loadedPalette) g_FlightPalette = nullptr;
     Palette::Destroy(g_loadedPalette);
     g_loadedPalette = nullptr;
+    delete g_dayPalette;
+    g_dayPalette = nullptr;
     if (g_colourIndexTable) ResFree(g_colourIndexTable);
     if (g_jpegTable) ResFree(g_jpegTable);
     g_colourIndexTable = g_jpegTable = nullptr;
@@ -116,6 +123,8 @@ const uint8_t* FlightColourIndexTable() {
 }
 
 const void* FlightJpegTable() { return g_jpegTable; }
+
+const Palette* FlightDayPalette() { return g_dayPalette ? g_dayPalette : g_FlightPalette; }
 
 Renderer* RenderManager::MakeRenderer(RenderManager* manager, int32_t kind) {
     switch (kind) {

@@ -133,6 +133,9 @@ void ReleaseFlightPalette();
 // refused, so the scene computes one) and the JPEG queue's table.
 const uint8_t* FlightColourIndexTable();
 const void* FlightJpegTable();
+// The flight palette's colours by day (the textures' colours), also at
+// night.
+const Palette* FlightDayPalette();
 
 // The night palette: every component of entries 16 to 255 times 0.4.
 void DimForNight(Palette& palette);

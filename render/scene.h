@@ -38,6 +38,9 @@ struct SceneTerrain {
     // With a theatre's pages, they are the terrain and the descriptor only
     // names the folder the scene searches.
     TerrainPageManager* pages = nullptr;
+    // The colours the pages' textures are decoded to (null: the scene's);
+    // at night the undimmed palette.
+    const Palette* texturePalette = nullptr;
 };
 
 // The sky of the scene: bands of palette indices from the horizon up, the

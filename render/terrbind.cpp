@@ -17,6 +17,7 @@
 #include "engine/tpage.h"
 #include "engine/tscene.h"
 #include "outside/corekit/corekit.h"
+#include "outside/graphics/palette.h"
 #include "outside/jpeg/jpeg.h"
 #include "render/terrpage.h"
 #include "shell/resource.h"
@@ -120,7 +121,12 @@ bool TerrainPageManager::InitScene(EngineSystem* engine, TerrainScene* scene, Se
     TerrainSceneSetTextureRequest(scene, &RequestTexture, this);
     engine_ = engine;
     scene_ = scene;
-    palette_ = palette;
+    // An own copy: the caller's palette may be dimmed for the night later.
+    palette_.reset();
+    if (palette) {
+        palette_ = std::make_unique<Palette>(Palette::kMaxEntries);
+        for (int i = 0; i < Palette::kMaxEntries; ++i) palette_->SetEntry(i, palette->GetEntry(i));
+    }
     if (!jpegs_) jpegs_ = std::make_unique<JpegQueue>();
     reported_.clear();
 
@@ -179,7 +185,7 @@ void TerrainPageManager::RepeatTexturePreload() {
         source.size = size_t(ResSize(id));
         source.destination = pixels.data();
         source.width = source.height = kRepeatSide;
-        source.palette = palette_;
+        source.palette = palette_.get();
         const bool decoded = DecodeJpeg(source);
         ResFree(data);
         if (!decoded) {
@@ -270,7 +276,7 @@ void TerrainPageManager::PrepareTexture(Unique& u) {
     const int32_t id = TextureId(u);
     const int32_t size = id ? ResSize(id) : 0;
     if (size <= 0 || !jpegs_->Add(static_cast<const uint8_t*>(u.texture.data), size_t(size),
-                                  static_cast<uint8_t*>(u.decoded), side, side, palette_, IndexOf(u), this,
+                                  static_cast<uint8_t*>(u.decoded), side, side, palette_.get(), IndexOf(u), this,
                                   &PrepareTextureData)) {
         pool.Give(u.decoded);
         u.decoded = nullptr;

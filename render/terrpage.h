@@ -63,7 +63,8 @@ public:
     // scene's page heights and textures (the scene's size, height range and
     // page window from the theatre, its request callbacks, the default page
     // and the ocean texture). False, logged, when an engine step fails.
-    // Textures decode into the palette's indices (null: grey levels).
+    // Textures decode into the palette's indices (null: grey levels), the
+    // day's colours also at night.
     bool InitScene(EngineSystem* engine, TerrainScene* scene, SearchPath* path, const Palette* palette);
     // Forgets the scene (before it is destroyed); the pages stay resident.
     void UnbindScene();
@@ -288,7 +289,7 @@ private:
     // The binding.
     EngineSystem* engine_ = nullptr;
     TerrainScene* scene_ = nullptr;
-    const Palette* palette_ = nullptr;
+    std::unique_ptr<Palette> palette_;
     std::unique_ptr<JpegQueue> jpegs_;
     std::vector<int32_t> arrivals_;  // unique pages with something new
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> repeats_;

@@ -1,5 +1,6 @@
-// The world renderer's scene over the data set's flight terrain, drawn from
-// fixed camera poses by day and by night and compared with the frames kept
+// The world renderer's scene over the data set's theatre terrain (its pages
+// bound to the scene), drawn from fixed camera poses by day and by night
+// and compared with the frames kept
 // in tests/render/golden/ (reduced 4:1; VEX_UPDATE_GOLDEN=1 writes them
 // anew). A failing frame leaves the actual and difference pictures in the
 // build folder.
@@ -23,7 +24,9 @@
 #include "campaign/campaign.h"
 #include "render/cloud.h"
 #include "render/scene.h"
+#include "render/terrpage.h"
 #include "tests/render/golden.h"
+#include "tests/shell/restest.h"
 #include "tests/support/testsupport.h"
 #include "tools/terrain/terrworld.h"
 
@@ -37,9 +40,13 @@ goldenframe::Frame Reduced(const uint8_t* pixels, const Palette& palette) {
     return goldenframe::Reduced(pixels, kWidth, kHeight, palette);
 }
 
-class WorldScene : public ::testing::Test {
+class WorldScene : public restest::Fixture {
 protected:
     void SetUp() override {
+        restest::Fixture::SetUp();
+        data_ = std::make_unique<vextest::ScopedEnv>("VEXDATA", vextest::DataSet());
+        TerrainPageManager::SetPhysicalMemory(64ull << 20);
+        ASSERT_EQ(pages_.SetTheatreTerrain(theatre_.Terrain()), 1);
         std::ifstream in(vextest::SourceDir() + "/data/terrain/flight.txt");
         std::stringstream text;
         text << in.rdbuf();
@@ -53,10 +60,20 @@ protected:
         std::vector<uint8_t> raw;
         for (const terrwriter::Colour& c : terrwriter::WorldPalette()) raw.insert(raw.end(), {c.r, c.g, c.b, c.flags});
         palette_.reset(Palette::FromBinary(raw.data(), 256, kFormatRGB));
+        dayPalette_.reset(Palette::FromBinary(raw.data(), 256, kFormatRGB));
+    }
+    void TearDown() override {
+        scene_.Release();
+        pages_.RemoveTerrain();
+        TerrainPageManager::SetPhysicalMemory(0);
+        data_.reset();
+        restest::Fixture::TearDown();
     }
     bool Prepare(bool night, float clouds = 0.0f) {
         if (night) DimForNight(*palette_);
         SceneTerrain terrain;
+        terrain.pages = &pages_;
+        terrain.texturePalette = dayPalette_.get();
         terrain.folder = folder_.c_str();
         terrain.descriptor = "world.ter";
         terrain.columns = columns_;
@@ -82,14 +99,19 @@ protected:
         Mat3x3 m;
         m.SetRows(f, side, -up);
         const double at[3] = {x, y, z};
+        // The theatre's window around the camera, as the flight keeps it.
+        pages_.LoadAreaPages(WOPosition(Fint(x), Fint(y), Fint(z)));
         return scene_.Draw(at, m);
     }
 
+    std::unique_ptr<vextest::ScopedEnv> data_;
     vextest::TempDir dir_;
     std::string folder_;
     int columns_ = 0;
-    std::unique_ptr<Palette> palette_;
+    std::unique_ptr<Palette> palette_, dayPalette_;
     TheatreDesc theatre_;
+    // The pages outlive the scene bound to them.
+    TerrainPageManager pages_;
     SceneGraph scene_;
 };
 
