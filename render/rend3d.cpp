@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/display.h"
+#include "engine/model.h"
 #include "engine/node.h"
 #include "engine/rcontext.h"
 #include "engine/search.h"
@@ -204,6 +205,63 @@ void SceneGraph::SetSky(const Palette& palette) {
               : IndexColour(palette, BandEntry(sky_.skyBand, gradient ? sky_.skyBand.size() : 3));
     const EngineColour lowerSky = night ? NearestColour(palette, 0) : IndexColour(palette, BandEntry(sky_.skyBand, 0));
     RenderContextSetBackground(context_, &upperSky, &lowerSky);
+    // The 8-bit sky shades through the bands' own entries.
+    if (!sky_.skyBand.empty()) RenderContextSetSkyRamp(context_, sky_.skyBand.data(), int32_t(sky_.skyBand.size()));
+    if (!sky_.hazeBand.empty())
+        RenderContextSetGroundRamp(context_, sky_.hazeBand.data(), int32_t(sky_.hazeBand.size()));
+    UpdateSkyGradient();
+}
+
+namespace {
+
+// The model levels of a geometry node; null and 0 for any other node.
+ModelLod* LodsOf(const SceneNode* node, int& count) {
+    count = 0;
+    if (!node || (node->type != kNodeGeometry && node->type != kNodeGeometryFree) || !node->typeData) return nullptr;
+    const GeometryModel* model = static_cast<const GeometryNodeData*>(node->typeData)->model;
+    if (!model || model->levelCount <= 0 || !model->levels.get()) return nullptr;
+    count = model->levelCount;
+    return model->levels.get();
+}
+
+}  // namespace
+
+int SceneGraph::GetLodDistances(const SceneNode* node, float* distances, int capacity) {
+    int count = 0;
+    const ModelLod* lods = LodsOf(node, count);
+    const int n = std::min(count, std::max(capacity, 0));
+    for (int i = 0; i < n; ++i) distances[i] = lods[i].switchDistance;
+    return n;
+}
+
+void SceneGraph::SetLodDistance(SceneNode* node, int index, float distance) {
+    int count = 0;
+    ModelLod* lods = LodsOf(node, count);
+    if (index < 0 || index >= count) return;
+    lods[index].switchDistance = distance;
+    for (int i = 0; i < index; ++i)
+        if (lods[i].switchDistance > distance) lods[i].switchDistance = std::max(distance - 1.0f, 0.0f);
+    for (int i = index + 1; i < count; ++i)
+        if (lods[i].switchDistance < distance) lods[i].switchDistance = distance + 1.0f;
+}
+
+int SceneGraph::LodIndexFor(const SceneNode* node, float distance) {
+    int count = 0;
+    const ModelLod* lods = LodsOf(node, count);
+    int level = 0;
+    for (int i = 1; i < count; ++i) level += distance >= lods[i].switchDistance;
+    return std::min(level, std::max(count - 1, 0));
+}
+
+void SceneGraph::UpdateSkyGradient() {
+    // A negative angle turns the gradient band off.
+    if (context_) RenderContextSetBandAngle(context_, sky_.gradientAngle, kGradientReach - terrain_.farDistance);
+}
+
+bool SceneGraph::BoundaryFog(float boundaryDistance, float farDistance, float& fogDistance) {
+    if (boundaryDistance >= farDistance - kBoundaryFogMargin) return false;
+    fogDistance = std::max(boundaryDistance, 0.0f) + kBoundaryFogMargin;
+    return true;
 }
 
 bool SceneGraph::Setup(int width, int height, const Palette& palette, const SceneTerrain& terrain,
@@ -356,13 +414,14 @@ bool SceneGraph::Draw(const double position[3], const Mat3x3& orientation) {
     NodeSetDirection(camera_, f, u);
     NodeUpdateTransform(camera_);
     // Fog thins with height by day; the 8-bit night has none.
-    if (fogByDay_) {
-        const EngineColour fog = Unpack(fogColour_);
+    const EngineColour fog = Unpack(fogColour_);
+    if (fogByDay_)
         RenderContextSetFog(context_, &fog,
                             FogDistance(float(position[2]), fogLow_, fogHigh_, sky_.nearFog, sky_.farFog));
-    } else {
-        context_->flags &= ~kContextFogActive;
-    }
+    // Near the campaign's boundary the world ends in fog.
+    if (float d = 0; BoundaryFog(boundaryDistance_, terrain_.farDistance, d))
+        RenderContextBeginFrame(context_, scene_, &fog, context_->fogTable, d, d * 0.1f, 1);
+    if (!fogByDay_) context_->flags &= ~kContextFogActive;
     // Above the deck the ground is hidden: what the sky leaves is the
     // deck's top, in the cloud colour.
     if (cloud_ && cloud_->Scene() && position[2] > cloud_->Altitude())
@@ -454,6 +513,9 @@ void WorldRenderer::Render() {
     // Headless, nobody sees a frame that is not kept as a screenshot.
     if (!platform::devices::IsReal() && !(g_Simulator && g_Simulator->ScreenshotRequested())) return;
     RenderManager* manager = Manager();
+    const WorldObject* player = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
+    const Campaign* campaign = Campaign::Instance();
+    scene_.SetBoundaryDistance(player && campaign ? campaign->DistanceToCampaignBoundary(player->Position()) : 1e8f);
     if (!manager || !scene_.Draw(manager->position, manager->orientation)) return;
     PrimaryBuffer* screen = Buffer::lastPrimary;
     if (!screen || screen->Bits() != 8 || screen->Width() != scene_.Width() || screen->Height() != scene_.Height())

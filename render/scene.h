@@ -106,9 +106,27 @@ public:
     // The fog distance at a camera height: near at or below low, far at or
     // above high, in proportion between.
     static float FogDistance(float height, float low, float high, float nearFog, float farFog);
+    // The boundary fog: within the far distance less 18520 of the
+    // campaign's boundary the frame ends in fog at the boundary distance
+    // plus 18520 (fogDistance); false farther away.
+    static bool BoundaryFog(float boundaryDistance, float farDistance, float& fogDistance);
+    static constexpr float kBoundaryFogMargin = 18520.0f;
+    // The player's distance to the campaign's boundary, each frame.
+    void SetBoundaryDistance(float distance) { boundaryDistance_ = distance; }
+    // The sky's gradient band: the angle and 80467 less the far distance.
+    void UpdateSkyGradient();
+    static constexpr float kGradientReach = 80467.0f;
     // The fade overlay of a level (0: none; 1-17 toward black, 18-33 toward
     // red, 34 on toward white); false for none.
     static bool FadeFor(int level, FadeColour& colour);
+
+    // The switch distances of a geometry node's model levels: copied (at
+    // most capacity, how many); one set, keeping them ordered (an earlier
+    // larger one becomes distance - 1, not below 0, a later smaller one
+    // distance + 1); the level a distance reaches (at most count - 1).
+    static int GetLodDistances(const SceneNode* node, float* distances, int capacity);
+    static void SetLodDistance(SceneNode* node, int index, float distance);
+    static int LodIndexFor(const SceneNode* node, float distance);
 
     // The projection for a screen rectangle (null: the whole frame).
     void SetViewport(const RECT* rect);
@@ -175,6 +193,7 @@ private:
     float fieldOfView_ = 0, verticalAngle_ = 0, focalLength_ = 0, horizontalAngle_ = 0;
     RECT viewRect_{};
     float fogLow_ = 500.0f, fogHigh_ = 10000.0f;
+    float boundaryDistance_ = 1e8f;
     uint32_t fogColour_ = 0;  // index, blue, green, red
     bool fogByDay_ = false;
     bool wireFrame_ = false;

@@ -10,6 +10,8 @@
 
 #include "render/rendpit.h"
 #include "render/rendvc.h"
+#include "tests/world/wotest.h"
+#include "world/objman.h"
 
 namespace {
 
@@ -183,6 +185,43 @@ TEST_F(ViewTest, TheLockedVirtualCockpitKeepsNoNegativeElevation) {
         }
         EXPECT_EQ(view_.appliedAngles[2], view_.workingAngles[2]);
     }
+}
+
+// The player's aircraft in a world of its own.
+class PlayerView : public wotest::World {
+protected:
+    void SetUp() override {
+        wotest::World::SetUp();
+        me_ = Make(wotest::kAircraft, false, 1, true);
+        ASSERT_NE(me_, nullptr);
+        manager_.SetLocalPlayer(me_);
+        g_ObjectManager = &manager_;
+        view_.BindPanels(&pit_, nullptr);
+    }
+    void TearDown() override {
+        view_.BindPanels(nullptr, nullptr);
+        view_.Release();
+        manager_.SetLocalPlayer(nullptr);
+        g_ObjectManager = nullptr;
+        wotest::World::TearDown();
+    }
+
+    ObjectManager manager_;
+    WorldObject* me_ = nullptr;
+    PanelDouble pit_;
+    View view_;
+};
+
+TEST_F(PlayerView, ThePlayersCockpitLookingStraightUpShowsPanel32) {
+    view_.Reset();
+    view_.requestedObjects[0].Set(me_);
+    view_.requestedCount = 1;
+    view_.requestedAngles[1] = 100;
+    view_.SetView(View::kAttached, 0, View::kCockpit);
+    EXPECT_EQ(pit_.keys, (std::vector<int>{32}));
+    // Kind 1 takes no panel from the direction.
+    view_.SetView(View::kAttached, 1, View::kCockpit);
+    EXPECT_EQ(pit_.keys.back(), PitRenderer::kNoPanel);
 }
 
 }  // namespace

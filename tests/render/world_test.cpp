@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "campaign/theatdesc.h"
+#include "engine/model.h"
+#include "engine/node.h"
+#include "platform/arena.h"
 #include "outside/corekit/corekit.h"
 #include "outside/graphics/palette.h"
 #include "outside/settings/settings.h"
@@ -84,6 +87,8 @@ protected:
         sky.night = night;
         sky.skyBand = theatre_.SkyBand(night);
         sky.hazeBand = theatre_.HazeBand(night);
+        // The gradient sky, as the settings have it by default.
+        sky.gradientAngle = theatre_.SkyGradientAngle() * float(M_PI / 180.0);
         sky.nearFog = 10240.0f, sky.farFog = 20480.0f;
         sky.clouds = clouds > 0.0f;
         sky.cloudAltitude = clouds;
@@ -232,6 +237,52 @@ TEST_F(WorldScene, AboveTheDeckTheGroundIsHidden) {
     ASSERT_TRUE(Draw(120000.0, 20000.0, 4000.0, -10.0, -12.0));
     EXPECT_EQ(scene_.TerrainTriangles(), 0u);
     ExpectNearKeptFrame("clouds.bmp", Reduced(scene_.Pixels(), *palette_));
+}
+
+TEST(SceneSetup, TheBoundaryFogBeginsWithinTheFarDistanceLessItsMargin) {
+    constexpr float kFar = 51200.0f;  // (W - 4) x S / 2 of the data set's theatre
+    struct Case {
+        float boundary;
+        bool fogged;
+        float fog;
+    } cases[] = {{1e8f, false, 0}, {kFar - 18520.0f, false, 0}, {kFar - 18521.0f, true, kFar - 1.0f},
+                 {1000.0f, true, 19520.0f}, {0.0f, true, 18520.0f}};
+    for (const Case& c : cases) {
+        float fog = 0;
+        EXPECT_EQ(SceneGraph::BoundaryFog(c.boundary, kFar, fog), c.fogged) << c.boundary;
+        if (c.fogged) EXPECT_FLOAT_EQ(fog, c.fog) << c.boundary;
+    }
+}
+
+TEST(SceneSetup, ALevelsSwitchDistanceKeepsTheTableOrdered) {
+    SceneNode* node = nullptr;
+    ASSERT_EQ(NodeCreate(kNodeGeometry, &node), kStatusOk);
+    auto* lods = static_cast<ModelLod*>(platform::LowAlloc(3 * sizeof(ModelLod)));
+    auto* model = static_cast<GeometryModel*>(platform::LowAlloc(sizeof(GeometryModel)));
+    ASSERT_TRUE(lods && model);
+    std::memset(model, 0, sizeof *model);
+    model->levelCount = 3;
+    model->levels.set(lods);
+    static_cast<GeometryNodeData*>(node->typeData)->model = model;
+    struct Case {
+        float distance;
+        float expected[3];
+    } cases[] = {{350, {100, 350, 351}}, {50, {49, 50, 300}}, {0.5f, {0, 0.5f, 300}}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i) lods[i].switchDistance = 100.0f * float(i + 1);
+        SceneGraph::SetLodDistance(node, 1, c.distance);
+        float got[4] = {};
+        ASSERT_EQ(SceneGraph::GetLodDistances(node, got, 4), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(got[i], c.expected[i]) << c.distance << " " << i;
+    }
+    for (int i = 0; i < 3; ++i) lods[i].switchDistance = 100.0f * float(i + 1);
+    EXPECT_EQ(SceneGraph::LodIndexFor(node, 150), 0);
+    EXPECT_EQ(SceneGraph::LodIndexFor(node, 200), 1);
+    EXPECT_EQ(SceneGraph::LodIndexFor(node, 1e6f), 2);
+    static_cast<GeometryNodeData*>(node->typeData)->model = nullptr;
+    NodeDestroy(node);
+    platform::LowFree(lods);
+    platform::LowFree(model);
 }
 
 TEST(CloudDeck, TheWeatherPutsTheDeck) {
