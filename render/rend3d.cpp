@@ -178,11 +178,31 @@ void SceneGraph::MoveViewOffset(int direction) {
     if (camera_) NodeSetOffset(camera_, viewOffset_);
 }
 
+void SceneGraph::BlendFade(uint8_t* pixels, int width, int height, int pitch, int format, const FadeColour& colour) {
+    if (!pixels || width <= 0 || height <= 0 || colour.alpha <= 0.0f) return;
+    const float a = std::min(colour.alpha, 1.0f), keep = 1.0f - a;
+    const float r = colour.red * 255.0f * a, g = colour.green * 255.0f * a, b = colour.blue * 255.0f * a;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(pixels + size_t(y) * size_t(pitch));
+        for (int x = 0; x < width; ++x) {
+            const PaletteEntry e = UnpackPixel(format, row[x]);
+            row[x] = PackPixel(format, int(std::lround(e.r * keep + r)), int(std::lround(e.g * keep + g)),
+                               int(std::lround(e.b * keep + b)));
+        }
+    }
+}
+
 void SceneGraph::DrawFade() {
-    // The software path draws on an 8-bit screen, which fades by its
-    // palette.
+    // An 8-bit screen fades by its palette; a 16-bit one gets the colour
+    // laid over it.
     FadeColour colour;
     if (!g_Flight16Bit || !FadeFor(fadeLevel_, colour)) return;
+    PrimaryBuffer* screen = Buffer::lastPrimary;
+    if (!screen || screen->Bits() != 16) return;
+    auto* pixels = static_cast<uint8_t*>(screen->GetMemoryPtr(true, true));
+    if (!pixels) return;
+    BlendFade(pixels, screen->Width(), screen->Height(), screen->Pitch(), screen->Format(), colour);
+    screen->Finish();
 }
 
 void SceneGraph::SetSky(const Palette& palette) {

@@ -154,8 +154,10 @@ public:
     const float* ViewOffset() const { return viewOffset_; }
     bool WireFrame() const { return wireFrame_; }
     // The fade step that ends a frame's update: drawn on a 16-bit screen
-    // only.
+    // only, as a translucent colour over the whole screen.
     void DrawFade();
+    // Lays the colour over 16-bit pixels of the format (5-6-5 or 5-5-5).
+    static void BlendFade(uint8_t* pixels, int width, int height, int pitch, int format, const FadeColour& colour);
     void SetFadeLevel(int level) { fadeLevel_ = level; }
     int FadeLevel() const { return fadeLevel_; }
 

@@ -239,6 +239,27 @@ TEST_F(WorldScene, AboveTheDeckTheGroundIsHidden) {
     ExpectNearKeptFrame("clouds.bmp", Reduced(scene_.Pixels(), *palette_));
 }
 
+TEST(SceneSetup, TheSixteenBitFadeLaysItsColourOverTheScreen) {
+    struct Case {
+        int level;
+        PaletteEntry expected;  // of a white pixel
+    } cases[] = {{1, {206, 207, 206, 0}}, {17, {0, 0, 0, 0}}, {20, {255, 175, 173, 0}}, {40, {255, 255, 255, 0}}};
+    for (const Case& c : cases) {
+        FadeColour colour;
+        ASSERT_TRUE(SceneGraph::FadeFor(c.level, colour));
+        // Two rows of two pixels, a pitch of three.
+        uint16_t pixels[6] = {0xFFFF, 0xFFFF, 0x1234, 0xFFFF, 0xFFFF, 0x1234};
+        SceneGraph::BlendFade(reinterpret_cast<uint8_t*>(pixels), 2, 2, 6, kFormat565, colour);
+        for (int i : {0, 1, 3, 4}) {
+            const PaletteEntry got = UnpackPixel(kFormat565, pixels[i]);
+            EXPECT_NEAR(got.r, c.expected.r, 8) << c.level;
+            EXPECT_NEAR(got.g, c.expected.g, 4) << c.level;
+            EXPECT_NEAR(got.b, c.expected.b, 8) << c.level;
+        }
+        EXPECT_EQ(pixels[2], 0x1234);  // past the width: untouched
+    }
+}
+
 TEST(SceneSetup, TheBoundaryFogBeginsWithinTheFarDistanceLessItsMargin) {
     constexpr float kFar = 51200.0f;  // (W - 4) x S / 2 of the data set's theatre
     struct Case {
