@@ -204,6 +204,24 @@ void Simulator::FrameStatus(Buffer* buffer) {
     if (buffer) buffer->Blit();
 }
 
+namespace {
+
+// A frame of one colour shows nothing of the world.
+bool OneColour(Buffer* buffer) {
+    const auto* pixels = static_cast<const uint8_t*>(buffer->GetMemoryPtr(true, false));
+    if (!pixels) return false;
+    const int bytes = std::max(buffer->Bits() / 8, 1), row = buffer->Width() * bytes;
+    bool same = true;
+    for (int y = 0; y < buffer->Height() && same; ++y) {
+        const uint8_t* r = pixels + size_t(y) * size_t(buffer->Pitch());
+        for (int x = 0; x < row && same; ++x) same = r[x] == pixels[x % bytes];
+    }
+    buffer->Finish();
+    return same;
+}
+
+}  // namespace
+
 // The first free name from the next number on. A stored screenshot is never
 // overwritten: when every name is taken the request is skipped.
 void Simulator::SaveScreenshot(Buffer* buffer) {
@@ -220,7 +238,7 @@ void Simulator::SaveScreenshot(Buffer* buffer) {
         if (buffer && buffer->SaveToFile(name)) {
             std::error_code failed;
             const std::filesystem::path path = std::filesystem::absolute(name, failed);
-            debug("STATUS: Screenshot: %s\n", failed ? name : path.c_str());
+            debug("STATUS: Screenshot: %s%s\n", failed ? name : path.c_str(), OneColour(buffer) ? " (one colour)" : "");
         }
         return;
     }
