@@ -17,6 +17,7 @@
 #include "outside/jpeg/writers.h"
 #include "render/terrpage.h"
 #include "shell/resource.h"
+#include "tests/render/terrtest.h"
 #include "tests/shell/restest.h"
 #include "tests/support/testsupport.h"
 
@@ -75,15 +76,7 @@ protected:
             archive.Add(ResTypeCode("JPEG"), b);
         }
         Write("terrb.nob", archive);
-        theatre_.archives = {"terrb.nob"};
-        theatre_.columns = theatre_.rows = kPages;
-        theatre_.uniqueColumns = theatre_.uniqueRows = kUnique;
-        theatre_.heightBase = kBase;
-        theatre_.textureStep = kStep;
-        theatre_.pageSize = kSize;
-        theatre_.high = 2550;
-        theatre_.levels = 1;
-        theatre_.samples = kSamples;
+        theatre_ = terrtest::GridTheatre({"terrb.nob"}, {kPages, kUnique, kBase, kStep, kSize, kSamples});
         theatre_.pageTableId = kBase + 2 * kUnique * kUnique + 1;
         theatre_.defaultHeight.assign(2 + kSamples * kSamples, 0);
         theatre_.defaultHeight[0] = 2;

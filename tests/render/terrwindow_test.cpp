@@ -10,6 +10,7 @@
 
 #include "outside/settings/settings.h"
 #include "shell/resource.h"
+#include "tests/render/terrtest.h"
 #include "tests/shell/restest.h"
 #include "tests/support/testsupport.h"
 
@@ -44,15 +45,7 @@ protected:
             archive.Add(ResTypeCode("JPEG"), b);
         }
         Write("terrw.nob", archive);
-        theatre_.archives = {"terrw.nob"};
-        theatre_.columns = theatre_.rows = kPages;
-        theatre_.uniqueColumns = theatre_.uniqueRows = kUnique;
-        theatre_.heightBase = kBase;
-        theatre_.textureStep = kStep;
-        theatre_.pageSize = kSize;
-        theatre_.high = 2550;
-        theatre_.levels = 1;
-        theatre_.samples = kSamples;
+        theatre_ = terrtest::GridTheatre({"terrw.nob"}, {kPages, kUnique, kBase, kStep, kSize, kSamples});
         ASSERT_EQ(pages_.SetTheatreTerrain(theatre_), 1);
         ASSERT_EQ(pages_.Window(), 12);
     }

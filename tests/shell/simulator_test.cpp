@@ -323,6 +323,8 @@ TEST_F(ScreenshotTest, TakesTheFirstFreeNumberAndSearchesOnFromTheNext) {
     for (const char* name : {"vex00000.bmp", "vex00001.bmp", "vex00002.bmp", "vex00003.bmp", "vex00004.bmp"})
         vextest::WriteFile(folder.file(name), "stored");
     Simulator simulator(links);
+    // A frame with something on it.
+    static_cast<uint8_t*>(screen.GetMemoryPtr(true, true))[7] = 3;
     simulator.RequestScreenshot();
     const unsigned presents = PrimaryBuffer::LastFrame().number;
     simtest::LogCapture log;
@@ -338,6 +340,17 @@ TEST_F(ScreenshotTest, TakesTheFirstFreeNumberAndSearchesOnFromTheNext) {
     EXPECT_FALSE(simulator.ScreenshotRequested());
     EXPECT_EQ(PrimaryBuffer::LastFrame().number, presents + 1);
     EXPECT_EQ(vextest::ReadFile(folder.file("vex00004.bmp")), "stored");
+}
+
+TEST_F(ScreenshotTest, AFrameOfOneColourIsMarked) {
+    Simulator simulator(links);
+    simulator.RequestScreenshot();
+    simtest::LogCapture log;
+    simulator.FrameStatus(&screen);
+    char here[4096] = "";
+    ASSERT_EQ(getcwd(here, sizeof here), here);
+    EXPECT_EQ(log.With("STATUS: Screenshot: "),
+              std::vector<std::string>{"STATUS: Screenshot: " + std::string(here) + "/vex00000.bmp (one colour)"});
 }
 
 TEST_F(ScreenshotTest, NeverOverwritesAStoredScreenshot) {
