@@ -192,17 +192,18 @@ void SceneGraph::BlendFade(uint8_t* pixels, int width, int height, int pitch, in
     }
 }
 
-void SceneGraph::DrawFade() {
+bool SceneGraph::DrawFade() {
     // An 8-bit screen fades by its palette; a 16-bit one gets the colour
     // laid over it.
     FadeColour colour;
-    if (!g_Flight16Bit || !FadeFor(fadeLevel_, colour)) return;
+    if (!g_Flight16Bit || !FadeFor(fadeLevel_, colour)) return false;
     PrimaryBuffer* screen = Buffer::lastPrimary;
-    if (!screen || screen->Bits() != 16) return;
+    if (!screen || screen->Bits() != 16) return false;
     auto* pixels = static_cast<uint8_t*>(screen->GetMemoryPtr(true, true));
-    if (!pixels) return;
+    if (!pixels) return false;
     BlendFade(pixels, screen->Width(), screen->Height(), screen->Pitch(), screen->Format(), colour);
     screen->Finish();
+    return true;
 }
 
 void SceneGraph::SetSky(const Palette& palette) {

@@ -259,7 +259,9 @@ void RenderManager::Render() {
 
 void RenderManager::Update() {
     ForEach([](Renderer& r) { r.Update(); });
-    if (WorldRenderer* world = World()) world->Scene().DrawFade();
+    // A fade laid over the screen is laid under the cockpit, drawn anew.
+    if (WorldRenderer* world = World(); world && world->Scene().DrawFade())
+        if (auto* pit = static_cast<PitRenderer*>(RendererOfKind(kPitRendererKind))) pit->RedrawAll();
 }
 
 void RenderManager::Pause(int flag) {

@@ -177,6 +177,8 @@ public:
     int PanelIndex() const { return panelIndex_; }
     const CockpitPanel* CurrentPanel() const;
     int RedrawCount() const { return redrawCount_; }
+    // The whole cockpit is drawn again (over a fade laid on the screen).
+    void RedrawAll() { redrawCount_ = 1; }
     const CockpitRect& DirtyRect() const { return dirty_; }
     void InvalidateRect(int left, int top, int right, int bottom);
     // The entry's object of the current panel's art (last first), else of

@@ -154,8 +154,8 @@ public:
     const float* ViewOffset() const { return viewOffset_; }
     bool WireFrame() const { return wireFrame_; }
     // The fade step that ends a frame's update: drawn on a 16-bit screen
-    // only, as a translucent colour over the whole screen.
-    void DrawFade();
+    // only, as a translucent colour over the whole screen; true when laid.
+    bool DrawFade();
     // Lays the colour over 16-bit pixels of the format (5-6-5 or 5-5-5).
     static void BlendFade(uint8_t* pixels, int width, int height, int pitch, int format, const FadeColour& colour);
     void SetFadeLevel(int level) { fadeLevel_ = level; }

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
 #include "control/playerseam.h"
+#include "outside/graphics/buffer.h"
 #include "outside/graphics/palette.h"
+#include "render/rend3d.h"
 #include "render/rendpit.h"
+#include "render/terrpage.h"
 #include "shell/resource.h"
 #include "tests/shell/restest.h"
 #include "tests/support/testsupport.h"
@@ -209,6 +214,26 @@ TEST_F(RenderManagerTest, TheFlightsOwnRenderersAreMadeWithTheCameraBound) {
     manager.SetView(View::kAttached, 1, View::kOutside);
     auto* pit = static_cast<PitRenderer*>(manager.RendererOfKind(kPitRendererKind));
     EXPECT_EQ(pit->Panel(), PitRenderer::kNoPanel);
+}
+
+TEST_F(RenderManagerTest, OnASixteenBitScreenTheFadeIsLaidUnderANewCockpit) {
+    WriteArchive();
+    RenderManager manager;
+    ASSERT_NE(manager.World(), nullptr);
+    PrimaryBuffer screen(8, 4, 16, false, false);
+    ASSERT_EQ(Buffer::lastPrimary, &screen);
+    auto* pixels = static_cast<uint16_t*>(screen.GetMemoryPtr(true, true));
+    std::fill(pixels, pixels + 8 * 4, uint16_t(0xFFFF));
+    auto* pit = static_cast<PitRenderer*>(manager.RendererOfKind(kPitRendererKind));
+    manager.World()->Scene().SetFadeLevel(17);  // black, wholly
+    manager.Update();
+    EXPECT_EQ(pixels[0], 0xFFFF);  // an 8-bit flight fades by its palette
+    g_Flight16Bit = true;
+    manager.Update();
+    g_Flight16Bit = false;
+    EXPECT_EQ(pixels[0], 0);
+    EXPECT_EQ(pixels[31], 0);
+    EXPECT_EQ(pit->RedrawCount(), 1);
 }
 
 // The player's sounds ask the camera's mode: cockpit views keep their
