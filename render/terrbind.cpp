@@ -205,14 +205,14 @@ void TerrainPageManager::UnbindScene() {
         TerrainSceneSetPageRequest(scene_, nullptr, nullptr);
         TerrainSceneSetTextureRequest(scene_, nullptr, nullptr);
     }
-    if (jpegs_) {
-        for (Unique& u : uniques_)
-            if (u.decoding) jpegs_->RemoveFromQueue(IndexOf(u));
-    }
     for (Unique& u : uniques_) {
-        u.decoding = u.heightsArrived = u.textureArrived = false;
-        if (u.decoded) pools_[kLevelPool0 + levelsInUse_ - 1].Give(u.decoded);
-        u.decoded = nullptr;
+        u.heightsArrived = u.textureArrived = false;
+        for (int32_t j = 0; j < kMaxLevels; ++j) {
+            if (u.decodingLevel[j] && jpegs_) jpegs_->RemoveFromQueue(IndexOf(u) * kMaxLevels + j);
+            u.decodingLevel[j] = false;
+            if (u.decoded[j]) pools_[kLevelPool0 + j].Give(u.decoded[j]);
+            u.decoded[j] = nullptr;
+        }
     }
     arrivals_.clear();
     defaultHeightId_ = defaultTextureId_ = oceanTextureId_ = 0;
@@ -246,8 +246,77 @@ int TerrainPageManager::EngineHeights() const {
     return int(std::count_if(uniques_.begin(), uniques_.end(), [](const Unique& u) { return u.engineHeights; }));
 }
 
-int TerrainPageManager::EngineTextures() const {
-    return int(std::count_if(uniques_.begin(), uniques_.end(), [](const Unique& u) { return u.engineTexture; }));
+int TerrainPageManager::EngineTextures(int32_t level) const {
+    const int32_t j = level < 0 ? levelsInUse_ - 1 : level;
+    if (j < 0 || j >= kMaxLevels) return 0;
+    return int(std::count_if(uniques_.begin(), uniques_.end(), [j](const Unique& u) { return u.engineLevel[j]; }));
+}
+
+int32_t TerrainPageManager::FinestLevel(const Unique& u) const {
+    for (int32_t j = 0; j < std::min<int32_t>(levelsInUse_, kMaxLevels); ++j)
+        if (u.engineLevel[j]) return j;
+    return -1;
+}
+
+template <class F>
+void TerrainPageManager::ForLevelSquare(int32_t level, int32_t centreColumn, int32_t centreRow, F&& visit) const {
+    const int32_t half = LevelHalfWidth(level);
+    for (int32_t r = centreRow - half; r < centreRow + half; ++r)
+        for (int32_t c = centreColumn - half; c < centreColumn + half; ++c) visit(c, r);
+}
+
+void TerrainPageManager::AcquireLevel(int32_t column, int32_t row, int32_t level) {
+    Unique& u = UniqueOf(column, row);
+    if (u.levelHolders[level]++ == 0 && scene_ && u.texture.data) {
+        u.textureArrived = true;
+        arrivals_.push_back(IndexOf(u));
+    }
+}
+
+void TerrainPageManager::ReleaseLevel(int32_t column, int32_t row, int32_t level) {
+    Unique& u = UniqueOf(column, row);
+    if (u.levelHolders[level] <= 0 || --u.levelHolders[level] > 0) return;
+    DropLevel(u, level);
+}
+
+void TerrainPageManager::DropLevel(Unique& u, int32_t level) {
+    if (u.decodingLevel[level] && jpegs_) jpegs_->RemoveFromQueue(IndexOf(u) * kMaxLevels + level);
+    u.decodingLevel[level] = false;
+    if (u.engineLevel[level] && scene_) {
+        u.engineLevel[level] = false;
+        // Its pages take the next level they have.
+        RemoveEnginePages(u, true);
+        TerrainSceneReleaseTextureById(scene_, LevelTextureId(u.heightId, level));
+    }
+    u.engineLevel[level] = false;
+    if (u.decoded[level]) pools_[kLevelPool0 + level].Give(u.decoded[level]);
+    u.decoded[level] = nullptr;
+}
+
+// Finer levels than the coarsest: a square each, up to L - 2.
+void TerrainPageManager::AcquireSquares(int32_t centreColumn, int32_t centreRow) {
+    for (int32_t j = std::min<int32_t>(levelsInUse_, kMaxLevels) - 2; j >= 0; --j)
+        ForLevelSquare(j, centreColumn, centreRow, [&](int32_t c, int32_t r) { AcquireLevel(c, r, j); });
+}
+
+void TerrainPageManager::ReleaseSquares(int32_t centreColumn, int32_t centreRow) {
+    for (int32_t j = std::min<int32_t>(levelsInUse_, kMaxLevels) - 2; j >= 0; --j)
+        ForLevelSquare(j, centreColumn, centreRow, [&](int32_t c, int32_t r) { ReleaseLevel(c, r, j); });
+}
+
+void TerrainPageManager::MoveSquares(int32_t oldColumn, int32_t oldRow, int32_t newColumn, int32_t newRow) {
+    for (int32_t j = std::min<int32_t>(levelsInUse_, kMaxLevels) - 2; j >= 0; --j) {
+        const int32_t half = LevelHalfWidth(j);
+        auto inside = [half](int32_t c, int32_t r, int32_t cc, int32_t cr) {
+            return c >= cc - half && c < cc + half && r >= cr - half && r < cr + half;
+        };
+        ForLevelSquare(j, oldColumn, oldRow, [&](int32_t c, int32_t r) {
+            if (!inside(c, r, newColumn, newRow)) ReleaseLevel(c, r, j);
+        });
+        ForLevelSquare(j, newColumn, newRow, [&](int32_t c, int32_t r) {
+            if (!inside(c, r, oldColumn, oldRow)) AcquireLevel(c, r, j);
+        });
+    }
 }
 
 void TerrainPageManager::OnHeightLoaded(Unique& u) {
@@ -265,56 +334,61 @@ void TerrainPageManager::OnHeightLoaded(Unique& u) {
 
 void TerrainPageManager::PrepareTexture(Unique& u) {
     u.textureArrived = false;
-    if (u.engineTexture || u.decoding || !u.texture.data || u.holders <= 0 || levelsInUse_ <= 0) return;
-    const int32_t level = levelsInUse_ - 1, side = LevelSide(level);
-    Pool& pool = pools_[kLevelPool0 + level];
-    if (!u.decoded) u.decoded = pool.Take();
-    if (!u.decoded) {
-        debugFatal("Error: PrepareTexture: malloc for texture data item %d failed", LevelTextureId(u.heightId, level));
-        return;
-    }
+    if (!u.texture.data || u.holders <= 0 || levelsInUse_ <= 0) return;
     const int32_t id = TextureId(u);
     const int32_t size = id ? ResSize(id) : 0;
-    if (size <= 0 || !jpegs_->Add(static_cast<const uint8_t*>(u.texture.data), size_t(size),
-                                  static_cast<uint8_t*>(u.decoded), side, side, palette_.get(), IndexOf(u), this,
-                                  &PrepareTextureData)) {
-        pool.Give(u.decoded);
-        u.decoded = nullptr;
-        return;
+    if (size <= 0) return;
+    const int32_t coarsest = std::min<int32_t>(levelsInUse_, kMaxLevels) - 1;
+    for (int32_t j = coarsest; j >= 0; --j) {
+        // The finer levels are not decoded while time runs faster.
+        const bool wanted = j == coarsest || (u.levelHolders[j] > 0 && timeFactor_ == 1);
+        if (!wanted || u.engineLevel[j] || u.decodingLevel[j]) continue;
+        Pool& pool = pools_[kLevelPool0 + j];
+        if (!u.decoded[j]) u.decoded[j] = pool.Take();
+        if (!u.decoded[j]) {
+            debugFatal("Error: PrepareTexture: malloc for texture data item %d failed", LevelTextureId(u.heightId, j));
+            return;
+        }
+        const int32_t side = LevelSide(j);
+        if (!jpegs_->Add(static_cast<const uint8_t*>(u.texture.data), size_t(size),
+                         static_cast<uint8_t*>(u.decoded[j]), side, side, palette_.get(), IndexOf(u) * kMaxLevels + j,
+                         this, &PrepareTextureData)) {
+            pool.Give(u.decoded[j]);
+            u.decoded[j] = nullptr;
+            continue;
+        }
+        u.decodingLevel[j] = true;
     }
-    u.decoding = true;
 }
 
 void TerrainPageManager::PrepareTextureData(int32_t index, void* user, bool decoded) {
     auto* self = static_cast<TerrainPageManager*>(user);
-    if (index < 0 || size_t(index) >= self->uniques_.size()) return;
-    Unique& u = self->uniques_[size_t(index)];
-    u.decoding = false;
-    if (!self->scene_ || !u.decoded) return;
-    const int32_t level = self->levelsInUse_ - 1, side = self->LevelSide(level);
+    const int32_t level = index % kMaxLevels;
+    if (index < 0 || size_t(index / kMaxLevels) >= self->uniques_.size()) return;
+    Unique& u = self->uniques_[size_t(index / kMaxLevels)];
+    u.decodingLevel[level] = false;
+    if (!self->scene_ || !u.decoded[level]) return;
+    const int32_t side = self->LevelSide(level);
     const int32_t id = self->LevelTextureId(u.heightId, level);
-    // An undecodable texture leaves the default on the page.
-    if (!decoded || !self->RegisterTexture(static_cast<const uint8_t*>(u.decoded), side, side, id)) {
+    // An undecodable texture leaves the page what it has.
+    if (!decoded || !self->RegisterTexture(static_cast<const uint8_t*>(u.decoded[level]), side, side, id)) {
         debug("PrepareTextureData: Error preparing texture %d (%d) , lod %d\n", id, u.heightId, level);
-        self->pools_[kLevelPool0 + level].Give(u.decoded);
-        u.decoded = nullptr;
+        self->pools_[kLevelPool0 + level].Give(u.decoded[level]);
+        u.decoded[level] = nullptr;
         return;
     }
-    u.engineTexture = true;
-    self->RemoveEnginePages(u, true);
+    u.engineLevel[level] = true;
+    // The finest level a page has is the one it shows.
+    if (self->FinestLevel(u) == level) self->RemoveEnginePages(u, true);
 }
 
 void TerrainPageManager::ReleaseEngine(Unique& u) {
     u.heightsArrived = u.textureArrived = false;
     if (!scene_) return;
-    if (u.decoding && jpegs_) jpegs_->RemoveFromQueue(IndexOf(u));
-    u.decoding = false;
-    if (u.engineHeights || u.engineTexture) RemoveEnginePages(u, false);
+    if (u.engineHeights || FinestLevel(u) >= 0) RemoveEnginePages(u, false);
     if (u.engineHeights) TerrainSceneReleaseHeightsById(scene_, u.heightId);
-    if (u.engineTexture) TerrainSceneReleaseTextureById(scene_, LevelTextureId(u.heightId, levelsInUse_ - 1));
-    u.engineHeights = u.engineTexture = false;
-    if (u.decoded) pools_[kLevelPool0 + levelsInUse_ - 1].Give(u.decoded);
-    u.decoded = nullptr;
+    u.engineHeights = false;
+    for (int32_t j = 0; j < kMaxLevels; ++j) DropLevel(u, j);
 }
 
 void TerrainPageManager::RemoveEnginePages(const Unique& u, bool texturesOnly) {
@@ -355,8 +429,10 @@ void TerrainPageManager::RequestTexture(int32_t row, int32_t column, int32_t lev
     TerrainPage* page = nullptr;
     if (TerrainSceneGetPage(self->scene_, &page, column, row, 0) != kStatusOk || !page || page->textureSet) return;
     const Unique& u = self->UniqueOf(column, row);
-    const int32_t id = self->LevelTextureId(u.heightId, self->levelsInUse_ - 1);
-    if (u.engineTexture && TerrainPageUseTexture(self->scene_, page, id) == kStatusOk) return;
+    const int32_t finest = self->FinestLevel(u);
+    const int32_t id = self->LevelTextureId(u.heightId, std::max(finest, self->levelsInUse_ - 1));
+    if (finest >= 0 && TerrainPageUseTexture(self->scene_, page, self->LevelTextureId(u.heightId, finest)) == kStatusOk)
+        return;
     if (u.placeholder) {
         if (self->oceanTextureId_ && TerrainPageUseTexture(self->scene_, page, self->oceanTextureId_) == kStatusOk)
             return;

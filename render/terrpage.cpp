@@ -446,6 +446,7 @@ int TerrainPageManager::LoadAreaPages(const WOPosition& player) {
     placedAt_ = player;
     windowPlaced_ = true;
     ForWindow(centreColumn_, centreRow_, [&](int32_t c, int32_t r) { Acquire(c, r, true); });
+    AcquireSquares(centreColumn_, centreRow_);
     FlushEngine();
     ++windowLoads_;
     debug("TerrainPageManager: the window of %d x %d pages around page (%d, %d): %d resident\n", window_, window_,
@@ -460,7 +461,10 @@ void TerrainPageManager::DrainRing(int count) {
 
 void TerrainPageManager::DropWindow() {
     DrainRing(Ring::kSize);
-    if (windowPlaced_) ForWindow(centreColumn_, centreRow_, [&](int32_t c, int32_t r) { Release(c, r); });
+    if (windowPlaced_) {
+        ReleaseSquares(centreColumn_, centreRow_);
+        ForWindow(centreColumn_, centreRow_, [&](int32_t c, int32_t r) { Release(c, r); });
+    }
     windowPlaced_ = false;
 }
 
@@ -492,6 +496,7 @@ void TerrainPageManager::Predict(const WOPosition& player, int timeFactor) {
     ForWindow(nc, nr, [&](int32_t c, int32_t r) {
         if (!inside(c, r, oc, orow)) Acquire(c, r, false);
     });
+    MoveSquares(oc, orow, nc, nr);
     centreColumn_ = column, centreRow_ = row;
     placedAt_ = player;
 }
@@ -510,6 +515,7 @@ int TerrainPageManager::UpdateAt(int frames, const WOPosition* player, int timeF
         return 0;
     }
     const int t = std::max(timeFactor, 1);
+    timeFactor_ = t;
     if (player) Predict(*player, t);
     if (queue_ && t == 1) {
         queue_->Process(frames);

@@ -79,7 +79,9 @@ public:
     int RepeatTextures() const { return int(repeats_.size()); }
     // Pages whose heights and coarsest texture the engine holds now.
     int EngineHeights() const;
-    int EngineTextures() const;
+    // Pages whose texture of that level (0 finest of those in use; -1 the
+    // coarsest) the engine holds now.
+    int EngineTextures(int32_t level = -1) const;
     // Hands the engine what arrived since the last call and decodes the
     // waiting textures (the frame's update and the window's load do it).
     void FlushEngine();
@@ -158,6 +160,7 @@ private:
     };
     // A resource the window holds: its data, or the pool item a queued read
     // goes into.
+    static constexpr int kMaxLevels = 3;
     struct Unique;
     struct Held {
         void* data = nullptr;
@@ -174,11 +177,16 @@ private:
         Held height, texture;
         bool placeholder = false;
         bool shortReported = false;
-        // The engine side: heights parsed, the coarsest level decoded into
-        // a level-pool item and registered; waiting for the next flush.
-        bool engineHeights = false, engineTexture = false;
-        bool heightsArrived = false, textureArrived = false, decoding = false;
-        void* decoded = nullptr;
+        // The engine side: heights parsed; each texture level in use
+        // decoded into an item of its pool and registered; what arrived
+        // waits for the next flush. The coarsest level is wanted while the
+        // page is held, a finer one while window pages of its square hold
+        // it.
+        bool engineHeights = false;
+        bool heightsArrived = false, textureArrived = false;
+        int levelHolders[kMaxLevels] = {};
+        bool engineLevel[kMaxLevels] = {}, decodingLevel[kMaxLevels] = {};
+        void* decoded[kMaxLevels] = {};
     };
     // Fixed items of the low arena, growing by a step when all are taken.
     class Pool {
@@ -256,6 +264,19 @@ private:
     void Arrived(Held& held);
     void OnHeightLoaded(Unique& u);
     void PrepareTexture(Unique& u);
+    // The finer levels' squares around the window's centre: a window page
+    // inside level j's square holds that level.
+    template <class F>
+    void ForLevelSquare(int32_t level, int32_t centreColumn, int32_t centreRow, F&& visit) const;
+    int32_t LevelHalfWidth(int32_t level) const { return (window_ / 4) * (level + 1); }
+    void AcquireLevel(int32_t column, int32_t row, int32_t level);
+    void ReleaseLevel(int32_t column, int32_t row, int32_t level);
+    void DropLevel(Unique& u, int32_t level);
+    void AcquireSquares(int32_t centreColumn, int32_t centreRow);
+    void ReleaseSquares(int32_t centreColumn, int32_t centreRow);
+    void MoveSquares(int32_t oldColumn, int32_t oldRow, int32_t newColumn, int32_t newRow);
+    // The finest level of a unique page the engine holds; -1 none.
+    int32_t FinestLevel(const Unique& u) const;
     // What the engine holds of a unique page goes (its last holder left).
     void ReleaseEngine(Unique& u);
     // The engine's pages of a unique page's copies are dropped (they ask
@@ -294,6 +315,8 @@ private:
     std::vector<int32_t> arrivals_;  // unique pages with something new
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> repeats_;
     int32_t defaultHeightId_ = 0, defaultTextureId_ = 0, oceanTextureId_ = 0;
+    // Finer levels decode only while time runs at its normal rate.
+    int timeFactor_ = 1;
     std::set<int32_t> reported_;
 };
 

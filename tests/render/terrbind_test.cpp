@@ -14,6 +14,7 @@
 #include "engine/tpage.h"
 #include "engine/tscene.h"
 #include "outside/graphics/palette.h"
+#include "outside/settings/settings.h"
 #include "outside/jpeg/writers.h"
 #include "render/terrpage.h"
 #include "shell/resource.h"
@@ -201,6 +202,72 @@ TEST_F(TerrainBinding, ClearSceneLeavesTheEngineOnlyTheDefaults) {
     pages_.UnbindScene();
     EXPECT_FALSE(pages_.Bound());
     EXPECT_EQ(scene_->pageRequest, nullptr);
+}
+
+// Two texture levels in use (TerrainDetail 1): the coarsest (32 x 32) for
+// every page of the window, the finest (128 x 128) in the square of half
+// width W / 4 = 3 around the centre page, which the pages there show.
+class TwoLevels : public TerrainBinding {
+protected:
+    void SetUp() override {
+        detail_ = SystemSettings::TerrainDetail();
+        SystemSettings::SetTerrainDetail(1);
+        TerrainBinding::SetUp();
+        pages_.RemoveTerrain();
+        theatre_.levels = 2;
+        ASSERT_EQ(pages_.SetTheatreTerrain(theatre_), 1);
+        ASSERT_EQ(pages_.LevelsInUse(), 2);
+    }
+    void TearDown() override {
+        TerrainBinding::TearDown();
+        SystemSettings::SetTerrainDetail(detail_);
+    }
+    int32_t Side(int32_t c, int32_t r) {
+        TerrainPage* page = EnginePage(c, r);
+        if (!page || !page->textureSet || page->textureSet->levelCount < 1) return 0;
+        return static_cast<const TextureImage*>(page->textureSet->levels[0])->width;
+    }
+    int detail_ = 0;
+};
+
+TEST_F(TwoLevels, TheSquareAroundTheCentreShowsTheFinestLevel) {
+    ASSERT_TRUE(pages_.InitScene(engine_, scene_, nullptr, &palette_));
+    pages_.LoadAreaPages(Page(20, 7));
+    // Land pages with a texture in columns [c0, c1) of rows 4 to 9.
+    auto land = [&](int32_t c0, int32_t c1) {
+        int n = 0;
+        for (int32_t r = 4; r < 10; ++r)
+            for (int32_t c = c0; c < c1; ++c) n += !Water(Unique(c, r)) && Unique(c, r) != kDamaged;
+        return n;
+    };
+    EXPECT_EQ(pages_.EngineTextures(0), land(17, 23));
+    EXPECT_EQ(pages_.EngineTextures(1), pages_.EngineTextures());
+    struct Case {
+        int32_t column, row, side;
+    } cases[] = {{20, 7, 128}, {17, 4, 128}, {22, 9, 128}, {23, 7, 32}, {16, 7, 32}, {20, 10, 32}, {22, 3, 32}};
+    for (const Case& c : cases) {
+        if (Water(Unique(c.column, c.row))) continue;
+        EXPECT_EQ(Side(c.column, c.row), c.side) << c.column << ", " << c.row;
+        EXPECT_EQ(TextureIdOf(c.column, c.row),
+                  pages_.LevelTextureId(pages_.HeightId(c.column, c.row), c.side == 128 ? 0 : 1));
+    }
+    // A move of a page east: column 23 comes into the square, 17 leaves it.
+    const WOPosition moved = Page(21, 7);
+    for (int i = 0; i < 20; ++i) pages_.UpdateAt(60, &moved, 1);
+    EXPECT_EQ(pages_.EngineTextures(0), land(18, 24));
+    EXPECT_EQ(Side(23, 7), 128);
+    EXPECT_EQ(Side(17, 7), 32);
+    // At eight times the time the square moves on, but no finer level
+    // decodes: column 24 keeps its coarsest.
+    const WOPosition fast = Page(22, 7);
+    pages_.UpdateAt(60, &fast, 8);
+    EXPECT_EQ(pages_.EngineTextures(0), land(19, 24));
+    EXPECT_EQ(Side(24, 7), 32);
+    EXPECT_TRUE(pages_.ClearScene());
+    EXPECT_EQ(pages_.EngineTextures(0), 0);
+    EXPECT_EQ(pages_.EngineTextures(1), 0);
+    EXPECT_EQ(pages_.PoolInUse(TerrainPageManager::kLevelPool0), 0u);
+    EXPECT_EQ(pages_.PoolInUse(TerrainPageManager::PoolKind(TerrainPageManager::kLevelPool0 + 1)), 0u);
 }
 
 }  // namespace
