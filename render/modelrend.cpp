@@ -171,6 +171,9 @@ void ModelRenderer::Update(int) {
     if (!CheckRange() || !handle_) return;
     ObjectScene* scene = SceneOf();
     if (!scene) return;
+    // Shown before the scene was set up (the player's aircraft, by the
+    // first view): the model is held but has no node yet.
+    if (!handle_->node && handle_->model && handle_->state == ModelHandle::kReady) AcquireModel(handle_, handle_->model);
     // A model that arrived since: its node is new.
     if (handle_->node && handle_->node != setUpNode_) SetUpNode();
     if (!handle_->node) return;

@@ -7,6 +7,7 @@
 #include "engine/alloc.h"
 #include "engine/gquad.h"
 #include "engine/material.h"
+#include "engine/matrix.h"
 #include "engine/model.h"
 #include "engine/node.h"
 #include "engine/nodemodel.h"
@@ -167,6 +168,11 @@ void ObjectView::PlaceNode(SceneNode* node, const double position[3], const Mat3
 }
 
 void ObjectView::SetNodeUser(SceneNode*, void*) {}
+
+void ObjectView::SetPartTransform(SceneNode* node, int part, const Matrix44& m) {
+    // Geometry without that part answers an index error: nothing to turn.
+    if (impl_->nodes.count(node) && part >= 0) NodeSetPartTransform(node, uint32_t(part), &m);
+}
 
 bool ObjectView::AttachShadow(SceneNode* node, Material* material) {
     if (!impl_->nodes.count(node) || !material || impl_->shadows.count(node)) return false;

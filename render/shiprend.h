@@ -19,4 +19,16 @@ public:
     // rest.
     void StartDeckAnimation(int slot) { (void)slot; }
     void StopDeckAnimation(int slot) { (void)slot; }
+
+protected:
+    // The deck-animation slots never start, so every part rests at 0; the
+    // carrier's part names keep their first bytes.
+    float PartAngle(const ModelPart&, bool* enable, float*) override {
+        *enable = true;
+        return 0.0f;
+    }
+    const PartCode* PartNames(int* count) const override {
+        *count = 0;
+        return nullptr;
+    }
 };

@@ -8,12 +8,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "engine/model.h"
 #include "outside/lobbykit/lobbykit.h"
+#include "engine/matrix.h"
+#include "platform/arena.h"
+#include "render/modelhard.h"
+#include "render/modelres.h"
 #include "render/modelvw.h"
 #include "render/worender.h"
 #include "shell/resqueue.h"
@@ -228,6 +233,26 @@ TEST_F(ModelRendererTest, AShownObjectIsPlacedAndActiveTogglesItsNode) {
     EXPECT_FALSE(r->Active());
     o->RendererCall(1);
     EXPECT_TRUE(NodeOf(o).shown);
+}
+
+// The first view shows the player's aircraft before the flight's scene is
+// set up: its node is made on the first update with a scene.
+TEST_F(ModelRendererTest, ShownBeforeTheSceneItsNodeComesWithTheScene) {
+    WorldObject* o = MakeAt(kJet, 10, 20, 30);
+    ModelRenderer* r = RendererOf(o);
+    modelres::SetScene(nullptr);
+    r->SetVisibilityMode(RenderObject::kAlwaysShown, true);
+    ASSERT_TRUE(r->Shown());
+    ASSERT_NE(r->Handle(), nullptr);
+    EXPECT_EQ(r->Handle()->node, nullptr);
+    r->Update(0);
+    modelres::SetScene(&scene);
+    r->Update(0);
+    ASSERT_NE(r->Handle()->node, nullptr);
+    EXPECT_EQ(NodeOf(o).model, r->Handle()->model);
+    EXPECT_TRUE(NodeOf(o).shown);
+    EXPECT_EQ(NodeOf(o).position[1], 20.0);
+    EXPECT_TRUE(r->ResourcesReady());
 }
 
 TEST_F(ModelRendererTest, ALateModelShowsItsFallbackUntilItArrives) {
@@ -479,6 +504,118 @@ TEST_F(ModelViewerTest, TheDistanceSwingsBetweenItsBoundsAndStopsWhileReleased) 
     viewer->Command("release");
     viewer->Update(1.0f);
     EXPECT_NEAR(viewer->Pitch(), 1.5707964f, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr float kRad = 0.017453293f;
+
+// Gear legs swing from 0.25 to 0.99 and vanish below 0.011; the doors are
+// open from 0.25 on.
+TEST(PartAngles, TheGearSwingsBetweenItsThresholds) {
+    struct Case {
+        float g;
+        bool enabled;
+        float leg, door;  // degrees, limits 0 and 90
+    } cases[] = {
+        {0.0f, false, 0, 0},      {0.0109f, false, 0, 0},   {0.011f, true, 0, 0.1f * 90 / 24},
+        {0.25f, true, 0, 90},     {0.62f, true, 45, 90},    {0.99f, true, 90, 90},
+        {1.0f, true, 90, 90},
+    };
+    for (const Case& c : cases) {
+        bool leg = false, door = false;
+        EXPECT_NEAR(VexRenderer::GearLegAngle(c.g, 0, 90, &leg), c.leg * kRad, 1e-4f) << c.g;
+        EXPECT_NEAR(VexRenderer::GearDoorAngle(c.g, 0, 90, &door), c.door * kRad, 1e-4f) << c.g;
+        EXPECT_EQ(leg, c.enabled) << c.g;
+        EXPECT_EQ(door, c.enabled) << c.g;
+    }
+}
+
+// Toggling the hook again within 2.5 s restarts it over the full range
+// from the other end, not from where it was.
+TEST(PartAngles, TheHookRestartsFromTheOtherEnd) {
+    VexRenderer::Hook hook;
+    EXPECT_FLOAT_EQ(hook.Step(false, 0.0f, 0, 70), 70);  // settled up
+    EXPECT_FLOAT_EQ(hook.Step(true, 10.0f, 0, 70), 70);  // lowering starts at the top
+    EXPECT_FLOAT_EQ(hook.Step(true, 11.0f, 0, 70), 70 - 70 * 0.4f);
+    EXPECT_FLOAT_EQ(hook.Step(false, 11.5f, 0, 70), 0) << "raised again: from the bottom";
+    EXPECT_FLOAT_EQ(hook.Step(false, 12.5f, 0, 70), 28);
+    EXPECT_FLOAT_EQ(hook.Step(false, 14.0f, 0, 70), 70) << "2.5 s on: the end";
+    EXPECT_EQ(hook.settled, 1);
+    EXPECT_FLOAT_EQ(hook.Step(false, 20.0f, 0, 70), 70);
+}
+
+// Propeller angles stay whole degrees below 360 past a day of flight,
+// where 30000 t no longer fits in 32 bits.
+TEST(PartAngles, PropellersTurnInSixtyFourBits) {
+    EXPECT_EQ(PropRenderer::SpinDegrees(0.0, 30000.0), 0);
+    EXPECT_EQ(PropRenderer::SpinDegrees(0.001, 30000.0), 30);
+    EXPECT_EQ(PropRenderer::SpinDegrees(1.0, 12.0), 12);
+    const double day = 86400.25;  // 30000 t = 2,592,007,500
+    EXPECT_EQ(PropRenderer::SpinDegrees(day, 30000.0), int(2592007500LL % 360));
+    EXPECT_EQ(PropRenderer::SpinDegrees(day, 3000.0), int(259200750LL % 360));
+    GameClock::SetGameTime(1000);
+    PropRenderer prop(nullptr);
+    EXPECT_NEAR(prop.AngleOf(3, 80, 1.0, 5000), 12 * kRad, 1e-5f) << "the wings wait 5 s";
+    EXPECT_NEAR(prop.AngleOf(3, 80, 1.0, 6001), 80 * kRad, 1e-5f);
+    EXPECT_EQ(prop.AngleOf(7, 80, 1.0, 6001), 0.0f);
+}
+
+// Names in the table take its code, others keep their first byte; the
+// prepared axis is the unit pivot-to-point direction in (x, z, y).
+TEST(PartAngles, PreparingATableCodesNamesAndAxes) {
+    // Part tables live in the low arena, as loaded models do.
+    auto* block = static_cast<uint8_t*>(platform::LowAllocZeroed(3 * sizeof(ModelPart) + 48));
+    ASSERT_NE(block, nullptr);
+    auto* parts = reinterpret_cast<ModelPart*>(block);
+    auto names = reinterpret_cast<char(*)[16]>(block + 3 * sizeof(ModelPart));
+    const char* given[3] = {"TailHook", "Zebra", "FrtGear"};
+    for (int i = 0; i < 3; ++i) {
+        std::strcpy(names[i], given[i]);
+        parts[i].name.set(names[i]);
+    }
+    parts[0].kind = 1;
+    const float a[3] = {1, 2, 3}, b[3] = {1, 2, 7};
+    std::copy(a, a + 3, parts[0].pointA);
+    std::copy(b, b + 3, parts[0].pointB);
+    parts[1].kind = 0;
+    const float b1[3] = {4, 5, 6};
+    std::copy(b1, b1 + 3, parts[1].pointB);
+    parts[2].kind = 255;
+    int32_t count = 3;
+    int n = 0;
+    const PartCode* table = VexRenderer::Names(&n);
+    EXPECT_EQ(n, 22);
+    HierarchicalRenderer::PrepareTable(parts, &count, table, n);
+    EXPECT_EQ(count, -3);
+    EXPECT_EQ(uint8_t(names[0][0]), 21);
+    EXPECT_EQ(names[1][0], 'Z');
+    EXPECT_EQ(names[2][0], 'F') << "an inactive part stays as it was";
+    EXPECT_FLOAT_EQ(parts[0].pointB[0], 0);
+    EXPECT_FLOAT_EQ(parts[0].pointB[1], 1);
+    EXPECT_FLOAT_EQ(parts[0].pointB[2], 0);
+    EXPECT_FLOAT_EQ(parts[0].pointA[1], 3);
+    EXPECT_FLOAT_EQ(parts[1].pointB[1], 6);
+    EXPECT_FLOAT_EQ(parts[1].pointB[2], 5);
+    HierarchicalRenderer::PrepareTable(parts, &count, table, n);
+    EXPECT_EQ(count, -3) << "prepared once";
+
+    // A quarter turn about that axis keeps the pivot and moves the rest.
+    Matrix44 m;
+    const float none[3] = {0, 0, 0};
+    HierarchicalRenderer::PartMatrix(parts[0], 90 * kRad, true, none, &m);
+    auto apply = [&](const float p[3], int j) { return p[0] * m(0, j) + p[1] * m(1, j) + p[2] * m(2, j) + m(3, j); };
+    const float pivot[3] = {parts[0].pointA[0], parts[0].pointA[1], parts[0].pointA[2]};
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(apply(pivot, j), pivot[j], 1e-5f);
+    const float away[3] = {pivot[0] + 1, pivot[1], pivot[2]};
+    EXPECT_NEAR(apply(away, 1), pivot[1], 1e-5f) << "on the axis' plane";
+    EXPECT_NEAR(std::fabs(apply(away, 2) - pivot[2]), 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(m(3, 3), 1.0f);
+    HierarchicalRenderer::PartMatrix(parts[0], 0, false, none, &m);
+    EXPECT_FLOAT_EQ(m(3, 3), 0.0f) << "hidden";
+    platform::LowFree(block);
 }
 
 }  // namespace
