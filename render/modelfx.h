@@ -1,8 +1,9 @@
 // The renderers of explosions, flak, debris, chaff and weapons.
 //
-// First forms: an explosion or flak burst shows one model of its list
-// (chosen at random when the instance is made) at the object; its frames
-// are not played yet. Debris and chaff clouds draw nothing yet. A weapon
+// An explosion or flak burst shows one model of its list (chosen at random
+// when the instance is made) at the object and plays its materials as
+// frames, 8 a second; after the last frame, or once out of range, the
+// effect object is deleted. Debris and chaff clouds draw nothing yet. A weapon
 // draws its model as ModelRenderer does; its exhaust glow, light and smoke
 // trail are not built yet.
 #pragma once
@@ -11,6 +12,8 @@
 
 class DecalRenderer : public RenderObject {
 public:
+    static constexpr float kFramesPerSecond = 8.0f;
+
     explicit DecalRenderer(WorldObject* owner) : RenderObject(owner) {}
     ~DecalRenderer() override { Hide(); }
 
@@ -19,12 +22,17 @@ public:
     void CreateInstance() override;
     void ReleaseInstance() override;
     const ModelHandle* Handle() const { return handle_; }
+    // The frame drawn, -1 before the first.
+    int Frame() const { return frame_; }
 
 protected:
     // The models of the class's list.
     virtual ModelRecord** Models(int* count) const = 0;
+    void QueueOwnerDelete();
 
     ModelHandle* handle_ = nullptr;
+    float startTime_ = 0;
+    int frame_ = -1;
 };
 
 // One explosion class: its list and its loaded models.

@@ -169,6 +169,14 @@ void ObjectView::PlaceNode(SceneNode* node, const double position[3], const Mat3
 
 void ObjectView::SetNodeUser(SceneNode*, void*) {}
 
+void ObjectView::SetNodeMaterials(SceneNode* node, Material** materials, int count) {
+    auto found = impl_->nodes.find(node);
+    if (found == impl_->nodes.end() || !materials || count <= 0) return;
+    // The engine keeps the list's address: the node's own copy.
+    found->second.assign(materials, materials + count);
+    NodeSetMaterialList(node, count, found->second.data());
+}
+
 void ObjectView::SetPartTransform(SceneNode* node, int part, const Matrix44& m) {
     // Geometry without that part answers an index error: nothing to turn.
     if (impl_->nodes.count(node) && part >= 0) NodeSetPartTransform(node, uint32_t(part), &m);

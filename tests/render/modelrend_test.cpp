@@ -17,15 +17,18 @@
 #include "outside/lobbykit/lobbykit.h"
 #include "engine/matrix.h"
 #include "platform/arena.h"
+#include "render/modelfx.h"
 #include "render/modelhard.h"
 #include "render/modelres.h"
 #include "render/modelvw.h"
+#include "render/shiprend.h"
 #include "render/worender.h"
 #include "shell/resqueue.h"
 #include "shell/gameclock.h"
 #include "tests/render/objscenetest.h"
 #include "tests/world/wotest.h"
 #include "tools/model/modelwriter.h"
+#include "world/weapload.h"
 
 namespace {
 
@@ -71,12 +74,29 @@ list 61005 smokeheavy
 list 61041 smokelight
 list 61011 jet hull stub
 list 61013 shade shade shade shade shade shade shade
+material f01 255 250 200
+material f02 255 240 150
+material f03 255 220 100
+material f04 255 200 70
+material f05 255 170 50
+material f06 250 140 40
+material f07 230 110 30
+material f08 200 90 30
+material f09 160 80 40
+material f10 120 70 50
+material f11 90 70 60
+material f12 70 65 60
+model boom
+  materials f01 f02 f03 f04 f05 f06 f07 f08 f09 f10 f11 f12
+  box f01 0 0 0  4 4 4
+end
 list 61015 seat
+list 61017 boom
 )";
 
 constexpr int32_t kModelBase = 62000;
 
-enum Type : uint16_t { kJet = 1, kShip = 2, kTank = 3, kFire = 4, kSeatType = 5, kLate = 6, kHulk = 7 };
+enum Type : uint16_t { kJet = 1, kShip = 2, kTank = 3, kFire = 4, kSeatType = 5, kLate = 6, kHulk = 7, kBoom = 8, kBoat = 9 };
 
 class ModelRendererTest : public wotest::World {
 protected:
@@ -127,6 +147,8 @@ protected:
         add(kSeatType, 1, WOFlags::kEffect, 8, "seat");
         add(kLate, 3, WOFlags::kAircraft, 1, "late");  // in no list nor table
         add(kHulk, 1, WOFlags::kEffect, 1, "stub");
+        add(kBoom, 1, WOFlags::kEffect, 1, nullptr);
+        add(kBoat, 6, WOFlags::kNaval, 2, "hull");
         return db;
     }
     wodtable::Table Types() {
@@ -134,6 +156,8 @@ protected:
         for (uint16_t type : {kJet, kShip, kTank, kFire, kLate, kHulk})
             table.Add({type, {"Create_TestObject", "Create_ModelRenderer", "", "", "", "", ""}});
         table.Add({kSeatType, {"Create_TestObject", "Create_EjectionModelRenderer", "", "", "", "", ""}});
+        table.Add({kBoom, {"Create_TestObject", "Create_AirExplosionRenderer", "", "", "", "", ""}});
+        table.Add({kBoat, {"Create_TestObject", "Create_ShipRenderer", "", "", "", "", ""}});
         return table;
     }
     uint32_t Id(const std::string& name) const { return ids.at(name); }
@@ -253,6 +277,146 @@ TEST_F(ModelRendererTest, ShownBeforeTheSceneItsNodeComesWithTheScene) {
     EXPECT_TRUE(NodeOf(o).shown);
     EXPECT_EQ(NodeOf(o).position[1], 20.0);
     EXPECT_TRUE(r->ResourcesReady());
+}
+
+// The class-wide lists load before the flight's scene exists; their
+// materials are made once it does, so shadows and smoke still draw.
+TEST_F(ModelRendererTest, ListsLoadedBeforeTheSceneStillGiveShadowsAndSmoke) {
+    WORenderManager::FreeDefaults();
+    modelres::SetScene(nullptr);
+    WORenderManager::LoadDefaults();
+    ResProcessQueue(0);
+    modelres::SetScene(&scene);
+    WorldObject* o = MakeAt(kJet);
+    o->Renderer()->Update(0);
+    ASSERT_NE(RendererOf(o)->Handle(), nullptr);
+    EXPECT_TRUE(NodeOf(o).shadow);
+    EXPECT_NE(NodeOf(o).shadowMaterial, nullptr);
+    o->SetDamageState(3);
+    o->Renderer()->Update(0);
+    ASSERT_NE(scene.OnlySmoke(), nullptr);
+    EXPECT_NE(scene.OnlySmoke()->material, nullptr);
+}
+
+// An explosion plays its 12 materials at 8 a second and is deleted 1.5 s
+// after it was made; one made out of range goes on its first update.
+TEST_F(ModelRendererTest, AnExplosionPlaysItsFramesThenEnds) {
+    WorldObject* o = MakeAt(kBoom, 100);
+    auto* r = static_cast<DecalRenderer*>(o->Renderer());
+    r->Update(0);
+    ASSERT_NE(r->Handle(), nullptr);
+    ASSERT_NE(r->Handle()->node, nullptr);
+    const ModelRecord* boom = r->Handle()->model;
+    ASSERT_EQ(boom->count, 12);
+    objscenetest::NodeState& node = scene.states[r->Handle()->node];
+    EXPECT_EQ(node.frame, modelres::EngineMaterial(boom, 0));
+    EXPECT_EQ(node.position[0], 100.0);
+    struct Step {
+        uint32_t ms;
+        int frame;
+        bool ended;
+    } steps[] = {{1110, 0, false}, {1130, 1, false}, {1990, 7, false}, {2490, 11, false}, {2510, 11, true}};
+    for (const Step& step : steps) {
+        GameClock::SetGameTime(step.ms);
+        r->Update(0);
+        EXPECT_EQ(r->Frame(), step.frame) << step.ms;
+        EXPECT_EQ(node.frame, modelres::EngineMaterial(boom, step.frame)) << step.ms;
+        EXPECT_EQ(o->Flags().HasState(WOFlags::kQueuedForDeletion), step.ended) << step.ms;
+    }
+    WorldObject* far = MakeAt(kBoom, 9000);
+    far->Renderer()->Update(0);
+    EXPECT_TRUE(far->Flags().HasState(WOFlags::kQueuedForDeletion));
+    EXPECT_EQ(static_cast<DecalRenderer*>(far->Renderer())->Handle(), nullptr);
+}
+
+// A ship's first step lays a full wake behind it; standing still it keeps
+// that wake unchanged, and steaming on adds a segment every 6 s.
+TEST_F(ModelRendererTest, AStillShipKeepsItsWake) {
+    WorldObject* o = MakeAt(kBoat, 100, 200);
+    auto* r = static_cast<ShipRenderer*>(o->Renderer());
+    r->Update(0);
+    ASSERT_NE(r->Wake(), nullptr);
+    ASSERT_EQ(int(r->Wake()->Segments().size()), ShipWake::kMaxSegments);
+    Mat3x3 m;
+    o->GetOrientation(m);
+    const double heading[2] = {m.m[0][0], m.m[0][1]};
+    const ShipWake::Segment laid = r->Wake()->Segments().front();
+    // The newest segment lies astern: behind the ship along its heading.
+    const double back = (laid.left[0] + laid.right[0]) / 2 - 100, side = (laid.left[1] + laid.right[1]) / 2 - 200;
+    EXPECT_LT(back * heading[0] + side * heading[1], 0.0);
+    GameClock::SetGameTime(1500);
+    r->Update(1);  // from the laid wake's end to the stern
+    EXPECT_LT(r->Wake()->Accumulated(), ShipWake::kInterval) << "no burst of segments after the laying";
+    const ShipWake::Segment newest = r->Wake()->Segments().front();
+    for (uint32_t t : {2000u, 9000u, 30000u}) {
+        GameClock::SetGameTime(t);
+        r->Update(1);
+        r->Update(0);
+        EXPECT_EQ(r->Wake()->Segments().front().left[0], newest.left[0]) << t;
+        EXPECT_EQ(r->Wake()->Segments().front().left[1], newest.left[1]) << t;
+    }
+    // Ten units ahead after 7 s: one new segment at the new stern.
+    const double before[2] = {r->Wake()->Stern()[0], r->Wake()->Stern()[1]};
+    o->Position() = WOPosition::FromRaw(int32_t((100 + 10 * heading[0]) * 256), int32_t((200 + 10 * heading[1]) * 256), 0);
+    GameClock::SetGameTime(37000);
+    r->Update(1);
+    EXPECT_EQ(int(r->Wake()->Segments().size()), ShipWake::kMaxSegments);
+    const ShipWake::Segment& now = r->Wake()->Segments().front();
+    EXPECT_NE(&now, &newest);
+    const double stern[2] = {r->Wake()->Stern()[0], r->Wake()->Stern()[1]};
+    EXPECT_NEAR((now.left[0] + now.right[0]) / 2, stern[0], 0.1);
+    EXPECT_NEAR((now.left[1] + now.right[1]) / 2, stern[1], 0.1);
+    EXPECT_NEAR(stern[0] - before[0], 10 * heading[0], 0.01);
+    EXPECT_NEAR(stern[1] - before[1], 10 * heading[1], 0.01);
+    EXPECT_GT(r->Wake()->Segments()[0].middle, 0.0f);
+    EXPECT_GE(r->Wake()->Segments().back().middle, r->Wake()->Segments()[0].middle) << "by age";
+}
+
+// The lens: far out (3704 units on) the middle cell is lit; the cell moves
+// with the glide slope and leaves the lens beyond its five cells.
+TEST(CarrierLens, TheLitCellFollowsTheGlideSlope) {
+    EXPECT_EQ(CarrierRenderer::GlideValue(3704.0f, 5.0f), 0.0f);
+    EXPECT_FLOAT_EQ(CarrierRenderer::GlideValue(3703.0f, 0.85f), 1.0f);
+    struct Case {
+        float v;
+        int cell;
+        bool onLens;
+    } cases[] = {{0.0f, 2, true},  {0.3f, 1, true},   {-0.3f, 2, true}, {-0.5f, 3, true},
+                 {-1.0f, 4, true}, {1.0f, 0, true},   {1.5f, -1, false}, {-1.5f, 5, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CarrierRenderer::LitCell(c.v), c.cell) << c.v;
+        EXPECT_EQ(CarrierRenderer::OnLens(CarrierRenderer::LitCell(c.v)), c.onLens) << c.v;
+    }
+}
+
+class LoadDouble : public WeaponLoad {
+public:
+    explicit LoadDouble(std::vector<uint16_t> types) : types_(std::move(types)) {}
+    const uint16_t* StoreType(int i) const override {
+        return i >= 0 && i < int(types_.size()) ? &types_[size_t(i)] : nullptr;
+    }
+    int StoreCount() const override { return int(types_.size()); }
+    int InitialCount(int) const override { return 1; }
+    const StationRecord* Station(int, int) const override { return nullptr; }
+
+private:
+    std::vector<uint16_t> types_;
+};
+
+// A carrier without the deck-aid store has no deck station and keeps its
+// stores; stations outside 1-11 and lamp bytes past the stores are not
+// used.
+TEST(CarrierLens, TheDeckStationAndItsBounds) {
+    const LoadDouble none({7, 8, 9}), lens({7, 8, 9, 40, 40, 40});
+    EXPECT_EQ(CarrierRenderer::DeckStation(&none, 40), -1);
+    EXPECT_EQ(CarrierRenderer::DeckStation(nullptr, 40), -1);
+    EXPECT_EQ(CarrierRenderer::DeckStation(&lens, 40), 3);
+    EXPECT_EQ(CarrierRenderer::DeckStation(&lens, 0), -1) << "no deck-aid type in the database";
+    for (int s : {0, 12, -1}) EXPECT_FALSE(CarrierRenderer::LensStation(s)) << s;
+    for (int s : {1, 11}) EXPECT_TRUE(CarrierRenderer::LensStation(s)) << s;
+    EXPECT_EQ(CarrierRenderer::LampHandle(2, 3), 2);
+    EXPECT_EQ(CarrierRenderer::LampHandle(3, 3), -1);
+    EXPECT_EQ(CarrierRenderer::LampHandle(-1, 3), -1);
 }
 
 TEST_F(ModelRendererTest, ALateModelShowsItsFallbackUntilItArrives) {
