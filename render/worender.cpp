@@ -75,6 +75,7 @@ void WORenderManager::LoadDefaults() {
     FlakRenderer::LoadDefaults();
     ModelRenderer::LoadDefaults();
     EjectionModelRenderer::LoadDefaults();
+    ComponentRenderer::LoadDefaults();
 }
 
 void WORenderManager::FreeDefaults() {
@@ -84,4 +85,5 @@ void WORenderManager::FreeDefaults() {
     AirExplosionRenderer::FreeDefaults();
     GroundExplosionRenderer::FreeDefaults();
     EjectionModelRenderer::FreeDefaults();
+    ComponentRenderer::FreeDefaults();
 }

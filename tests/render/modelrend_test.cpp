@@ -17,6 +17,7 @@
 #include "outside/lobbykit/lobbykit.h"
 #include "engine/matrix.h"
 #include "platform/arena.h"
+#include "render/modelcomp.h"
 #include "render/modelfx.h"
 #include "render/modelhard.h"
 #include "render/modelres.h"
@@ -28,6 +29,7 @@
 #include "tests/render/objscenetest.h"
 #include "tests/world/wotest.h"
 #include "tools/model/modelwriter.h"
+#include "world/passive.h"
 #include "world/weapload.h"
 
 namespace {
@@ -90,13 +92,33 @@ model boom
   materials f01 f02 f03 f04 f05 f06 f07 f08 f09 f10 f11 f12
   box f01 0 0 0  4 4 4
 end
+model piece
+  materials grey
+  box grey 0 0 0  2 0.1 5
+end
+model longpiece
+  materials grey
+  quad grey 0 0 0  10 50
+end
+model numberpiece
+  materials grey
+  quad grey 0 0 0  5 8
+end
+model threshold
+  materials grey
+  quad grey 0 0 0  10 4
+end
 list 61015 seat
 list 61017 boom
+list 61001 piece piece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece threshold longpiece piece piece piece piece longpiece piece longpiece piece longpiece piece longpiece 0 0
+list 61035 piece
+list 61037 piece
+list 61039 piece
 )";
 
 constexpr int32_t kModelBase = 62000;
 
-enum Type : uint16_t { kJet = 1, kShip = 2, kTank = 3, kFire = 4, kSeatType = 5, kLate = 6, kHulk = 7, kBoom = 8, kBoat = 9 };
+enum Type : uint16_t { kJet = 1, kShip = 2, kTank = 3, kFire = 4, kSeatType = 5, kLate = 6, kHulk = 7, kBoom = 8, kBoat = 9, kRunway = 10, kRoad = 11, kRamp = 12, kStone = 13, kCauseway = 14 };
 
 class ModelRendererTest : public wotest::World {
 protected:
@@ -121,6 +143,9 @@ protected:
             if (o->InDatabase()) wod->QueueDelete(o);
         wod->DeleteQueued();
         while (!wotest::TestObject::live.empty()) WOD::Release(wotest::TestObject::live.back());
+        for (WorldObject* f : fields) wod->QueueDelete(f);
+        wod->DeleteQueued();
+        fields.clear();
         made.clear();
         WORenderManager::FreeDefaults();
         EXPECT_EQ(scene.nodes, 0);
@@ -149,6 +174,7 @@ protected:
         add(kHulk, 1, WOFlags::kEffect, 1, "stub");
         add(kBoom, 1, WOFlags::kEffect, 1, nullptr);
         add(kBoat, 6, WOFlags::kNaval, 2, "hull");
+        for (uint16_t t : {kRunway, kRoad, kRamp, kStone, kCauseway}) add(t, 14, WOFlags::kPassive, 1, nullptr);
         return db;
     }
     wodtable::Table Types() {
@@ -158,6 +184,13 @@ protected:
         table.Add({kSeatType, {"Create_TestObject", "Create_EjectionModelRenderer", "", "", "", "", ""}});
         table.Add({kBoom, {"Create_TestObject", "Create_AirExplosionRenderer", "", "", "", "", ""}});
         table.Add({kBoat, {"Create_TestObject", "Create_ShipRenderer", "", "", "", "", ""}});
+        const std::pair<uint16_t, const char*> fields[] = {{kRunway, "Create_RunwayRenderer"},
+                                                           {kRoad, "Create_RoadwayRenderer"},
+                                                           {kRamp, "Create_ParkingRampRenderer"},
+                                                           {kStone, "Create_StoneBridgeRenderer"},
+                                                           {kCauseway, "Create_CausewayBridgeRenderer"}};
+        for (const auto& [type, renderer] : fields)
+            table.Add({type, {"Create_AirfieldObject", renderer, "", "", "", "", ""}});
         return table;
     }
     uint32_t Id(const std::string& name) const { return ids.at(name); }
@@ -182,12 +215,24 @@ protected:
         return o;
     }
     static ModelRenderer* RendererOf(WorldObject* o) { return static_cast<ModelRenderer*>(o->Renderer()); }
+    // An airfield piece along points (x, y) in units, built.
+    ComponentRenderer* Field(uint16_t type, std::initializer_list<std::pair<int32_t, int32_t>> points) {
+        WorldObject* o = MakeAt(type);
+        auto* field = dynamic_cast<AirfieldObject*>(o);
+        EXPECT_NE(field, nullptr);
+        if (!field) return nullptr;
+        fields.push_back(o);
+        for (const auto& [x, y] : points) field->CentreLine().Append(WOPosition::FromRaw(x * 256, y * 256, 0));
+        o->Renderer()->Update(0);
+        return static_cast<ComponentRenderer*>(o->Renderer());
+    }
     objscenetest::NodeState& NodeOf(WorldObject* o) { return scene.states[RendererOf(o)->Handle()->node]; }
 
     modelwriter::Catalogue catalogue;
     std::map<std::string, uint32_t> ids;
     objscenetest::RecordingScene scene;
     std::vector<WorldObject*> made;
+    std::vector<WorldObject*> fields;  // not test objects: released here
 };
 
 // The range test at the edges: hidden objects at d = R stay hidden, shown
@@ -417,6 +462,88 @@ TEST(CarrierLens, TheDeckStationAndItsBounds) {
     EXPECT_EQ(CarrierRenderer::LampHandle(2, 3), 2);
     EXPECT_EQ(CarrierRenderer::LampHandle(3, 3), -1);
     EXPECT_EQ(CarrierRenderer::LampHandle(-1, 3), -1);
+}
+
+// The runway's numbers by heading: 0-15 degrees are sector 12, 16-45
+// sector 1.
+TEST(Components, RunwayNumbersBySector) {
+    struct Case {
+        int heading, nearNumber, farNumber;
+    } cases[] = {{0, 13, 7}, {15, 13, 7}, {16, 2, 8}, {45, 2, 8}, {46, 3, 9}, {195, 7, 13}, {196, 8, 2}, {359, 13, 7}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunwayRenderer::NearNumber(c.heading), c.nearNumber) << c.heading;
+        EXPECT_EQ(RunwayRenderer::FarNumber(c.heading), c.farNumber) << c.heading;
+    }
+}
+
+// A bend's corner pieces, the cosine clamped: two equal directions whose
+// dot product rounds past 1 give none.
+TEST(Components, BendsCloseWithCornerPieces) {
+    const Vectort<float> east{1, 0, 0}, north{0, 1, 0}, west{-1, 0, 0}, over{1.0000001f, 0, 0};
+    EXPECT_EQ(RoadwayRenderer::BendPieces(east, north), 3);
+    EXPECT_EQ(RoadwayRenderer::BendPieces(east, west), 6);
+    EXPECT_EQ(RoadwayRenderer::BendPieces(over, over), 0);
+    EXPECT_EQ(RoadwayRenderer::BendPieces(east, {-1.0000001f, 0, 0}), 6);
+}
+
+// A runway 200 units long heading north: 4 surface pieces, its numbers,
+// thresholds and 20 centre pieces, counted before they are laid; lights
+// only at night.
+TEST_F(ModelRendererTest, ARunwayIsLaidByItsOwnCount) {
+    ComponentRenderer* day = Field(kRunway, {{0, 0}, {0, 200}});
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->Capacity(), 28);
+    EXPECT_EQ(day->Used(), 28);
+    EXPECT_EQ(day->LightCount(), 0);
+    ASSERT_EQ(day->Layout().size(), 28u);
+    EXPECT_EQ(day->Layout()[4].component, 13) << "the near number";
+    EXPECT_EQ(day->Layout()[5].component, ComponentRenderer::kThreshold);
+    EXPECT_EQ(day->Layout()[6].component, ComponentRenderer::kCentreA);
+    EXPECT_EQ(day->Layout()[7].component, ComponentRenderer::kCentreB);
+    EXPECT_EQ(day->Layout().back().component, 7) << "the far number";
+    EXPECT_GT(day->Layout().back().at.y, 150.0);
+    // Beyond the count a piece is refused.
+    Mat3x3 m;
+    EXPECT_FALSE(day->AddComponent(0, {0, 0, 0}, m));
+    EXPECT_EQ(day->Used(), 28);
+    scene.night = true;
+    ComponentRenderer* night = Field(kRunway, {{500, 0}, {500, 200}});
+    EXPECT_EQ(night->Used(), 28);
+    EXPECT_EQ(night->LightCount(), 23 * 2 + 11 + 4);
+    EXPECT_EQ(night->LightCapacity(), night->LightCount());
+    scene.night = false;
+}
+
+// A road of two legs with a right-angle bend: 11 + 12 road pieces and 3
+// corner pieces; at night its light array holds exactly its lights.
+TEST_F(ModelRendererTest, ARoadBendsAndSizesItsLights) {
+    ComponentRenderer* road = Field(kRoad, {{0, 0}, {0, 100}, {0, 100}, {100, 100}});
+    ASSERT_NE(road, nullptr);
+    EXPECT_EQ(road->Used(), 26);
+    int corners = 0;
+    for (const ComponentRenderer::Laid& l : road->Layout()) corners += l.component == ComponentRenderer::kCorner;
+    EXPECT_EQ(corners, 3);
+    scene.night = true;
+    ComponentRenderer* lit = Field(kRoad, {{0, 0}, {0, 100}, {0, 100}, {100, 100}});
+    EXPECT_EQ(lit->LightCount(), 11 * 2 + 12 * 2);
+    EXPECT_EQ(lit->LightCapacity(), lit->LightCount());
+    scene.night = false;
+}
+
+// A ramp needs four points; a bridge is two ends and its spans; a bridge
+// whose pieces the kit lacks builds nothing.
+TEST_F(ModelRendererTest, RampsAndBridges) {
+    EXPECT_EQ(Field(kRamp, {{0, 0}, {10, 0}, {10, 10}})->Used(), 0);
+    EXPECT_EQ(Field(kRamp, {{0, 0}, {10, 0}, {10, 10}, {0, 10}})->Used(), 1);
+    ComponentRenderer* stone = Field(kStone, {{0, 0}, {0, 120}});
+    ASSERT_EQ(stone->Used(), 3);
+    EXPECT_EQ(stone->Layout()[0].component, 21);
+    EXPECT_EQ(stone->Layout()[1].component, 22);
+    EXPECT_EQ(stone->Layout()[2].component, 21);
+    EXPECT_NEAR(stone->Layout()[2].at.y, 110.0, 1e-3) << "the far end beyond the span";
+    const int nodes = scene.nodes;
+    EXPECT_EQ(Field(kCauseway, {{0, 0}, {0, 120}})->Used(), 0);
+    EXPECT_EQ(scene.nodes, nodes);
 }
 
 TEST_F(ModelRendererTest, ALateModelShowsItsFallbackUntilItArrives) {
