@@ -76,6 +76,8 @@ void WORenderManager::LoadDefaults() {
     ModelRenderer::LoadDefaults();
     EjectionModelRenderer::LoadDefaults();
     ComponentRenderer::LoadDefaults();
+    DebrisRenderer::LoadDefaults();
+    ChaffRenderer::LoadDefaults();
 }
 
 void WORenderManager::FreeDefaults() {
@@ -86,4 +88,6 @@ void WORenderManager::FreeDefaults() {
     GroundExplosionRenderer::FreeDefaults();
     EjectionModelRenderer::FreeDefaults();
     ComponentRenderer::FreeDefaults();
+    DebrisRenderer::FreeDefaults();
+    ChaffRenderer::FreeDefaults();
 }

@@ -111,6 +111,9 @@ end
 list 61015 seat
 list 61017 boom
 list 61001 piece piece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece threshold longpiece piece piece piece piece longpiece piece longpiece piece longpiece piece longpiece 0 0
+list 61009 stub piece stub piece stub
+list 61007 smokeheavy
+list 61003 smokelight
 list 61035 piece
 list 61037 piece
 list 61039 piece
@@ -118,7 +121,7 @@ list 61039 piece
 
 constexpr int32_t kModelBase = 62000;
 
-enum Type : uint16_t { kJet = 1, kShip = 2, kTank = 3, kFire = 4, kSeatType = 5, kLate = 6, kHulk = 7, kBoom = 8, kBoat = 9, kRunway = 10, kRoad = 11, kRamp = 12, kStone = 13, kCauseway = 14 };
+enum Type : uint16_t { kJet = 1, kShip = 2, kTank = 3, kFire = 4, kSeatType = 5, kLate = 6, kHulk = 7, kBoom = 8, kBoat = 9, kRunway = 10, kRoad = 11, kRamp = 12, kStone = 13, kCauseway = 14, kDebris = 15, kChaff = 16 };
 
 class ModelRendererTest : public wotest::World {
 protected:
@@ -175,6 +178,8 @@ protected:
         add(kBoom, 1, WOFlags::kEffect, 1, nullptr);
         add(kBoat, 6, WOFlags::kNaval, 2, "hull");
         for (uint16_t t : {kRunway, kRoad, kRamp, kStone, kCauseway}) add(t, 14, WOFlags::kPassive, 1, nullptr);
+        add(kDebris, 1, WOFlags::kEffect, 1, nullptr);
+        add(kChaff, 1, WOFlags::kEffect, 1, nullptr);
         return db;
     }
     wodtable::Table Types() {
@@ -184,6 +189,8 @@ protected:
         table.Add({kSeatType, {"Create_TestObject", "Create_EjectionModelRenderer", "", "", "", "", ""}});
         table.Add({kBoom, {"Create_TestObject", "Create_AirExplosionRenderer", "", "", "", "", ""}});
         table.Add({kBoat, {"Create_TestObject", "Create_ShipRenderer", "", "", "", "", ""}});
+        table.Add({kDebris, {"Create_TestObject", "Create_DebrisRenderer", "", "", "", "", ""}});
+        table.Add({kChaff, {"Create_TestObject", "Create_ChaffRenderer", "", "", "", "", ""}});
         const std::pair<uint16_t, const char*> fields[] = {{kRunway, "Create_RunwayRenderer"},
                                                            {kRoad, "Create_RoadwayRenderer"},
                                                            {kRamp, "Create_ParkingRampRenderer"},
@@ -544,6 +551,62 @@ TEST_F(ModelRendererTest, RampsAndBridges) {
     const int nodes = scene.nodes;
     EXPECT_EQ(Field(kCauseway, {{0, 0}, {0, 120}})->Used(), 0);
     EXPECT_EQ(scene.nodes, nodes);
+}
+
+// Debris flies in 5 to 14 falling pieces; each expired piece is counted
+// once, and the object goes on the frame its last piece expires.
+TEST_F(ModelRendererTest, DebrisEndsWithItsLastPiece) {
+    for (int seed : {1, 2, 3}) {
+        std::srand(unsigned(seed));
+        GameClock::SetGameTime(1000);
+        WorldObject* o = MakeAt(kDebris, 10, 20, 300);
+        auto* r = static_cast<DebrisRenderer*>(o->Renderer());
+        r->Update(0);
+        const int n = int(r->Pieces().size());
+        ASSERT_GE(n, 5);
+        ASSERT_LE(n, 14);
+        EXPECT_LT(r->Particles(), 300);
+        uint32_t last = 0;
+        for (const DebrisRenderer::Piece& p : r->Pieces()) {
+            ASSERT_NE(p.handle, nullptr);
+            EXPECT_NE(p.handle->node, nullptr);
+            last = std::max(last, p.expiry);
+        }
+        const double z = r->Pieces()[0].position[2];
+        bool queued = false;
+        for (uint32_t t = 1100; t <= 5500; t += 100) {
+            GameClock::SetGameTime(t);
+            r->Update(0);
+            EXPECT_LE(r->Expired(), n);
+            const bool now = o->Flags().HasState(WOFlags::kQueuedForDeletion);
+            if (now && !queued) {
+                EXPECT_EQ(r->Expired(), n) << "queued with the last piece";
+                EXPECT_GT(t, last);
+                EXPECT_LE(t - 100, last);
+            }
+            queued = now;
+            if (t == 1100 && r->Pieces()[0].handle) EXPECT_LT(r->Pieces()[0].velocity[2], 50.0);
+        }
+        EXPECT_TRUE(queued) << seed;
+        EXPECT_EQ(r->Expired(), n);
+        EXPECT_EQ(r->Particles(), 0) << "the cloud stops at 0";
+        EXPECT_NE(r->Pieces()[0].position[2], z);
+        wod->DeleteQueued();
+    }
+}
+
+// Chaff shows its cloud model at the object.
+TEST_F(ModelRendererTest, ChaffShowsItsCloud) {
+    WorldObject* o = MakeAt(kChaff, 5, 6, 7);
+    auto* r = static_cast<ChaffRenderer*>(o->Renderer());
+    r->Update(0);
+    ASSERT_NE(r->Handle(), nullptr);
+    ASSERT_NE(r->Handle()->node, nullptr);
+    EXPECT_EQ(scene.states[r->Handle()->node].model->count, 1);
+    o->Position() = WOPosition::FromRaw(50 * 256, 6 * 256, 7 * 256);
+    r->Update(0);
+    EXPECT_EQ(scene.states[r->Handle()->node].position[0], 50.0);
+    EXPECT_TRUE(scene.states[r->Handle()->node].shown);
 }
 
 TEST_F(ModelRendererTest, ALateModelShowsItsFallbackUntilItArrives) {
