@@ -130,17 +130,9 @@ bool ComponentRenderer::AddComponent(int component, const Point& at, const Mat3x
         refused_ = true;
         return false;
     }
-    ObjectScene* scene = modelres::Scene();
-    ModelHandle* handle = NewModelHandle();
-    if (!scene || !AcquireModel(handle, model)) {
-        ReleaseModelHandle(handle, false);
-        return false;
-    }
-    handle->state = ModelHandle::kReady;
-    const double position[3] = {at.x, at.y, at.z};
-    scene->PlaceNode(handle->node, position, orientation);
-    scene->SetNodeUser(handle->node, owner_);
-    scene->ShowNode(handle->node, active_ != 0);
+    ModelHandle* handle = Place(model, at, orientation);
+    if (!handle) return false;
+    modelres::Scene()->SetNodeUser(handle->node, owner_);
     pieces_.push_back(handle);
     laid_.push_back({component, at});
     return true;
@@ -156,18 +148,24 @@ bool ComponentRenderer::AddLight(int model, const Point& at, const Mat3x3& orien
         refused_ = true;
         return false;
     }
+    ModelHandle* handle = Place(ModelOf(model), at, orientation);
+    if (!handle) return false;
+    lights_.push_back(handle);
+    return true;
+}
+
+ModelHandle* ComponentRenderer::Place(ModelRecord* model, const Point& at, const Mat3x3& orientation) {
     ObjectScene* scene = modelres::Scene();
     ModelHandle* handle = NewModelHandle();
-    if (!scene || !AcquireModel(handle, ModelOf(model))) {
+    if (!scene || !AcquireModel(handle, model)) {
         ReleaseModelHandle(handle, false);
-        return false;
+        return nullptr;
     }
     handle->state = ModelHandle::kReady;
     const double position[3] = {at.x, at.y, at.z};
     scene->PlaceNode(handle->node, position, orientation);
     scene->ShowNode(handle->node, active_ != 0);
-    lights_.push_back(handle);
-    return true;
+    return handle;
 }
 
 void ComponentRenderer::Advance(Point& at, const Mat3x3& frame, double by) {

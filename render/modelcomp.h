@@ -78,6 +78,8 @@ protected:
     bool counting_ = false;
 
 private:
+    // A node of the model at that place, shown as the instance is.
+    ModelHandle* Place(ModelRecord* model, const Point& at, const Mat3x3& orientation);
     void ReleasePieces();
 
     std::vector<ModelHandle*> pieces_, lights_;

@@ -185,15 +185,10 @@ struct Frame {
     }
 };
 
-void BM_SoftwareTerrainFrame(benchmark::State& state) {
-    Frame frame;
-    if (!frame.ready) {
-        state.SkipWithError("no scene");
-        return;
-    }
-    // Over the hills, looking down at them.
-    const double at[3] = {120000.0, 20000.0, 1500.0};
-    const float p = -12.0f * float(M_PI) / 180.0f, h = -10.0f * float(M_PI) / 180.0f;
+// Frames from at, heading from +x toward +y and pitch (negative down) in
+// degrees; the frame's row 2 points down as the world's frames do.
+void DrawFrames(benchmark::State& state, Frame& frame, const double at[3], float heading, float pitch) {
+    const float h = heading * float(M_PI) / 180.0f, p = pitch * float(M_PI) / 180.0f;
     const Vectort<float> f{std::cos(h) * std::cos(p), std::sin(h) * std::cos(p), std::sin(p)};
     const Vectort<float> up{-std::cos(h) * std::sin(p), -std::sin(h) * std::sin(p), std::cos(p)};
     const Vectort<float> side{f.y * up.z - f.z * up.y, f.z * up.x - f.x * up.z, f.x * up.y - f.y * up.x};
@@ -203,6 +198,17 @@ void BM_SoftwareTerrainFrame(benchmark::State& state) {
         frame.scene.Draw(at, m);
         benchmark::ClobberMemory();
     }
+}
+
+void BM_SoftwareTerrainFrame(benchmark::State& state) {
+    Frame frame;
+    if (!frame.ready) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    // Over the hills, looking down at them.
+    const double at[3] = {120000.0, 20000.0, 1500.0};
+    DrawFrames(state, frame, at, -10.0f, -12.0f);
     state.counters["triangles"] = double(frame.scene.TerrainTriangles());
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
@@ -255,16 +261,7 @@ void BM_SoftwareTerrainAndModelsFrame(benchmark::State& state) {
     }
     // Behind the carrier's stern and above its deck, looking along it.
     const double at[3] = {29975.0, 11700.0, 70.0};
-    const float pitch = -8.0f * float(M_PI) / 180.0f;
-    const Vectort<float> f{0.0f, std::cos(pitch), std::sin(pitch)};
-    const Vectort<float> up{0.0f, -std::sin(pitch), std::cos(pitch)};
-    const Vectort<float> side{f.y * up.z - f.z * up.y, f.z * up.x - f.x * up.z, f.x * up.y - f.y * up.x};
-    Mat3x3 m;
-    m.SetRows(f, side, -up);
-    for (auto _ : state) {
-        frame.scene.Draw(at, m);
-        benchmark::ClobberMemory();
-    }
+    DrawFrames(state, frame, at, 90.0f, -8.0f);
     state.counters["models"] = double(view.NodeCount());
     state.counters["triangles"] = double(frame.scene.TerrainTriangles());
     state.SetItemsProcessed(state.iterations() * kPixels);

@@ -141,13 +141,16 @@ TEST_F(FlightShots, TheCarrierAtNight) {
     ExpectKept("carriernight.bmp", shots[0]);
 }
 
-// The satellite view straight down on the Vex on the deck, then after the
-// launch the chase view behind it in its turn.
-TEST_F(FlightShots, TheVexFromAboveAndInTheChase) {
-    const std::vector<Shot> shots = Fly("1400", "60,1350", "30:SatelliteView,1200:ChaseView", false);
-    ASSERT_EQ(shots.size(), 2u) << Log();
+// The satellite view straight down on the Vex on the deck, the cockpit in
+// the climb-out after the launch, then the chase view behind the Vex in its
+// turn.
+TEST_F(FlightShots, TheVexFromAboveInTheClimbOutAndInTheChase) {
+    const std::vector<Shot> shots =
+        Fly("1400", "60,450,1350", "30:SatelliteView,300:SnapView,1200:ChaseView", false);
+    ASSERT_EQ(shots.size(), 3u) << Log();
     ExpectKept("satellite.bmp", shots[0]);
-    ExpectKept("chase.bmp", shots[1]);
+    ExpectKept("climbout.bmp", shots[1]);
+    ExpectKept("chase.bmp", shots[2]);
 }
 
 // The same flight on the 1024 x 768 screen: the deck, the cockpit with its
