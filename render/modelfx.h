@@ -1,16 +1,23 @@
 // The renderers of explosions, flak, debris, chaff and weapons.
 //
-// First forms: an explosion or flak burst shows one model of its list
-// (chosen at random when the instance is made) at the object; its frames
-// are not played yet. Debris and chaff clouds draw nothing yet. A weapon
+// An explosion or flak burst shows one model of its list (chosen at random
+// when the instance is made) at the object and plays its materials as
+// frames, 8 a second; after the last frame, or once out of range, the
+// effect object is deleted. Debris flies in pieces; chaff shows its cloud
+// model. A weapon
 // draws its model as ModelRenderer does; its exhaust glow, light and smoke
 // trail are not built yet.
 #pragma once
 
+#include <vector>
+
 #include "render/modelrend.h"
+#include "shell/matrix.h"
 
 class DecalRenderer : public RenderObject {
 public:
+    static constexpr float kFramesPerSecond = 8.0f;
+
     explicit DecalRenderer(WorldObject* owner) : RenderObject(owner) {}
     ~DecalRenderer() override { Hide(); }
 
@@ -19,12 +26,17 @@ public:
     void CreateInstance() override;
     void ReleaseInstance() override;
     const ModelHandle* Handle() const { return handle_; }
+    // The frame drawn, -1 before the first.
+    int Frame() const { return frame_; }
 
 protected:
     // The models of the class's list.
     virtual ModelRecord** Models(int* count) const = 0;
+    void QueueOwnerDelete();
 
     ModelHandle* handle_ = nullptr;
+    float startTime_ = 0;
+    int frame_ = -1;
 };
 
 // One explosion class: its list and its loaded models.
@@ -72,25 +84,69 @@ public:
     using ListDecalRenderer::ListDecalRenderer;
 };
 
-// A renderer with nothing to draw yet: the range test only.
-class EmptyObjectRenderer : public RenderObject {
+// Wreckage: 5 to 14 pieces of list 61009 flung from the object, falling
+// and spinning until each expires (within 4 s); the object goes with the
+// last piece or once out of range. The smoke cloud's particle count is
+// kept, its cloud not drawn yet.
+class DebrisRenderer : public RenderObject {
 public:
-    explicit EmptyObjectRenderer(WorldObject* owner) : RenderObject(owner) {}
-    ~EmptyObjectRenderer() override { Hide(); }
-    void Update(int) override { CheckRange(); }
-    void SetActive(bool active) override { active_ = active ? 1 : 0; }
-    void CreateInstance() override {}
-    void ReleaseInstance() override {}
+    static constexpr int kPieceList = 61009, kPieceModels = 5, kCloudList = 61007;
+    static constexpr float kGravity = -9.8f;
+
+    struct Piece {
+        double position[3];
+        double velocity[3];  // units a second
+        Mat3x3 orientation;
+        ModelHandle* handle;
+        float spin;  // radians a frame
+        int axis;
+        uint32_t expiry;  // game time, ms
+    };
+
+    explicit DebrisRenderer(WorldObject* owner) : RenderObject(owner) {}
+    ~DebrisRenderer() override;
+    void Update(int flag) override;
+    void SetActive(bool active) override;
+    void CreateInstance() override;
+    void ReleaseInstance() override;
+
+    static void LoadDefaults();
+    static void FreeDefaults();
+
+    const std::vector<Piece>& Pieces() const { return pieces_; }
+    int Expired() const { return expired_; }
+    int Particles() const { return particles_; }
+    float CloudGrowth() const { return growth_; }
+
+private:
+    void QueueOwnerDelete();
+
+    std::vector<Piece> pieces_;
+    int expired_ = 0;
+    int particles_ = 0;
+    float growth_ = 0;
+    bool made_ = false;
 };
 
-class DebrisRenderer : public EmptyObjectRenderer {
+// A chaff cloud: the first model of list 61003 at the object while it is
+// shown (the particle spread is not drawn yet).
+class ChaffRenderer : public RenderObject {
 public:
-    using EmptyObjectRenderer::EmptyObjectRenderer;
-};
+    static constexpr int kChaffList = 61003;
 
-class ChaffRenderer : public EmptyObjectRenderer {
-public:
-    using EmptyObjectRenderer::EmptyObjectRenderer;
+    explicit ChaffRenderer(WorldObject* owner) : RenderObject(owner) {}
+    ~ChaffRenderer() override;
+    void Update(int flag) override;
+    void SetActive(bool active) override;
+    void CreateInstance() override;
+    void ReleaseInstance() override;
+    const ModelHandle* Handle() const { return handle_; }
+
+    static void LoadDefaults();
+    static void FreeDefaults();
+
+private:
+    ModelHandle* handle_ = nullptr;
 };
 
 // A weapon: its model drawn by a model renderer of its own, shown while

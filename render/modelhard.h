@@ -1,10 +1,15 @@
 // The renderers of models with stores and moving parts: HardpointRenderer,
 // the articulated HierarchicalRenderer, and its player-aircraft and
-// propeller forms. First forms: each draws its model as ModelRenderer
-// does; stores on hardpoints and part transforms are not built yet.
+// propeller forms. Stores on hardpoints are not hung yet; the parts turn
+// about their pivots by the angles each class gives.
 #pragma once
 
+#include <cstdint>
+
 #include "render/modelrend.h"
+
+struct Matrix44;
+struct ModelPart;
 
 class HardpointRenderer : public ModelRenderer {
 public:
@@ -14,20 +19,85 @@ public:
     virtual void ApplyPartTransforms() {}
 };
 
+// A part name and the code its first byte becomes.
+struct PartCode {
+    const char* name;
+    uint8_t code;
+};
+
 class HierarchicalRenderer : public HardpointRenderer {
 public:
     using HardpointRenderer::HardpointRenderer;
     ~HierarchicalRenderer() override { Hide(); }
+
+    void Update(int flag) override;
+    void ApplyPartTransforms() override;
+
+    // Prepares a table once (its count is negated): the axis of kind 0
+    // swaps its second and third values, other kinds take the pivot-to-point
+    // direction (x, z, y) normalised; the pivot's y and z swap.
+    static void PrepareTable(ModelPart* parts, int32_t* count, const PartCode* names, int nameCount);
+    // The code of a name in a table; a name not in it keeps its first byte.
+    static uint8_t CodeOf(const char* name, const PartCode* names, int nameCount);
+    // The turn by angle (radians) about a prepared part's axis and pivot,
+    // moved by offset; hidden (w = 0) when not enabled.
+    static void PartMatrix(const ModelPart& part, float angle, bool enabled, const float offset[3], Matrix44* out);
+
+protected:
+    // The part's angle in radians; enable false hides it.
+    virtual float PartAngle(const ModelPart& part, bool* enable, float offset[3]) = 0;
+    // The part names the class knows.
+    virtual const PartCode* PartNames(int* count) const = 0;
 };
 
 class VexRenderer : public HierarchicalRenderer {
 public:
+    static constexpr float kHookSeconds = 2.5f;
+
     using HierarchicalRenderer::HierarchicalRenderer;
     ~VexRenderer() override { Hide(); }
+
+    static const PartCode* Names(int* count);
+    // A gear leg's and a gear door's angle (radians) for the gear position
+    // g, from the part's limits in degrees; enable false below 0.011.
+    static float GearLegAngle(float g, float minDegrees, float maxDegrees, bool* enable);
+    static float GearDoorAngle(float g, float minDegrees, float maxDegrees, bool* enable);
+
+    // The hook's swing: restarted over the full range on every change of
+    // the input, from the end it was going to leave.
+    struct Hook {
+        uint8_t lastInput = 0, settled = 1;
+        float angle = 0, start = 0, end = 0, startTime = 0;
+        float Step(bool lowered, float now, float minDegrees, float maxDegrees);
+    };
+    const Hook& HookState() const { return hook_; }
+
+protected:
+    float PartAngle(const ModelPart& part, bool* enable, float offset[3]) override;
+    const PartCode* PartNames(int* count) const override { return Names(count); }
+
+private:
+    Hook hook_;
 };
 
 class PropRenderer : public HierarchicalRenderer {
 public:
-    using HierarchicalRenderer::HierarchicalRenderer;
+    static constexpr uint32_t kFoldDelayMs = 5000;
+
+    explicit PropRenderer(WorldObject* owner);
     ~PropRenderer() override { Hide(); }
+
+    static const PartCode* Names(int* count);
+    // Whole degrees turned at rate degrees a second after t seconds, in
+    // 64 bits: rate t passes 2^31 within a day.
+    static int SpinDegrees(double t, double rate);
+    // The angle (radians) of a part code at real time t and game time now.
+    float AngleOf(uint8_t code, float maxDegrees, double t, uint32_t now) const;
+
+protected:
+    float PartAngle(const ModelPart& part, bool* enable, float offset[3]) override;
+    const PartCode* PartNames(int* count) const override { return Names(count); }
+
+private:
+    uint32_t foldTime_;
 };

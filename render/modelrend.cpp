@@ -68,6 +68,13 @@ int DesignatedType() {
 
 bool EffectBurning(const WOFlags& f) { return f.Within(WOFlags::kEffect, 2); }
 
+// An engine material of a class-wide model: the lists load at the
+// mission's start, before the flight's scene can make their materials.
+Material* SceneMaterial(ModelRecord* m, int index) {
+    if (m && !modelres::EngineMaterial(m, index)) LinkModel(m, false);
+    return modelres::EngineMaterial(m, index);
+}
+
 }  // namespace
 
 ModelRenderer::~ModelRenderer() { Hide(); }
@@ -151,7 +158,7 @@ void ModelRenderer::SetUpNode() {
     if (scene->NightMode()) return;
     const int entry = ShadowEntry(*owner_, scene->SoftwareMode());
     ModelRecord* shadow = ShadowModel(entry);
-    if (!shadow || !scene->AttachShadow(node, modelres::EngineMaterial(shadow, 0))) return;
+    if (!shadow || !scene->AttachShadow(node, SceneMaterial(shadow, 0))) return;
     const ObjectProperty* p = owner_->Property();
     if (p) scene->SetShadowSize(node, p->fullExtent[0] / 256.0f, p->fullExtent[1] / 256.0f);
     scene->SetShadowOnGround(node, owner_->Flags().HasState(WOFlags::kOnGround));
@@ -171,6 +178,9 @@ void ModelRenderer::Update(int) {
     if (!CheckRange() || !handle_) return;
     ObjectScene* scene = SceneOf();
     if (!scene) return;
+    // Shown before the scene was set up (the player's aircraft, by the
+    // first view): the model is held but has no node yet.
+    if (!handle_->node && handle_->model && handle_->state == ModelHandle::kReady) AcquireModel(handle_, handle_->model);
     // A model that arrived since: its node is new.
     if (handle_->node && handle_->node != setUpNode_) SetUpNode();
     if (!handle_->node) return;
@@ -250,12 +260,12 @@ void ModelRenderer::UpdateSmoke() {
     if (damage == 3 && table.smokeCount > 0 && table.smoke[0]) {
         ModelRecord* m = table.smoke[0];
         std::vector<Material*> list;
-        for (int i = 0; i < m->count; ++i) list.push_back(modelres::EngineMaterial(m, i));
+        for (int i = 0; i < m->count; ++i) list.push_back(SceneMaterial(m, i));
         scene->SetParticleMaterials(smoke_, list.data(), int(list.size()), false);
     } else if (damage == 2 && table.lightSmokeCount > 0 && table.lightSmoke[0]) {
         ModelRecord* m = table.lightSmoke[0];
         std::vector<Material*> list;
-        for (int i = 0; i < m->count; ++i) list.push_back(modelres::EngineMaterial(m, i));
+        for (int i = 0; i < m->count; ++i) list.push_back(SceneMaterial(m, i));
         scene->SetParticleMaterials(smoke_, list.data(), int(list.size()), true);
     } else if (damage == 0) {
         ReleaseSmoke();
@@ -390,7 +400,7 @@ void EjectionModelRenderer::SetUpNode() {
     scene->SetNodeUser(node, owner_);
     if (scene->NightMode()) return;
     ModelRecord* shadow = ShadowModel(kSeatShadow);
-    if (!shadow || !scene->AttachShadow(node, modelres::EngineMaterial(shadow, 0))) return;
+    if (!shadow || !scene->AttachShadow(node, SceneMaterial(shadow, 0))) return;
     if (const ObjectProperty* p = owner_->Property())
         scene->SetShadowSize(node, p->fullExtent[0] / 256.0f, p->fullExtent[1] / 256.0f);
     scene->SetShadowOnGround(node, false);

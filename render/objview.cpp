@@ -1,5 +1,6 @@
 #include "render/objview.h"
 
+#include <list>
 #include <map>
 #include <set>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "engine/alloc.h"
 #include "engine/gquad.h"
 #include "engine/material.h"
+#include "engine/matrix.h"
 #include "engine/model.h"
 #include "engine/node.h"
 #include "engine/nodemodel.h"
@@ -41,7 +43,10 @@ struct ObjectView::Impl {
     std::map<SceneNode*, std::vector<Material*>> nodes;  // with their material lists
     std::set<SceneNode*> shadows;
     std::set<Material*> materials;
-    std::set<ParticleSystem*> smokes;
+    std::map<ParticleSystem*, std::vector<Material*>> smokes;  // with their material lists
+    // The lists of released trails: the engine fades a trail out after its
+    // release and still reads them. Kept until the scene stops.
+    std::list<std::vector<Material*>> retired;
     RenderedObjects objects;
     WOD* database = nullptr;
     int frames = 0;
@@ -73,8 +78,9 @@ void ObjectView::Stop() {
     if (impl_->database) impl_->database->RemoveView(&impl_->objects);
     impl_->database = nullptr;
     if (modelres::Scene() == this) modelres::SetScene(nullptr);  // gives the engine materials back
-    for (ParticleSystem* p : impl_->smokes) ParticleSystemRelease(p);
+    for (auto& [p, list] : impl_->smokes) ParticleSystemRelease(p);
     impl_->smokes.clear();
+    impl_->retired.clear();
     for (auto& [node, list] : impl_->nodes) {
         if (impl_->shadows.count(node)) GroundQuadFree(node);
         NodeRelease(node);
@@ -168,6 +174,19 @@ void ObjectView::PlaceNode(SceneNode* node, const double position[3], const Mat3
 
 void ObjectView::SetNodeUser(SceneNode*, void*) {}
 
+void ObjectView::SetNodeMaterials(SceneNode* node, Material** materials, int count) {
+    auto found = impl_->nodes.find(node);
+    if (found == impl_->nodes.end() || !materials || count <= 0) return;
+    // The engine keeps the list's address: the node's own copy.
+    found->second.assign(materials, materials + count);
+    NodeSetMaterialList(node, count, found->second.data());
+}
+
+void ObjectView::SetPartTransform(SceneNode* node, int part, const Matrix44& m) {
+    // Geometry without that part answers an index error: nothing to turn.
+    if (impl_->nodes.count(node) && part >= 0) NodeSetPartTransform(node, uint32_t(part), &m);
+}
+
 bool ObjectView::AttachShadow(SceneNode* node, Material* material) {
     if (!impl_->nodes.count(node) || !material || impl_->shadows.count(node)) return false;
     if (GroundQuadCreate(node) != kStatusOk) return false;
@@ -201,7 +220,7 @@ void* ObjectView::CreateParticleSystem(SceneNode* node) {
         ParticleSystemRelease(p);
         return nullptr;
     }
-    impl_->smokes.insert(p);
+    impl_->smokes[p];
     return p;
 }
 
@@ -225,12 +244,19 @@ void ObjectView::SetParticleDrift(void* smoke, float x, float y, float z) {
 
 void ObjectView::SetParticleMaterials(void* smoke, Material** materials, int count, bool keepKey) {
     auto* p = static_cast<ParticleSystem*>(smoke);
-    if (!impl_->smokes.count(p) || count <= 0) return;
-    ParticleSystemSetMaterials(p, count, materials);
+    auto found = impl_->smokes.find(p);
+    if (found == impl_->smokes.end() || count <= 0 || !materials) return;
+    // The engine keeps the list's address: the trail's own copy.
+    found->second.assign(materials, materials + count);
+    ParticleSystemSetMaterials(p, count, found->second.data());
     if (keepKey && materials[0]) materials[0]->flags &= ~kMaterialAdditive;
 }
 
 void ObjectView::ReleaseParticleSystem(void* smoke) {
     auto* p = static_cast<ParticleSystem*>(smoke);
-    if (impl_->smokes.erase(p)) ParticleSystemRelease(p);
+    auto found = impl_->smokes.find(p);
+    if (found == impl_->smokes.end()) return;
+    if (!found->second.empty()) impl_->retired.push_back(std::move(found->second));  // the buffer stays where it is
+    impl_->smokes.erase(found);
+    ParticleSystemRelease(p);
 }

@@ -9,6 +9,7 @@
 #include "shell/matrix.h"
 
 struct Material;
+struct Matrix44;
 struct ModelRecord;
 struct SceneNode;
 
@@ -32,6 +33,16 @@ public:
     // forward, side and down axes.
     virtual void PlaceNode(SceneNode* node, const double position[3], const Mat3x3& orientation) = 0;
     virtual void SetNodeUser(SceneNode* node, void* user) = 0;
+    // The materials the node's model draws with, in place of its own (an
+    // explosion's frame); the scene keeps a copy of the list.
+    virtual void SetNodeMaterials(SceneNode* node, Material** materials, int count) {
+        (void)node, (void)materials, (void)count;
+    }
+    // The transform of a part of the node's model (nothing for a part the
+    // geometry lacks).
+    virtual void SetPartTransform(SceneNode* node, int part, const Matrix44& m) {
+        (void)node, (void)part, (void)m;
+    }
 
     // The ground shadow of a node, drawn with a material.
     virtual bool AttachShadow(SceneNode* node, Material* material) = 0;
@@ -87,6 +98,8 @@ public:
     void ShowNode(SceneNode* node, bool shown) override;
     void PlaceNode(SceneNode* node, const double position[3], const Mat3x3& orientation) override;
     void SetNodeUser(SceneNode* node, void* user) override;
+    void SetPartTransform(SceneNode* node, int part, const Matrix44& m) override;
+    void SetNodeMaterials(SceneNode* node, Material** materials, int count) override;
     bool AttachShadow(SceneNode* node, Material* material) override;
     bool HasShadow(SceneNode* node) const override;
     void SetShadowSize(SceneNode* node, float length, float width) override;

@@ -31,6 +31,7 @@
 #include "render/terrpage.h"
 #include "shell/gameclock.h"
 #include "shell/simulator.h"
+#include "shell/switches.h"
 #include "world/objman.h"
 #include "world/wobject.h"
 
@@ -531,8 +532,10 @@ void WorldRenderer::Render() {
     if (!scene_.Ready() || paused_) return;
     objects_.UpdateObjects();
     if (g_ModelViewer && g_ModelViewer->Enabled()) g_ModelViewer->Update(float(GameClock::RealDelta()) / 1000.0f);
-    // Headless, nobody sees a frame that is not kept as a screenshot.
-    if (!platform::devices::IsReal() && !(g_Simulator && g_Simulator->ScreenshotRequested())) return;
+    // Headless, nobody sees a frame that is not kept as a screenshot, unless
+    // every frame's cost is to be measured.
+    static const bool drawAll = switches::Flag("VEXDRAWALL");
+    if (!platform::devices::IsReal() && !drawAll && !(g_Simulator && g_Simulator->ScreenshotRequested())) return;
     RenderManager* manager = Manager();
     const WorldObject* player = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
     const Campaign* campaign = Campaign::Instance();

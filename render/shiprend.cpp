@@ -1,4 +1,170 @@
 #include "render/shiprend.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "render/objview.h"
+#include "shell/gameclock.h"
+#include "shell/propmgr.h"
+#include "world/weapload.h"
+#include "world/wobject.h"
+
+namespace {
+
+// The first step lays the whole wake: 15 steps of 10.3 s from a point
+// 6.1 x 165 units astern, moving 6.1 x 11 units each.
+constexpr int kFirstSteps = 15;
+constexpr float kFirstElapsed = 10.3f;
+constexpr double kFirstReach = 6.1 * 165.0, kFirstMove = 6.1 * 11.0;
+
+void Heading(const WorldObject& owner, float out[2]) {
+    Mat3x3 m;
+    owner.GetOrientation(m);
+    const float x = m.m[0][0], y = m.m[0][1];
+    const float length = std::sqrt(x * x + y * y);
+    out[0] = length > 0 ? x / length : 0.0f;
+    out[1] = length > 0 ? y / length : 1.0f;
+}
+
+}  // namespace
+
+ShipWake::ShipWake(float halfWidth, float sternOffset, bool software) : halfWidth_(halfWidth), sternOffset_(sternOffset) {
+    const float edgeScale = software ? 0.75f : 0.4f, middleScale = software ? 0.75f : 0.9f;
+    for (int i = 0; i < kTableEntries; ++i) {
+        const float n = float((i + 2) * (i + 2));
+        edge_[i] = (i < 15 ? 0.5859f * n : 150.0f) * edgeScale;
+        middle_[i] = (i < 8 ? 2.0f * n : 200.0f) * middleScale;
+    }
+}
+
+void ShipWake::Advance(float elapsed, const double position[3], const float heading[2]) {
+    const double stern[2] = {position[0] - heading[0] * sternOffset_, position[1] - heading[1] * sternOffset_};
+    // A ship that has not moved a whole unit leaves its wake as it is.
+    if (started_ && std::trunc(stern[0]) == std::trunc(stern_[0]) && std::trunc(stern[1]) == std::trunc(stern_[1]))
+        return;
+    started_ = true;
+    stern_[0] = stern[0], stern_[1] = stern[1];
+    const double across[2] = {heading[1], -heading[0]};  // to the right of the heading
+    for (int k = 0; k < 2; ++k) {
+        left_[k] = stern[k] - across[k] * halfWidth_;
+        right_[k] = stern[k] + across[k] * halfWidth_;
+    }
+    accumulated_ += elapsed;
+    if (accumulated_ > kInterval) {
+        Segment s{};
+        for (int k = 0; k < 2; ++k) {
+            s.left[k] = left_[k], s.right[k] = right_[k];
+            s.leftSpread[k] = -across[k] * kSpread, s.rightSpread[k] = across[k] * kSpread;
+        }
+        segments_.push_front(s);
+        // One segment a step: what is left stays under an interval, so the
+        // wake laid at the start is not followed by a burst of segments.
+        accumulated_ = std::fmod(accumulated_, kInterval);
+        while (int(segments_.size()) > kMaxSegments) segments_.pop_back();
+    }
+    // The segments spread and fade with their age; once the strip is full
+    // the fade slides with the time since the newest.
+    const bool full = int(segments_.size()) >= kMaxSegments;
+    const float fraction = full ? std::clamp(accumulated_ / kInterval, 0.0f, 1.0f) : 0.0f;
+    for (size_t age = 0; age < segments_.size(); ++age) {
+        Segment& s = segments_[age];
+        for (int k = 0; k < 2; ++k) {
+            s.left[k] += s.leftSpread[k] * kInterval;
+            s.right[k] += s.rightSpread[k] * kInterval;
+        }
+        const int a = int(age);
+        s.edge = EdgeIntensity(a) + (EdgeIntensity(a + 1) - EdgeIntensity(a)) * fraction;
+        s.middle = MiddleIntensity(a) + (MiddleIntensity(a + 1) - MiddleIntensity(a)) * fraction;
+    }
+}
+
+void ShipWakeHolder::Step(const WorldObject& owner, bool software) {
+    float heading[2];
+    Heading(owner, heading);
+    const WOPosition& p = owner.Position();
+    const double at[3] = {p.x.Raw() / 256.0, p.y.Raw() / 256.0, p.z.Raw() / 256.0};
+    const double now = GameClock::GameSeconds();
+    if (!wake_) {
+        // The property record's extents: the beam's half and the stern's
+        // distance from the centre.
+        const ObjectProperty* prop = owner.Property();
+        const float half = prop ? prop->fullExtent[1] / 256.0f * 0.5f : 10.0f;
+        const float stern = prop ? prop->fullExtent[0] / 256.0f : 50.0f;
+        wake_ = new ShipWake(half, stern, software);
+    }
+    if (lastTime_ < 0) {
+        double point[3] = {at[0] - heading[0] * kFirstReach, at[1] - heading[1] * kFirstReach, at[2]};
+        for (int i = 0; i < kFirstSteps; ++i) {
+            wake_->Advance(kFirstElapsed, point, heading);
+            point[0] += heading[0] * kFirstMove, point[1] += heading[1] * kFirstMove;
+        }
+    } else {
+        wake_->Advance(float(now - lastTime_), at, heading);
+    }
+    lastTime_ = now;
+}
+
+namespace {
+
+bool SoftwareScene() {
+    const ObjectScene* scene = modelres::Scene();
+    return !scene || scene->SoftwareMode();
+}
+
+}  // namespace
+
+// The frame's step follows the ship as well: a step after the group's
+// finds the stern where it was and changes nothing.
+void ShipRenderer::Update(int flag) {
+    if (owner_) wake_.Step(*owner_, SoftwareScene());
+    if (flag == 1) return;
+    ModelRenderer::Update(flag);
+}
+
+void ShipRenderer::CreateInstance() {
+    ModelRenderer::CreateInstance();
+    if (!wake_.Wake() && owner_) wake_.Step(*owner_, SoftwareScene());
+}
+
+CarrierRenderer::~CarrierRenderer() {
+    ending_ = true;
+    Hide();
+    // A carrier hidden earlier still holds its instance.
+    HierarchicalRenderer::ReleaseInstance();
+}
+
+void CarrierRenderer::Update(int flag) {
+    if (owner_) wake_.Step(*owner_, SoftwareScene());
+    if (flag == 1) return;
+    HierarchicalRenderer::Update(flag);
+}
+
+void CarrierRenderer::CreateInstance() {
+    if (!handle_) HierarchicalRenderer::CreateInstance();
+    if (!wake_.Wake() && owner_) wake_.Step(*owner_, SoftwareScene());
+    if (ObjectScene* scene = modelres::Scene(); scene && handle_ && handle_->node) scene->ShowNode(handle_->node, active_ != 0);
+}
+
+void CarrierRenderer::ReleaseInstance() {
+    if (ending_) {
+        HierarchicalRenderer::ReleaseInstance();
+        return;
+    }
+    if (ObjectScene* scene = modelres::Scene(); scene && handle_ && handle_->node) scene->ShowNode(handle_->node, false);
+}
+
+float CarrierRenderer::GlideValue(float distance, float deviationDegrees) {
+    return distance >= kApproachRange ? 0.0f : deviationDegrees / 0.85f;
+}
+
+int CarrierRenderer::LitCell(float glide) { return (static_cast<int>(std::trunc(-4.0f * glide)) >> 1) + 2; }
+
+int CarrierRenderer::DeckStation(const WeaponLoad* load, uint16_t deckAidType) {
+    if (!load || !deckAidType) return -1;
+    for (int i = 0; i < load->StoreCount(); ++i)
+        if (load->StoreTypeAt(i) == deckAidType) return i;
+    return -1;
+}
+
 VEX_RENDERER_FACTORY(Create_ShipRenderer, ShipRenderer);
 VEX_RENDERER_FACTORY(Create_CarrierRenderer, CarrierRenderer);

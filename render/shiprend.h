@@ -1,22 +1,129 @@
-// The renderers of ships and of the aircraft carrier. First forms: each
-// draws its model as ModelRenderer does, by day with its shadow; the wake,
-// the carrier's parts, stores and deck landing aid are not built yet.
+// The renderers of ships and of the aircraft carrier, and the wake both lay
+// behind the stern: a strip of fading segments, a new one every 6 s of
+// steaming, at most 15. The carrier's parts turn as the hierarchical
+// renderer turns them; its lens cell follows the player's glide slope.
+// The wake's strip is not drawn yet, nor the deck aid's lamps.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+
 #include "render/modelhard.h"
+
+class WeaponLoad;
+
+class ShipWake {
+public:
+    static constexpr int kMaxSegments = 15;
+    static constexpr float kInterval = 6.0f;  // seconds between segments
+    static constexpr float kSpread = 0.001f;
+    static constexpr int kTableEntries = 20;
+
+    struct Segment {
+        double left[2], right[2];
+        double leftSpread[2], rightSpread[2];  // outward, units a second
+        float edge, middle;                    // intensities
+    };
+
+    ShipWake(float halfWidth, float sternOffset, bool software);
+
+    // One step: the ship at position (world units) heading along (x, y)
+    // after elapsed seconds.
+    void Advance(float elapsed, const double position[3], const float heading[2]);
+    // The intensity tables by age.
+    float EdgeIntensity(int age) const { return edge_[age < 0 ? 0 : age >= kTableEntries ? kTableEntries - 1 : age]; }
+    float MiddleIntensity(int age) const {
+        return middle_[age < 0 ? 0 : age >= kTableEntries ? kTableEntries - 1 : age];
+    }
+
+    const std::deque<Segment>& Segments() const { return segments_; }  // newest first
+    const double* Stern() const { return stern_; }
+    float Accumulated() const { return accumulated_; }
+
+private:
+    float halfWidth_, sternOffset_;
+    float accumulated_ = 0;
+    double stern_[2] = {}, left_[2] = {}, right_[2] = {};
+    bool started_ = false;
+    float edge_[kTableEntries], middle_[kTableEntries];
+    std::deque<Segment> segments_;
+};
+
+// The wake of one renderer and the game time of its last step.
+class ShipWakeHolder {
+public:
+    ~ShipWakeHolder() { delete wake_; }
+    // Made at once from the owner's size; a first step lays a full wake
+    // behind the ship, later ones follow it.
+    void Step(const WorldObject& owner, bool software);
+    const ShipWake* Wake() const { return wake_; }
+
+private:
+    ShipWake* wake_ = nullptr;
+    double lastTime_ = -1.0;
+};
 
 class ShipRenderer : public ModelRenderer {
 public:
     using ModelRenderer::ModelRenderer;
     ~ShipRenderer() override { Hide(); }
+    // 1 from the group's move only advances the wake; 0 draws.
+    void Update(int flag) override;
+    void CreateInstance() override;
+    const ShipWake* Wake() const { return wake_.Wake(); }
+
+private:
+    ShipWakeHolder wake_;
 };
 
 class CarrierRenderer : public HierarchicalRenderer {
 public:
+    // Beyond this the player's approach lights the middle cell.
+    static constexpr float kApproachRange = 3704.0f;
+    static constexpr int kCells = 5;
+    static constexpr int kFirstStation = 1, kLastStation = 11;
+
     using HierarchicalRenderer::HierarchicalRenderer;
-    ~CarrierRenderer() override { Hide(); }
+    ~CarrierRenderer() override;
+    void Update(int flag) override;
+    void CreateInstance() override;
+    // The carrier keeps its model and wake for the flight: only hidden.
+    void ReleaseInstance() override;
+    const ShipWake* Wake() const { return wake_.Wake(); }
+
     // Called by the carrier's traffic control; the deck animations stay at
     // rest.
     void StartDeckAnimation(int slot) { (void)slot; }
     void StopDeckAnimation(int slot) { (void)slot; }
+
+    // The glide-slope value of an approach: 0 from the range on, else the
+    // deviation in degrees over 0.85.
+    static float GlideValue(float distance, float deviationDegrees);
+    // The lens cell the value lights; cells 0-4 are on the lens, any other
+    // lights none.
+    static int LitCell(float glide);
+    static bool OnLens(int cell) { return cell >= 0 && cell < kCells; }
+    // The first station of the load holding the deck-aid store type, -1
+    // for none; stations outside 1-11 are no lens stations.
+    static int DeckStation(const WeaponLoad* load, uint16_t deckAidType);
+    static bool LensStation(int station) { return station >= kFirstStation && station <= kLastStation; }
+    // The lamp handle a night lens switches: the byte given, when below the
+    // store count; else none (-1).
+    static int LampHandle(int byte, int storeCount) { return byte >= 0 && byte < storeCount ? byte : -1; }
+
+protected:
+    // The deck-animation slots never start, so every part rests at 0; the
+    // carrier's part names keep their first bytes.
+    float PartAngle(const ModelPart&, bool* enable, float*) override {
+        *enable = true;
+        return 0.0f;
+    }
+    const PartCode* PartNames(int* count) const override {
+        *count = 0;
+        return nullptr;
+    }
+
+private:
+    ShipWakeHolder wake_;
+    bool ending_ = false;  // the renderer goes: its instance with it
 };

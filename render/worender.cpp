@@ -75,6 +75,9 @@ void WORenderManager::LoadDefaults() {
     FlakRenderer::LoadDefaults();
     ModelRenderer::LoadDefaults();
     EjectionModelRenderer::LoadDefaults();
+    ComponentRenderer::LoadDefaults();
+    DebrisRenderer::LoadDefaults();
+    ChaffRenderer::LoadDefaults();
 }
 
 void WORenderManager::FreeDefaults() {
@@ -84,4 +87,7 @@ void WORenderManager::FreeDefaults() {
     AirExplosionRenderer::FreeDefaults();
     GroundExplosionRenderer::FreeDefaults();
     EjectionModelRenderer::FreeDefaults();
+    ComponentRenderer::FreeDefaults();
+    DebrisRenderer::FreeDefaults();
+    ChaffRenderer::FreeDefaults();
 }

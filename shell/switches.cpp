@@ -48,6 +48,8 @@ constexpr Switch kSwitches[] = {
      28800},
     {"VEXFRAMESTATS", Kind::Flag, "on: each flight ends with the simulation's share of its frames (measured)",
      "off"},
+    {"VEXDRAWALL", Kind::Flag, "on: a headless flight draws every frame, not only its screenshots (for timing)",
+     "off"},
     // Outputs.
     {"VEXSOUNDWAV", Kind::Text, "the WAV file that records the sound and the music", "none"},
     {"VEXSOUNDFONT", Kind::Text, "the General MIDI sound font of the music", "the first of /usr/share/sounds/sf2/"},

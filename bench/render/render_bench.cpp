@@ -1,6 +1,7 @@
-// The height query on resident pages, and a 1024 x 768 software terrain
-// frame of the flight terrain beside a memcpy of its 786,432 pixels and the
-// scalar textured span loop over them, in the same run.
+// The height query on resident pages, and 1024 x 768 software frames of
+// the flight terrain alone and with the data set's carrier group and
+// aircraft models, beside a memcpy of its 786,432 pixels and the scalar
+// textured span loop over them, in the same run.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,9 +18,12 @@
 #include "campaign/theatdesc.h"
 #include "outside/graphics/palette.h"
 #include "platform/clock.h"
+#include "render/modelres.h"
+#include "render/objview.h"
 #include "render/scene.h"
 #include "render/terrpage.h"
 #include "shell/resource.h"
+#include "tools/model/modelwriter.h"
 #include "tools/nob/nobwriter.h"
 #include "tools/terrain/terrworld.h"
 
@@ -180,15 +185,10 @@ struct Frame {
     }
 };
 
-void BM_SoftwareTerrainFrame(benchmark::State& state) {
-    Frame frame;
-    if (!frame.ready) {
-        state.SkipWithError("no scene");
-        return;
-    }
-    // Over the hills, looking down at them.
-    const double at[3] = {120000.0, 20000.0, 1500.0};
-    const float p = -12.0f * float(M_PI) / 180.0f, h = -10.0f * float(M_PI) / 180.0f;
+// Frames from at, heading from +x toward +y and pitch (negative down) in
+// degrees; the frame's row 2 points down as the world's frames do.
+void DrawFrames(benchmark::State& state, Frame& frame, const double at[3], float heading, float pitch) {
+    const float h = heading * float(M_PI) / 180.0f, p = pitch * float(M_PI) / 180.0f;
     const Vectort<float> f{std::cos(h) * std::cos(p), std::sin(h) * std::cos(p), std::sin(p)};
     const Vectort<float> up{-std::cos(h) * std::sin(p), -std::sin(h) * std::sin(p), std::cos(p)};
     const Vectort<float> side{f.y * up.z - f.z * up.y, f.z * up.x - f.x * up.z, f.x * up.y - f.y * up.x};
@@ -198,10 +198,78 @@ void BM_SoftwareTerrainFrame(benchmark::State& state) {
         frame.scene.Draw(at, m);
         benchmark::ClobberMemory();
     }
+}
+
+void BM_SoftwareTerrainFrame(benchmark::State& state) {
+    Frame frame;
+    if (!frame.ready) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    // Over the hills, looking down at them.
+    const double at[3] = {120000.0, 20000.0, 1500.0};
+    DrawFrames(state, frame, at, -10.0f, -12.0f);
     state.counters["triangles"] = double(frame.scene.TerrainTriangles());
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 BENCHMARK(BM_SoftwareTerrainFrame)->Unit(benchmark::kMillisecond);
+
+// The same frame over the sea at the carrier: the carrier, its two escorts
+// and three aircraft drawn as the flight's model renderers draw them.
+void BM_SoftwareTerrainAndModelsFrame(benchmark::State& state) {
+    Frame frame;
+    if (!frame.ready || !ResInit(timeGetTime, false, 0x4000, 200000)) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    std::ifstream in(VEX_SOURCE_DIR "/data/models/catalogue.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    modelwriter::Catalogue catalogue;
+    nob::Archive models(62000), lists(modelwriter::kListBase);
+    std::map<std::string, uint32_t> ids;
+    std::string error;
+    const std::string archive = frame.dir.file("objmodels.nob");
+    if (!modelwriter::ParseCatalogue(text.str(), catalogue, &error) ||
+        !modelwriter::BuildArchives(catalogue, models, lists, &error, &ids) || !models.Write(archive, &error) ||
+        ResAdd(archive.c_str(), 1) < 0) {
+        state.SkipWithError(error.c_str());
+        ResTerm();
+        return;
+    }
+    ObjectView view;
+    view.Start(frame.scene.Engine(), frame.scene.Terrain(), false, true);
+    struct Placed {
+        const char* model;
+        double x, y, z, heading;
+    } placed[] = {
+        {"vanguard", 30000, 12000, 0, 0},   {"warden", 29880, 12250, 0, 0.3}, {"warden", 30140, 11800, 0, -0.2},
+        {"vex", 30002, 11950, 21.2, 0},     {"vex", 29990, 12060, 60, 0.5},   {"raven", 30050, 12150, 120, -0.8},
+    };
+    std::vector<ModelHandle*> handles;
+    for (const Placed& p : placed) {
+        ModelRecord* record = LoadModel(int(ids[p.model]), true, true);
+        ModelHandle* handle = NewModelHandle();
+        handles.push_back(handle);
+        if (!record || !AcquireModel(handle, record)) continue;
+        const double position[3] = {p.x, p.y, p.z};
+        Mat3x3 m;
+        const float c = std::cos(float(p.heading)), s = std::sin(float(p.heading));
+        m.SetRows({s, c, 0}, {c, -s, 0}, {0, 0, -1});
+        view.PlaceNode(handle->node, position, m);
+        view.ShowNode(handle->node, true);
+    }
+    // Behind the carrier's stern and above its deck, looking along it.
+    const double at[3] = {29975.0, 11700.0, 70.0};
+    DrawFrames(state, frame, at, 90.0f, -8.0f);
+    state.counters["models"] = double(view.NodeCount());
+    state.counters["triangles"] = double(frame.scene.TerrainTriangles());
+    state.SetItemsProcessed(state.iterations() * kPixels);
+    for (ModelHandle* h : handles) ReleaseModelHandle(h, true);
+    view.Stop();
+    ResTerm();
+}
+BENCHMARK(BM_SoftwareTerrainAndModelsFrame)->Unit(benchmark::kMillisecond);
 
 void BM_Memcpy(benchmark::State& state) {
     std::vector<uint8_t> from(kPixels, 3), to(kPixels);

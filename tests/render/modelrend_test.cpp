@@ -8,19 +8,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "engine/model.h"
 #include "outside/lobbykit/lobbykit.h"
+#include "engine/matrix.h"
+#include "platform/arena.h"
+#include "render/modelcomp.h"
+#include "render/modelfx.h"
+#include "render/modelhard.h"
+#include "render/modelres.h"
 #include "render/modelvw.h"
+#include "render/shiprend.h"
 #include "render/worender.h"
 #include "shell/resqueue.h"
 #include "shell/gameclock.h"
 #include "tests/render/objscenetest.h"
 #include "tests/world/wotest.h"
 #include "tools/model/modelwriter.h"
+#include "world/passive.h"
+#include "world/weapload.h"
 
 namespace {
 
@@ -66,12 +76,52 @@ list 61005 smokeheavy
 list 61041 smokelight
 list 61011 jet hull stub
 list 61013 shade shade shade shade shade shade shade
+material f01 255 250 200
+material f02 255 240 150
+material f03 255 220 100
+material f04 255 200 70
+material f05 255 170 50
+material f06 250 140 40
+material f07 230 110 30
+material f08 200 90 30
+material f09 160 80 40
+material f10 120 70 50
+material f11 90 70 60
+material f12 70 65 60
+model boom
+  materials f01 f02 f03 f04 f05 f06 f07 f08 f09 f10 f11 f12
+  box f01 0 0 0  4 4 4
+end
+model piece
+  materials grey
+  box grey 0 0 0  2 0.1 5
+end
+model longpiece
+  materials grey
+  quad grey 0 0 0  10 50
+end
+model numberpiece
+  materials grey
+  quad grey 0 0 0  5 8
+end
+model threshold
+  materials grey
+  quad grey 0 0 0  10 4
+end
 list 61015 seat
+list 61017 boom
+list 61001 piece piece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece numberpiece threshold longpiece piece piece piece piece longpiece piece longpiece piece longpiece piece longpiece 0 0
+list 61009 stub piece stub piece stub
+list 61007 smokeheavy
+list 61003 smokelight
+list 61035 piece
+list 61037 piece
+list 61039 piece
 )";
 
 constexpr int32_t kModelBase = 62000;
 
-enum Type : uint16_t { kJet = 1, kShip = 2, kTank = 3, kFire = 4, kSeatType = 5, kLate = 6, kHulk = 7 };
+enum Type : uint16_t { kJet = 1, kShip = 2, kTank = 3, kFire = 4, kSeatType = 5, kLate = 6, kHulk = 7, kBoom = 8, kBoat = 9, kRunway = 10, kRoad = 11, kRamp = 12, kStone = 13, kCauseway = 14, kDebris = 15, kChaff = 16 };
 
 class ModelRendererTest : public wotest::World {
 protected:
@@ -96,6 +146,9 @@ protected:
             if (o->InDatabase()) wod->QueueDelete(o);
         wod->DeleteQueued();
         while (!wotest::TestObject::live.empty()) WOD::Release(wotest::TestObject::live.back());
+        for (WorldObject* f : fields) wod->QueueDelete(f);
+        wod->DeleteQueued();
+        fields.clear();
         made.clear();
         WORenderManager::FreeDefaults();
         EXPECT_EQ(scene.nodes, 0);
@@ -122,6 +175,11 @@ protected:
         add(kSeatType, 1, WOFlags::kEffect, 8, "seat");
         add(kLate, 3, WOFlags::kAircraft, 1, "late");  // in no list nor table
         add(kHulk, 1, WOFlags::kEffect, 1, "stub");
+        add(kBoom, 1, WOFlags::kEffect, 1, nullptr);
+        add(kBoat, 6, WOFlags::kNaval, 2, "hull");
+        for (uint16_t t : {kRunway, kRoad, kRamp, kStone, kCauseway}) add(t, 14, WOFlags::kPassive, 1, nullptr);
+        add(kDebris, 1, WOFlags::kEffect, 1, nullptr);
+        add(kChaff, 1, WOFlags::kEffect, 1, nullptr);
         return db;
     }
     wodtable::Table Types() {
@@ -129,6 +187,17 @@ protected:
         for (uint16_t type : {kJet, kShip, kTank, kFire, kLate, kHulk})
             table.Add({type, {"Create_TestObject", "Create_ModelRenderer", "", "", "", "", ""}});
         table.Add({kSeatType, {"Create_TestObject", "Create_EjectionModelRenderer", "", "", "", "", ""}});
+        table.Add({kBoom, {"Create_TestObject", "Create_AirExplosionRenderer", "", "", "", "", ""}});
+        table.Add({kBoat, {"Create_TestObject", "Create_ShipRenderer", "", "", "", "", ""}});
+        table.Add({kDebris, {"Create_TestObject", "Create_DebrisRenderer", "", "", "", "", ""}});
+        table.Add({kChaff, {"Create_TestObject", "Create_ChaffRenderer", "", "", "", "", ""}});
+        const std::pair<uint16_t, const char*> fields[] = {{kRunway, "Create_RunwayRenderer"},
+                                                           {kRoad, "Create_RoadwayRenderer"},
+                                                           {kRamp, "Create_ParkingRampRenderer"},
+                                                           {kStone, "Create_StoneBridgeRenderer"},
+                                                           {kCauseway, "Create_CausewayBridgeRenderer"}};
+        for (const auto& [type, renderer] : fields)
+            table.Add({type, {"Create_AirfieldObject", renderer, "", "", "", "", ""}});
         return table;
     }
     uint32_t Id(const std::string& name) const { return ids.at(name); }
@@ -153,12 +222,24 @@ protected:
         return o;
     }
     static ModelRenderer* RendererOf(WorldObject* o) { return static_cast<ModelRenderer*>(o->Renderer()); }
+    // An airfield piece along points (x, y) in units, built.
+    ComponentRenderer* Field(uint16_t type, std::initializer_list<std::pair<int32_t, int32_t>> points) {
+        WorldObject* o = MakeAt(type);
+        auto* field = dynamic_cast<AirfieldObject*>(o);
+        EXPECT_NE(field, nullptr);
+        if (!field) return nullptr;
+        fields.push_back(o);
+        for (const auto& [x, y] : points) field->CentreLine().Append(WOPosition::FromRaw(x * 256, y * 256, 0));
+        o->Renderer()->Update(0);
+        return static_cast<ComponentRenderer*>(o->Renderer());
+    }
     objscenetest::NodeState& NodeOf(WorldObject* o) { return scene.states[RendererOf(o)->Handle()->node]; }
 
     modelwriter::Catalogue catalogue;
     std::map<std::string, uint32_t> ids;
     objscenetest::RecordingScene scene;
     std::vector<WorldObject*> made;
+    std::vector<WorldObject*> fields;  // not test objects: released here
 };
 
 // The range test at the edges: hidden objects at d = R stay hidden, shown
@@ -228,6 +309,304 @@ TEST_F(ModelRendererTest, AShownObjectIsPlacedAndActiveTogglesItsNode) {
     EXPECT_FALSE(r->Active());
     o->RendererCall(1);
     EXPECT_TRUE(NodeOf(o).shown);
+}
+
+// The first view shows the player's aircraft before the flight's scene is
+// set up: its node is made on the first update with a scene.
+TEST_F(ModelRendererTest, ShownBeforeTheSceneItsNodeComesWithTheScene) {
+    WorldObject* o = MakeAt(kJet, 10, 20, 30);
+    ModelRenderer* r = RendererOf(o);
+    modelres::SetScene(nullptr);
+    r->SetVisibilityMode(RenderObject::kAlwaysShown, true);
+    ASSERT_TRUE(r->Shown());
+    ASSERT_NE(r->Handle(), nullptr);
+    EXPECT_EQ(r->Handle()->node, nullptr);
+    r->Update(0);
+    modelres::SetScene(&scene);
+    r->Update(0);
+    ASSERT_NE(r->Handle()->node, nullptr);
+    EXPECT_EQ(NodeOf(o).model, r->Handle()->model);
+    EXPECT_TRUE(NodeOf(o).shown);
+    EXPECT_EQ(NodeOf(o).position[1], 20.0);
+    EXPECT_TRUE(r->ResourcesReady());
+}
+
+// The class-wide lists load before the flight's scene exists; their
+// materials are made once it does, so shadows and smoke still draw.
+TEST_F(ModelRendererTest, ListsLoadedBeforeTheSceneStillGiveShadowsAndSmoke) {
+    WORenderManager::FreeDefaults();
+    modelres::SetScene(nullptr);
+    WORenderManager::LoadDefaults();
+    ResProcessQueue(0);
+    modelres::SetScene(&scene);
+    WorldObject* o = MakeAt(kJet);
+    o->Renderer()->Update(0);
+    ASSERT_NE(RendererOf(o)->Handle(), nullptr);
+    EXPECT_TRUE(NodeOf(o).shadow);
+    EXPECT_NE(NodeOf(o).shadowMaterial, nullptr);
+    o->SetDamageState(3);
+    o->Renderer()->Update(0);
+    ASSERT_NE(scene.OnlySmoke(), nullptr);
+    EXPECT_NE(scene.OnlySmoke()->material, nullptr);
+}
+
+// An explosion plays its 12 materials at 8 a second and is deleted 1.5 s
+// after it was made; one made out of range goes on its first update.
+TEST_F(ModelRendererTest, AnExplosionPlaysItsFramesThenEnds) {
+    WorldObject* o = MakeAt(kBoom, 100);
+    auto* r = static_cast<DecalRenderer*>(o->Renderer());
+    r->Update(0);
+    ASSERT_NE(r->Handle(), nullptr);
+    ASSERT_NE(r->Handle()->node, nullptr);
+    const ModelRecord* boom = r->Handle()->model;
+    ASSERT_EQ(boom->count, 12);
+    objscenetest::NodeState& node = scene.states[r->Handle()->node];
+    EXPECT_EQ(node.frame, modelres::EngineMaterial(boom, 0));
+    EXPECT_EQ(node.position[0], 100.0);
+    struct Step {
+        uint32_t ms;
+        int frame;
+        bool ended;
+    } steps[] = {{1110, 0, false}, {1130, 1, false}, {1990, 7, false}, {2490, 11, false}, {2510, 11, true}};
+    for (const Step& step : steps) {
+        GameClock::SetGameTime(step.ms);
+        r->Update(0);
+        EXPECT_EQ(r->Frame(), step.frame) << step.ms;
+        EXPECT_EQ(node.frame, modelres::EngineMaterial(boom, step.frame)) << step.ms;
+        EXPECT_EQ(o->Flags().HasState(WOFlags::kQueuedForDeletion), step.ended) << step.ms;
+    }
+    WorldObject* far = MakeAt(kBoom, 9000);
+    far->Renderer()->Update(0);
+    EXPECT_TRUE(far->Flags().HasState(WOFlags::kQueuedForDeletion));
+    EXPECT_EQ(static_cast<DecalRenderer*>(far->Renderer())->Handle(), nullptr);
+}
+
+// A ship's first step lays a full wake behind it; standing still it keeps
+// that wake unchanged, and steaming on adds a segment every 6 s.
+TEST_F(ModelRendererTest, AStillShipKeepsItsWake) {
+    WorldObject* o = MakeAt(kBoat, 100, 200);
+    auto* r = static_cast<ShipRenderer*>(o->Renderer());
+    r->Update(0);
+    ASSERT_NE(r->Wake(), nullptr);
+    ASSERT_EQ(int(r->Wake()->Segments().size()), ShipWake::kMaxSegments);
+    Mat3x3 m;
+    o->GetOrientation(m);
+    const double heading[2] = {m.m[0][0], m.m[0][1]};
+    const ShipWake::Segment laid = r->Wake()->Segments().front();
+    // The newest segment lies astern: behind the ship along its heading.
+    const double back = (laid.left[0] + laid.right[0]) / 2 - 100, side = (laid.left[1] + laid.right[1]) / 2 - 200;
+    EXPECT_LT(back * heading[0] + side * heading[1], 0.0);
+    GameClock::SetGameTime(1500);
+    r->Update(1);  // from the laid wake's end to the stern
+    EXPECT_LT(r->Wake()->Accumulated(), ShipWake::kInterval) << "no burst of segments after the laying";
+    const ShipWake::Segment newest = r->Wake()->Segments().front();
+    for (uint32_t t : {2000u, 9000u, 30000u}) {
+        GameClock::SetGameTime(t);
+        r->Update(1);
+        r->Update(0);
+        EXPECT_EQ(r->Wake()->Segments().front().left[0], newest.left[0]) << t;
+        EXPECT_EQ(r->Wake()->Segments().front().left[1], newest.left[1]) << t;
+    }
+    // Ten units ahead after 7 s: one new segment at the new stern.
+    const double before[2] = {r->Wake()->Stern()[0], r->Wake()->Stern()[1]};
+    o->Position() = WOPosition::FromRaw(int32_t((100 + 10 * heading[0]) * 256), int32_t((200 + 10 * heading[1]) * 256), 0);
+    GameClock::SetGameTime(37000);
+    r->Update(1);
+    EXPECT_EQ(int(r->Wake()->Segments().size()), ShipWake::kMaxSegments);
+    const ShipWake::Segment& now = r->Wake()->Segments().front();
+    EXPECT_NE(&now, &newest);
+    const double stern[2] = {r->Wake()->Stern()[0], r->Wake()->Stern()[1]};
+    EXPECT_NEAR((now.left[0] + now.right[0]) / 2, stern[0], 0.1);
+    EXPECT_NEAR((now.left[1] + now.right[1]) / 2, stern[1], 0.1);
+    EXPECT_NEAR(stern[0] - before[0], 10 * heading[0], 0.01);
+    EXPECT_NEAR(stern[1] - before[1], 10 * heading[1], 0.01);
+    EXPECT_GT(r->Wake()->Segments()[0].middle, 0.0f);
+    EXPECT_GE(r->Wake()->Segments().back().middle, r->Wake()->Segments()[0].middle) << "by age";
+}
+
+// The lens: far out (3704 units on) the middle cell is lit; the cell moves
+// with the glide slope and leaves the lens beyond its five cells.
+TEST(CarrierLens, TheLitCellFollowsTheGlideSlope) {
+    EXPECT_EQ(CarrierRenderer::GlideValue(3704.0f, 5.0f), 0.0f);
+    EXPECT_FLOAT_EQ(CarrierRenderer::GlideValue(3703.0f, 0.85f), 1.0f);
+    struct Case {
+        float v;
+        int cell;
+        bool onLens;
+    } cases[] = {{0.0f, 2, true},  {0.3f, 1, true},   {-0.3f, 2, true}, {-0.5f, 3, true},
+                 {-1.0f, 4, true}, {1.0f, 0, true},   {1.5f, -1, false}, {-1.5f, 5, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CarrierRenderer::LitCell(c.v), c.cell) << c.v;
+        EXPECT_EQ(CarrierRenderer::OnLens(CarrierRenderer::LitCell(c.v)), c.onLens) << c.v;
+    }
+}
+
+class LoadDouble : public WeaponLoad {
+public:
+    explicit LoadDouble(std::vector<uint16_t> types) : types_(std::move(types)) {}
+    const uint16_t* StoreType(int i) const override {
+        return i >= 0 && i < int(types_.size()) ? &types_[size_t(i)] : nullptr;
+    }
+    int StoreCount() const override { return int(types_.size()); }
+    int InitialCount(int) const override { return 1; }
+    const StationRecord* Station(int, int) const override { return nullptr; }
+
+private:
+    std::vector<uint16_t> types_;
+};
+
+// A carrier without the deck-aid store has no deck station and keeps its
+// stores; stations outside 1-11 and lamp bytes past the stores are not
+// used.
+TEST(CarrierLens, TheDeckStationAndItsBounds) {
+    const LoadDouble none({7, 8, 9}), lens({7, 8, 9, 40, 40, 40});
+    EXPECT_EQ(CarrierRenderer::DeckStation(&none, 40), -1);
+    EXPECT_EQ(CarrierRenderer::DeckStation(nullptr, 40), -1);
+    EXPECT_EQ(CarrierRenderer::DeckStation(&lens, 40), 3);
+    EXPECT_EQ(CarrierRenderer::DeckStation(&lens, 0), -1) << "no deck-aid type in the database";
+    for (int s : {0, 12, -1}) EXPECT_FALSE(CarrierRenderer::LensStation(s)) << s;
+    for (int s : {1, 11}) EXPECT_TRUE(CarrierRenderer::LensStation(s)) << s;
+    EXPECT_EQ(CarrierRenderer::LampHandle(2, 3), 2);
+    EXPECT_EQ(CarrierRenderer::LampHandle(3, 3), -1);
+    EXPECT_EQ(CarrierRenderer::LampHandle(-1, 3), -1);
+}
+
+// The runway's numbers by heading: 0-15 degrees are sector 12, 16-45
+// sector 1.
+TEST(Components, RunwayNumbersBySector) {
+    struct Case {
+        int heading, nearNumber, farNumber;
+    } cases[] = {{0, 13, 7}, {15, 13, 7}, {16, 2, 8}, {45, 2, 8}, {46, 3, 9}, {195, 7, 13}, {196, 8, 2}, {359, 13, 7}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunwayRenderer::NearNumber(c.heading), c.nearNumber) << c.heading;
+        EXPECT_EQ(RunwayRenderer::FarNumber(c.heading), c.farNumber) << c.heading;
+    }
+}
+
+// A bend's corner pieces, the cosine clamped: two equal directions whose
+// dot product rounds past 1 give none.
+TEST(Components, BendsCloseWithCornerPieces) {
+    const Vectort<float> east{1, 0, 0}, north{0, 1, 0}, west{-1, 0, 0}, over{1.0000001f, 0, 0};
+    EXPECT_EQ(RoadwayRenderer::BendPieces(east, north), 3);
+    EXPECT_EQ(RoadwayRenderer::BendPieces(east, west), 6);
+    EXPECT_EQ(RoadwayRenderer::BendPieces(over, over), 0);
+    EXPECT_EQ(RoadwayRenderer::BendPieces(east, {-1.0000001f, 0, 0}), 6);
+}
+
+// A runway 200 units long heading north: 4 surface pieces, its numbers,
+// thresholds and 20 centre pieces, counted before they are laid; lights
+// only at night.
+TEST_F(ModelRendererTest, ARunwayIsLaidByItsOwnCount) {
+    ComponentRenderer* day = Field(kRunway, {{0, 0}, {0, 200}});
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->Capacity(), 28);
+    EXPECT_EQ(day->Used(), 28);
+    EXPECT_EQ(day->LightCount(), 0);
+    ASSERT_EQ(day->Layout().size(), 28u);
+    EXPECT_EQ(day->Layout()[4].component, 13) << "the near number";
+    EXPECT_EQ(day->Layout()[5].component, ComponentRenderer::kThreshold);
+    EXPECT_EQ(day->Layout()[6].component, ComponentRenderer::kCentreA);
+    EXPECT_EQ(day->Layout()[7].component, ComponentRenderer::kCentreB);
+    EXPECT_EQ(day->Layout().back().component, 7) << "the far number";
+    EXPECT_GT(day->Layout().back().at.y, 150.0);
+    // Beyond the count a piece is refused.
+    Mat3x3 m;
+    EXPECT_FALSE(day->AddComponent(0, {0, 0, 0}, m));
+    EXPECT_EQ(day->Used(), 28);
+    scene.night = true;
+    ComponentRenderer* night = Field(kRunway, {{500, 0}, {500, 200}});
+    EXPECT_EQ(night->Used(), 28);
+    EXPECT_EQ(night->LightCount(), 23 * 2 + 11 + 4);
+    EXPECT_EQ(night->LightCapacity(), night->LightCount());
+    scene.night = false;
+}
+
+// A road of two legs with a right-angle bend: 11 + 12 road pieces and 3
+// corner pieces; at night its light array holds exactly its lights.
+TEST_F(ModelRendererTest, ARoadBendsAndSizesItsLights) {
+    ComponentRenderer* road = Field(kRoad, {{0, 0}, {0, 100}, {0, 100}, {100, 100}});
+    ASSERT_NE(road, nullptr);
+    EXPECT_EQ(road->Used(), 26);
+    int corners = 0;
+    for (const ComponentRenderer::Laid& l : road->Layout()) corners += l.component == ComponentRenderer::kCorner;
+    EXPECT_EQ(corners, 3);
+    scene.night = true;
+    ComponentRenderer* lit = Field(kRoad, {{0, 0}, {0, 100}, {0, 100}, {100, 100}});
+    EXPECT_EQ(lit->LightCount(), 11 * 2 + 12 * 2);
+    EXPECT_EQ(lit->LightCapacity(), lit->LightCount());
+    scene.night = false;
+}
+
+// A ramp needs four points; a bridge is two ends and its spans; a bridge
+// whose pieces the kit lacks builds nothing.
+TEST_F(ModelRendererTest, RampsAndBridges) {
+    EXPECT_EQ(Field(kRamp, {{0, 0}, {10, 0}, {10, 10}})->Used(), 0);
+    EXPECT_EQ(Field(kRamp, {{0, 0}, {10, 0}, {10, 10}, {0, 10}})->Used(), 1);
+    ComponentRenderer* stone = Field(kStone, {{0, 0}, {0, 120}});
+    ASSERT_EQ(stone->Used(), 3);
+    EXPECT_EQ(stone->Layout()[0].component, 21);
+    EXPECT_EQ(stone->Layout()[1].component, 22);
+    EXPECT_EQ(stone->Layout()[2].component, 21);
+    EXPECT_NEAR(stone->Layout()[2].at.y, 110.0, 1e-3) << "the far end beyond the span";
+    const int nodes = scene.nodes;
+    EXPECT_EQ(Field(kCauseway, {{0, 0}, {0, 120}})->Used(), 0);
+    EXPECT_EQ(scene.nodes, nodes);
+}
+
+// Debris flies in 5 to 14 falling pieces; each expired piece is counted
+// once, and the object goes on the frame its last piece expires.
+TEST_F(ModelRendererTest, DebrisEndsWithItsLastPiece) {
+    for (int seed : {1, 2, 3}) {
+        std::srand(unsigned(seed));
+        GameClock::SetGameTime(1000);
+        WorldObject* o = MakeAt(kDebris, 10, 20, 300);
+        auto* r = static_cast<DebrisRenderer*>(o->Renderer());
+        r->Update(0);
+        const int n = int(r->Pieces().size());
+        ASSERT_GE(n, 5);
+        ASSERT_LE(n, 14);
+        EXPECT_LT(r->Particles(), 300);
+        uint32_t last = 0;
+        for (const DebrisRenderer::Piece& p : r->Pieces()) {
+            ASSERT_NE(p.handle, nullptr);
+            EXPECT_NE(p.handle->node, nullptr);
+            last = std::max(last, p.expiry);
+        }
+        const double z = r->Pieces()[0].position[2];
+        bool queued = false;
+        for (uint32_t t = 1100; t <= 5500; t += 100) {
+            GameClock::SetGameTime(t);
+            r->Update(0);
+            EXPECT_LE(r->Expired(), n);
+            const bool now = o->Flags().HasState(WOFlags::kQueuedForDeletion);
+            if (now && !queued) {
+                EXPECT_EQ(r->Expired(), n) << "queued with the last piece";
+                EXPECT_GT(t, last);
+                EXPECT_LE(t - 100, last);
+            }
+            queued = now;
+            if (t == 1100 && r->Pieces()[0].handle) EXPECT_LT(r->Pieces()[0].velocity[2], 50.0);
+        }
+        EXPECT_TRUE(queued) << seed;
+        EXPECT_EQ(r->Expired(), n);
+        EXPECT_EQ(r->Particles(), 0) << "the cloud stops at 0";
+        EXPECT_NE(r->Pieces()[0].position[2], z);
+        wod->DeleteQueued();
+    }
+}
+
+// Chaff shows its cloud model at the object.
+TEST_F(ModelRendererTest, ChaffShowsItsCloud) {
+    WorldObject* o = MakeAt(kChaff, 5, 6, 7);
+    auto* r = static_cast<ChaffRenderer*>(o->Renderer());
+    r->Update(0);
+    ASSERT_NE(r->Handle(), nullptr);
+    ASSERT_NE(r->Handle()->node, nullptr);
+    EXPECT_EQ(scene.states[r->Handle()->node].model->count, 1);
+    o->Position() = WOPosition::FromRaw(50 * 256, 6 * 256, 7 * 256);
+    r->Update(0);
+    EXPECT_EQ(scene.states[r->Handle()->node].position[0], 50.0);
+    EXPECT_TRUE(scene.states[r->Handle()->node].shown);
 }
 
 TEST_F(ModelRendererTest, ALateModelShowsItsFallbackUntilItArrives) {
@@ -479,6 +858,118 @@ TEST_F(ModelViewerTest, TheDistanceSwingsBetweenItsBoundsAndStopsWhileReleased) 
     viewer->Command("release");
     viewer->Update(1.0f);
     EXPECT_NEAR(viewer->Pitch(), 1.5707964f, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr float kRad = 0.017453293f;
+
+// Gear legs swing from 0.25 to 0.99 and vanish below 0.011; the doors are
+// open from 0.25 on.
+TEST(PartAngles, TheGearSwingsBetweenItsThresholds) {
+    struct Case {
+        float g;
+        bool enabled;
+        float leg, door;  // degrees, limits 0 and 90
+    } cases[] = {
+        {0.0f, false, 0, 0},      {0.0109f, false, 0, 0},   {0.011f, true, 0, 0.1f * 90 / 24},
+        {0.25f, true, 0, 90},     {0.62f, true, 45, 90},    {0.99f, true, 90, 90},
+        {1.0f, true, 90, 90},
+    };
+    for (const Case& c : cases) {
+        bool leg = false, door = false;
+        EXPECT_NEAR(VexRenderer::GearLegAngle(c.g, 0, 90, &leg), c.leg * kRad, 1e-4f) << c.g;
+        EXPECT_NEAR(VexRenderer::GearDoorAngle(c.g, 0, 90, &door), c.door * kRad, 1e-4f) << c.g;
+        EXPECT_EQ(leg, c.enabled) << c.g;
+        EXPECT_EQ(door, c.enabled) << c.g;
+    }
+}
+
+// Toggling the hook again within 2.5 s restarts it over the full range
+// from the other end, not from where it was.
+TEST(PartAngles, TheHookRestartsFromTheOtherEnd) {
+    VexRenderer::Hook hook;
+    EXPECT_FLOAT_EQ(hook.Step(false, 0.0f, 0, 70), 70);  // settled up
+    EXPECT_FLOAT_EQ(hook.Step(true, 10.0f, 0, 70), 70);  // lowering starts at the top
+    EXPECT_FLOAT_EQ(hook.Step(true, 11.0f, 0, 70), 70 - 70 * 0.4f);
+    EXPECT_FLOAT_EQ(hook.Step(false, 11.5f, 0, 70), 0) << "raised again: from the bottom";
+    EXPECT_FLOAT_EQ(hook.Step(false, 12.5f, 0, 70), 28);
+    EXPECT_FLOAT_EQ(hook.Step(false, 14.0f, 0, 70), 70) << "2.5 s on: the end";
+    EXPECT_EQ(hook.settled, 1);
+    EXPECT_FLOAT_EQ(hook.Step(false, 20.0f, 0, 70), 70);
+}
+
+// Propeller angles stay whole degrees below 360 past a day of flight,
+// where 30000 t no longer fits in 32 bits.
+TEST(PartAngles, PropellersTurnInSixtyFourBits) {
+    EXPECT_EQ(PropRenderer::SpinDegrees(0.0, 30000.0), 0);
+    EXPECT_EQ(PropRenderer::SpinDegrees(0.001, 30000.0), 30);
+    EXPECT_EQ(PropRenderer::SpinDegrees(1.0, 12.0), 12);
+    const double day = 86400.25;  // 30000 t = 2,592,007,500
+    EXPECT_EQ(PropRenderer::SpinDegrees(day, 30000.0), int(2592007500LL % 360));
+    EXPECT_EQ(PropRenderer::SpinDegrees(day, 3000.0), int(259200750LL % 360));
+    GameClock::SetGameTime(1000);
+    PropRenderer prop(nullptr);
+    EXPECT_NEAR(prop.AngleOf(3, 80, 1.0, 5000), 12 * kRad, 1e-5f) << "the wings wait 5 s";
+    EXPECT_NEAR(prop.AngleOf(3, 80, 1.0, 6001), 80 * kRad, 1e-5f);
+    EXPECT_EQ(prop.AngleOf(7, 80, 1.0, 6001), 0.0f);
+}
+
+// Names in the table take its code, others keep their first byte; the
+// prepared axis is the unit pivot-to-point direction in (x, z, y).
+TEST(PartAngles, PreparingATableCodesNamesAndAxes) {
+    // Part tables live in the low arena, as loaded models do.
+    auto* block = static_cast<uint8_t*>(platform::LowAllocZeroed(3 * sizeof(ModelPart) + 48));
+    ASSERT_NE(block, nullptr);
+    auto* parts = reinterpret_cast<ModelPart*>(block);
+    auto names = reinterpret_cast<char(*)[16]>(block + 3 * sizeof(ModelPart));
+    const char* given[3] = {"TailHook", "Zebra", "FrtGear"};
+    for (int i = 0; i < 3; ++i) {
+        std::strcpy(names[i], given[i]);
+        parts[i].name.set(names[i]);
+    }
+    parts[0].kind = 1;
+    const float a[3] = {1, 2, 3}, b[3] = {1, 2, 7};
+    std::copy(a, a + 3, parts[0].pointA);
+    std::copy(b, b + 3, parts[0].pointB);
+    parts[1].kind = 0;
+    const float b1[3] = {4, 5, 6};
+    std::copy(b1, b1 + 3, parts[1].pointB);
+    parts[2].kind = 255;
+    int32_t count = 3;
+    int n = 0;
+    const PartCode* table = VexRenderer::Names(&n);
+    EXPECT_EQ(n, 22);
+    HierarchicalRenderer::PrepareTable(parts, &count, table, n);
+    EXPECT_EQ(count, -3);
+    EXPECT_EQ(uint8_t(names[0][0]), 21);
+    EXPECT_EQ(names[1][0], 'Z');
+    EXPECT_EQ(names[2][0], 'F') << "an inactive part stays as it was";
+    EXPECT_FLOAT_EQ(parts[0].pointB[0], 0);
+    EXPECT_FLOAT_EQ(parts[0].pointB[1], 1);
+    EXPECT_FLOAT_EQ(parts[0].pointB[2], 0);
+    EXPECT_FLOAT_EQ(parts[0].pointA[1], 3);
+    EXPECT_FLOAT_EQ(parts[1].pointB[1], 6);
+    EXPECT_FLOAT_EQ(parts[1].pointB[2], 5);
+    HierarchicalRenderer::PrepareTable(parts, &count, table, n);
+    EXPECT_EQ(count, -3) << "prepared once";
+
+    // A quarter turn about that axis keeps the pivot and moves the rest.
+    Matrix44 m;
+    const float none[3] = {0, 0, 0};
+    HierarchicalRenderer::PartMatrix(parts[0], 90 * kRad, true, none, &m);
+    auto apply = [&](const float p[3], int j) { return p[0] * m(0, j) + p[1] * m(1, j) + p[2] * m(2, j) + m(3, j); };
+    const float pivot[3] = {parts[0].pointA[0], parts[0].pointA[1], parts[0].pointA[2]};
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(apply(pivot, j), pivot[j], 1e-5f);
+    const float away[3] = {pivot[0] + 1, pivot[1], pivot[2]};
+    EXPECT_NEAR(apply(away, 1), pivot[1], 1e-5f) << "on the axis' plane";
+    EXPECT_NEAR(std::fabs(apply(away, 2) - pivot[2]), 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(m(3, 3), 1.0f);
+    HierarchicalRenderer::PartMatrix(parts[0], 0, false, none, &m);
+    EXPECT_FLOAT_EQ(m(3, 3), 0.0f) << "hidden";
+    platform::LowFree(block);
 }
 
 }  // namespace

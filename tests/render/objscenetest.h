@@ -23,6 +23,7 @@ struct NodeState {
     Material* shadowMaterial = nullptr;
     float shadowLength = 0, shadowWidth = 0;
     bool shadowOnGround = false;
+    Material* frame = nullptr;  // the material drawn in place of the model's
 };
 
 struct SmokeState {
@@ -72,6 +73,9 @@ public:
         ++placements;
     }
     void SetNodeUser(SceneNode* node, void* user) override { states[node].user = user; }
+    void SetNodeMaterials(SceneNode* node, Material** list, int count) override {
+        states[node].frame = count > 0 ? list[0] : nullptr;
+    }
     bool AttachShadow(SceneNode* node, Material* material) override {
         states[node].shadow = true;
         states[node].shadowMaterial = material;

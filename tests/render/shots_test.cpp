@@ -63,12 +63,13 @@ class FlightShots : public testing::Test {
 protected:
     // Flies the circuit for that many frames with the view commands and
     // screenshots listed; the shots in the order taken.
-    std::vector<Shot> Fly(const char* frames, const char* shots, const char* views, bool night) {
+    std::vector<Shot> Fly(const char* frames, const char* shots, const char* views, bool night, int resolution = 0) {
         const std::string program = vextest::BuildDir() + "/bin/vexsim";
         const vextest::ChildResult result = vextest::RunInChild([&] {
             if (chdir(run_.path().c_str()) != 0) _exit(90);
-            // The software renderer's 640 x 480 at 8 bits.
-            vextest::WriteFile(run_.file("vexsettings.ini"), "[System]\nFlightScreenResolution=0\n");
+            // The software renderer at 8 bits: 640 x 480 (0) or 1024 x 768 (2).
+            vextest::WriteFile(run_.file("vexsettings.ini"),
+                               "[System]\nFlightScreenResolution=" + std::to_string(resolution) + "\n");
             setenv("VEXDATA", vextest::DataSet().c_str(), 1);
             setenv("VEXSETTINGS", run_.file("vexsettings.ini").c_str(), 1);
             setenv("VEXREGISTRY", run_.file("registry.ini").c_str(), 1);
@@ -106,9 +107,9 @@ protected:
     }
     std::string Log() const { return vextest::ReadFile(run_.file("VexRuntime.ERR")); }
 
-    static void ExpectKept(const std::string& name, const Shot& shot) {
-        ASSERT_EQ(shot.width, 640);
-        ASSERT_EQ(shot.height, 480);
+    static void ExpectKept(const std::string& name, const Shot& shot, int width = 640, int height = 480) {
+        ASSERT_EQ(shot.width, width);
+        ASSERT_EQ(shot.height, height);
         ExpectNotOneColour(shot);
         goldenframe::ExpectNearKeptFrame(
             name, goldenframe::Reduced(shot.indices.data(), shot.width, shot.height, *shot.palette));
@@ -125,8 +126,8 @@ protected:
     vextest::TempDir run_;
 };
 
-// The chase view on the deck shows the carrier's deck and island; the
-// cockpit view after it the panel over the deck ahead.
+// The chase view on the deck shows the Vex on the carrier's deck by the
+// island; the cockpit view after it the panel over the deck ahead.
 TEST_F(FlightShots, TheCarrierByDayAndTheCockpitOnTheDeck) {
     const std::vector<Shot> shots = Fly("160", "60,150", "30:ChaseView,100:SnapView", false);
     ASSERT_EQ(shots.size(), 2u) << Log();
@@ -138,6 +139,29 @@ TEST_F(FlightShots, TheCarrierAtNight) {
     const std::vector<Shot> shots = Fly("70", "60", "30:ChaseView", true);
     ASSERT_EQ(shots.size(), 1u) << Log();
     ExpectKept("carriernight.bmp", shots[0]);
+}
+
+// The satellite view straight down on the Vex on the deck, the cockpit in
+// the climb-out after the launch, then the chase view behind the Vex in its
+// turn.
+TEST_F(FlightShots, TheVexFromAboveInTheClimbOutAndInTheChase) {
+    const std::vector<Shot> shots =
+        Fly("1400", "60,450,1350", "30:SatelliteView,300:SnapView,1200:ChaseView", false);
+    ASSERT_EQ(shots.size(), 3u) << Log();
+    ExpectKept("satellite.bmp", shots[0]);
+    ExpectKept("climbout.bmp", shots[1]);
+    ExpectKept("chase.bmp", shots[2]);
+}
+
+// The same flight on the 1024 x 768 screen: the deck, the cockpit with its
+// larger panel, the chase.
+TEST_F(FlightShots, TheFlightAtTenTwentyFour) {
+    const std::vector<Shot> shots =
+        Fly("1400", "60,150,1350", "30:ChaseView,100:SnapView,1200:ChaseView", false, 2);
+    ASSERT_EQ(shots.size(), 3u) << Log();
+    ExpectKept("carrier1024.bmp", shots[0], 1024, 768);
+    ExpectKept("cockpit1024.bmp", shots[1], 1024, 768);
+    ExpectKept("chase1024.bmp", shots[2], 1024, 768);
 }
 
 }  // namespace

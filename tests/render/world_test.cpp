@@ -16,16 +16,19 @@
 #include <vector>
 
 #include "campaign/theatdesc.h"
+#include "engine/material.h"
 #include "engine/model.h"
 #include "engine/node.h"
-#include "platform/arena.h"
 #include "outside/corekit/corekit.h"
 #include "outside/graphics/palette.h"
 #include "outside/settings/settings.h"
+#include "platform/arena.h"
 #include "platform/bmp.h"
+#include "platform/clock.h"
 #include "render/rendman.h"
 #include "campaign/campaign.h"
 #include "render/cloud.h"
+#include "render/objview.h"
 #include "render/scene.h"
 #include "render/terrpage.h"
 #include "tests/render/golden.h"
@@ -131,6 +134,44 @@ TEST_F(WorldScene, TheSeaAtNight) {
     ASSERT_TRUE(Prepare(true));
     ASSERT_TRUE(Draw(30000.0, 12000.0, 300.0, 90.0, -5.0));
     ExpectNearKeptFrame("night.bmp", Reduced(scene_.Pixels(), *palette_));
+}
+
+// The engine keeps the address of a trail's material list while it draws,
+// and after its release while it fades out: the object view keeps a copy
+// for as long, so a caller's list may go at once.
+TEST_F(WorldScene, ASmokeTrailDrawsWithItsOwnMaterialList) {
+    ASSERT_TRUE(Prepare(false));
+    ObjectView view;
+    view.Start(scene_.Engine(), scene_.Terrain(), false, true);
+    SceneNode* node = view.CreateNode();
+    ASSERT_NE(node, nullptr);
+    Material description{};
+    description.flags = 1;
+    description.ambient = 1.0f;
+    Material* material = view.PrepareMaterial(description);
+    ASSERT_NE(material, nullptr);
+    void* smoke = view.CreateParticleSystem(node);
+    ASSERT_NE(smoke, nullptr);
+    view.ConfigureParticles(smoke, 10, 2.0f, 1, 1.0f);  // a puff every millisecond
+    {
+        std::vector<Material*> list{material};
+        view.SetParticleMaterials(smoke, list.data(), 1, false);
+    }
+    view.ShowNode(node, true);
+    // A moving trail lays its ribbon, which reads the list.
+    for (int frame = 0; frame < 12; ++frame) {
+        const double at[3] = {30000.0 + 5.0 * frame, 12100.0, 20.0};
+        view.PlaceNode(node, at, Mat3x3{});
+        EXPECT_TRUE(Draw(29990.0, 12000.0, 30.0, 80.0, -5.0));
+        Sleep(3);
+    }
+    // Released, the trail fades out over the next frames, still drawn.
+    view.ReleaseParticleSystem(smoke);
+    for (int frame = 0; frame < 4; ++frame) {
+        EXPECT_TRUE(Draw(29990.0, 12000.0, 30.0, 80.0, -5.0));
+        Sleep(3);
+    }
+    view.Stop();
 }
 
 TEST_F(WorldScene, AFrameOfZerosDrawsNothing) {
