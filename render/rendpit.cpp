@@ -7,8 +7,9 @@
 #include "control/playerctl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/graphics/buffer.h"
+#include "outside/graphics/primitives.h"
 #include "outside/settings/settings.h"
-#include "render/avionics.h"
+#include "cockpit/avionics.h"
 #include "render/instrument.h"
 #include "render/rendman.h"
 #include "render/scene.h"
@@ -214,7 +215,7 @@ void PitRenderer::SelectLayout(int key, bool now) {
 void PitRenderer::FreeLayout() {
     if (!layout_) return;
     ForLayoutPlacements([](InstrumentPlacement& p) {
-        if (Instrument* instrument = p.instrument.get()) instrument->Deactivate();
+        if (Instrument* instrument = p.instrument.get()) instrument->Deactivate(p);
     });
     for (size_t i = instruments_.size(); i-- > 0;) delete instruments_[i].instrument;
     instruments_.clear();
@@ -238,7 +239,7 @@ bool PitRenderer::OnLayoutLoaded(void* data, int size) {
     CreateInstruments();
     SelectPanel(kFirstPanel);
     ForLayoutPlacements([](InstrumentPlacement& p) {
-        if (Instrument* instrument = p.instrument.get()) instrument->Activate();
+        if (Instrument* instrument = p.instrument.get()) instrument->Activate(p);
     });
     return true;
 }
@@ -297,6 +298,12 @@ void PitRenderer::CreateInstruments() {
     }
     auto bind = [this](InstrumentPlacement& p) {
         p.instrument = Addr32<Instrument>();
+        if (const char* fault = PlacementFault(p)) {
+            debug("ERROR: PitRenderer: placement of instrument %u at (%d, %d, %d, %d): %s: nothing is drawn there\n",
+                  p.id, p.rect.left, p.rect.top, p.rect.right, p.rect.bottom, fault);
+            p.flags = 0;
+            return;
+        }
         for (const Created& c : instruments_)
             if (c.id == p.id) {
                 p.instrument.set(c.instrument);
@@ -311,12 +318,27 @@ void PitRenderer::CreateInstruments() {
     ForLayoutPlacements(bind);
 }
 
+const char* PitRenderer::PlacementFault(const InstrumentPlacement& p) const {
+    if (p.rect.right <= p.rect.left || p.rect.bottom <= p.rect.top) return "no area";
+    if (p.quadCount > 0 && p.quadCount != kMaxQuadPoints) return "quad corners that are not 4 points";
+    const auto* base = reinterpret_cast<const uint8_t*>(layout_);
+    const auto* elements = static_cast<const InstrumentElement*>(p.elements.get());
+    for (int i = 0; elements && i < p.elementCount; ++i) {
+        const InstrumentElement& e = elements[i];
+        if (e.images.isNull() || e.imageCount <= 0) return "an element without an image table";
+        if (!Inside(e.images, e.imageCount, base, layoutSize_)) return "an element's images reach past the layout";
+        for (int k = 0; k < e.imageCount; ++k)
+            if (!ImageInside(e.images.get()[k], base, layoutSize_)) return "an element's image reaches past the layout";
+    }
+    return nullptr;
+}
+
 void PitRenderer::SelectPanel(int key) {
     if (!layout_) return;
     if (key == kFirstPanel) key = layout_->panelCount > 0 ? int(layout_->panels.get()[0].key) : kNoPanel;
     if (key == panelKey_) return;
     ForPanelPlacements([](InstrumentPlacement& p) {
-        if (Instrument* instrument = p.instrument.get()) instrument->Deactivate();
+        if (Instrument* instrument = p.instrument.get()) instrument->Deactivate(p);
     });
     SceneGraph* scene = SceneOf(Manager());
     if (scene && panelIndex_ >= 0) scene->ReleaseCockpitMask();
@@ -327,7 +349,7 @@ void PitRenderer::SelectPanel(int key) {
         panelIndex_ = found;
         panelKey_ = key;
         ForPanelPlacements([](InstrumentPlacement& p) {
-            if (Instrument* instrument = p.instrument.get()) instrument->Activate();
+            if (Instrument* instrument = p.instrument.get()) instrument->Activate(p);
         });
         redrawCount_ = 1;
         if (!scene) return;
@@ -389,14 +411,24 @@ void PitRenderer::Render() {
 void PitRenderer::Update() {
     if (!Drawing()) return;
     if (overlay_ && Buffer::lastPrimary) overlay_->SetPalette(Buffer::lastPrimary->GetPalette());
+    auto step = [this](InstrumentPlacement& p) {
+        Instrument* instrument = p.instrument.get();
+        if (!instrument) return;
+        DrawingSurface surface;
+        GetDrawingSurface(surface);
+        if (p.flags & placementflags::kBlitBeforeElements) instrument->Blit(p);
+        instrument->RedrawChanged(p, surface, redrawCount_ > 0 || (p.flags & placementflags::kRedrawEveryFrame));
+    };
     if (CurrentPanel()) {
         DrawImages(0);
+        ForPanelPlacements(step);
         DrawImages(1);
     }
+    ForLayoutPlacements(step);
     FlushDirty();
     auto blit = [](InstrumentPlacement& p) {
         if (Instrument* instrument = p.instrument.get())
-            if (p.flags & 1) instrument->Blit(p);
+            if (p.flags & placementflags::kBlitAfterFlush) instrument->Blit(p);
     };
     ForPanelPlacements(blit);
     ForLayoutPlacements(blit);
@@ -414,6 +446,22 @@ uint8_t* PitRenderer::DrawingMemory(int* pitch) {
     }
     if (pitch) *pitch = overlay_ ? overlay_->Pitch() : 0;
     return memory_;
+}
+
+void PitRenderer::GetDrawingSurface(DrawingSurface& surface) {
+    int pitch = 0;
+    surface = DrawingSurface();
+    surface.memory = DrawingMemory(&pitch);
+    if (!overlay_ || !surface.memory) return;
+    if (Buffer::lastPrimary) overlay_->SetPalette(Buffer::lastPrimary->GetPalette());
+    surface.bytesPerPixel = overlay_->BytesPerPixel();
+    surface.primitives = surface.bytesPerPixel == 1 ? PrimitiveManager::s_primitives8 : PrimitiveManager::s_primitives16;
+    surface.width = overlay_->Width();
+    surface.height = overlay_->Height();
+    surface.pitch = pitch;
+    surface.pitchPixels = pitch / surface.bytesPerPixel;
+    if (const Palette* palette = overlay_->GetPalette())
+        surface.colors = palette->ColorData(surface.bytesPerPixel == 2 ? overlay_->Format() : kFormat565);
 }
 
 void PitRenderer::DrawImages(int layer) {

@@ -18,6 +18,7 @@
 
 class Instrument;
 class ShadowBuffer;
+struct DrawingSurface;
 
 struct CockpitRect {
     int32_t left, top, right, bottom;
@@ -189,6 +190,9 @@ public:
     // The overlay's memory for this frame (locked by the first call; null
     // without a screen), with its pitch in bytes.
     uint8_t* DrawingMemory(int* pitch);
+    // The same memory as the instruments draw into it; no memory without
+    // a screen.
+    void GetDrawingSurface(DrawingSurface& surface);
     // The overlay's palette index that lets the 3-D view show through.
     static constexpr uint8_t kBackground = 0;
     int InstrumentCount() const { return int(instruments_.size()); }
@@ -209,6 +213,8 @@ private:
     template <class F>
     void ForLayoutPlacements(F&& f);
     bool Drawing() const;
+    // Why a placement cannot be drawn; null when it can.
+    const char* PlacementFault(const InstrumentPlacement& p) const;
     void FreeLayout();
     void CreateInstruments();
     void DrawImages(int layer);

@@ -25,8 +25,8 @@ class RecordingInstrument : public Instrument {
 public:
     explicit RecordingInstrument(int n) : n_(n) {}
     void Start() override { Note("start"); }
-    void Activate() override { Note("activate"); }
-    void Deactivate() override { Note("deactivate"); }
+    void Activate(InstrumentPlacement&) override { Note("activate"); }
+    void Deactivate(InstrumentPlacement&) override { Note("deactivate"); }
     void Update(InstrumentPlacement& p) override { Note("update " + std::to_string(p.id)); }
 
 private:
