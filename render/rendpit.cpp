@@ -7,6 +7,7 @@
 #include "control/playerctl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/graphics/buffer.h"
+#include "outside/graphics/font.h"
 #include "outside/graphics/primitives.h"
 #include "outside/settings/settings.h"
 #include "cockpit/avionics.h"
@@ -219,6 +220,7 @@ void PitRenderer::FreeLayout() {
     });
     for (size_t i = instruments_.size(); i-- > 0;) delete instruments_[i].instrument;
     instruments_.clear();
+    FreeFonts();
     ResFree(layout_);
     layout_ = nullptr;
     layoutSize_ = 0;
@@ -533,15 +535,40 @@ void PitRenderer::InvalidateRect(int left, int top, int right, int bottom) {
     dirty_.bottom = std::max(dirty_.bottom, bottom);
 }
 
-const void* PitRenderer::FindArt(const char* name) const {
+const ArtEntry* PitRenderer::FindArtEntry(const char* name) const {
     if (!name || !layout_) return nullptr;
     if (const CockpitPanel* panel = CurrentPanel())
         for (int i = panel->artCount - 1; i >= 0; --i)
-            if (std::strcmp(panel->art.get()[i].name.get(), name) == 0) return panel->art.get()[i].object.get();
+            if (std::strcmp(panel->art.get()[i].name.get(), name) == 0) return &panel->art.get()[i];
     for (int i = layout_->fontCount - 1; i >= 0; --i)
-        if (std::strcmp(layout_->fonts.get()[i].name.get(), name) == 0) return layout_->fonts.get()[i].object.get();
+        if (std::strcmp(layout_->fonts.get()[i].name.get(), name) == 0) return &layout_->fonts.get()[i];
     return nullptr;
 }
+
+const void* PitRenderer::FindArt(const char* name) const {
+    const ArtEntry* entry = FindArtEntry(name);
+    return entry ? entry->object.get() : nullptr;
+}
+
+const Font* PitRenderer::FindFont(const char* name) {
+    const ArtEntry* entry = FindArtEntry(name);
+    if (!entry || !entry->object.get() || entry->size == 0) return nullptr;
+    const auto* base = reinterpret_cast<const uint8_t*>(layout_);
+    const auto* at = static_cast<const uint8_t*>(entry->object.get());
+    if (at < base || uint64_t(at - base) + entry->size > uint64_t(layoutSize_)) return nullptr;
+    for (const auto& [object, font] : fonts_)
+        if (object == at) return font;
+    Font* font = SetFont(at, entry->size);
+    if (font) fonts_.push_back({at, font});
+    return font;
+}
+
+void PitRenderer::FreeFonts() {
+    for (auto& entry : fonts_) FreeFont(entry.second);
+    fonts_.clear();
+}
+
+SceneGraph* PitRenderer::Scene() const { return SceneOf(Manager()); }
 
 const CockpitImage* PitRenderer::GetSprite(int n) const {
     if (!layout_ || n < 0 || n >= layout_->spriteCount) return nullptr;

@@ -19,6 +19,8 @@
 class Instrument;
 class ShadowBuffer;
 struct DrawingSurface;
+struct Font;
+class SceneGraph;
 
 struct CockpitRect {
     int32_t left, top, right, bottom;
@@ -53,7 +55,7 @@ struct ArtEntry {
     Addr32<const char> name;
     Addr32<void> object;  // an image of a panel's art; a font of the layout's
     Addr32<void> fontData;
-    uint32_t unused;
+    uint32_t size;  // a font's file bytes at object
 };
 static_assert(sizeof(ArtEntry) == 16);
 
@@ -183,6 +185,11 @@ public:
     // The entry's object of the current panel's art (last first), else of
     // the layout's fonts; null when none has the name.
     const void* FindArt(const char* name) const;
+    // The font entry of that name read as a font file, kept until the
+    // layout goes; null when there is none or it is not a font.
+    const Font* FindFont(const char* name);
+    // The world renderer's scene; null without one.
+    SceneGraph* Scene() const;
     // Sprite n of the layout; null beyond its sprites.
     const CockpitImage* GetSprite(int n) const;
     // (-z, x, -y) of the current panel's eye offset; nothing without a layout.
@@ -232,7 +239,11 @@ private:
     int redrawCount_ = 0;
     CockpitRect dirty_{10000, 10000, -1, -1};
     std::vector<Created> instruments_;
+    const ArtEntry* FindArtEntry(const char* name) const;
+    void FreeFonts();
+
     bool ownsArchive_ = false;
+    std::vector<std::pair<const void*, Font*>> fonts_;
     ShadowBuffer* overlay_ = nullptr;
     std::vector<Flush> flushes_;
     bool locked_ = false;        // the overlay is this frame's

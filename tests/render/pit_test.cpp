@@ -187,7 +187,11 @@ TEST_F(PitTest, OneInstrumentPerIdBoundToEachOfItsPlacements) {
 TEST_F(PitTest, OnlyTheFourteenNamesHaveFactories) {
     EXPECT_FALSE(instruments::Register("CreateSomethingElse", MakeRecording));
     EXPECT_FALSE(instruments::Register("", MakeRecording));
-    for (const char* name : instruments::kFactoryNames) EXPECT_EQ(instruments::Find(name), nullptr) << name;
+    // The head-up display and the displays' host are built; the rest not yet.
+    for (const char* name : instruments::kFactoryNames) {
+        const bool built = std::string(name) == "CreateHUD" || std::string(name) == "CreateMFDBase";
+        EXPECT_EQ(instruments::Find(name) != nullptr, built) << name;
+    }
     MountArchive({SmallLayout(640, 480)});
     Make();
     EXPECT_EQ(pit->InstrumentCount(), 0);
