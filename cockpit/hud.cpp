@@ -709,7 +709,10 @@ void HUD::DrawFrame(Frame& f, const HUDInputs& in) {
                 releaseSign_ = sign;
             } else if (releaseSign_ != sign) {
                 const bool inside = X >= box_.left - x0_ + 5 && X <= box_.right - x0_ - 5 && Y >= box_.top - y0_ + 5;
-                if (inside && g_PlayerControl) g_PlayerControl->WeaponFire(1);
+                if (inside && g_HUDRelease)
+                    g_HUDRelease();
+                else if (inside && g_PlayerControl)
+                    g_PlayerControl->WeaponFire(1);
                 releaseSign_ = 0;
             }
             const int e = 3 * s;

@@ -133,5 +133,7 @@ private:
 
 // The target for which the automatic release last took its sign.
 inline const void* g_HUDReleaseTarget = nullptr;
+// What the automatic release calls; null: the player's WeaponFire (1).
+inline void (*g_HUDRelease)() = nullptr;
 
 extern "C" Instrument* CreateHUD(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);
