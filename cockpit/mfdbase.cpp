@@ -35,6 +35,11 @@ const MFDColorTable& PublishedColors() {
 
 int DamageState(int percent) { return percent <= 40 ? 0 : percent >= 100 ? 2 : 1; }
 
+int DamagePercent(int system) {
+    if (g_damagePercent) return g_damagePercent(system);
+    return g_PlayerControl ? g_PlayerControl->Damage().SystemPercent(system) : 0;
+}
+
 }  // namespace mfd
 
 MFDColorTable MFDColorTable::Build(const Palette* palette, PitRenderer* pit) {
@@ -184,7 +189,7 @@ void MFDBase::Update(InstrumentPlacement& p) {
     blinkFlag_ = blink_.Tick();
     if (DisplayOf(p) < 0) return;
     const int d = IndexOf(p);
-    const int percent = g_PlayerControl ? g_PlayerControl->Damage().SystemPercent(21 + d) : 0;
+    const int percent = mfd::DamagePercent(21 + d);
     damage_[d] = mfd::DamageState(percent);
     if (damage_[d] == 2) {
         // A destroyed display lets go of a radar or infrared page.
@@ -205,7 +210,7 @@ void MFDBase::Draw(InstrumentPlacement& p) {
     const int d = IndexOf(p);
     MFDDisplay& r = mfd::g_records[n];
     if (!r.buffer) return;
-    const bool hudDestroyed = g_PlayerControl && g_PlayerControl->Damage().SystemPercent(17) >= 100;
+    const bool hudDestroyed = mfd::DamagePercent(17) >= 100;
     const int page = PageOf(d);
     const SceneGraph* scene = owner_ ? owner_->Scene() : nullptr;
     if (hudDestroyed || (scene && scene->FadeLevel() != 0) || (page != kGroundMap && damage_[d] != 1)) ClearDisplay(n);

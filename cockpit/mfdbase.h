@@ -9,6 +9,7 @@
 
 #include "cockpit/instrument.h"
 #include "cockpit/avionics.h"
+#include "render/rendpit.h"
 
 class MFDPage;
 class Palette;
@@ -49,8 +50,9 @@ constexpr int kDisplays = 3;
 constexpr int kPages = 15;
 constexpr int kWorkDisplay = 3;
 constexpr int kMargin = 16;
-// The four display records; 3 is the work display of a quad.
-extern MFDDisplay g_displays[4];
+// The four display records (3 is the work display of a quad), in the low
+// arena while a host lives.
+extern MFDDisplay* g_records;
 extern MFDMouseState g_mouse;
 // The host's pages; null outside a host.
 extern MFDPage* g_pages[kPages];
@@ -59,6 +61,9 @@ extern MFDPage* g_pages[kPages];
 const MFDColorTable& PublishedColors();
 // 0 working (40 % or less), 1 damaged, 2 destroyed (100 % or more).
 int DamageState(int percent);
+// The damage of a player's system in percent; null: the player's own.
+inline int (*g_damagePercent)(int system) = nullptr;
+int DamagePercent(int system);
 }  // namespace mfd
 
 class MFDBase : public Instrument {
