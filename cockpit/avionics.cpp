@@ -10,6 +10,7 @@
 #include "shell/gameclock.h"
 #include "world/objman.h"
 #include "world/wobject.h"
+#include "shell/propmgr.h"
 
 namespace {
 
@@ -98,18 +99,10 @@ WorldObject* Avionics::LandingShip() const {
     return approachStation && stations_ ? stations_->Carrier(approachStation) : nullptr;
 }
 
-float Avionics::Deviation(int which) const {
-    return which == 9 ? glideSlopeDeviation : which == 10 ? lineUpDeviation : 0.0f;
-}
-
-Vectort<float> Avionics::ApproachReference(int n) const {
-    const WOPosition& p = approachPoints[n == 0 ? 2 : 0];
-    return {p.x.Float(), p.y.Float(), p.z.Float()};
-}
-
 void Avionics::Update() {
-    // First form of the world's side: the player's aircraft and what its
-    // controller holds; no stores, waypoints or stations are read yet.
+    // First form of the world's side: the player's aircraft, its current
+    // target and what its controller holds; no stores, waypoints or
+    // stations are read yet.
     AvionicsInputs in;
     in.gameTime = GameClock::GameSeconds();
     WorldObject* aircraft = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
@@ -124,6 +117,17 @@ void Avionics::Update() {
         in.radarRange = player->RadarRange();
         in.hudMode = player->HUDMode();
         in.fuel = player->Fuel();
+        if (const WorldObject* target = player->CurrentTarget()) {
+            worldTarget_ = AvionicsObject();
+            worldTarget_.object = target;
+            worldTarget_.position = target->Position();
+            worldTarget_.speed = target->Speed();
+            worldTarget_.flags = target->Flags();
+            worldTarget_.playerFlown = target->IsPlayer();
+            const ObjectProperty* property = target->Property();
+            worldTarget_.typeName = property ? property->displayName : "";
+            in.currentTarget = &worldTarget_;
+        }
     }
     Update(in, stations_);
 }

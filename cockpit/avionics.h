@@ -148,11 +148,13 @@ public:
     // The approach station's carrier; null without one or for an airfield.
     WorldObject* LandingShip() const;
     // 9: glide slope, 10: line-up (degrees); anything else 0.
-    float Deviation(int which) const;
+    float Deviation(int which) const {
+        return which == 9 ? glideSlopeDeviation : which == 10 ? lineUpDeviation : 0.0f;
+    }
     bool LockFlag() const { return shootCue; }
     float LockRange() const { return releaseLimit; }
     // The approach references in metres: point 2 (pattern) and point 0.
-    Vectort<float> ApproachReference(int n) const;
+    Vectort<float> ApproachReference(int n) const { return approachPoints[n == 0 ? 2 : 0].ToFloat(); }
 
     // Relative bearing (degrees, 0-360 clockwise) of a point from a
     // position looking along forward; 0 for a point on the position.
@@ -239,6 +241,7 @@ private:
     AvionicsStore store_;
     int stationTry_ = 0;  // the next station the approach request asks
     Vectort<float> forward_{1.0f, 0.0f, 0.0f};
+    AvionicsObject worldTarget_;  // the controller's target as Update() read it
 };
 
 // The one avionics object of a flight; null outside one.

@@ -295,8 +295,13 @@ void PitRenderer::CreateInstruments() {
         if (made) continue;
         InstrumentFactory factory = instruments::Find(entries[k]->name.get());
         if (!factory) continue;
-        if (Instrument* instrument = factory(this, extents[k].smallest, extents[k].largest))
+        if (Instrument* instrument = factory(this, extents[k].smallest, extents[k].largest)) {
             instruments_.push_back({instrument, entries[k]->id});
+            const char* name = entries[k]->name.get();
+            const CockpitRect& r = extents[k].largest;
+            debug("STATUS: Cockpit: %.*s made, %d x %d at its largest\n", int(std::strcspn(name, "_")), name,
+                  r.right - r.left, r.bottom - r.top);
+        }
     }
     auto bind = [this](InstrumentPlacement& p) {
         p.instrument = Addr32<Instrument>();
@@ -553,9 +558,10 @@ const void* PitRenderer::FindArt(const char* name) const {
 const Font* PitRenderer::FindFont(const char* name) {
     const ArtEntry* entry = FindArtEntry(name);
     if (!entry || !entry->object.get() || entry->size == 0) return nullptr;
-    const auto* base = reinterpret_cast<const uint8_t*>(layout_);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(layout_);
     const auto* at = static_cast<const uint8_t*>(entry->object.get());
-    if (at < base || uint64_t(at - base) + entry->size > uint64_t(layoutSize_)) return nullptr;
+    const uintptr_t where = reinterpret_cast<uintptr_t>(at);
+    if (where < base || uint64_t(where - base) + entry->size > uint64_t(layoutSize_)) return nullptr;
     for (const auto& [object, font] : fonts_)
         if (object == at) return font;
     Font* font = SetFont(at, entry->size);

@@ -230,8 +230,10 @@ constexpr uint8_t kPanelGrey = 238, kFrameGrey = 234, kScreenBlack = 232;
 }  // namespace
 
 CockpitRect HUDRect(int width, int height) {
+    // Its boresight (a third of the way down) on the forward window's
+    // centre, 0.35 of the screen down.
     const int side = height * 5 / 12;
-    const int left = (width - side) / 2, top = height * 13 / 100;
+    const int left = (width - side) / 2, top = height * 35 / 100 - side / 3;
     return {left, top, left + side, top + side};
 }
 
