@@ -47,7 +47,7 @@ const Texture& TheTexture() {
 // The rasterizer benchmark's scalar loop over one 256 x 256 block.
 void BM_ScalarTexturedSpan(benchmark::State& state) {
     const Texture& t = TheTexture();
-    std::vector<uint16_t> pixels(size_t(kPixels));
+    std::vector<uint16_t> pixels(static_cast<size_t>(kPixels));
     for (auto _ : state) {
         for (int y = 0; y < kSide; ++y) {
             uint16_t* out = pixels.data() + size_t(y) * kSide;
@@ -66,7 +66,7 @@ BENCHMARK(BM_ScalarTexturedSpan);
 template <int kBytes>
 void QuadBlitBench(benchmark::State& state) {
     const Texture& t = TheTexture();
-    std::vector<uint8_t> target(size_t(kPixels) * kBytes);
+    std::vector<uint8_t> target(static_cast<size_t>(kPixels) * kBytes);
     DrawingSurface s;
     s.memory = target.data();
     s.width = s.height = kSide, s.pitch = kSide * kBytes, s.pitchPixels = kSide, s.bytesPerPixel = kBytes;

@@ -112,6 +112,25 @@ TEST_F(HUDTest, BrightnessPicksTheColourTableEntry) {
     }
 }
 
+TEST_F(HUDTest, DeclutterTakesTheBoxOutlinesAndTheElapsedTimeAway) {
+    const int tw = fonts.tiny->charWidth, th = fonts.tiny->charHeight;
+    std::snprintf(avionics.elapsedText, sizeof avionics.elapsedText, "ET01:02");
+    const int edgeX = 16 - tw, edgeY = 7 * th + 2 + 3;  // the airspeed box's left edge
+    auto elapsedInk = [&] {
+        int lit = 0;
+        for (int y = Height() / 2 + 5 * th + 10; y < Height() / 2 + 6 * th + 10; ++y)
+            for (int x = 2 * tw; x < 9 * tw; ++x) lit += At8(x, y) != 0;
+        return lit;
+    };
+    Frame();
+    EXPECT_NE(At8(edgeX, edgeY), 0);
+    EXPECT_GT(elapsedInk(), 0);
+    in.declutter = true;
+    Frame();
+    EXPECT_EQ(At8(edgeX, edgeY), 0);
+    EXPECT_EQ(elapsedInk(), 0);
+}
+
 TEST_F(HUDTest, TheFlightPathMarkerLimits) {
     const float ppd = float(Height() / 2) / 9.0f;
     const int cy = Height() / 2;

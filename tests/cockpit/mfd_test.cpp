@@ -162,8 +162,11 @@ TEST_F(MFDTest, ADisplayIndexOutsideTheThreeIsRefused) {
 TEST(MFDColours, WithoutAHostTheTableIsBuiltTheSameWay) {
     const MFDColorTable& t = mfd::PublishedColors();
     const int fixed[] = {14, 2, 4, 6, -1, 5, 8, 13, -1, -1, -1, -1, 15, 1};
-    for (int i = 0; i < 14; ++i)
-        if (fixed[i] >= 0) EXPECT_EQ(t[i], fixed[i]) << i;
+    for (int i = 0; i < 14; ++i) {
+        if (fixed[i] >= 0) {
+            EXPECT_EQ(t[i], fixed[i]) << i;
+        }
+    }
     EXPECT_EQ(t[14], t[9]);
 }
 
