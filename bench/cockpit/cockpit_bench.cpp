@@ -44,17 +44,20 @@ const Texture& TheTexture() {
     return t;
 }
 
-// The rasterizer benchmark's scalar loop over one 256 x 256 block.
+// The rasterizer benchmark's scalar loop (the same steps) over one 256 x
+// 256 block.
 void BM_ScalarTexturedSpan(benchmark::State& state) {
     const Texture& t = TheTexture();
     std::vector<uint16_t> pixels(static_cast<size_t>(kPixels));
     for (auto _ : state) {
+        benchmark::DoNotOptimize(pixels.data());
         for (int y = 0; y < kSide; ++y) {
             uint16_t* out = pixels.data() + size_t(y) * kSide;
-            uint32_t u = 0, v = uint32_t(y) << 16;
+            uint32_t u = 0, v = uint32_t(y) << 14;
             for (int x = 0; x < kSide; ++x) {
                 out[x] = t.palette[t.texels[((v >> 16) & 255) << 8 | ((u >> 16) & 255)]];
-                u += 0x10000;
+                u += 0x4000;
+                v += 0x100;
             }
         }
         benchmark::ClobberMemory();
@@ -73,6 +76,7 @@ void QuadBlitBench(benchmark::State& state) {
     const CockpitPoint corners[4] = {{0, 0}, {kSide, 0}, {kSide, kSide}, {0, kSide}};
     const void* texels = kBytes == 1 ? static_cast<const void*>(t.texels.data()) : t.pixels16.data();
     for (auto _ : state) {
+        benchmark::DoNotOptimize(target.data());
         QuadBlit(s, corners, 4, texels, kSide * kBytes, {0, 0, kSide, kSide});
         benchmark::ClobberMemory();
     }
