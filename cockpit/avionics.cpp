@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "control/playerctl.h"
+#include "flight/flightmodel.h"
 #include "outside/corekit/corekit.h"
 #include "shell/gameclock.h"
 #include "world/objman.h"
@@ -112,8 +113,15 @@ void Avionics::Update() {
     aircraft->GetOrientation(in.orientation);
     in.orientationHeading = std::atan2(-in.orientation.m[0][1], in.orientation.m[0][0]);
     in.speed = aircraft->Speed();
+    if (const KvFlightModel* model = g_PlayerFlightModel) {
+        if (model->AirDensity() > 0.0f) in.airDensity = model->AirDensity();
+        in.mach = model->SpeedMach();
+    }
     if (PlayerControl* player = g_PlayerControl) {
         in.onGround = player->OnGround();
+        in.radarAltitude = player->HeightAboveGround().Float();
+        in.radarEmitting = player->SwitchOn(PlayerControl::kRadarEmitting);
+        in.alternateSteering = player->SwitchOn(PlayerControl::kApproachSteering);
         in.radarRange = player->RadarRange();
         in.hudMode = player->HUDMode();
         in.fuel = player->Fuel();

@@ -300,14 +300,18 @@ HUDInputs HUD::Gather() const {
         in.landingSteering = p->SwitchOn(PlayerControl::kApproachSteering);
         in.weaponMode = p->WeaponMode();
         in.onGround = p->OnGround();
+        in.altitudeSource = p->AltimeterMode();
+        in.gearDown = p->PilotInput().GearDown();
+        in.afterburner = p->PilotInput().AfterburnerEngaged();
     }
+    if (g_PlayerControl) in.autopilotWord = g_PlayerControl->AutopilotInput().AutoPilotEngaged();
     if (const KvFlightModel* f = g_PlayerFlightModel) {
         in.alpha = f->Alpha(), in.beta = f->Beta();
         in.gLoad = f->GForce();
         in.verticalSpeed = f->VerticalSpeed();
         in.pitchRate = f->PitchRate(), in.yawRate = f->YawRate();
         in.mach = f->SpeedMach();
-        in.gearDown = f->GearState() != 0;
+
     }
     in.rusk = std::getenv("RUSK") != nullptr;
     return in;
