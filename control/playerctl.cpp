@@ -5,6 +5,7 @@
 #include <string>
 
 #include "campaign/campaign.h"
+#include "cockpit/avionics.h"
 #include "control/aiship.h"
 #include "control/playerseam.h"
 #include "control/plsound.h"
@@ -363,20 +364,27 @@ bool PlayerControl::CarrierState(WOPosition& position, float& heading, float& sp
 
 void PlayerControl::CheckGroundContact(const WOPosition& position, float& lateralError, float& verticalError) {
     if (!(modes_ & (kCarrierLanding | kVOR))) return;
-    // Only the waypoint line of the VOR mode is known here; the carrier
-    // landing's reference points come with the cockpit's avionics.
-    if (!(modes_ & kVOR)) {
-        lateralError = verticalError = 0.0f;
-        return;
+    const bool vor = modes_ & kVOR;
+    Vectort<float> a, b;
+    if (vor) {
+        Flight* flight = PlayerFlight();
+        Waypoint* from = flight ? flight->CurrentWaypoint() : nullptr;
+        Waypoint* to = flight ? flight->Route().Count() > flight->CurrentIndex() + 1
+                                              ? &flight->Route()[flight->CurrentIndex() + 1]
+                                              : nullptr
+                                    : nullptr;
+        if (!from || !to) return;
+        a = from->Position()->ToFloat(), b = to->Position()->ToFloat();
+    } else {
+        // The carrier approach: the avionics' two references, none without
+        // an approach (or with the third steering choice).
+        if (steeringChoice_ == 2 || !g_Avionics || !g_Avionics->approachActive) {
+            lateralError = verticalError = 0.0f;
+            return;
+        }
+        a = g_Avionics->ApproachReference(0), b = g_Avionics->ApproachReference(1);
     }
-    Flight* flight = PlayerFlight();
-    Waypoint* from = flight ? flight->CurrentWaypoint() : nullptr;
-    Waypoint* to = flight ? flight->Route().Count() > flight->CurrentIndex() + 1
-                                          ? &flight->Route()[flight->CurrentIndex() + 1]
-                                          : nullptr
-                                : nullptr;
-    if (!from || !to) return;
-    const Vectort<float> a = from->Position()->ToFloat(), b = to->Position()->ToFloat(), p = position.ToFloat();
+    const Vectort<float> p = position.ToFloat();
     Vectort<float> line{b.x - a.x, b.y - a.y, 0.0f};
     const float length = std::hypot(line.x, line.y);
     if (length <= 0.0f) {
@@ -389,6 +397,13 @@ void PlayerControl::CheckGroundContact(const WOPosition& position, float& latera
     const Vectort<float> perpendicular{offset.x - line.x * along, offset.y - line.y * along, 0.0f};
     const float cross = line.x * perpendicular.y - line.y * perpendicular.x;
     lateralError = std::hypot(perpendicular.x, perpendicular.y) * (cross > 0.0f ? 1.0f : -1.0f);
+    if (vor) return;
+    // Small deviations are softened: below half a degree a becomes 2|a|a.
+    auto soften = [](float v) { return std::fabs(v) < 0.5f ? 2.0f * std::fabs(v) * v : v; };
+    const float d = std::sqrt((p.x - a.x) * (p.x - a.x) + (p.y - a.y) * (p.y - a.y) + (p.z - a.z) * (p.z - a.z));
+    const float lineUp = soften(g_Avionics->Deviation(10)), glide = soften(g_Avionics->Deviation(9));
+    lateralError = std::sin(lineUp * 0.017453293f) * d * 3.28084f;
+    verticalError = std::sin(-glide * 0.017453293f) * d * 3.28084f;
 }
 
 void PlayerControl::RaiseGear() { SetGear(false, false); }

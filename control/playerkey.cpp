@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cockpit/avionics.h"
 #include "control/playerctl.h"
 #include "control/playerseam.h"
 #include "outside/corekit/corekit.h"
@@ -331,8 +332,9 @@ void PlayerControl::AdjustBingoFuel(bool up) {
 
 bool PlayerControl::CanEngageACLS() const {
     if (!input_.GearDown() || input_.Flap() == 0.0f || !owner_) return false;
-    // The avionics' approach deviations are the cockpit's; until they exist
-    // they read as on the approach.
+    // Without the cockpit's avionics there are no deviations to be off by.
+    if (g_Avionics && (std::fabs(g_Avionics->Deviation(9)) >= 100.0f || std::fabs(g_Avionics->Deviation(10)) >= 100.0f))
+        return false;
     return playerseam::Player().FindATCFor(PlayerFlight(), owner_->Position()) != nullptr;
 }
 

@@ -2,11 +2,15 @@
 
 #include <cstring>
 
+extern "C" Instrument* CreateHUD(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);
+extern "C" Instrument* CreateMFDBase(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);
+
 namespace instruments {
 
 namespace {
 
-InstrumentFactory g_factories[kFactoryCount] = {};
+// The instruments built so far; the rest make nothing yet.
+InstrumentFactory g_factories[kFactoryCount] = {CreateHUD, CreateMFDBase};
 
 // The index of a name, with or without its one trailing '_'; -1 for none.
 int IndexOf(const char* name) {

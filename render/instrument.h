@@ -1,34 +1,13 @@
-// The cockpit instruments as the cockpit renderer drives them, and the
-// fixed registry of their factories by export name. First form: the base
-// with neutral steps, and the fourteen names with no factory behind any of
-// them yet, so a layout creates no instrument; tests register doubles.
+// The fixed registry of the cockpit instruments' factories by export name.
+// Names whose instrument is not built yet have no factory, so a layout
+// creates nothing for them; tests register doubles.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/arena.h"
+#include "cockpit/instrument.h"
 
-class PitRenderer;
 struct CockpitRect;
-struct InstrumentPlacement;
-
-// Bound into the 32-bit words of the layouts' placements: low arena.
-class Instrument : public platform::LowObject {
-public:
-    Instrument() = default;
-    Instrument(const Instrument&) = delete;
-    Instrument& operator=(const Instrument&) = delete;
-    virtual ~Instrument() = default;
-
-    virtual void Start() {}
-    // Its panel became current, or left.
-    virtual void Activate() {}
-    virtual void Deactivate() {}
-    // The frame's steps for one of its placements.
-    virtual void Update(InstrumentPlacement& placement) { (void)placement; }
-    virtual void Draw(InstrumentPlacement& placement) { (void)placement; }
-    virtual void Blit(InstrumentPlacement& placement) { (void)placement; }
-};
 
 // A factory gets the renderer and the smallest and largest rectangles its
 // id takes on the layout.

@@ -7,8 +7,10 @@
 #include "control/playerctl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/graphics/buffer.h"
+#include "outside/graphics/font.h"
+#include "outside/graphics/primitives.h"
 #include "outside/settings/settings.h"
-#include "render/avionics.h"
+#include "cockpit/avionics.h"
 #include "render/instrument.h"
 #include "render/rendman.h"
 #include "render/scene.h"
@@ -214,10 +216,11 @@ void PitRenderer::SelectLayout(int key, bool now) {
 void PitRenderer::FreeLayout() {
     if (!layout_) return;
     ForLayoutPlacements([](InstrumentPlacement& p) {
-        if (Instrument* instrument = p.instrument.get()) instrument->Deactivate();
+        if (Instrument* instrument = p.instrument.get()) instrument->Deactivate(p);
     });
     for (size_t i = instruments_.size(); i-- > 0;) delete instruments_[i].instrument;
     instruments_.clear();
+    FreeFonts();
     ResFree(layout_);
     layout_ = nullptr;
     layoutSize_ = 0;
@@ -238,7 +241,7 @@ bool PitRenderer::OnLayoutLoaded(void* data, int size) {
     CreateInstruments();
     SelectPanel(kFirstPanel);
     ForLayoutPlacements([](InstrumentPlacement& p) {
-        if (Instrument* instrument = p.instrument.get()) instrument->Activate();
+        if (Instrument* instrument = p.instrument.get()) instrument->Activate(p);
     });
     return true;
 }
@@ -292,11 +295,22 @@ void PitRenderer::CreateInstruments() {
         if (made) continue;
         InstrumentFactory factory = instruments::Find(entries[k]->name.get());
         if (!factory) continue;
-        if (Instrument* instrument = factory(this, extents[k].smallest, extents[k].largest))
+        if (Instrument* instrument = factory(this, extents[k].smallest, extents[k].largest)) {
             instruments_.push_back({instrument, entries[k]->id});
+            const char* name = entries[k]->name.get();
+            const CockpitRect& r = extents[k].largest;
+            debug("STATUS: Cockpit: %.*s made, %d x %d at its largest\n", int(std::strcspn(name, "_")), name,
+                  r.right - r.left, r.bottom - r.top);
+        }
     }
     auto bind = [this](InstrumentPlacement& p) {
         p.instrument = Addr32<Instrument>();
+        if (const char* fault = PlacementFault(p)) {
+            debug("ERROR: PitRenderer: placement of instrument %u at (%d, %d, %d, %d): %s: nothing is drawn there\n",
+                  p.id, p.rect.left, p.rect.top, p.rect.right, p.rect.bottom, fault);
+            p.flags = 0;
+            return;
+        }
         for (const Created& c : instruments_)
             if (c.id == p.id) {
                 p.instrument.set(c.instrument);
@@ -311,12 +325,27 @@ void PitRenderer::CreateInstruments() {
     ForLayoutPlacements(bind);
 }
 
+const char* PitRenderer::PlacementFault(const InstrumentPlacement& p) const {
+    if (p.rect.right <= p.rect.left || p.rect.bottom <= p.rect.top) return "no area";
+    if (p.quadCount > 0 && p.quadCount != kMaxQuadPoints) return "quad corners that are not 4 points";
+    const auto* base = reinterpret_cast<const uint8_t*>(layout_);
+    const auto* elements = static_cast<const InstrumentElement*>(p.elements.get());
+    for (int i = 0; elements && i < p.elementCount; ++i) {
+        const InstrumentElement& e = elements[i];
+        if (e.images.isNull() || e.imageCount <= 0) return "an element without an image table";
+        if (!Inside(e.images, e.imageCount, base, layoutSize_)) return "an element's images reach past the layout";
+        for (int k = 0; k < e.imageCount; ++k)
+            if (!ImageInside(e.images.get()[k], base, layoutSize_)) return "an element's image reaches past the layout";
+    }
+    return nullptr;
+}
+
 void PitRenderer::SelectPanel(int key) {
     if (!layout_) return;
     if (key == kFirstPanel) key = layout_->panelCount > 0 ? int(layout_->panels.get()[0].key) : kNoPanel;
     if (key == panelKey_) return;
     ForPanelPlacements([](InstrumentPlacement& p) {
-        if (Instrument* instrument = p.instrument.get()) instrument->Deactivate();
+        if (Instrument* instrument = p.instrument.get()) instrument->Deactivate(p);
     });
     SceneGraph* scene = SceneOf(Manager());
     if (scene && panelIndex_ >= 0) scene->ReleaseCockpitMask();
@@ -327,7 +356,7 @@ void PitRenderer::SelectPanel(int key) {
         panelIndex_ = found;
         panelKey_ = key;
         ForPanelPlacements([](InstrumentPlacement& p) {
-            if (Instrument* instrument = p.instrument.get()) instrument->Activate();
+            if (Instrument* instrument = p.instrument.get()) instrument->Activate(p);
         });
         redrawCount_ = 1;
         if (!scene) return;
@@ -389,14 +418,24 @@ void PitRenderer::Render() {
 void PitRenderer::Update() {
     if (!Drawing()) return;
     if (overlay_ && Buffer::lastPrimary) overlay_->SetPalette(Buffer::lastPrimary->GetPalette());
+    auto step = [this](InstrumentPlacement& p) {
+        Instrument* instrument = p.instrument.get();
+        if (!instrument) return;
+        DrawingSurface surface;
+        GetDrawingSurface(surface);
+        if (p.flags & placementflags::kBlitBeforeElements) instrument->Blit(p);
+        instrument->RedrawChanged(p, surface, redrawCount_ > 0 || (p.flags & placementflags::kRedrawEveryFrame));
+    };
     if (CurrentPanel()) {
         DrawImages(0);
+        ForPanelPlacements(step);
         DrawImages(1);
     }
+    ForLayoutPlacements(step);
     FlushDirty();
     auto blit = [](InstrumentPlacement& p) {
         if (Instrument* instrument = p.instrument.get())
-            if (p.flags & 1) instrument->Blit(p);
+            if (p.flags & placementflags::kBlitAfterFlush) instrument->Blit(p);
     };
     ForPanelPlacements(blit);
     ForLayoutPlacements(blit);
@@ -414,6 +453,22 @@ uint8_t* PitRenderer::DrawingMemory(int* pitch) {
     }
     if (pitch) *pitch = overlay_ ? overlay_->Pitch() : 0;
     return memory_;
+}
+
+void PitRenderer::GetDrawingSurface(DrawingSurface& surface) {
+    int pitch = 0;
+    surface = DrawingSurface();
+    surface.memory = DrawingMemory(&pitch);
+    if (!overlay_ || !surface.memory) return;
+    if (Buffer::lastPrimary) overlay_->SetPalette(Buffer::lastPrimary->GetPalette());
+    surface.bytesPerPixel = overlay_->BytesPerPixel();
+    surface.primitives = surface.bytesPerPixel == 1 ? PrimitiveManager::s_primitives8 : PrimitiveManager::s_primitives16;
+    surface.width = overlay_->Width();
+    surface.height = overlay_->Height();
+    surface.pitch = pitch;
+    surface.pitchPixels = pitch / surface.bytesPerPixel;
+    if (const Palette* palette = overlay_->GetPalette())
+        surface.colors = palette->ColorData(surface.bytesPerPixel == 2 ? overlay_->Format() : kFormat565);
 }
 
 void PitRenderer::DrawImages(int layer) {
@@ -485,15 +540,41 @@ void PitRenderer::InvalidateRect(int left, int top, int right, int bottom) {
     dirty_.bottom = std::max(dirty_.bottom, bottom);
 }
 
-const void* PitRenderer::FindArt(const char* name) const {
+const ArtEntry* PitRenderer::FindArtEntry(const char* name) const {
     if (!name || !layout_) return nullptr;
     if (const CockpitPanel* panel = CurrentPanel())
         for (int i = panel->artCount - 1; i >= 0; --i)
-            if (std::strcmp(panel->art.get()[i].name.get(), name) == 0) return panel->art.get()[i].object.get();
+            if (std::strcmp(panel->art.get()[i].name.get(), name) == 0) return &panel->art.get()[i];
     for (int i = layout_->fontCount - 1; i >= 0; --i)
-        if (std::strcmp(layout_->fonts.get()[i].name.get(), name) == 0) return layout_->fonts.get()[i].object.get();
+        if (std::strcmp(layout_->fonts.get()[i].name.get(), name) == 0) return &layout_->fonts.get()[i];
     return nullptr;
 }
+
+const void* PitRenderer::FindArt(const char* name) const {
+    const ArtEntry* entry = FindArtEntry(name);
+    return entry ? entry->object.get() : nullptr;
+}
+
+const Font* PitRenderer::FindFont(const char* name) {
+    const ArtEntry* entry = FindArtEntry(name);
+    if (!entry || !entry->object.get() || entry->size == 0) return nullptr;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(layout_);
+    const auto* at = static_cast<const uint8_t*>(entry->object.get());
+    const uintptr_t where = reinterpret_cast<uintptr_t>(at);
+    if (where < base || uint64_t(where - base) + entry->size > uint64_t(layoutSize_)) return nullptr;
+    for (const auto& [object, font] : fonts_)
+        if (object == at) return font;
+    Font* font = SetFont(at, entry->size);
+    if (font) fonts_.push_back({at, font});
+    return font;
+}
+
+void PitRenderer::FreeFonts() {
+    for (auto& entry : fonts_) FreeFont(entry.second);
+    fonts_.clear();
+}
+
+SceneGraph* PitRenderer::Scene() const { return SceneOf(Manager()); }
 
 const CockpitImage* PitRenderer::GetSprite(int n) const {
     if (!layout_ || n < 0 || n >= layout_->spriteCount) return nullptr;

@@ -18,6 +18,9 @@
 
 class Instrument;
 class ShadowBuffer;
+struct DrawingSurface;
+struct Font;
+class SceneGraph;
 
 struct CockpitRect {
     int32_t left, top, right, bottom;
@@ -52,7 +55,7 @@ struct ArtEntry {
     Addr32<const char> name;
     Addr32<void> object;  // an image of a panel's art; a font of the layout's
     Addr32<void> fontData;
-    uint32_t unused;
+    uint32_t size;  // a font's file bytes at object
 };
 static_assert(sizeof(ArtEntry) == 16);
 
@@ -184,6 +187,11 @@ public:
     // The entry's object of the current panel's art (last first), else of
     // the layout's fonts; null when none has the name.
     const void* FindArt(const char* name) const;
+    // The font entry of that name read as a font file, kept until the
+    // layout goes; null when there is none or it is not a font.
+    const Font* FindFont(const char* name);
+    // The world renderer's scene; null without one.
+    SceneGraph* Scene() const;
     // Sprite n of the layout; null beyond its sprites.
     const CockpitImage* GetSprite(int n) const;
     // (-z, x, -y) of the current panel's eye offset; nothing without a layout.
@@ -191,6 +199,9 @@ public:
     // The overlay's memory for this frame (locked by the first call; null
     // without a screen), with its pitch in bytes.
     uint8_t* DrawingMemory(int* pitch);
+    // The same memory as the instruments draw into it; no memory without
+    // a screen.
+    void GetDrawingSurface(DrawingSurface& surface);
     // The overlay's palette index that lets the 3-D view show through.
     static constexpr uint8_t kBackground = 0;
     int InstrumentCount() const { return int(instruments_.size()); }
@@ -211,6 +222,8 @@ private:
     template <class F>
     void ForLayoutPlacements(F&& f);
     bool Drawing() const;
+    // Why a placement cannot be drawn; null when it can.
+    const char* PlacementFault(const InstrumentPlacement& p) const;
     void FreeLayout();
     void CreateInstruments();
     void DrawImages(int layer);
@@ -228,7 +241,11 @@ private:
     int redrawCount_ = 0;
     CockpitRect dirty_{10000, 10000, -1, -1};
     std::vector<Created> instruments_;
+    const ArtEntry* FindArtEntry(const char* name) const;
+    void FreeFonts();
+
     bool ownsArchive_ = false;
+    std::vector<std::pair<const void*, Font*>> fonts_;
     ShadowBuffer* overlay_ = nullptr;
     std::vector<Flush> flushes_;
     bool locked_ = false;        // the overlay is this frame's

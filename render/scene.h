@@ -131,6 +131,8 @@ public:
     // The projection for a screen rectangle (null: the whole frame).
     void SetViewport(const RECT* rect);
     RECT ViewRect() const { return viewRect_; }
+    // Radians, as the scene took it at its start.
+    float CurrentFieldOfView() const { return fieldOfView_; }
     float VerticalViewAngle() const { return verticalAngle_; }
     float FogAltitudeLow() const { return fogLow_; }
     float FogAltitudeHigh() const { return fogHigh_; }

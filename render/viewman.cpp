@@ -8,7 +8,7 @@
 #include "input/player.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
-#include "render/avionics.h"
+#include "cockpit/avionics.h"
 #include "render/renderobj.h"
 #include "render/rendman.h"
 #include "shell/gameclock.h"

@@ -1,6 +1,7 @@
 // Fuzzes the cockpit archive's readers: each input is cockpit.nob in the
 // data folder; a cockpit renderer loads its tables and layout, walks every
-// panel key, looks up sprites and art, runs a frame and goes.
+// panel key (making and activating the instruments it names), looks up
+// sprites, art and fonts, runs a frame and goes.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pit.Render();
             pit.Update();
             (void)pit.FindArt("frame");
+            for (const char* font : {"tiny", "big", "button", "fullScreen"}) (void)pit.FindFont(font);
         }
         for (int n = -1; n < 20; ++n) (void)pit.GetSprite(n);
         Vectort<float> eye;

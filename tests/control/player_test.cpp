@@ -9,6 +9,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/loadout.h"
+#include "cockpit/avionics.h"
 #include "input/player.h"
 #include "input/request.h"
 #include "platform/ini.h"
@@ -1342,3 +1343,39 @@ TEST_F(PlayerTest, SettingTheFlightStateThroughTheSeamSetsTheFlights) {
 }
 
 }  // namespace
+
+// The automatic carrier landing's course errors: the distance to the
+// avionics' first reference (approach point 2) and their deviations, small
+// ones softened; none without an approach.
+TEST_F(PlayerTest, TheCarrierApproachErrorsComeFromTheAvionics) {
+    deck.over = false;
+    PlayerControl* player = Make(0, 0, 300, 70, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    player->Model()->ResetFuel(8000);
+    Frame(player);
+    player->SetGear(true, true);
+    player->SetFlapsPos(1);
+    Avionics avionics;
+    g_Avionics = &avionics;
+    avionics.approachActive = true;
+    avionics.approachPoints[2] = {Fint(0.0f), Fint(3000.0f), Fint(0.0f)};
+    avionics.approachPoints[0] = {Fint(0.0f), Fint(9000.0f), Fint(0.0f)};
+    avionics.lineUpDeviation = 2.0f, avionics.glideSlopeDeviation = 0.25f;
+    player->SetAutopilot(32);
+    ASSERT_TRUE(player->ControllerModes() & 32);
+    const WOPosition at{Fint(40.0f), Fint(0.0f), Fint(300.0f)};
+    const float d = std::sqrt(40.0f * 40.0f + 3000.0f * 3000.0f + 300.0f * 300.0f);
+    float lateral = 0.0f, vertical = 0.0f;
+    player->CheckGroundContact(at, lateral, vertical);
+    EXPECT_NEAR(lateral, std::sin(2.0f * 0.017453293f) * d * 3.28084f, 0.05f);
+    EXPECT_NEAR(vertical, std::sin(-0.125f * 0.017453293f) * d * 3.28084f, 0.05f) << "0.25 softened to 0.125";
+    avionics.approachActive = false;
+    player->CheckGroundContact(at, lateral, vertical);
+    EXPECT_EQ(lateral, 0.0f);
+    EXPECT_EQ(vertical, 0.0f);
+    // Deviations of 100 degrees or more keep the automatic landing off.
+    avionics.lineUpDeviation = 120.0f;
+    EXPECT_FALSE(player->CanEngageACLS());
+    g_Avionics = nullptr;
+}

@@ -25,8 +25,8 @@ class RecordingInstrument : public Instrument {
 public:
     explicit RecordingInstrument(int n) : n_(n) {}
     void Start() override { Note("start"); }
-    void Activate() override { Note("activate"); }
-    void Deactivate() override { Note("deactivate"); }
+    void Activate(InstrumentPlacement&) override { Note("activate"); }
+    void Deactivate(InstrumentPlacement&) override { Note("deactivate"); }
     void Update(InstrumentPlacement& p) override { Note("update " + std::to_string(p.id)); }
 
 private:
@@ -187,7 +187,11 @@ TEST_F(PitTest, OneInstrumentPerIdBoundToEachOfItsPlacements) {
 TEST_F(PitTest, OnlyTheFourteenNamesHaveFactories) {
     EXPECT_FALSE(instruments::Register("CreateSomethingElse", MakeRecording));
     EXPECT_FALSE(instruments::Register("", MakeRecording));
-    for (const char* name : instruments::kFactoryNames) EXPECT_EQ(instruments::Find(name), nullptr) << name;
+    // The head-up display and the displays' host are built; the rest not yet.
+    for (const char* name : instruments::kFactoryNames) {
+        const bool built = std::string(name) == "CreateHUD" || std::string(name) == "CreateMFDBase";
+        EXPECT_EQ(instruments::Find(name) != nullptr, built) << name;
+    }
     MountArchive({SmallLayout(640, 480)});
     Make();
     EXPECT_EQ(pit->InstrumentCount(), 0);
@@ -263,7 +267,11 @@ TEST_F(PitTest, TheDataSetsLayoutsHoldEveryPanelKeyAndSixteenSprites) {
         EXPECT_NE(pit->FindArt("frame"), nullptr);
         EXPECT_NE(pit->GetSprite(15), nullptr);
         EXPECT_EQ(pit->GetSprite(16), nullptr);
-        EXPECT_EQ(pit->InstrumentCount(), 0);
+        // The head-up display and the displays' host, bound to the head-up
+        // display and the three displays forward.
+        EXPECT_EQ(pit->InstrumentCount(), 2);
+        ASSERT_EQ(pit->CurrentPanel()->placementCount, 4);
+        for (int i = 0; i < 4; ++i) EXPECT_NE(pit->CurrentPanel()->placements.get()[i].instrument.get(), nullptr) << i;
         pit.reset();
     }
     EXPECT_EQ(Errors(), 0);
@@ -300,6 +308,36 @@ TEST_F(PitTest, ALayoutReachingPastItselfIsRefusedWithOneError) {
         pit.reset();
         ResRemove(mounted.back().c_str());
         mounted.pop_back();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PitTest, BadPlacementsAreLoggedOnceEachAndLeftUnbound) {
+    ASSERT_TRUE(instruments::Register("CreateDialInstrument", MakeRecording));
+    Layout layout = SmallLayout(640, 480);
+    cockpitwriter::Placement zero, three, bare, good;
+    zero.id = three.id = bare.id = good.id = 3;
+    zero.rect = {10, 10, 10, 50};
+    three.rect = {0, 0, 20, 20};
+    three.quad = {{0, 0}, {20, 0}, {20, 20}};
+    bare.rect = {0, 0, 20, 20};
+    bare.elements = {{{0, 0, 4, 4}, {}}};
+    good.rect = {30, 30, 60, 60};
+    layout.panels[0].placements = {zero, three, bare, good};
+    MountArchive({layout});
+    Make();
+    ASSERT_NE(pit->CurrentPanel(), nullptr);
+    const InstrumentPlacement* p = pit->CurrentPanel()->placements.get();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(p[i].instrument.get(), nullptr) << i;
+    EXPECT_NE(p[3].instrument.get(), nullptr);
+    EXPECT_EQ(Errors(), 3);
+    for (const char* why : {"no area", "quad corners that are not 4 points", "an element without an image table"}) {
+        int lines = 0;
+        for (const std::string& line : log) lines += line.find(why) != std::string::npos;
+        EXPECT_EQ(lines, 1) << why;
     }
 }
 

@@ -1,8 +1,11 @@
 #include "tools/cockpit/cockpitwriter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 
+#include "outside/graphics/font.h"
+#include "outside/graphics/writers.h"
 #include "render/instrument.h"
 
 namespace cockpitwriter {
@@ -49,10 +52,10 @@ void PutPoints(nob::Blob& b, size_t word, const std::vector<CockpitPoint>& point
 }
 
 // The placements at the pointer word `word` (count word after it).
-void PutPlacements(nob::Blob& b, size_t word, const std::vector<Placement>& placements) {
+void PutPlacements(nob::Blob& b, size_t word, const std::vector<Placement>& placements, PixelCache& cache) {
     if (placements.empty()) return;
     b.SetRef(word, uint32_t(b.size()));
-    std::vector<size_t> quadWords;
+    std::vector<size_t> starts;
     for (const Placement& p : placements) {
         const size_t start = b.size();
         b.Put(p.id);
@@ -61,9 +64,35 @@ void PutPlacements(nob::Blob& b, size_t word, const std::vector<Placement>& plac
         b.Put(int32_t(p.quad.size()));
         for (int i = 7; i < 23; ++i) b.Put(uint32_t(0));
         b.SetU32(start + offsetof(InstrumentPlacement, quadFlag), p.quadFlag ? 1 : 0);
-        quadWords.push_back(start + offsetof(InstrumentPlacement, quad));
+        b.SetU32(start + offsetof(InstrumentPlacement, elementCount), uint32_t(p.elements.size()));
+        starts.push_back(start);
     }
-    for (size_t i = 0; i < placements.size(); ++i) PutPoints(b, quadWords[i], placements[i].quad);
+    for (size_t i = 0; i < placements.size(); ++i) {
+        const Placement& p = placements[i];
+        PutPoints(b, starts[i] + offsetof(InstrumentPlacement, quad), p.quad);
+        if (p.parameter >= 0) {
+            b.SetRef(starts[i] + offsetof(InstrumentPlacement, parameter), uint32_t(b.size()));
+            b.Put(p.parameter);
+        }
+        if (p.elements.empty()) continue;
+        // 52-byte elements: rectangle in words 1-4, images in 11, count in 12.
+        b.SetRef(starts[i] + offsetof(InstrumentPlacement, elements), uint32_t(b.size()));
+        const size_t first = b.size();
+        for (const Element& e : p.elements) {
+            b.Put(uint32_t(0));
+            PutRect(b, e.rect);
+            for (int k = 5; k < 11; ++k) b.Put(uint32_t(0));
+            b.Put(uint32_t(0)), b.Put(int32_t(e.images.size()));
+        }
+        for (size_t k = 0; k < p.elements.size(); ++k) {
+            const Element& e = p.elements[k];
+            if (e.images.empty()) continue;
+            b.SetRef(first + 52 * k + 44, uint32_t(b.size()));
+            std::vector<size_t> words;
+            for (const Image& image : e.images) words.push_back(PutImageHead(b, image));
+            for (size_t j = 0; j < words.size(); ++j) PutPixels(b, words[j], e.images[j], cache);
+        }
+    }
 }
 
 void PutText(nob::Blob& b, size_t word, const std::string& text) {
@@ -84,7 +113,7 @@ nob::Blob WriteLayout(const Layout& layout) {
     b.Put(uint32_t(0)), b.Put(int32_t(layout.panels.size()));
     b.Put(uint32_t(0)), b.Put(int32_t(layout.placements.size()));
     b.Put(uint32_t(0)), b.Put(int32_t(layout.sprites.size()));
-    b.Put(uint32_t(0)), b.Put(int32_t(0));  // no fonts yet
+    b.Put(uint32_t(0)), b.Put(int32_t(layout.fonts.size()));
     static_assert(sizeof(CockpitLayout) == 76);
 
     std::vector<size_t> panelStarts;
@@ -99,7 +128,19 @@ nob::Blob WriteLayout(const Layout& layout) {
         b.Put(uint32_t(0)), b.Put(int32_t(p.placements.size()));
         b.Put(uint32_t(0)), b.Put(int32_t(p.art.size()));
     }
-    PutPlacements(b, offsetof(CockpitLayout, placements), layout.placements);
+    PutPlacements(b, offsetof(CockpitLayout, placements), layout.placements, cache);
+    if (!layout.fonts.empty()) {
+        // 16-byte entries: name, the font file's bytes, none, their size.
+        b.SetRef(offsetof(CockpitLayout, fonts), uint32_t(b.size()));
+        const size_t first = b.size();
+        for (size_t i = 0; i < layout.fonts.size(); ++i) b.Put(uint32_t(0)), b.Put(uint32_t(0)), b.Put(uint32_t(0)), b.Put(uint32_t(layout.fonts[i].bytes.size()));
+        for (size_t i = 0; i < layout.fonts.size(); ++i) {
+            PutText(b, first + 16 * i, layout.fonts[i].name);
+            b.SetRef(first + 16 * i + 4, uint32_t(b.size()));
+            b.Append(layout.fonts[i].bytes.data(), layout.fonts[i].bytes.size());
+            b.Align(4);
+        }
+    }
     if (!layout.sprites.empty()) {
         b.SetRef(offsetof(CockpitLayout, sprites), uint32_t(b.size()));
         std::vector<size_t> words;
@@ -119,7 +160,7 @@ nob::Blob WriteLayout(const Layout& layout) {
             }
             for (size_t i = 0; i < words.size(); ++i) PutPixels(b, words[i], p.pictures[i].image, cache);
         }
-        PutPlacements(b, at + offsetof(CockpitPanel, placements), p.placements);
+        PutPlacements(b, at + offsetof(CockpitPanel, placements), p.placements, cache);
         if (!p.art.empty()) {
             b.SetRef(at + offsetof(CockpitPanel, art), uint32_t(b.size()));
             const size_t first = b.size();
@@ -188,8 +229,26 @@ constexpr uint8_t kPanelGrey = 238, kFrameGrey = 234, kScreenBlack = 232;
 
 }  // namespace
 
-Layout DefaultLayout(int width, int height) {
+CockpitRect HUDRect(int width, int height) {
+    // Its boresight (a third of the way down) on the forward window's
+    // centre, 0.35 of the screen down.
+    const int side = height * 5 / 12;
+    const int left = (width - side) / 2, top = height * 35 / 100 - side / 3;
+    return {left, top, left + side, top + side};
+}
+
+CockpitRect DisplayRect(int width, int height, int display) {
+    // Three squares in the instrument panel, left, middle and right.
+    const int dash = height * 3 / 10, side = dash * 7 / 10;
+    const int top = height - dash + (dash - side) / 2;
+    const int centres[3] = {width / 6, width / 2, width * 5 / 6};
+    const int left = centres[display] - side / 2;
+    return {left, top, left + side, top + side};
+}
+
+Layout DefaultLayout(int width, int height, const std::vector<FontEntry>& fonts) {
     Layout layout;
+    layout.fonts = fonts;
     layout.viewport = {0, 0, width, height};
     layout.fullView = {0, 0, width, height};
     layout.eye[0] = 2.5f, layout.eye[2] = -1.0f;
@@ -231,6 +290,26 @@ Layout DefaultLayout(int width, int height) {
         return p;
     };
     for (uint32_t key = 0; key < 24; ++key) layout.panels.push_back(panel(key));
+    // The head-up display (id 1) and the displays' host (id 2) forward;
+    // display 0 also as a quad on the panel straight down.
+    Placement hud;
+    hud.id = 1, hud.rect = HUDRect(width, height);
+    layout.panels[0].placements.push_back(hud);
+    for (int d = 0; d < 3; ++d) {
+        Placement display;
+        display.id = 2, display.rect = DisplayRect(width, height, d), display.parameter = d;
+        layout.panels[0].placements.push_back(display);
+    }
+    {
+        Placement quad;
+        quad.id = 2, quad.parameter = 0;
+        const int side = height / 4, left = width / 2 - side / 2, top = height / 4 + side / 8;
+        quad.rect = {left, top, left + side, top + side};
+        // Leaning back: the top edge narrower than the bottom.
+        quad.quad = {{left + side / 8, top}, {left + side - side / 8, top}, {left + side, top + side}, {left, top + side}};
+        quad.quadFlag = true;
+        layout.panels[16].placements.push_back(quad);
+    }
     layout.panels.push_back(panel(32));
     for (uint32_t key : {512u, 1024u, 2048u}) {
         Panel p;
@@ -243,6 +322,33 @@ Layout DefaultLayout(int width, int height) {
     }
     for (int i = 0; i < 16; ++i) layout.sprites.push_back(Frame(8, 8, 1, uint8_t(24 + i)));
     return layout;
+}
+
+std::vector<FontEntry> CockpitFonts(const std::string& baseSource) {
+    const Font base = FontFromText(baseSource);
+    if (base.charCount == 0) return {};
+    const int last = std::max(224, base.firstChar + base.charCount - 1);
+    Font tiny = Font::Blank(base.charWidth, base.charHeight, base.firstChar, last - base.firstChar + 1);
+    Font big = Font::Blank(base.charWidth, base.charHeight * 2, base.firstChar, last - base.firstChar + 1);
+    for (int code = base.firstChar; code < base.firstChar + base.charCount; ++code)
+        for (int y = 0; y < base.charHeight; ++y)
+            for (int x = 0; x < base.charWidth; ++x) {
+                const bool on = base.Pixel(uint8_t(code), x, y);
+                tiny.SetPixel(uint8_t(code), x, y, on);
+                big.SetPixel(uint8_t(code), x, 2 * y, on);
+                big.SetPixel(uint8_t(code), x, 2 * y + 1, on);
+            }
+    // Alpha, in the base's 8 x 8 cell.
+    static const char* const kAlpha[8] = {"........", "........", ".##..#..", "#..#.#..",
+                                          "#...#...", "#..#.#..", ".##...#.", "........"};
+    for (int y = 0; y < 8 && y < base.charHeight; ++y)
+        for (int x = 0; x < 8 && x < base.charWidth; ++x) {
+            tiny.SetPixel(224, x, y, kAlpha[y][x] == '#');
+            big.SetPixel(224, x, 2 * y, kAlpha[y][x] == '#');
+            big.SetPixel(224, x, 2 * y + 1, kAlpha[y][x] == '#');
+        }
+    const std::vector<uint8_t> tinyBytes = WriteFontFile(tiny), bigBytes = WriteFontFile(big);
+    return {{"tiny", tinyBytes}, {"big", bigBytes}, {"button", tinyBytes}, {"fullScreen", bigBytes}};
 }
 
 std::vector<std::pair<std::string, uint32_t>> DefaultInstruments() {

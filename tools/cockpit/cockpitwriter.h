@@ -23,11 +23,24 @@ struct Image {
     int32_t parameter = 0;
     std::vector<uint8_t> pixels;  // width x height indices, rows top down
 };
+// A clickable or state-drawn element: its rectangle and one image per
+// state (the count stands in its word 12).
+struct Element {
+    CockpitRect rect{};
+    std::vector<Image> images;
+};
 struct Placement {
     uint32_t id = 0;
     CockpitRect rect{};
     std::vector<CockpitPoint> quad;  // at most 4 corners
     bool quadFlag = false;
+    std::vector<Element> elements;
+    int32_t parameter = -1;  // the word its parameter points at; -1 none (a display's index 0-2)
+};
+// A font of the layout: a font file's bytes under a name.
+struct FontEntry {
+    std::string name;
+    std::vector<uint8_t> bytes;
 };
 struct PanelPicture {
     int32_t x = 0, y = 0;
@@ -54,6 +67,7 @@ struct Layout {
     std::vector<Panel> panels;
     std::vector<Placement> placements;
     std::vector<Image> sprites;
+    std::vector<FontEntry> fonts;
 };
 
 // A layout resource; its sprite count stands in the head's word at 64.
@@ -66,8 +80,16 @@ nob::Archive BuildArchive(const std::vector<Layout>& layouts,
 
 // The data set's layout for a screen: panels for keys 0-23, 32, 512, 1024
 // and 2048 with their window outlines, eye offsets and frame art, and 16
-// sprites.
-Layout DefaultLayout(int width, int height);
+// sprites; the head-up display on panel 0 and the three displays below it
+// (display 0 also as a quad on panel 16), with the fonts given.
+Layout DefaultLayout(int width, int height, const std::vector<FontEntry>& fonts = {});
+// The instruments' fonts from a base font of the data set: "tiny" (the
+// base with the alpha glyph at 224), "big" (the base twice as tall),
+// "button" and "fullScreen".
+std::vector<FontEntry> CockpitFonts(const std::string& baseSource);
+// The placements of the head-up display and the displays on a screen.
+CockpitRect HUDRect(int width, int height);
+CockpitRect DisplayRect(int width, int height, int display);
 // The data set's instrument table: the fourteen factories.
 std::vector<std::pair<std::string, uint32_t>> DefaultInstruments();
 

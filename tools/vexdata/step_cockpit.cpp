@@ -8,10 +8,21 @@
 
 namespace {
 
+constexpr const char* kFontSource = "fonts/e_font01.txt";
+
 bool BuildCockpit(vextools::Context& context) {
-    const std::vector<cockpitwriter::Layout> layouts = {cockpitwriter::DefaultLayout(640, 480),
-                                                        cockpitwriter::DefaultLayout(800, 600),
-                                                        cockpitwriter::DefaultLayout(1024, 768)};
+    // The instruments' fonts grow from the flight's own font.
+    std::string font;
+    if (!vextools::ReadFile(context.SourcePath(kFontSource), font)) return false;
+    const std::vector<cockpitwriter::FontEntry> fonts = cockpitwriter::CockpitFonts(font);
+    if (fonts.empty()) {
+        debug("ERROR: %s is not a usable font source", kFontSource);
+        context.output.Fail();
+        return false;
+    }
+    const std::vector<cockpitwriter::Layout> layouts = {cockpitwriter::DefaultLayout(640, 480, fonts),
+                                                        cockpitwriter::DefaultLayout(800, 600, fonts),
+                                                        cockpitwriter::DefaultLayout(1024, 768, fonts)};
     std::string bytes, error;
     if (!cockpitwriter::BuildArchive(layouts, cockpitwriter::DefaultInstruments()).Build(&bytes, &error)) {
         debug("ERROR: cockpit.nob: %s", error.c_str());
