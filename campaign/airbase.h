@@ -2,7 +2,7 @@
 // a row of parking places beside the runway's near end: what the test
 // mission's bases have until the campaign's airfield models come. A
 // carrier's deck is the same in the ship's own frame (x along the deck, z
-// down), short and without a taxiway.
+// down), short and without a taxiway; its wires are its carrier airfield's.
 #pragma once
 
 #include <string>
