@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include "campaign/campaign.h"
+#include "theatre/airfield.h"
+#include "theatre/runway.h"
+#include "theatre/theatrmn.h"
+
 namespace {
 
 constexpr int kRunway = 2, kTaxiway = 3, kParkingLot = 5;
@@ -134,11 +139,25 @@ bool RunwayBase::IsOverRunway(const WOPosition& at) const {
 }
 
 int RunwayBase::DeckQuery(const WOPosition& at, const Mat3x3& orientation) const {
-    // The wire an aircraft takes by its attitude is the arresting gear's
-    // to answer; until then every trap is on wire 1.
+    // The wire is the arresting gear's, by the hook's place on the deck.
     (void)orientation;
-    if (!IsCarrierDeck()) return 0;
-    // On the deck: within its length and 30 units of the centre line.
+    if (!IsOverDeck(at)) return 0;
+    return deckRunway ? deckRunway->ArrestingWire(at) : 1;
+}
+
+bool RunwayBase::IsOverDeck(const WOPosition& at) const {
+    if (!IsCarrierDeck()) return false;
+    // Within its length and 30 units of the centre line.
     const float x = at.x.Float(), y = at.y.Float();
-    return x >= -Length() / 2 - 20.0f && x <= Length() / 2 + 20.0f && std::fabs(y) <= 35.0f ? 1 : 0;
+    return x >= -Length() / 2 - 20.0f && x <= Length() / 2 + 20.0f && std::fabs(y) <= 35.0f;
+}
+
+const Runway* RunwayBase::CampaignDeck(const std::string& name) {
+    const Campaign* campaign = Campaign::Instance();
+    const TheatreMan* theatre = campaign ? campaign->TheatreMan() : nullptr;
+    for (int i = 0; theatre && i < theatre->CarrierAirfieldCount(); ++i) {
+        const CarrierAirfield* deck = theatre->CarrierAirfieldAt(i);
+        if (deck && name == deck->Name()) return deck->RunwayAt(deck->LandingRunway());
+    }
+    return nullptr;
 }

@@ -2,10 +2,14 @@
 // a row of parking places beside the runway's near end: what the test
 // mission's bases have until the campaign's airfield models come. A
 // carrier's deck is the same in the ship's own frame (x along the deck, z
-// down), short and without a taxiway.
+// down), short and without a taxiway; its wires are its carrier airfield's.
 #pragma once
 
+#include <string>
+
 #include "campaign/theatre.h"
+
+class Runway;
 
 class RunwayBase : public CATC {
 public:
@@ -36,6 +40,11 @@ public:
     Vectort<float> ParkingSpotDirection(ParkID id) const override;
     bool IsOverRunway(const WOPosition& at) const override;
     int DeckQuery(const WOPosition& at, const Mat3x3& orientation) const override;
+    bool IsOverDeck(const WOPosition& at) const override;
+
+    // The landing runway of the campaign theatre's carrier airfield of that
+    // name (cvfields.tag); null without a campaign or such an airfield.
+    static const Runway* CampaignDeck(const std::string& name);
 
     // The place of a parking slot (0-7) at this base.
     ParkID Place(int slot) const;
@@ -48,6 +57,9 @@ public:
     float halfWidth = 30.0f;
     float deckHeight = 18.0f;
     float takeoffInterval = 15.0f;
+    // A carrier's deck runway, whose arresting gear gives the wire; without
+    // one a trap anywhere on the deck takes wire 1.
+    const Runway* deckRunway = nullptr;
 
 private:
     // along the runway from its middle, to the right of it, and up.

@@ -8,6 +8,7 @@
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 #include "shell/wopos.h"
+#include "theatre/cvfields.h"
 #include "theatre/theatrmn.h"
 
 namespace {
@@ -69,6 +70,8 @@ Campaign::Campaign()
         cache->SetTheatreMan(theatreMan_.get());
         cache->SetTheatre(static_cast<class Theatre*>(theatreMan_.get()));
     }
+    // The carrier airfields, once: a theatre load keeps them.
+    cvfields::LoadFile(FileSettings::Find(kCarrierAirfieldFile, false), *theatreMan_);
 }
 
 Campaign::~Campaign() {
@@ -83,9 +86,21 @@ const char* Campaign::OverlayFile(int generationType) {
     return generationType == kCampaign2 ? "theatre/theatre2.thr" : nullptr;
 }
 
+namespace {
+
+// The description that names the theatre's files; null: the fixed names.
+const TheatreDesc* FilesOf(const Campaign& campaign) {
+    return theatredesc::Naming(campaign.IsValidTheatre(campaign.Theatre()) ? campaign.CurrentTheatreDesc() : nullptr);
+}
+
+}  // namespace
+
 void Campaign::LoadTheatre() {
-    const char* found = FileSettings::Find(kTheatreFile, false);
-    const char* overlay = OverlayFile(manager_->GenerationType());
+    const int type = manager_->GenerationType();
+    const class TheatreDesc* desc = FilesOf(*this);
+    const char* file = desc && desc->TheatreFile(type) ? desc->TheatreFile(type) : kTheatreFile;
+    const char* found = FileSettings::Find(file, false);
+    const char* overlay = desc ? desc->OverlayFile(type) : OverlayFile(type);
     if (overlay) {
         if (const char* path = FileSettings::Find(overlay, false))
             overlay = path;
@@ -93,7 +108,14 @@ void Campaign::LoadTheatre() {
             debug("ERROR: couldn't find Single Mission overlay file %s\n", overlay);
     }
     class TheatreMan& theatre = *theatreMan_;
-    theatre.LoadTheatreFile(found ? found : kTheatreFile, overlay, true);
+    if (desc) {
+        const char* grid = desc->NodeGridFile(type);
+        debug("Theatre: description \"%s\": theatre file %s, overlay %s, node grid %s, front budget %d\n",
+              desc->Name(), file, desc->OverlayFile(type) ? desc->OverlayFile(type) : "none",
+              grid ? grid : kNodeGridFile, desc->frontBudget);
+    }
+    theatre.SetFrontBudget(desc ? desc->frontBudget : 0);
+    theatre.LoadTheatreFile(found ? found : file, overlay, true);
     theatre.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
     int points = 0;
     for (int i = 0; i < theatre.NumFebaLines(); ++i) points += theatre.NumFebaPoints(i);
@@ -157,6 +179,16 @@ int Campaign::SelectTheatre(int index) {
 int Campaign::GenerateTheatre() {
     debug("Campaign System: Generating Theatre\n");
     LoadTheatre();
+    // The legions go onto the node grid of the description's game type.
+    const class TheatreDesc* desc = FilesOf(*this);
+    const char* grid = desc ? desc->NodeGridFile(manager_->GenerationType()) : nullptr;
+    if (!grid) grid = kNodeGridFile;
+    const char* found = FileSettings::Find(grid, false);
+    theatreMan_->PlaceGroundForces(found ? found : grid);
+    theatreMan_->CreateLandAirBases();
+    theatreMan_->CreateCarrierAirBases();
+    theatreMan_->CreateCATCs();
+    for (const std::string& line : theatreMan_->AirBaseLines()) debug("%s\n", line.c_str());
     manager_->GenerateTheatre();
     debug("   - done.\n");
     return 0;

@@ -173,6 +173,7 @@ bool Parser::Base() {
     base->basing = static_cast<int>(basing);
     base->position = {Fint::FromUnits(x), Fint::FromUnits(y), Fint::FromUnits(z)};
     base->name = name;
+    if (basing == CATC::kCarrier) base->deckRunway = RunwayBase::CampaignDeck(name);
     theatre_->airBases.push_back(std::move(base));
     return true;
 }

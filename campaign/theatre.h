@@ -96,6 +96,8 @@ public:
         return (void)at, (void)orientation, 0;
     }
     virtual bool ParkingQuery(const WOPosition& at) const { return (void)at, false; }
+    // On a carrier's deck (deck coordinates).
+    virtual bool IsOverDeck(const WOPosition& at) const { return (void)at, false; }
     // Landing grade 1-5 and wire (0 none) of a campaign pilot.
     virtual void RandomLandingResult(int* grade, int* wire) const {
         if (grade) *grade = 3;

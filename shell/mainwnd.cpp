@@ -23,6 +23,7 @@
 #include "platform/module.h"
 #include "platform/random.h"
 #include "render/terrpage.h"
+#include "shell/belowterr.h"
 #include "shell/campsys.h"
 #include "shell/flyseam.h"
 #include "shell/flywnd.h"
@@ -33,8 +34,11 @@
 #include "shell/simulator.h"
 #include "shell/switches.h"
 #include "shell/woflags.h"
+#include "theatre/airfield.h"
+#include "theatre/catc.h"
 #include "uidata/uidata.h"
 #include "world/formtype.h"
+#include "world/lso.h"
 #include "world/objman.h"
 #include "world/wod.h"
 
@@ -72,6 +76,29 @@ void MountIfFound(const char* name, bool required) {
 
 void UnmountIfFound(const char* name) {
     if (const char* path = FileSettings::Find(name, false)) ResRemove(path);
+}
+
+// The data set's theatre description, until the descriptions come from the
+// theatre list: a theatre load takes its files and front budget from it.
+void* g_theatreDesc = nullptr;
+
+void LoadDataSetTheatreDesc() {
+    MountIfFound(theatredesc::kArchive, false);
+    const int32_t size = ResSize(theatredesc::kResourceId);
+    void* block = size > 0 ? ResLoad(theatredesc::kResourceId) : nullptr;
+    if (!block) return;
+    if (const TheatreDesc* desc = theatredesc::Check(block, size_t(size), theatredesc::kResourceId)) {
+        g_theatreDesc = block;
+        theatredesc::SetDataSet(desc);
+    } else {
+        ResFree(block);
+    }
+}
+
+void FreeDataSetTheatreDesc() {
+    theatredesc::SetDataSet(nullptr);
+    if (g_theatreDesc) ResFree(g_theatreDesc);
+    g_theatreDesc = nullptr;
 }
 
 // Every theatre that is not marked unavailable and whose archive is found.
@@ -246,7 +273,12 @@ bool MainWindow::Init(HINSTANCE instance) {
     Step("MainWindow: formation types");
     if (!g_TerrainPageManager) g_TerrainPageManager = Make<TerrainPageManager>();
     Step("MainWindow: terrain page manager");
+    // The campaign's airfields stand on the terrain; its pilots' unseen
+    // landings are graded by the landing officer's table.
+    Airfield::SetTerrain(&TerrainHeight);
+    theatre::CATC::SetGradeTable(&LSO::GradeTable);
     Campaign::Create();
+    LoadDataSetTheatreDesc();
     LoadoutStandIn::ReadCampaignTables();
     Step("MainWindow: campaign");
 
@@ -264,6 +296,9 @@ bool MainWindow::Init(HINSTANCE instance) {
 
 void MainWindow::Term() {
     Campaign::Destroy();
+    FreeDataSetTheatreDesc();
+    Airfield::SetTerrain(nullptr);
+    theatre::CATC::SetGradeTable(nullptr);
     Step("MainWindow: campaign destroyed");
     delete g_NetConnection;
     g_NetConnection = nullptr;

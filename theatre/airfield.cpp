@@ -268,6 +268,12 @@ void Airfield::RunwayPermissions(ParkID id, bool& landing, bool& takeoff) const 
     landing = r && r->LandingAllowed();
     takeoff = r && r->TakeoffAllowed();
 }
+int Airfield::LandingRunway() const {
+    for (int i = RunwayCount() - 1; i >= 0; --i)
+        if (runways_[size_t(i)]->LandingAllowed()) return i;
+    return RunwayCount() > 0 ? 0 : -1;
+}
+
 int Airfield::ArrestingWire(ParkID id, const WOPosition& position) const {
     const Runway* r = RunwayOf(id);
     return r ? r->ArrestingWire(position) : 0;

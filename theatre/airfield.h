@@ -95,6 +95,9 @@ public:
     int TakeoffCapacity() const { return takeoffCapacity_; }
 
     int RunwayCount() const { return static_cast<int>(runways_.size()); }
+    // The runway aircraft land on: the last that allows landing (the first
+    // without one); -1 for an airfield without runways.
+    int LandingRunway() const;
     Runway* RunwayAt(int i) const { return i >= 0 && i < RunwayCount() ? runways_[i].get() : nullptr; }
     int TaxiwayCount() const { return static_cast<int>(taxiways_.size()); }
     Taxiway* TaxiwayAt(int i) const { return i >= 0 && i < TaxiwayCount() ? taxiways_[i].get() : nullptr; }

@@ -113,14 +113,8 @@ int CATC::ArrestingWire(ParkID id, const WOPosition& position) const { return ba
 
 int CATC::DeckQuery(const WOPosition& at) const {
     const Airfield* field = base_->Airfield();
-    if (!field || field->RunwayCount() == 0) return 0;
-    // The landing runway: the last that allows landing.
-    int runway = 0;
-    for (int i = field->RunwayCount() - 1; i >= 0; --i)
-        if (field->RunwayAt(i)->LandingAllowed()) {
-            runway = i;
-            break;
-        }
+    const int runway = field ? field->LandingRunway() : -1;
+    if (runway < 0) return 0;
     ParkID id = ParkID::FromValue(0);
     id.SetRunway(runway);
     id.SetBase(base_->Id());

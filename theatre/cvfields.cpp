@@ -46,6 +46,15 @@ TagScope& Scope() { return g_manager; }
 
 bool Load(Fieldbook& file, TheatreMan& theatre) { return file.LoadWithinScope(g_manager, &theatre, LoadTag); }
 
+bool LoadFile(const char* path, TheatreMan& theatre) {
+    if (!path) return false;
+    Fieldbook file;
+    file.SetFileName(path);
+    const bool loaded = file.OpenForRead() && Load(file, theatre);
+    file.Close();
+    return loaded;
+}
+
 void Save(Fieldbook& file, const CarrierAirfield* const* airfields, int count) {
     file.OpenScope(g_manager);
     for (int i = 0; i < count; ++i) {

@@ -20,6 +20,9 @@ TagScope& Scope();
 // when it holds no "Campaign Manager" record. Other tags are reported and
 // skipped.
 bool Load(Fieldbook& file, TheatreMan& theatre);
+// The same from the file at path; false, and nothing added, when it does
+// not open (without the file there are no carrier airfields).
+bool LoadFile(const char* path, TheatreMan& theatre);
 // Writes one "Campaign Manager" record of the airfields.
 void Save(Fieldbook& file, const CarrierAirfield* const* airfields, int count);
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "shell/blocklist.h"
@@ -133,6 +134,9 @@ public:
     // One adapter per base (those made before go).
     void CreateCATCs();
     int ClassifyBasing(AirBase& base);
+    // The log's account of the air bases: a count line, then one line a
+    // base (name, side, basing kind, free spaces, runways).
+    std::vector<std::string> AirBaseLines() const;
     void UpdateAirBases(AirBaseSide* side1, AirBaseSide* side2);
 
     // ---- turn steps ----

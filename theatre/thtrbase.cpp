@@ -1,4 +1,6 @@
 // The theatre's airfields, air bases and their traffic-control adapters.
+#include <cstdio>
+
 #include "outside/corekit/corekit.h"
 #include "theatre/airbase.h"
 #include "theatre/airfield.h"
@@ -124,6 +126,24 @@ int TheatreMan::ClassifyBasing(AirBase& base) {
     if (!InsideCampaignBoundary(at)) return AirBase::kOffMap;
     base.SetDistanceFromFrontLine(DistanceToFeba(at));
     return base.DistanceFromFrontLine() < kForwardDistance ? AirBase::kForward : AirBase::kRear;
+}
+
+std::vector<std::string> TheatreMan::AirBaseLines() const {
+    static const char* const kBasing[] = {"none", "forward", "rear", "off the map", "carrier"};
+    std::vector<std::string> lines;
+    char line[256];
+    std::snprintf(line, sizeof line, "Theatre: %d airfields, %d carrier airfields, %d air bases", AirfieldCount(),
+                  CarrierAirfieldCount(), AirBaseCount());
+    lines.emplace_back(line);
+    for (const AirBase* base : airBases_) {
+        if (!base) continue;
+        const int kind = base->Basing();
+        std::snprintf(line, sizeof line, "Theatre: air base %d %s: side %d, %s, %d free parking spaces, %d runway(s)",
+                      base->Id(), base->Name(), base->Side(), kind >= 0 && kind <= 4 ? kBasing[kind] : "?",
+                      base->FreeParkingSpaces(), base->NumRunways());
+        lines.emplace_back(line);
+    }
+    return lines;
 }
 
 void TheatreMan::UpdateAirBases(AirBaseSide* side1, AirBaseSide* side2) {

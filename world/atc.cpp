@@ -256,6 +256,8 @@ void CarrierATC::SetCarrier(Ship* ship) {
     if (ship) ship->SetCarrierControl(base_);
 }
 
+bool CarrierATC::OverDeck(const WOPosition& at) const { return LiveShip() && base_ && base_->IsOverDeck(ToDeck(at)); }
+
 WOPosition CarrierATC::ToDeck(const WOPosition& world) const {
     const Ship* ship = LiveShip();
     if (!ship) return {};
@@ -331,9 +333,7 @@ void CarrierATC::CarrierMoved(const WOMatrixOrient* oldFrame, const WOMatrixOrie
         if (aircraft->IsLocal())
             if (ControlObject* controller = aircraft->Controller())
                 controller->TransferFrame(oldFrame, newFrame, heading, pitch, roll);
-        Mat3x3 attitude;
-        aircraft->GetOrientation(attitude);
-        if (DeckQuery(aircraft->Position(), attitude) == 0 && !IsOverRunway(aircraft->Position())) {
+        if (!OverDeck(aircraft->Position()) && !IsOverRunway(aircraft->Position())) {
             slots_[Slot(PlaceOf(aircraft))] = 0;
             aboard_.RemoveAt(i);
         }

@@ -174,6 +174,8 @@ public:
     WorldObject* AboardAt(int index) const { return aboard_.At(index); }
     // Deck coordinates of a world position (the ship's frame).
     WOPosition ToDeck(const WOPosition& world) const;
+    // On the flight deck, wherever the wires are.
+    bool OverDeck(const WOPosition& at) const;
 
 protected:
     WOPosition ToWorld(const WOPosition& deckPoint) const override;

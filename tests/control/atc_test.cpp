@@ -10,6 +10,7 @@
 #include "campaign/theatre.h"
 #include "platform/random.h"
 #include "shell/gameclock.h"
+#include "theatre/runway.h"
 #include "tests/control/aitest.h"
 #include "world/atc.h"
 #include "world/lso.h"
@@ -307,6 +308,39 @@ TEST_F(ATCTest, DestroyedCarrierKillsEveryAircraftAboard) {
     for (AIAircraft* ai : {a, b}) EXPECT_EQ(ai->OwnerObject()->Flags().StatusBits(), WOFlags::kDead);
     atc->ReleaseAircraft(a->OwnerObject());
     EXPECT_EQ(carrierAtc->AboardCount(), 1);
+}
+
+// The deck's wires come from its arresting gear, and an aircraft parked
+// past them rides on with the ship: it leaves only when it is off the deck.
+TEST_F(ATCTest, AnAircraftOnTheDeckStaysAboardWhereverTheWiresAre) {
+    RunwayBase* deck = AddField(9, 1, 0, 0, CATC::kCarrier);
+    CarrierRunway wires;
+    wires.SetEnds(WOPosition(Fint(-110.0f), Fint(-4.0f), Fint(-18.0f)),
+                  WOPosition(Fint(100.0f), Fint(4.0f), Fint(-18.0f)));
+    deck->deckRunway = &wires;
+    Ship* carrier = MakeShip(0, 0, {1, 0, 0});
+    static Ship* s_ship;
+    s_ship = carrier;
+    missionatc::Create(&theatre, [](int, int) { return s_ship; });
+    auto* atc = dynamic_cast<CarrierATC*>(ATCForCarrier(carrier));
+    ASSERT_NE(atc, nullptr);
+    const ParkID forward = deck->Place(5);
+    const WOPosition spot = atc->ParkingSpotPosition(forward);
+    AIAircraft* parked = Make(spot.x.Float(), spot.y.Float(), spot.z.Float());
+    WorldObject* aircraft = parked->OwnerObject();
+    dynamic_cast<AirObject*>(aircraft)->SetPark(forward);
+    atc->RegisterAircraft(aircraft, true);
+    const Mat3x3 level;
+    EXPECT_EQ(atc->DeckQuery(spot, level), 0);  // past the fourth wire
+    EXPECT_FALSE(atc->IsOverRunway(spot));
+    EXPECT_EQ(atc->DeckQuery(carrier->LocalToWorld(Vectort<Fint>{Fint(-58.0f), Fint(), Fint(-18.0f)}), level), 2);
+    atc->CarrierMoved(nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(atc->AboardCount(), 1);
+    EXPECT_TRUE(atc->SlotState(forward));
+    aircraft->Position() = At(2000, 0, 100);
+    atc->CarrierMoved(nullptr, nullptr, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(atc->AboardCount(), 0);
+    EXPECT_FALSE(atc->SlotState(forward));
 }
 
 // The two values a ship passes on reach its carrier's traffic control.

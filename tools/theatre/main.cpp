@@ -19,6 +19,7 @@
 #include "theatre/theatrmn.h"
 #include "theatre/zone.h"
 #include "tools/terrain/terrworld.h"
+#include "tools/theatre/descwriter.h"
 #include "tools/theatre/thtrsrc.h"
 
 namespace {
@@ -45,6 +46,12 @@ int Build(const std::string& source, const std::string& output) {
         std::fprintf(stderr, "theatretool: theatre/theatre.txt: %s\n", error.empty() ? "cannot be read" : error.c_str());
         return 1;
     }
+    std::string descText;
+    descwriter::Description description;
+    if (!Read(source + "/theatre/theatdesc.txt", descText) || !descwriter::Parse(descText, description, &error)) {
+        std::fprintf(stderr, "theatretool: theatre/theatdesc.txt: %s\n", error.empty() ? "cannot be read" : error.c_str());
+        return 1;
+    }
     terrwriter::WorldSpec spec;
     if (!Read(source + "/terrain/flight.txt", terrain) || !terrwriter::ParseWorld(terrain, spec, error)) {
         std::fprintf(stderr, "theatretool: terrain/flight.txt: %s\n", error.empty() ? "cannot be read" : error.c_str());
@@ -65,6 +72,10 @@ int Build(const std::string& source, const std::string& output) {
         std::fprintf(stderr, "theatretool: cannot write into %s\n", output.c_str());
         return 1;
     }
+    if (!descwriter::BuildArchive(description).Write(output + "/theatdsc.nob", &error)) {
+        std::fprintf(stderr, "theatretool: theatdsc.nob: %s\n", error.c_str());
+        return 1;
+    }
     return 0;
 }
 
@@ -77,29 +88,15 @@ void PrintLine(const char* format, ...) {
     std::printf("\n");
 }
 
-const char* BasingName(int kind) {
-    static const char* const names[] = {"none", "forward", "rear", "off the map", "carrier"};
-    return kind >= 0 && kind <= 4 ? names[kind] : "?";
-}
-
 // The air bases the theatre manager makes on the airfields, the carrier
 // airfields, and the points an AI flight taxies out along at the first base.
 void ShowAirBases(TheatreMan& theatre, const std::string& theatreFile) {
     const size_t slash = theatreFile.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : theatreFile.substr(0, slash);
-    Fieldbook decks;
-    decks.SetFileName((folder + "/" + cvfields::kFileName).c_str());
-    if (decks.OpenForRead()) cvfields::Load(decks, theatre);
-    decks.Close();
+    cvfields::LoadFile((folder + "/" + cvfields::kFileName).c_str(), theatre);
     theatre.CreateLandAirBases();
     theatre.CreateCATCs();
-    PrintLine("Theatre: %d airfields, %d carrier airfields, %d air bases", theatre.AirfieldCount(),
-              theatre.CarrierAirfieldCount(), theatre.AirBaseCount());
-    for (int i = 0; i < theatre.AirBaseCount(); ++i) {
-        const AirBase* base = theatre.AirBaseAt(i);
-        PrintLine("Theatre: air base %d %s: side %d, %s, %d free parking spaces, %d runway(s)", base->Id(), base->Name(),
-                  base->Side(), BasingName(base->Basing()), base->FreeParkingSpaces(), base->NumRunways());
-    }
+    for (const std::string& line : theatre.AirBaseLines()) PrintLine("%s", line.c_str());
     for (int i = 0; i < theatre.CarrierAirfieldCount(); ++i) {
         CarrierAirfield* deck = theatre.CarrierAirfieldAt(i);
         deck->CountParking();

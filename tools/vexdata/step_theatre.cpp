@@ -1,7 +1,8 @@
 // The default theatre in theatre/: the theatre file theatre.thr, the
 // single-mission overlay theatre2.thr, the node grid nodegrid.bin and the
 // carriers' airfields cvfields.tag, from
-// data/theatre/theatre.txt over the flight terrain (data/terrain/flight.txt).
+// data/theatre/theatre.txt over the flight terrain (data/terrain/flight.txt),
+// and the theatre's description theatdsc.nob from data/theatre/theatdesc.txt.
 // theatretool, built beside this program, writes them: it links the
 // theatre's world model, which this program's other steps do not.
 #include <unistd.h>
@@ -20,7 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSource = "theatre/theatre.txt";
-constexpr const char* kFiles[] = {"theatre.thr", "theatre2.thr", "nodegrid.bin", "cvfields.tag"};
+constexpr const char* kDescription = "theatre/theatdesc.txt";
+constexpr const char* kFiles[] = {"theatre.thr", "theatre2.thr", "nodegrid.bin", "cvfields.tag", "theatdsc.nob"};
 
 std::string Quoted(const std::string& text) {
     std::string out = "'";
@@ -30,6 +32,7 @@ std::string Quoted(const std::string& text) {
 
 bool BuildTheatre(vextools::Context& context) {
     context.Claim(kSource);
+    context.Claim(kDescription);
     std::error_code ec;
     const fs::path tool = fs::read_symlink("/proc/self/exe", ec).parent_path() / "theatretool";
     const fs::path folder = fs::temp_directory_path(ec) / ("vexdata-theatre-" + std::to_string(getpid()));

@@ -1,0 +1,44 @@
+// The writer of a theatre description (the record of campaign/theatdesc.h)
+// from its readable source (data/theatre/theatdesc.txt, lines described in
+// data/theatre/README.md), for the data-set builder, tests and fuzz seeds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "campaign/theatdesc.h"
+#include "tools/nob/nobwriter.h"
+
+namespace descwriter {
+
+struct Description {
+    static constexpr int kGameTypes = TheatreDesc::kGameTypes;
+
+    std::string languageFormat, sideTableArchive, theatreFile, nodeGridFile;
+    std::string theatreFiles[kGameTypes], overlayFiles[kGameTypes], nodeGridFiles[kGameTypes];  // "": none
+    int32_t nameId = 0;
+    int32_t textIds[2] = {};
+    int32_t selectorImage = 0, selectorFrames = 0, debriefingImage = 0, debriefingImages = 0;
+    int32_t descriptionTextId = 0;
+    int32_t cellSize = 0, cellsY = 0, cellsX = 0;
+    int32_t dawn = 0, sunrise = 0, sunset = 0, dusk = 0;
+    int32_t redTable = 0, blueTable = 0;
+    int32_t redTables[kGameTypes] = {}, blueTables[kGameTypes] = {};
+    int16_t pointsPerNode = 0;
+    int32_t frontBudget = 0;
+    std::vector<std::pair<std::string, int32_t>> songs;  // file, music id
+    std::string name, texts[2];
+};
+
+// False, with the line number in error, for a malformed line or a value out
+// of range.
+bool Parse(const std::string& text, Description& out, std::string* error);
+
+// The record, its texts and song lists after it, their words relocated.
+nob::Blob Write(const Description& description);
+// The archive of theatredesc::kArchive: the record as resource kResourceId.
+nob::Archive BuildArchive(const Description& description);
+
+}  // namespace descwriter
