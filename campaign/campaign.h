@@ -159,15 +159,27 @@ public:
     // The standard loadouts of an object type for a side; null for a type
     // without them.
     const AircraftLoadouts* MissionLoadout(int objectType, int side) const;
+    // The texts of an AirMissionType's mission description; "" without one.
     const char* MissionName(int missionType) const;
+    const char* MissionDescription(int missionType) const;
     Squadron* PlayerSquadron(int side) const;
     Briefing* PlayerBriefing() { return &briefing_; }
-    // The campaign's tables. First form: no type has an entry, so every
-    // value and rating is 0, and the player side flies the aircraft type
-    // its mission names (0: none of its own).
-    int TypeValue(int objectType) const { return (void)objectType, 0; }
-    int ObjectRating(int objectType, int n) const { return (void)objectType, (void)n, 0; }
+    // Rating n (0-5) of an object type from the campaign tables' defence
+    // and base ratings; 0 when the type has none.
+    int ObjectRating(int objectType, int n) const;
+    int BaseObjectRating(int objectType, int n) const;
+    // The largest of the type's six base ratings.
+    int MaxObjectRating(int objectType) const;
+    // Until the side tables come the player side flies the aircraft type its
+    // mission names (0: none of its own).
     int PlayerSideObjectType1() const { return 0; }
+    // A side's campaign score over its opponent's, an opponent without
+    // points counting as one; 1 while no side keeps a score. Fatal for a
+    // side other than 1 and 2.
+    float SidePointsRatio(int side) const;
+    // Marks the flight member of the id as flown by a remote player; false
+    // for an id without a flight or a member beyond its lineouts.
+    bool SetRemotePlayer(WOID id);
 
     // The description of a theatre; null while no descriptions are loaded
     // (callers skip a theatre without one).
@@ -217,9 +229,10 @@ private:
     Campaign();
     ~Campaign();
 
+    // The theatre outlives the manager, which clears it.
+    std::unique_ptr<class TheatreMan> theatreMan_;
     std::unique_ptr<CampaignManager> manager_;
     Briefing briefing_;
     class GenerationRequest request_;
     bool hasRequest_ = false;
-    std::unique_ptr<class TheatreMan> theatreMan_;
 };

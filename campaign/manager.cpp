@@ -4,16 +4,21 @@
 #include <cstdlib>
 #include <optional>
 
+#include "campaign/camptabl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "outside/settings/settings.h"
 #include "outside/tessel/tessel.h"
 #include "theatre/cvfields.h"
 #include "theatre/persist.h"
+#include "theatre/theatrmn.h"
 
 namespace {
 
 campaignprogress::Handler g_progress = nullptr;
+campaigntables::Source g_tables;
+campaignsides::Score g_score = nullptr;
+constexpr int kTablesId = 60001;
 
 // The data set's theatre: first light 05:30, sunrise 06:30, sunset 18:30,
 // dark at 19:30.
@@ -33,6 +38,11 @@ int StartLocationFor(int beginMission) {
 
 }  // namespace
 
+void campaigntables::SetSource(const Source& source) { g_tables = source; }
+const campaigntables::Source& campaigntables::CurrentSource() { return g_tables; }
+void campaignsides::SetScore(Score score) { g_score = score; }
+campaignsides::Score campaignsides::CurrentScore() { return g_score; }
+
 void campaignprogress::SetHandler(Handler handler) { g_progress = handler; }
 void campaignprogress::Update(int stage, int percent) {
     if (g_progress) g_progress(stage, percent);
@@ -41,7 +51,9 @@ void campaignprogress::Update(int stage, int percent) {
 // What a record's tags said, applied only once the whole record has read
 // well, in the order its tags replay the campaign.
 struct CampaignManager::Staged {
+    CampaignManager* manager = nullptr;
     bool refused = false;
+    bool committed = false;  // the type and the theatre were applied at tag 9
     std::optional<int> generationType;
     std::optional<int> theatre;
     bool sawClock = false;
@@ -57,11 +69,26 @@ struct CampaignManager::Staged {
 
 CampaignManager::CampaignManager(int theatreSlots)
     : seed_(static_cast<uint16_t>(std::rand())), theatreSlots_(theatreSlots > 0 ? theatreSlots : 0),
-      daylight_(kDataSetDaylight) {}
+      daylight_(kDataSetDaylight) {
+    const campaigntables::Source& source = g_tables;
+    size_t size = 0;
+    if (source.load) tablesBlock_ = source.load(kTablesId, &size);
+    if (tablesBlock_) {
+        tables_ = std::make_unique<CTMan>(tablesBlock_, size, source.objectTypes);
+        if (!tables_->IsValid()) ReleaseTables();  // the tables logged why
+    }
+}
 
 CampaignManager::~CampaignManager() {
     Clear();
+    ReleaseTables();
     ForgetRequest();
+}
+
+void CampaignManager::ReleaseTables() {
+    tables_.reset();
+    if (tablesBlock_ && g_tables.release) g_tables.release(tablesBlock_);
+    tablesBlock_ = nullptr;
 }
 
 void CampaignManager::ForgetRequest() {
@@ -91,6 +118,8 @@ void CampaignManager::EndSequence() {
 void CampaignManager::Clear() {
     if (theatreId_ < 0) return;
     EndSequence();
+    if (theatre_) theatre_->Clear();
+    theatreLoaded_ = false;
     theatreId_ = -1;
 }
 
@@ -102,9 +131,10 @@ void CampaignManager::SelectGenerationType(int type) {
     if (generationType_ != kConfigured) ForgetRequest();
     request_ = nullptr;
     generationType_ = type;
-    // The tables' generation description for the type fills the request
-    // once the campaign tables are read; until then a default one.
-    ownRequest_ = std::make_unique<GenerationRequest>();
+    // The tables' generation description for the type; without the tables
+    // a default request.
+    const GenerationDescription* description = tables_ ? tables_->Generation(type) : nullptr;
+    ownRequest_ = description ? description->MakeRequest() : std::make_unique<GenerationRequest>();
     request_ = ownRequest_.get();
     playerSide_ = request_->SideForPlayer(request_->PlayerNumber());
     if (request_->IgnorePlayerStartLocationOptions()) return;
@@ -143,6 +173,12 @@ void CampaignManager::SelectTheatre(int id) {
     Update(campaignprogress::kSelectTheatre, 100);  // the map's bounds
 }
 
+void CampaignManager::LoadTheatre() {
+    if (!loader_) return;
+    loader_(loaderContext_);
+    theatreLoaded_ = true;
+}
+
 void CampaignManager::BeginMissionGeneration() {
     baseSeed_ = seed_.Seed();
     weather_.Generate(seed_);
@@ -154,6 +190,7 @@ void CampaignManager::GenerateTheatre() {
     Update(campaignprogress::kGenerateTheatre, 0);
     StartClock();
     state_ = kRunning;
+    LoadTheatre();
     Update(campaignprogress::kGenerateTheatre, 30);
     Update(campaignprogress::kPlacement, 0);
     for (int slot = 0; slot < 8; ++slot) Update(campaignprogress::kPlacement, 100 * slot / 8);
@@ -268,6 +305,7 @@ void CampaignManager::Save(Fieldbook& file) const {
     if (theatreId_ >= 0) {
         file.PutTag(9);
         file.PutByte(static_cast<uint8_t>(theatreId_));
+        if (theatre_ && theatreLoaded_) theatre_->SaveState(file);
     }
     // The second copy is the one a load keeps.
     file.PutTag(10);
@@ -288,6 +326,7 @@ void CampaignManager::SaveWithinScope(Fieldbook& file) const {
 
 bool CampaignManager::LoadWithinScope(Fieldbook& file) {
     Staged staged;
+    staged.manager = this;
     staged.clock = clock_;
     staged.weather = weather_;
     staged.theatreSlots = theatreSlots_;
@@ -312,12 +351,28 @@ void CampaignManager::LoadTag(void* self, Fieldbook& file, Tag& tag) {
             break;
         case 9: {
             const std::optional<int> id = read(int(file.GetByte()));
-            if (!id || *id >= staged.theatreSlots) {
+            const bool bad = !id || *id >= staged.theatreSlots;
+            if (bad && !staged.committed) {
                 debug("ERROR: %s: theatre %d is not one of the %d theatres; the campaign is not loaded\n",
                       file.FileName(), id.value_or(-1), staged.theatreSlots);
                 staged.refused = true;
-            } else {
+            } else if (bad) {
+                debug("ERROR: %s: theatre %d is not one of the %d theatres; it is skipped\n", file.FileName(),
+                      id.value_or(-1), staged.theatreSlots);
+            } else if (!staged.refused) {
+                // The theatre's state record follows: the type and the
+                // theatre are applied here, its files loaded, then the
+                // state read into it.
                 staged.theatre = id;
+                CampaignManager& manager = *staged.manager;
+                manager.Commit(staged);
+                // No state record: the theatre had not been generated.
+                if (file.AtRecord()) {
+                    manager.LoadTheatre();
+                    if (manager.theatre_ && !manager.theatre_->LoadState(file))
+                        debug("ERROR: %s: no theatre state after theatre %d; the theatre is as its files give it\n",
+                              file.FileName(), *id);
+                }
             }
             break;
         }
@@ -335,10 +390,14 @@ void CampaignManager::LoadTag(void* self, Fieldbook& file, Tag& tag) {
         }
         case 15: {
             const std::optional<int> type = read(int(file.GetByte()));
-            if (!type || *type >= kGenerationTypes) {
+            if ((!type || *type >= kGenerationTypes) && staged.committed) {
+                debug("ERROR: %s: generation type %d is unknown; it is skipped\n", file.FileName(), type.value_or(-1));
+            } else if (!type || *type >= kGenerationTypes) {
                 debug("ERROR: %s: generation type %d is unknown; the campaign is not loaded\n", file.FileName(),
                       type.value_or(-1));
                 staged.refused = true;
+            } else if (staged.committed) {
+                staged.manager->SelectGenerationType(*type);
             } else {
                 staged.generationType = type;
             }
@@ -364,9 +423,14 @@ void CampaignManager::LoadTag(void* self, Fieldbook& file, Tag& tag) {
     }
 }
 
+void CampaignManager::Commit(Staged& staged) {
+    if (!staged.committed && staged.generationType) SelectGenerationType(*staged.generationType);
+    staged.committed = true;
+    SelectTheatre(*staged.theatre);
+}
+
 void CampaignManager::Apply(const Staged& staged) {
-    if (staged.generationType) SelectGenerationType(*staged.generationType);
-    if (staged.theatre) SelectTheatre(*staged.theatre);
+    if (!staged.committed && staged.generationType) SelectGenerationType(*staged.generationType);
     if (staged.sawClock) clock_ = staged.clock;
     if (staged.sawWeather) weather_ = staged.weather;
     if (staged.missionsGenerated) missionsGenerated_ = true;

@@ -34,6 +34,7 @@
 #include "shell/switches.h"
 #include "shell/woflags.h"
 #include "uidata/uidata.h"
+#include "ui/panelsvc/panelsvc.h"
 #include "world/formtype.h"
 #include "world/objman.h"
 #include "world/wod.h"
@@ -246,6 +247,17 @@ bool MainWindow::Init(HINSTANCE instance) {
     Step("MainWindow: formation types");
     if (!g_TerrainPageManager) g_TerrainPageManager = Make<TerrainPageManager>();
     Step("MainWindow: terrain page manager");
+    campaigntables::Source tables;
+    tables.load = [](int id, size_t* size) -> void* {
+        const int32_t bytes = ResSize(id);
+        if (bytes <= 0) return nullptr;  // the campaign tables are not mounted
+        *size = size_t(bytes);
+        return ResLoad(id);
+    };
+    tables.release = [](void* block) { ResFree(block); };
+    tables.objectTypes = WOD::TypeCount();
+    campaigntables::SetSource(tables);
+    campaignprogress::SetHandler(UIProgressUpdate);
     Campaign::Create();
     LoadoutStandIn::ReadCampaignTables();
     Step("MainWindow: campaign");
@@ -264,6 +276,8 @@ bool MainWindow::Init(HINSTANCE instance) {
 
 void MainWindow::Term() {
     Campaign::Destroy();
+    campaignprogress::SetHandler(nullptr);
+    campaigntables::SetSource({});
     Step("MainWindow: campaign destroyed");
     delete g_NetConnection;
     g_NetConnection = nullptr;
