@@ -1,6 +1,7 @@
 #include "campaign/campaign.h"
 #include "campaign/camptabl.h"
 #include "campaign/loadout.h"
+#include "campaign/sidetabl.h"
 #include "campaign/theatdesc.h"
 
 #include <algorithm>
@@ -260,6 +261,21 @@ int Campaign::MaxObjectRating(int objectType) const {
     int best = 0;
     for (int n = 0; n < CTMan::kRatings; ++n) best = std::max(best, BaseObjectRating(objectType, n));
     return best;
+}
+
+int Campaign::ObjectMissionValue(int objectType, int side, int missionType) const {
+    const CTMan* tables = manager_->Tables();
+    const sidetable::Capability* capability = tables ? tables->SideTableCapability(objectType, side) : nullptr;
+    const struct MissionDescription* mission = tables ? tables->Mission(missionType) : nullptr;
+    if (!capability || !mission) return 0;
+    return mission->category != 0 ? capability->general : capability->missions[missionType];
+}
+
+int32_t Campaign::OpponentTypeValue(int objectType, int side) const {
+    if (side != 1 && side != 2) debugFatal("No opposing side\n");
+    const CTMan* tables = manager_->Tables();
+    const SideTable* opponent = tables ? tables->SideTableOf(3 - side) : nullptr;
+    return opponent ? opponent->TypeValue(objectType) : 0;
 }
 
 float Campaign::SidePointsRatio(int side) const {

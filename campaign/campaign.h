@@ -32,15 +32,15 @@ public:
     static void Destroy();
     static CampaignCache* Instance();
 
-    void* SideTable(int side) const { return Slot(side); }
-    void* SideAvailability(int side) const { return Slot(side + 8); }
+    void* SideTable(int side) const { return Slot(side, 0); }
+    void* SideAvailability(int side) const { return Slot(side, 8); }
     void* CampaignManager() const { return slots_[16]; }
     void* CampaignTables() const { return slots_[17]; }
     void* TheatreMan() const { return slots_[18]; }
     void* Theatre() const { return slots_[19]; }
 
-    void SetSideTable(int side, void* table) { SetSlot(side, table); }
-    void SetSideTableEntry(int side, void* list) { SetSlot(side + 8, list); }
+    void SetSideTable(int side, void* table) { SetSlot(side, 0, table); }
+    void SetSideTableEntry(int side, void* list) { SetSlot(side, 8, list); }
     void SetCampaignManager(void* manager) { slots_[16] = manager; }
     void SetCampaignTables(void* tables) { slots_[17] = tables; }
     void* SetTheatreMan(void* man) { return slots_[18] = man; }
@@ -48,9 +48,10 @@ public:
 
 private:
     // Sides outside 0..7 have no slot: reads give null, writes are dropped.
-    void* Slot(int side) const { return side >= 0 && side < 8 ? slots_[side] : nullptr; }
-    void SetSlot(int side, void* p) {
-        if (side >= 0 && side < 8) slots_[side] = p;
+    // first: 0 the side tables, 8 their availability lists.
+    void* Slot(int side, int first) const { return side >= 0 && side < 8 ? slots_[first + side] : nullptr; }
+    void SetSlot(int side, int first, void* p) {
+        if (side >= 0 && side < 8) slots_[first + side] = p;
     }
 
     void* slots_[kSlots] = {};
@@ -170,6 +171,12 @@ public:
     int BaseObjectRating(int objectType, int n) const;
     // The largest of the type's six base ratings.
     int MaxObjectRating(int objectType) const;
+    // The side table's value of a type for a mission: its general value when
+    // the mission's category is not 0; 0 without a record.
+    int ObjectMissionValue(int objectType, int side, int missionType) const;
+    // What the opposing side's table says the type is worth (side 1 asks
+    // side 2's and the reverse; fatal for another side); 0 without a value.
+    int32_t OpponentTypeValue(int objectType, int side) const;
     // Until the side tables come the player side flies the aircraft type its
     // mission names (0: none of its own).
     int PlayerSideObjectType1() const { return 0; }

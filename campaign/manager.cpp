@@ -1,17 +1,21 @@
 #include "campaign/manager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "campaign/camptabl.h"
+#include "campaign/sidetabl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "outside/settings/settings.h"
 #include "outside/tessel/tessel.h"
 #include "theatre/cvfields.h"
 #include "theatre/persist.h"
+#include "theatre/ato.h"
 #include "theatre/theatrmn.h"
+#include "world/strike.h"
 
 namespace {
 
@@ -19,6 +23,11 @@ campaignprogress::Handler g_progress = nullptr;
 campaigntables::Source g_tables;
 campaignsides::Score g_score = nullptr;
 constexpr int kTablesId = 60001;
+// The data set's theatre's side tables until the theatre descriptions name
+// them.
+constexpr const char* kSideTableArchive = "sidetabl.nob";
+constexpr int kRedSideTable = 60101, kBlueSideTable = 60103;
+constexpr int kEscortMission = 11;
 
 // The data set's theatre: first light 05:30, sunrise 06:30, sunset 18:30,
 // dark at 19:30.
@@ -119,6 +128,7 @@ void CampaignManager::Clear() {
     if (theatreId_ < 0) return;
     EndSequence();
     if (theatre_) theatre_->Clear();
+    if (tables_) tables_->FreeSideTables();
     theatreLoaded_ = false;
     theatreId_ = -1;
 }
@@ -167,10 +177,56 @@ void CampaignManager::SelectTheatre(int id) {
     Clear();
     Update(campaignprogress::kSelectTheatre, 20);
     theatreId_ = id;
-    Update(campaignprogress::kSelectTheatre, 40);  // the theatre's side tables
+    LoadTheatreData();
+    Update(campaignprogress::kSelectTheatre, 40);
     Update(campaignprogress::kSelectTheatre, 60);  // sides 1 and 2
     Update(campaignprogress::kSelectTheatre, 80);  // the terrain
     Update(campaignprogress::kSelectTheatre, 100);  // the map's bounds
+}
+
+void CampaignManager::LoadTheatreData() {
+    if (!tables_) return;
+    tables_->FreeSideTables();
+    const campaigntables::Source& source = g_tables;
+    if (!source.load || (source.mount && !source.mount(kSideTableArchive))) {
+        debug("ERROR: the side tables' archive %s is not there; the sides have no tables\n", kSideTableArchive);
+        return;
+    }
+    const GenerationDescription* description = tables_->Generation(generationType_);
+    const int ids[2] = {description && description->redSideTable > 0 ? description->redSideTable : kRedSideTable,
+                        description && description->blueSideTable > 0 ? description->blueSideTable : kBlueSideTable};
+    CTMan::SideBlock blocks[2];
+    for (int i = 0; i < 2; ++i) {
+        blocks[i].block = source.load(ids[i], &blocks[i].size);
+        if (!blocks[i].block) debug("ERROR: side table %d is not in %s; side %d has none\n", ids[i], kSideTableArchive, i + 1);
+    }
+    tables_->LoadSideTables(blocks[0], blocks[1], source.objectTypes, source.release);
+}
+
+double CampaignManager::SuppressionFactor(int value) { return std::clamp(1.0 - value / 10.0, 0.0, 1.0); }
+
+void CampaignManager::Takeoff() {
+    // Each side's own preparations and its after-take-off step come with the
+    // side managers.
+    if (!theatre_) return;
+    for (int p = 0; p < theatre_->StrikePackageCount(); ++p) {
+        StrikePackage* package = theatre_->StrikePackageAt(p);
+        const WOID* escortId = package ? package->Element(2) : nullptr;
+        const AirTaskingOrderElement* escort = escortId ? theatre_->FindFlight(*escortId) : nullptr;
+        if (!escort) continue;
+        const sidetable::Capability* capability =
+            tables_ ? tables_->SideTableCapability(escort->AircraftType(), escort->Id().Side()) : nullptr;
+        const double factor = SuppressionFactor(capability ? capability->missions[kEscortMission] : 0);
+        for (int e = 0; e < StrikePackage::kElements; ++e) {
+            AirTaskingOrderElement* flight = theatre_->FindFlight(*package->Element(e));
+            if (!flight) continue;
+            WayList& waypoints = flight->Waypoints();
+            for (int w = 0; w < waypoints.Count(); ++w)
+                for (int leg = 1; leg <= 3; ++leg)
+                    waypoints[w].legThreats[leg] = static_cast<uint8_t>(waypoints[w].legThreats[leg] * factor);
+        }
+    }
+    if (!server_) theatre_->ChangeOwner(1, 2);
 }
 
 void CampaignManager::LoadTheatre() {

@@ -26,10 +26,14 @@ namespace campaigntables {
 struct Source {
     void* (*load)(int id, size_t* size) = nullptr;  // null: not there
     void (*release)(void* block) = nullptr;
+    bool (*mount)(const char* archive) = nullptr;  // found through the settings
     int objectTypes = 0;  // the property database's object types
 };
 void SetSource(const Source& source);
 const Source& CurrentSource();
+// The program's resource system and settings as the source (in programs
+// that link them).
+Source ResourceSource(int objectTypes);
 }  // namespace campaigntables
 
 // What the sides answer the manager, filled by the side managers when they
@@ -125,6 +129,14 @@ public:
     void StartClock() { clock_.Start(seed_, daylight_); }
     // The start of a mission generation: the base seed, then new weather.
     void BeginMissionGeneration();
+    // The theatre's side tables for the game type: the type's own ids from
+    // its generation description, else the theatre's defaults.
+    void LoadTheatreData();
+    // Every side's take-off preparations; the escorts of each strike
+    // package lower its legs' threats.
+    void Takeoff();
+    // (1 - v / 10) for an escort's value v, kept within 0 and 1.
+    static double SuppressionFactor(int value);
 
     // The turn sequence. The sides' and the theatre's parts join with their
     // own issues; the manager's own part (clock, weather, seeds, state and

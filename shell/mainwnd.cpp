@@ -247,16 +247,7 @@ bool MainWindow::Init(HINSTANCE instance) {
     Step("MainWindow: formation types");
     if (!g_TerrainPageManager) g_TerrainPageManager = Make<TerrainPageManager>();
     Step("MainWindow: terrain page manager");
-    campaigntables::Source tables;
-    tables.load = [](int id, size_t* size) -> void* {
-        const int32_t bytes = ResSize(id);
-        if (bytes <= 0) return nullptr;  // the campaign tables are not mounted
-        *size = size_t(bytes);
-        return ResLoad(id);
-    };
-    tables.release = [](void* block) { ResFree(block); };
-    tables.objectTypes = WOD::TypeCount();
-    campaigntables::SetSource(tables);
+    campaigntables::SetSource(campaigntables::ResourceSource(WOD::TypeCount()));
     campaignprogress::SetHandler(UIProgressUpdate);
     Campaign::Create();
     LoadoutStandIn::ReadCampaignTables();

@@ -39,6 +39,14 @@ TEST(CampaignCache, UnsetSlotsAnswerNull) {
     EXPECT_EQ(cache->SideTable(3), nullptr);
     cache->SetSideTable(9, &table);  // no such side: dropped
     EXPECT_EQ(cache->SideTable(9), nullptr);
+    // A side's availability list has a slot of its own, 8 on.
+    int list = 0;
+    cache->SetSideTableEntry(7, &list);
+    EXPECT_EQ(cache->SideAvailability(7), &list);
+    EXPECT_EQ(cache->SideTable(7), nullptr);
+    cache->SetSideTableEntry(8, &list);
+    EXPECT_EQ(cache->SideAvailability(8), nullptr);
+    EXPECT_EQ(cache->CampaignManager(), nullptr);
     EXPECT_EQ(cache->SetTheatreMan(&table), &table);
     CampaignCache::Destroy();
 }

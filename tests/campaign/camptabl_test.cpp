@@ -270,14 +270,7 @@ class CampaignTablesSourceFixture : public CampaignTablesTest {
 protected:
     void SetUp() override {
         CampaignTablesTest::SetUp();
-        campaigntables::Source source;
-        source.load = [](int id, size_t* size) -> void* {
-            *size = size_t(ResSize(id));
-            return ResLoad(id);
-        };
-        source.release = [](void* block) { ResFree(block); };
-        source.objectTypes = kObjectTypes;
-        campaigntables::SetSource(source);
+        campaigntables::SetSource(campaigntables::ResourceSource(kObjectTypes));
     }
     void TearDown() override {
         campaigntables::SetSource({});

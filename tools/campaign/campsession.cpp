@@ -30,16 +30,7 @@ Session::Session(const std::string& dataSet, const std::string& store) {
         std::fprintf(stderr, "campsession: %s cannot be mounted\n", tables.c_str());
         return;
     }
-    campaigntables::Source source;
-    source.load = [](int id, size_t* size) -> void* {
-        const int32_t bytes = ResSize(id);
-        if (bytes <= 0) return nullptr;
-        *size = size_t(bytes);
-        return ResLoad(id);
-    };
-    source.release = [](void* block) { ResFree(block); };
-    source.objectTypes = kObjectTypes;
-    campaigntables::SetSource(source);
+    campaigntables::SetSource(campaigntables::ResourceSource(kObjectTypes));
     campaign_ = Campaign::Create();
 }
 
