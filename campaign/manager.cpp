@@ -371,6 +371,13 @@ void CampaignManager::Save(Fieldbook& file) const {
         file.PutTag(17);
         weather_.SaveWithinScope(file);
     }
+    // The sides' records join with the side managers.
+    for (int i = 0; theatre_ && i < theatre_->StrikePackageCount(); ++i) {
+        if (const StrikePackage* package = theatre_->StrikePackageAt(i)) {
+            file.PutTag(16);
+            package->Save(file);
+        }
+    }
     file.PutTag(19);
 }
 
@@ -469,11 +476,26 @@ void CampaignManager::LoadTag(void* self, Fieldbook& file, Tag& tag) {
             if (version != kSaveVersion) debug("ERROR: Attempting to load old save game format, may fail\n");
             break;
         }
-        case 16:
+        case 16: {
+            // A package keeps its stored id; one that does not load, or whose
+            // slot is taken, is dropped.
+            TheatreMan* theatre = staged.manager->theatre_;
+            if (!staged.committed || !theatre) {
+                debug("ERROR: %s: strike package before any theatre; it is skipped\n", file.FileName());
+                break;
+            }
+            auto package = std::make_unique<StrikePackage>();
+            if (!package->Load(file)) {
+                debug("ERROR: %s: a strike package tag without its record; it is skipped\n", file.FileName());
+                break;
+            }
+            if (theatre->AddStrikePackage(package.get(), false)) package.release();
+            break;
+        }
         case 18:
         case 22:
-            // Strike packages, the player's briefing and the carrier
-            // airfields come with the theatre, the sides and the air bases.
+            // The player's briefing comes with the sides; the carrier
+            // airfields are read from cvfields.tag, never from a save.
             break;
         default: file.UnhandledTag(tag, "Campaign Manager doesn't understand"); break;
     }

@@ -1,8 +1,11 @@
 #include "campaign/sidetabl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "campaign/campaign.h"
 #include "outside/corekit/corekit.h"
@@ -16,22 +19,38 @@ using namespace sidetable;
 
 namespace {
 
-// True when count records of size bytes at first lie inside the block,
-// aligned for T.
-template <typename T>
-bool Inside(const void* block, size_t size, const T* first, int32_t count, size_t bytes = sizeof(T)) {
-    if (count < 0) return false;
-    if (count == 0) return true;
-    const auto* b = static_cast<const uint8_t*>(block);
-    const auto* p = reinterpret_cast<const uint8_t*>(first);
-    return p && p >= b && p <= b + size && size_t(count) <= size_t(b + size - p) / bytes &&
-           reinterpret_cast<uintptr_t>(p) % alignof(T) == 0;
-}
+// The lists of a block: each inside it after the fixed part, aligned for
+// its records, and none over another.
+struct Ranges {
+    Ranges(const void* b, size_t bytes) : block(static_cast<const uint8_t*>(b)), size(bytes) {}
 
-template <typename T>
-bool Inside(const void* block, size_t size, const List<T>& list, size_t bytes = sizeof(T)) {
-    return Inside(block, size, list.first.get(), list.count, bytes);
-}
+    const uint8_t* block;
+    size_t size;
+    bool ok = true;
+    std::vector<std::pair<const uint8_t*, const uint8_t*>> spans;
+
+    template <typename T>
+    bool Add(const T* first, int32_t count, size_t bytes = sizeof(T)) {
+        if (!ok) return false;
+        const auto* p = reinterpret_cast<const uint8_t*>(first);
+        if (count < 0) return ok = false;
+        if (count == 0) return true;
+        ok = p && p >= block + sizeof(Block) && p <= block + size && size_t(count) <= size_t(block + size - p) / bytes &&
+             reinterpret_cast<uintptr_t>(p) % alignof(T) == 0;
+        if (ok) spans.emplace_back(p, p + size_t(count) * bytes);
+        return ok;
+    }
+    template <typename T>
+    bool Add(const List<T>& list, size_t bytes = sizeof(T)) {
+        return Add(list.first.get(), list.count, bytes);
+    }
+    bool Apart() {
+        std::sort(spans.begin(), spans.end());
+        for (size_t i = 1; i < spans.size(); ++i)
+            if (spans[i].first < spans[i - 1].second) return false;
+        return true;
+    }
+};
 
 void LoadName(char* name, int length, int32_t id) {
     std::strncpy(name, CampaignData::Text(id), size_t(length) - 1);
@@ -83,38 +102,61 @@ bool SideTable::Check(size_t size) {
         return false;
     }
     Block& b = *block_;
-    bool inside = Inside(&b, size, b.standardForces) && Inside(&b, size, b.battleGroups) &&
-                  Inside(&b, size, b.capabilities) && Inside(&b, size, b.substitutions) &&
-                  Inside(&b, size, b.availability) && Inside(&b, size, b.typeValues) &&
-                  Inside(&b, size, b.compositions, 984) && Inside(&b, size, b.entries1, 44) &&
-                  Inside(&b, size, b.entries2, 44) &&
-                  Inside(&b, size, b.planning.replenishments.get(), b.planning.replenishmentCount);
-    for (const List<ForceChance>& table : b.forceTables) inside = inside && Inside(&b, size, table);
-    for (int i = 0; inside && i < b.standardForces.count; ++i) {
+    // Every list lies after the fixed part and apart from every other: the
+    // construction writes into some of them.
+    Ranges ranges(&b, size);
+    ranges.Add(b.standardForces);
+    ranges.Add(b.battleGroups);
+    ranges.Add(b.capabilities);
+    ranges.Add(b.substitutions);
+    ranges.Add(b.availability);
+    ranges.Add(b.typeValues);
+    ranges.Add(b.compositions, 984);
+    ranges.Add(b.entries1, 44);
+    ranges.Add(b.entries2, 44);
+    ranges.Add(b.planning.replenishments.get(), b.planning.replenishmentCount);
+    for (const List<ForceChance>& table : b.forceTables) ranges.Add(table);
+    for (int i = 0; ranges.ok && i < b.standardForces.count; ++i) {
         const sidetable::StandardForce& force = b.standardForces.first.get()[i];
-        inside = Inside(&b, size, force.entries.get(), force.entryCount);
-        for (int e = 0; inside && e < force.entryCount; ++e) {
+        ranges.Add(force.entries.get(), force.entryCount);
+        for (int e = 0; ranges.ok && e < force.entryCount; ++e) {
             const ForceEntry& entry = force.entries.get()[e];
-            inside = Inside(&b, size, entry.legions.get(), entry.legionCount);
-            for (int l = 0; inside && l < entry.legionCount; ++l) {
+            ranges.Add(entry.legions.get(), entry.legionCount);
+            for (int l = 0; ranges.ok && l < entry.legionCount; ++l) {
                 const LegionRecord& legion = entry.legions.get()[l];
-                inside = Inside(&b, size, legion.members.get(), legion.memberCount);
+                ranges.Add(legion.members.get(), legion.memberCount);
             }
         }
     }
-    for (int i = 0; inside && i < b.substitutions.count; ++i) {
-        const Substitution& s = b.substitutions.first.get()[i];
-        inside = Inside(&b, size, s.substitutes.get(), s.count);
+    for (int i = 0; ranges.ok && i < b.substitutions.count; ++i) {
+        const Substitution& sub = b.substitutions.first.get()[i];
+        ranges.Add(sub.substitutes.get(), sub.count);
     }
-    for (int i = 0; inside && i < b.battleGroups.count; ++i) {
+    for (int i = 0; ranges.ok && i < b.battleGroups.count; ++i) {
         const StdBattleGroup& group = b.battleGroups.first.get()[i];
-        inside = Inside(&b, size, group.composition.get(), int32_t(group.numEntries & 0x7FFFFFFF)) &&
-                 group.numEntries <= 0x7FFFFFFF;
+        ranges.ok = group.numEntries <= 0x7FFFFFFF;
+        ranges.Add(group.composition.get(), int32_t(group.numEntries & 0x7FFFFFFF));
     }
-    if (!inside) {
-        debug("ERROR: side table %d: a list lies outside the block; it is not used\n", side_);
+    if (!ranges.ok || !ranges.Apart()) {
+        debug("ERROR: side table %d: a list lies outside the block or over another; it is not used\n", side_);
         return false;
     }
+    // A rating or planning value that is no number would spread through
+    // every sum the planner makes with it.
+    int unusable = 0;
+    auto finite = [&unusable](float& value) {
+        if (!std::isfinite(value)) value = 0.0f, ++unusable;
+    };
+    for (float& rating : b.ratings) finite(rating);
+    PlanningValues& p = b.planning;
+    for (float& share : p.categoryShareLow) finite(share);
+    for (float& share : p.categoryShareHigh) finite(share);
+    for (float& weight : p.missionWeights) finite(weight);
+    for (float* value : {&p.capShare, &p.nodesLostPenalty, &p.nodeShareThreshold, &p.nodeSharePenalty,
+                         &p.lowStrengthThreshold, &p.lowStrengthAdjustment, &p.highStrengthThreshold,
+                         &p.highStrengthAdjustment, &p.objectiveThreshold, &p.victoryRatio})
+        finite(*value);
+    if (unusable) debug("ERROR: side table %d: %d ratings or planning values are no number; they are 0\n", side_, unusable);
     return true;
 }
 

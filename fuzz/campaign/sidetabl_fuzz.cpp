@@ -14,6 +14,7 @@
 namespace {
 
 volatile long sink;
+volatile double ratingSink;
 
 void Touch(SideTable& table) {
     long sum = table.PlayerAircraftType() + table.PlayerSquadronAircraftType() + table.NumBattleGroups();
@@ -34,10 +35,11 @@ void Touch(SideTable& table) {
             delete group;
         }
     }
+    double ratings = table.RandomAirRating(seed);
     for (int category : {1, 2, 16, 32})
         for (int sub = 0; sub < 8; ++sub)
-            sum += long(table.RatingFor(WOFlags::FromObjectType(category, 1 << sub, sub % 5, false)));
-    sum += long(table.RandomAirRating(seed));
+            ratings += table.RatingFor(WOFlags::FromObjectType(category, 1 << sub, sub % 5, false));
+    ratingSink = ratings;
     table.Reset();
     sink = sum;
 }

@@ -12,7 +12,9 @@
 #include "campaign/campaign.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "tests/support/testsupport.h"
+#include "theatre/theatrmn.h"
 #include "tools/campaign/campsession.h"
+#include "world/strike.h"
 
 namespace {
 
@@ -52,7 +54,18 @@ TEST(CampaignSaveTest, ASaveReplaysInAFreshProcessByteForByte) {
             campaign.SelectGenerationType(Campaign::kCampaign1);
             campaign.SelectTheatre(1);
             if (stage >= kAfterTheatre) campaign.GenerateTheatre();
-            if (stage >= kAfterMissions) campaign.GenerateMission();
+            if (stage >= kAfterMissions) {
+                campaign.GenerateMission();
+                // Two strike packages: the second keeps its number 3.
+                auto* first = new StrikePackage;
+                WOID element;
+                element.Set(1, 2, 4, 255);
+                first->SetElement(2, element);
+                ASSERT_TRUE(campaign.TheatreMan()->AddStrikePackage(first, true));
+                auto* second = new StrikePackage;
+                second->SetId(3);
+                ASSERT_TRUE(campaign.TheatreMan()->AddStrikePackage(second, false));
+            }
             bytes = session.Save();
         }
         const std::string text = Text(bytes);
@@ -61,6 +74,7 @@ TEST(CampaignSaveTest, ASaveReplaysInAFreshProcessByteForByte) {
         const bool generated = stage == kAfterMissions;
         EXPECT_EQ(text.find("Mission Generated") != std::string::npos, generated) << text;
         EXPECT_EQ(text.find("Meteorological Data") != std::string::npos, generated) << text;
+        EXPECT_EQ(text.find("Strike Package") != std::string::npos, generated) << text;
         EXPECT_EQ(ResavedElsewhere(dir, bytes), bytes) << "stage " << stage << "\n" << text;
     }
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -190,15 +192,52 @@ TEST_F(SideTableTest, ABlockThatFailsItsChecksIsRefused) {
         blocks_[0] = nullptr;
         ResRemove(mounted_.c_str());
     }
+    // A list too long for the block, one over the fixed part, one over
+    // another list (the battle groups' construction would write into it).
     sidetablwriter::Table source;
     source.stock.resize(2);
-    nob::Blob blob = sidetablwriter::Write(source);
-    blob.SetU32(offsetof(sidetable::Block, availability) + 4, 100000);
+    source.capabilities.resize(20);
+    source.battleGroups.resize(1);
+    source.battleGroups[0].ships = {{40, 1}};
+    const nob::Blob written = sidetablwriter::Write(source);
+    uint32_t capabilities = 0;
+    std::memcpy(&capabilities, written.bytes().data() + offsetof(sidetable::Block, capabilities), 4);
+    const std::function<void(nob::Blob&)> faults[] = {
+        [](nob::Blob& b) { b.SetU32(offsetof(sidetable::Block, availability) + 4, 100000); },
+        [](nob::Blob& b) { b.SetRef(offsetof(sidetable::Block, typeValues), 16), b.SetU32(offsetof(sidetable::Block, typeValues) + 4, 1); },
+        [&](nob::Blob& b) { b.SetRef(offsetof(sidetable::Block, battleGroups), capabilities); },
+    };
+    for (const auto& fault : faults) {
+        nob::Blob blob = written;
+        fault(blob);
+        simtest::LogCapture log;
+        Mount({&blob});
+        SideTable& table = Build(0, 1);
+        EXPECT_FALSE(table.IsValid());
+        EXPECT_TRUE(log.Has("a list lies outside the block or over another")) << log.All();
+        tables_[0].reset();
+        ResFree(blocks_[0]);
+        blocks_[0] = nullptr;
+        ResRemove(mounted_.c_str());
+        mounted_.clear();
+    }
+}
+
+TEST_F(SideTableTest, ValuesThatAreNoNumberCountAsZero) {
+    sidetablwriter::Table source;
+    source.ratings[0] = std::nanf("");
+    source.ratings[1] = 2.0f;
+    source.planning.victoryRatio = INFINITY;
+    source.planning.missionWeights[3] = std::nanf("");
     simtest::LogCapture log;
-    Mount({&blob});
-    SideTable& table = Build(0, 1);
-    EXPECT_FALSE(table.IsValid());
-    EXPECT_TRUE(log.Has("a list lies outside the block")) << log.All();
+    SideTable& table = BuildFrom(source);
+    ASSERT_TRUE(table.IsValid());
+    EXPECT_TRUE(log.Has("ERROR: side table 1: 3 ratings or planning values are no number")) << log.All();
+    EXPECT_EQ(table.RatingAt(0), 0.0f);
+    EXPECT_EQ(table.RatingAt(1), 2.0f);
+    EXPECT_EQ(table.Planning()->victoryRatio, 0.0f);
+    RandSeed seed(5);
+    EXPECT_EQ(table.RandomAirRating(seed), 0.0f);
 }
 
 TEST_F(SideTableTest, AnOversizedLegionIsReportedAndKept) {
