@@ -10,14 +10,16 @@
 
 namespace {
 
-// True when count records of size bytes at first lie inside the block.
+// True when count records of size bytes at first lie inside the block,
+// after its fixed part: the tables write into that part (the ratings, the
+// texts) once the lists are checked.
 template <typename T>
 bool Inside(const void* block, size_t size, const T* first, int32_t count, size_t bytes) {
     if (count < 0) return false;
     if (count == 0) return true;
     const auto* b = static_cast<const uint8_t*>(block);
     const auto* p = reinterpret_cast<const uint8_t*>(first);
-    return p && p >= b && p <= b + size && size_t(count) <= size_t(b + size - p) / bytes &&
+    return p && p >= b + sizeof(CampaignTablesBlock) && p <= b + size && size_t(count) <= size_t(b + size - p) / bytes &&
            reinterpret_cast<uintptr_t>(p) % alignof(T) == 0;
 }
 

@@ -169,8 +169,24 @@ TEST_F(CampaignTablesTest, ABlockThatFailsItsChecksIsRefused) {
     nob::Blob blob = loadouts::TablesBlob({});
     camptabl::Write(blob, source);
     blob.SetU32(offsetof(CampaignTablesBlock, baseRatings) + 4, 100000);
+    {
+        simtest::LogCapture log;
+        CTMan& tables = BuildFrom(blob);
+        EXPECT_FALSE(tables.IsValid());
+        EXPECT_TRUE(log.Has("a list lies outside the block")) << log.All();
+        tables_.reset();
+        ResFree(block_);
+        block_ = nullptr;
+        ResRemove(mounted_.c_str());
+    }
+    // A defence-rating list over the missions' words: the factor would
+    // rewrite them after the check.
+    nob::Blob over = loadouts::TablesBlob({});
+    camptabl::Write(over, source);
+    over.SetRef(offsetof(CampaignTablesBlock, defenceRatings), uint32_t(offsetof(CampaignTablesBlock, missions)));
+    over.SetU32(offsetof(CampaignTablesBlock, defenceRatings) + 4, 2);
     simtest::LogCapture log;
-    CTMan& tables = BuildFrom(blob);
+    CTMan& tables = BuildFrom(over);
     EXPECT_FALSE(tables.IsValid());
     EXPECT_TRUE(log.Has("a list lies outside the block")) << log.All();
 }
