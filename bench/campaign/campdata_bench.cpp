@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,9 +78,11 @@ void ReadTheFilesBytes(benchmark::State& state) {
     for (auto _ : state) {
         size_t total = 0;
         for (const char* file : files) {
-            std::ifstream in(data + file, std::ios::binary);
-            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            total += bytes.size();
+            std::ifstream in(data + file, std::ios::binary | std::ios::ate);
+            std::vector<char> bytes(size_t(std::max<std::streamoff>(in.tellg(), 0)));
+            in.seekg(0);
+            in.read(bytes.data(), std::streamsize(bytes.size()));
+            total += size_t(in.gcount());
         }
         if (total == 0) return state.SkipWithError("no data set");
         benchmark::DoNotOptimize(total);
