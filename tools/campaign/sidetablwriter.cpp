@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "tools/campaign/camptablwriter.h"
+
 namespace sidetablwriter {
 
 using namespace sidetable;
@@ -133,18 +135,11 @@ nob::Blob Write(const Table& t) {
 }
 
 bool Parse(const std::string& text, Table& out, std::string* error) {
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string word;
-        if (!(words >> word)) continue;
-        auto value = [&](long low, long high, long* v) {
-            return static_cast<bool>(words >> *v) && *v >= low && *v <= high;
-        };
+    using camptabl::SourceLine;
+    return camptabl::ForEachLine(text, [&](SourceLine& source, const std::string& word) {
+        std::istringstream& words = source.words;
+        const int number = source.number;
+        auto value = [&](long low, long high, long* v) { return source.Value(low, high, v); };
         auto real = [&](float* f) { return static_cast<bool>(words >> *f); };
         auto members = [&](std::vector<Member>& list) {
             long type = 0, count = 0;
@@ -272,8 +267,8 @@ bool Parse(const std::string& text, Table& out, std::string* error) {
         } else {
             return Fail(error, number, "an unknown line " + word);
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 }  // namespace sidetablwriter
