@@ -157,11 +157,33 @@ void CampaignManager::SelectGenerationType(int type) {
 }
 
 void CampaignManager::Configure(GenerationRequest* request) {
+    Clear();
     if (generationType_ != kConfigured) ForgetRequest();
     ownRequest_.reset();
     generationType_ = kConfigured;
     request_ = request;
-    if (request_) playerSide_ = request_->SideForPlayer(request_->PlayerNumber());
+    if (!request_) return;
+    if (request_->RandomSeed()) seed_.SetSeed(request_->RandomSeed());
+    playerNumber_ = static_cast<uint16_t>(request_->PlayerNumber());
+    playerSide_ = request_->SideForPlayer(request_->PlayerNumber());
+    // A request comes from outside (a file): a theatre that is not there is
+    // refused, not fatal.
+    const int id = request_->TheatreId();
+    if (id >= 0 && id < theatreSlots_) {
+        SelectTheatre(id);
+        StartClock();
+        if (request_->TimeOfDay()) clock_.SetDaylight(request_->TimeOfDay(), seed_, daylight_);
+        state_ = kRunning;
+        LoadTheatre();
+    } else {
+        debug("ERROR: the configured mission's theatre %d is not one of the %d theatres; none is selected\n", id,
+              theatreSlots_);
+    }
+    // The sides' stock, battle groups, squadrons, forces and missions come
+    // with the side managers.
+    baseSeed_ = seed_.Seed();
+    weather_.Generate(seed_);
+    missionsGenerated_ = true;
 }
 
 void CampaignManager::SelectTheatre(int id) {
