@@ -1,13 +1,16 @@
 #include "campaign/campaign.h"
 #include "campaign/camptabl.h"
 #include "campaign/loadout.h"
+#include "campaign/sidetabl.h"
 #include "campaign/theatdesc.h"
 
+#include <algorithm>
 #include <new>
 
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 #include "shell/wopos.h"
+#include "theatre/ato.h"
 #include "theatre/cvfields.h"
 #include "theatre/theatrmn.h"
 
@@ -65,10 +68,23 @@ int ListedTheatreSlots() {
 }  // namespace
 
 Campaign::Campaign()
-    : manager_(std::make_unique<CampaignManager>(0)), theatreMan_(std::make_unique<class TheatreMan>()) {
+    : theatreMan_(std::make_unique<class TheatreMan>()), manager_(std::make_unique<CampaignManager>(0)) {
+    manager_->SetTheatreMan(theatreMan_.get());
+    theatreMan_->SetPointsRatio([](int side) {
+        const Campaign* campaign = Instance();
+        return campaign ? campaign->SidePointsRatio(side) : 1.0f;
+    });
+    manager_->SetTheatreLoader(
+        [](void* campaign) {
+            static_cast<Campaign*>(campaign)->LoadTheatre();
+            static_cast<Campaign*>(campaign)->PlaceTheatre();
+        },
+        this);
     if (CampaignCache* cache = CampaignCache::Instance()) {
         cache->SetTheatreMan(theatreMan_.get());
         cache->SetTheatre(static_cast<class Theatre*>(theatreMan_.get()));
+        cache->SetCampaignManager(manager_.get());
+        cache->SetCampaignTables(manager_->Tables());
     }
     // The carrier airfields, once: a theatre load keeps them.
     cvfields::LoadFile(FileSettings::Find(kCarrierAirfieldFile, false), *theatreMan_);
@@ -80,6 +96,11 @@ Campaign::~Campaign() {
         cache->SetTheatreMan(nullptr);
         cache->SetTheatre(nullptr);
     }
+    if (cache && cache->CampaignManager() == manager_.get()) {
+        cache->SetCampaignManager(nullptr);
+        cache->SetCampaignTables(nullptr);
+    }
+    manager_.reset();  // before the theatre it clears
 }
 
 const char* Campaign::OverlayFile(int generationType) {
@@ -176,9 +197,7 @@ int Campaign::SelectTheatre(int index) {
     return index;
 }
 
-int Campaign::GenerateTheatre() {
-    debug("Campaign System: Generating Theatre\n");
-    LoadTheatre();
+void Campaign::PlaceTheatre() {
     // The legions go onto the node grid of the description's game type.
     const class TheatreDesc* desc = FilesOf(*this);
     const char* grid = desc ? desc->NodeGridFile(manager_->GenerationType()) : nullptr;
@@ -189,6 +208,10 @@ int Campaign::GenerateTheatre() {
     theatreMan_->CreateCarrierAirBases();
     theatreMan_->CreateCATCs();
     for (const std::string& line : theatreMan_->AirBaseLines()) debug("%s\n", line.c_str());
+}
+
+int Campaign::GenerateTheatre() {
+    debug("Campaign System: Generating Theatre\n");
     manager_->GenerateTheatre();
     debug("   - done.\n");
     return 0;
@@ -252,7 +275,76 @@ int Campaign::Save(Fieldbook* file) {
 // The stand-in serves both sides alike until the side tables come.
 const AircraftLoadouts* Campaign::MissionLoadout(int objectType, int) const { return LoadoutStandIn::Find(objectType); }
 
-const char* Campaign::MissionName(int) const { return ""; }
+const char* Campaign::MissionName(int missionType) const {
+    const CTMan* tables = manager_->Tables();
+    const struct MissionDescription* mission = tables ? tables->Mission(missionType) : nullptr;
+    return mission ? mission->name : "";
+}
+
+const char* Campaign::MissionDescription(int missionType) const {
+    const CTMan* tables = manager_->Tables();
+    const struct MissionDescription* mission = tables ? tables->Mission(missionType) : nullptr;
+    return mission ? mission->description : "";
+}
+
+int Campaign::ObjectRating(int objectType, int n) const {
+    const CTMan* tables = manager_->Tables();
+    return tables ? tables->ObjectRating(objectType, n) : 0;
+}
+
+int Campaign::BaseObjectRating(int objectType, int n) const {
+    const CTMan* tables = manager_->Tables();
+    return tables ? tables->BaseObjectRating(objectType, n) : 0;
+}
+
+int Campaign::MaxObjectRating(int objectType) const {
+    int best = 0;
+    for (int n = 0; n < CTMan::kRatings; ++n) best = std::max(best, BaseObjectRating(objectType, n));
+    return best;
+}
+
+int Campaign::ObjectMissionValue(int objectType, int side, int missionType) const {
+    const CTMan* tables = manager_->Tables();
+    const sidetable::Capability* capability = tables ? tables->SideTableCapability(objectType, side) : nullptr;
+    const struct MissionDescription* mission = tables ? tables->Mission(missionType) : nullptr;
+    if (!capability || !mission) return 0;
+    return mission->category != 0 ? capability->general : capability->missions[missionType];
+}
+
+int32_t Campaign::OpponentTypeValue(int objectType, int side) const {
+    if (side != 1 && side != 2) debugFatal("No opposing side\n");
+    const CTMan* tables = manager_->Tables();
+    const SideTable* opponent = tables ? tables->SideTableOf(3 - side) : nullptr;
+    return opponent ? opponent->TypeValue(objectType) : 0;
+}
+
+float Campaign::SidePointsRatio(int side) const {
+    if (side != 1 && side != 2) debugFatal("No opposing side\n");
+    const campaignsides::Score score = campaignsides::CurrentScore();
+    if (!score) return 1.0f;  // no side keeps a score yet
+    // An opponent without points yet counts as one: the ratio stays finite.
+    const float opponent = score(3 - side);
+    return score(side) / (opponent > 0.0f ? opponent : 1.0f);
+}
+
+bool Campaign::SetRemotePlayer(WOID id) {
+    debug("SET REMOTE PLAYER: looking for id %d/%d/%d\n", id.Side(), id.GroupNumber(), id.Member());
+    AirTaskingOrderElement* flight = theatreMan_->FindFlight(id);
+    if (!flight) {
+        debug(" - error, couldn't find element!\n");
+        return false;
+    }
+    // A member beyond the flight's lineouts has none to mark.
+    if (id.Member() >= flight->NumMembers()) {
+        debug("ERROR: SET REMOTE PLAYER: member %d of a flight of %d lineouts; nothing is marked\n", id.Member(),
+              flight->NumMembers());
+        return false;
+    }
+    constexpr uint8_t kRemotePlayer = 3;  // the lineout's owner code
+    flight->SetLineoutOwner(id.Member(), kRemotePlayer);
+    debug(" - element found\n");
+    return true;
+}
 
 Squadron* Campaign::PlayerSquadron(int) const { return nullptr; }
 

@@ -32,15 +32,15 @@ public:
     static void Destroy();
     static CampaignCache* Instance();
 
-    void* SideTable(int side) const { return Slot(side); }
-    void* SideAvailability(int side) const { return Slot(side + 8); }
+    void* SideTable(int side) const { return Slot(side, 0); }
+    void* SideAvailability(int side) const { return Slot(side, 8); }
     void* CampaignManager() const { return slots_[16]; }
     void* CampaignTables() const { return slots_[17]; }
     void* TheatreMan() const { return slots_[18]; }
     void* Theatre() const { return slots_[19]; }
 
-    void SetSideTable(int side, void* table) { SetSlot(side, table); }
-    void SetSideTableEntry(int side, void* list) { SetSlot(side + 8, list); }
+    void SetSideTable(int side, void* table) { SetSlot(side, 0, table); }
+    void SetSideTableEntry(int side, void* list) { SetSlot(side, 8, list); }
     void SetCampaignManager(void* manager) { slots_[16] = manager; }
     void SetCampaignTables(void* tables) { slots_[17] = tables; }
     void* SetTheatreMan(void* man) { return slots_[18] = man; }
@@ -48,9 +48,10 @@ public:
 
 private:
     // Sides outside 0..7 have no slot: reads give null, writes are dropped.
-    void* Slot(int side) const { return side >= 0 && side < 8 ? slots_[side] : nullptr; }
-    void SetSlot(int side, void* p) {
-        if (side >= 0 && side < 8) slots_[side] = p;
+    // first: 0 the side tables, 8 their availability lists.
+    void* Slot(int side, int first) const { return side >= 0 && side < 8 ? slots_[first + side] : nullptr; }
+    void SetSlot(int side, int first, void* p) {
+        if (side >= 0 && side < 8) slots_[first + side] = p;
     }
 
     void* slots_[kSlots] = {};
@@ -159,15 +160,33 @@ public:
     // The standard loadouts of an object type for a side; null for a type
     // without them.
     const AircraftLoadouts* MissionLoadout(int objectType, int side) const;
+    // The texts of an AirMissionType's mission description; "" without one.
     const char* MissionName(int missionType) const;
+    const char* MissionDescription(int missionType) const;
     Squadron* PlayerSquadron(int side) const;
     Briefing* PlayerBriefing() { return &briefing_; }
-    // The campaign's tables. First form: no type has an entry, so every
-    // value and rating is 0, and the player side flies the aircraft type
-    // its mission names (0: none of its own).
-    int TypeValue(int objectType) const { return (void)objectType, 0; }
-    int ObjectRating(int objectType, int n) const { return (void)objectType, (void)n, 0; }
+    // Rating n (0-5) of an object type from the campaign tables' defence
+    // and base ratings; 0 when the type has none.
+    int ObjectRating(int objectType, int n) const;
+    int BaseObjectRating(int objectType, int n) const;
+    // The largest of the type's six base ratings.
+    int MaxObjectRating(int objectType) const;
+    // The side table's value of a type for a mission: its general value when
+    // the mission's category is not 0; 0 without a record.
+    int ObjectMissionValue(int objectType, int side, int missionType) const;
+    // What the opposing side's table says the type is worth (side 1 asks
+    // side 2's and the reverse; fatal for another side); 0 without a value.
+    int32_t OpponentTypeValue(int objectType, int side) const;
+    // Until the side tables come the player side flies the aircraft type its
+    // mission names (0: none of its own).
     int PlayerSideObjectType1() const { return 0; }
+    // A side's campaign score over its opponent's, an opponent without
+    // points counting as one; 1 while no side keeps a score. Fatal for a
+    // side other than 1 and 2.
+    float SidePointsRatio(int side) const;
+    // Marks the flight member of the id as flown by a remote player; false
+    // for an id without a flight or a member beyond its lineouts.
+    bool SetRemotePlayer(WOID id);
 
     // The description of a theatre; null while no descriptions are loaded
     // (callers skip a theatre without one).
@@ -203,6 +222,9 @@ public:
     // game type's overlay, every zone active and the front line built; a
     // file that does not load leaves an empty theatre (ERROR).
     void LoadTheatre();
+    // After the load: the legions onto the game type's node grid, the air
+    // bases and their traffic controllers.
+    void PlaceTheatre();
     // The campaign's one theatre manager, registered in the campaign cache.
     class TheatreMan* TheatreMan() const { return theatreMan_.get(); }
 
@@ -218,9 +240,10 @@ private:
     Campaign();
     ~Campaign();
 
+    // The theatre outlives the manager, which clears it.
+    std::unique_ptr<class TheatreMan> theatreMan_;
     std::unique_ptr<CampaignManager> manager_;
     Briefing briefing_;
     class GenerationRequest request_;
     bool hasRequest_ = false;
-    std::unique_ptr<class TheatreMan> theatreMan_;
 };

@@ -3,20 +3,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "campaign/sidetabl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 #include "outside/tessel/tessel.h"
 
 namespace {
 
-// True when count records of size bytes at first lie inside the block.
+// True when count records of size bytes at first lie inside the block,
+// after its fixed part: the tables write into that part (the ratings, the
+// texts) once the lists are checked.
 template <typename T>
 bool Inside(const void* block, size_t size, const T* first, int32_t count, size_t bytes) {
     if (count < 0) return false;
     if (count == 0) return true;
     const auto* b = static_cast<const uint8_t*>(block);
     const auto* p = reinterpret_cast<const uint8_t*>(first);
-    return p && p >= b && p <= b + size && size_t(count) <= size_t(b + size - p) / bytes &&
+    return p && p >= b + sizeof(CampaignTablesBlock) && p <= b + size && size_t(count) <= size_t(b + size - p) / bytes &&
            reinterpret_cast<uintptr_t>(p) % alignof(T) == 0;
 }
 
@@ -74,7 +77,35 @@ CTMan::CTMan(void* block, size_t size, int objectTypes) {
     }
 }
 
-CTMan::~CTMan() = default;
+CTMan::~CTMan() { FreeSideTables(); }
+
+void CTMan::LoadSideTables(SideBlock red, SideBlock blue, int objectTypes, void (*release)(void*)) {
+    FreeSideTables();
+    releaseSide_ = release;
+    const SideBlock blocks[2] = {red, blue};
+    for (int i = 0; i < 2; ++i) {
+        sideBlocks_[i] = blocks[i].block;
+        if (blocks[i].block) sides_[i] = std::make_unique<SideTable>(blocks[i].block, blocks[i].size, i + 1, objectTypes);
+    }
+}
+
+void CTMan::FreeSideTables() {
+    for (int i = 0; i < 2; ++i) {
+        sides_[i].reset();
+        if (sideBlocks_[i] && releaseSide_) releaseSide_(sideBlocks_[i]);
+        sideBlocks_[i] = nullptr;
+    }
+}
+
+SideTable* CTMan::SideTableOf(int side) const {
+    SideTable* table = side == 1 || side == 2 ? sides_[side - 1].get() : nullptr;
+    return table && table->IsValid() ? table : nullptr;
+}
+
+const sidetable::Capability* CTMan::SideTableCapability(int objectType, int side) const {
+    const SideTable* table = SideTableOf(side == 1 ? 1 : 2);
+    return table ? table->Capability(objectType) : nullptr;
+}
 
 bool CTMan::Check(size_t size) {
     if (!block_ || size < sizeof(CampaignTablesBlock) || reinterpret_cast<uintptr_t>(block_) % 4 != 0) {

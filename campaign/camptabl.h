@@ -13,7 +13,11 @@
 #include "platform/addr32.h"
 
 class GenerationRequest;
+class SideTable;
 class TheatreDesc;
+namespace sidetable {
+struct Capability;
+}
 
 // The theatre descriptions by theatre id. A slot beyond the array grows it
 // to id + 2 slots (the new ones empty); the count is at least id + 1.
@@ -199,6 +203,21 @@ public:
     // 0 for an index outside the list.
     int32_t FlightName(int index) const;
 
+    // The current theatre's side tables, built over blocks the caller
+    // loaded (null: none), Red as side 1 then Blue as side 2; release gives
+    // a block back when its table goes.
+    struct SideBlock {
+        void* block = nullptr;
+        size_t size = 0;
+    };
+    void LoadSideTables(SideBlock red, SideBlock blue, int objectTypes, void (*release)(void*));
+    void FreeSideTables();
+    // Side 1 the Red table, 2 the Blue one; null for none or another side.
+    SideTable* SideTableOf(int side) const;
+    // The capability record of a type in the Red table for side 1, in the
+    // Blue table otherwise; null without one.
+    const sidetable::Capability* SideTableCapability(int objectType, int side) const;
+
 private:
     bool Check(size_t size);
     static int Rating(const std::vector<const RatingRecord*>& index, int objectType, int n);
@@ -208,4 +227,7 @@ private:
     std::vector<const RatingRecord*> baseIndex_;
     std::vector<const RatingRecord*> defenceIndex_;
     std::vector<uint8_t> categories_[CampaignTablesBlock::kCategories];
+    std::unique_ptr<SideTable> sides_[2];  // Red, Blue
+    void* sideBlocks_[2] = {};
+    void (*releaseSide_)(void*) = nullptr;
 };

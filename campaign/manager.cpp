@@ -1,19 +1,33 @@
 #include "campaign/manager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
+#include "campaign/camptabl.h"
+#include "campaign/sidetabl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "outside/settings/settings.h"
 #include "outside/tessel/tessel.h"
 #include "theatre/cvfields.h"
 #include "theatre/persist.h"
+#include "theatre/ato.h"
+#include "theatre/theatrmn.h"
+#include "world/strike.h"
 
 namespace {
 
 campaignprogress::Handler g_progress = nullptr;
+campaigntables::Source g_tables;
+campaignsides::Score g_score = nullptr;
+constexpr int kTablesId = 60001;
+// The data set's theatre's side tables until the theatre descriptions name
+// them.
+constexpr const char* kSideTableArchive = "sidetabl.nob";
+constexpr int kRedSideTable = 60101, kBlueSideTable = 60103;
+constexpr int kEscortMission = 11;
 
 // The data set's theatre: first light 05:30, sunrise 06:30, sunset 18:30,
 // dark at 19:30.
@@ -33,6 +47,11 @@ int StartLocationFor(int beginMission) {
 
 }  // namespace
 
+void campaigntables::SetSource(const Source& source) { g_tables = source; }
+const campaigntables::Source& campaigntables::CurrentSource() { return g_tables; }
+void campaignsides::SetScore(Score score) { g_score = score; }
+campaignsides::Score campaignsides::CurrentScore() { return g_score; }
+
 void campaignprogress::SetHandler(Handler handler) { g_progress = handler; }
 void campaignprogress::Update(int stage, int percent) {
     if (g_progress) g_progress(stage, percent);
@@ -41,7 +60,9 @@ void campaignprogress::Update(int stage, int percent) {
 // What a record's tags said, applied only once the whole record has read
 // well, in the order its tags replay the campaign.
 struct CampaignManager::Staged {
+    CampaignManager* manager = nullptr;
     bool refused = false;
+    bool committed = false;  // the type and the theatre were applied at tag 9
     std::optional<int> generationType;
     std::optional<int> theatre;
     bool sawClock = false;
@@ -57,11 +78,26 @@ struct CampaignManager::Staged {
 
 CampaignManager::CampaignManager(int theatreSlots)
     : seed_(static_cast<uint16_t>(std::rand())), theatreSlots_(theatreSlots > 0 ? theatreSlots : 0),
-      daylight_(kDataSetDaylight) {}
+      daylight_(kDataSetDaylight) {
+    const campaigntables::Source& source = g_tables;
+    size_t size = 0;
+    if (source.load) tablesBlock_ = source.load(kTablesId, &size);
+    if (tablesBlock_) {
+        tables_ = std::make_unique<CTMan>(tablesBlock_, size, source.objectTypes);
+        if (!tables_->IsValid()) ReleaseTables();  // the tables logged why
+    }
+}
 
 CampaignManager::~CampaignManager() {
     Clear();
+    ReleaseTables();
     ForgetRequest();
+}
+
+void CampaignManager::ReleaseTables() {
+    tables_.reset();
+    if (tablesBlock_ && g_tables.release) g_tables.release(tablesBlock_);
+    tablesBlock_ = nullptr;
 }
 
 void CampaignManager::ForgetRequest() {
@@ -91,6 +127,9 @@ void CampaignManager::EndSequence() {
 void CampaignManager::Clear() {
     if (theatreId_ < 0) return;
     EndSequence();
+    if (theatre_) theatre_->Clear();
+    if (tables_) tables_->FreeSideTables();
+    theatreLoaded_ = false;
     theatreId_ = -1;
 }
 
@@ -102,9 +141,10 @@ void CampaignManager::SelectGenerationType(int type) {
     if (generationType_ != kConfigured) ForgetRequest();
     request_ = nullptr;
     generationType_ = type;
-    // The tables' generation description for the type fills the request
-    // once the campaign tables are read; until then a default one.
-    ownRequest_ = std::make_unique<GenerationRequest>();
+    // The tables' generation description for the type; without the tables
+    // a default request.
+    const GenerationDescription* description = tables_ ? tables_->Generation(type) : nullptr;
+    ownRequest_ = description ? description->MakeRequest() : std::make_unique<GenerationRequest>();
     request_ = ownRequest_.get();
     playerSide_ = request_->SideForPlayer(request_->PlayerNumber());
     if (request_->IgnorePlayerStartLocationOptions()) return;
@@ -117,11 +157,33 @@ void CampaignManager::SelectGenerationType(int type) {
 }
 
 void CampaignManager::Configure(GenerationRequest* request) {
+    Clear();
     if (generationType_ != kConfigured) ForgetRequest();
     ownRequest_.reset();
     generationType_ = kConfigured;
     request_ = request;
-    if (request_) playerSide_ = request_->SideForPlayer(request_->PlayerNumber());
+    if (!request_) return;
+    if (request_->RandomSeed()) seed_.SetSeed(request_->RandomSeed());
+    playerNumber_ = static_cast<uint16_t>(request_->PlayerNumber());
+    playerSide_ = request_->SideForPlayer(request_->PlayerNumber());
+    // A request comes from outside (a file): a theatre that is not there is
+    // refused, not fatal.
+    const int id = request_->TheatreId();
+    if (id >= 0 && id < theatreSlots_) {
+        SelectTheatre(id);
+        StartClock();
+        if (request_->TimeOfDay()) clock_.SetDaylight(request_->TimeOfDay(), seed_, daylight_);
+        state_ = kRunning;
+        LoadTheatre();
+    } else {
+        debug("ERROR: the configured mission's theatre %d is not one of the %d theatres; none is selected\n", id,
+              theatreSlots_);
+    }
+    // The sides' stock, battle groups, squadrons, forces and missions come
+    // with the side managers.
+    baseSeed_ = seed_.Seed();
+    weather_.Generate(seed_);
+    missionsGenerated_ = true;
 }
 
 void CampaignManager::SelectTheatre(int id) {
@@ -137,10 +199,62 @@ void CampaignManager::SelectTheatre(int id) {
     Clear();
     Update(campaignprogress::kSelectTheatre, 20);
     theatreId_ = id;
-    Update(campaignprogress::kSelectTheatre, 40);  // the theatre's side tables
+    LoadTheatreData();
+    Update(campaignprogress::kSelectTheatre, 40);
     Update(campaignprogress::kSelectTheatre, 60);  // sides 1 and 2
     Update(campaignprogress::kSelectTheatre, 80);  // the terrain
     Update(campaignprogress::kSelectTheatre, 100);  // the map's bounds
+}
+
+void CampaignManager::LoadTheatreData() {
+    if (!tables_) return;
+    tables_->FreeSideTables();
+    const campaigntables::Source& source = g_tables;
+    if (!source.load || (source.mount && !source.mount(kSideTableArchive))) {
+        debug("ERROR: the side tables' archive %s is not there; the sides have no tables\n", kSideTableArchive);
+        return;
+    }
+    const GenerationDescription* description = tables_->Generation(generationType_);
+    const int ids[2] = {description && description->redSideTable > 0 ? description->redSideTable : kRedSideTable,
+                        description && description->blueSideTable > 0 ? description->blueSideTable : kBlueSideTable};
+    CTMan::SideBlock blocks[2];
+    for (int i = 0; i < 2; ++i) {
+        blocks[i].block = source.load(ids[i], &blocks[i].size);
+        if (!blocks[i].block) debug("ERROR: side table %d is not in %s; side %d has none\n", ids[i], kSideTableArchive, i + 1);
+    }
+    tables_->LoadSideTables(blocks[0], blocks[1], source.objectTypes, source.release);
+}
+
+double CampaignManager::SuppressionFactor(int value) { return std::clamp(1.0 - value / 10.0, 0.0, 1.0); }
+
+void CampaignManager::Takeoff() {
+    // Each side's own preparations and its after-take-off step come with the
+    // side managers.
+    if (!theatre_) return;
+    for (int p = 0; p < theatre_->StrikePackageCount(); ++p) {
+        StrikePackage* package = theatre_->StrikePackageAt(p);
+        const WOID* escortId = package ? package->Element(2) : nullptr;
+        const AirTaskingOrderElement* escort = escortId ? theatre_->FindFlight(*escortId) : nullptr;
+        if (!escort) continue;
+        const sidetable::Capability* capability =
+            tables_ ? tables_->SideTableCapability(escort->AircraftType(), escort->Id().Side()) : nullptr;
+        const double factor = SuppressionFactor(capability ? capability->missions[kEscortMission] : 0);
+        for (int e = 0; e < StrikePackage::kElements; ++e) {
+            AirTaskingOrderElement* flight = theatre_->FindFlight(*package->Element(e));
+            if (!flight) continue;
+            WayList& waypoints = flight->Waypoints();
+            for (int w = 0; w < waypoints.Count(); ++w)
+                for (int leg = 1; leg <= 3; ++leg)
+                    waypoints[w].legThreats[leg] = static_cast<uint8_t>(waypoints[w].legThreats[leg] * factor);
+        }
+    }
+    if (!server_) theatre_->ChangeOwner(1, 2);
+}
+
+void CampaignManager::LoadTheatre() {
+    if (!loader_) return;
+    loader_(loaderContext_);
+    theatreLoaded_ = true;
 }
 
 void CampaignManager::BeginMissionGeneration() {
@@ -154,6 +268,7 @@ void CampaignManager::GenerateTheatre() {
     Update(campaignprogress::kGenerateTheatre, 0);
     StartClock();
     state_ = kRunning;
+    LoadTheatre();
     Update(campaignprogress::kGenerateTheatre, 30);
     Update(campaignprogress::kPlacement, 0);
     for (int slot = 0; slot < 8; ++slot) Update(campaignprogress::kPlacement, 100 * slot / 8);
@@ -268,6 +383,7 @@ void CampaignManager::Save(Fieldbook& file) const {
     if (theatreId_ >= 0) {
         file.PutTag(9);
         file.PutByte(static_cast<uint8_t>(theatreId_));
+        if (theatre_ && theatreLoaded_) theatre_->SaveState(file);
     }
     // The second copy is the one a load keeps.
     file.PutTag(10);
@@ -276,6 +392,13 @@ void CampaignManager::Save(Fieldbook& file) const {
         file.PutTag(20);
         file.PutTag(17);
         weather_.SaveWithinScope(file);
+    }
+    // The sides' records join with the side managers.
+    for (int i = 0; theatre_ && i < theatre_->StrikePackageCount(); ++i) {
+        if (const StrikePackage* package = theatre_->StrikePackageAt(i)) {
+            file.PutTag(16);
+            package->Save(file);
+        }
     }
     file.PutTag(19);
 }
@@ -288,6 +411,7 @@ void CampaignManager::SaveWithinScope(Fieldbook& file) const {
 
 bool CampaignManager::LoadWithinScope(Fieldbook& file) {
     Staged staged;
+    staged.manager = this;
     staged.clock = clock_;
     staged.weather = weather_;
     staged.theatreSlots = theatreSlots_;
@@ -312,12 +436,28 @@ void CampaignManager::LoadTag(void* self, Fieldbook& file, Tag& tag) {
             break;
         case 9: {
             const std::optional<int> id = read(int(file.GetByte()));
-            if (!id || *id >= staged.theatreSlots) {
+            const bool bad = !id || *id >= staged.theatreSlots;
+            if (bad && !staged.committed) {
                 debug("ERROR: %s: theatre %d is not one of the %d theatres; the campaign is not loaded\n",
                       file.FileName(), id.value_or(-1), staged.theatreSlots);
                 staged.refused = true;
-            } else {
+            } else if (bad) {
+                debug("ERROR: %s: theatre %d is not one of the %d theatres; it is skipped\n", file.FileName(),
+                      id.value_or(-1), staged.theatreSlots);
+            } else if (!staged.refused) {
+                // The theatre's state record follows: the type and the
+                // theatre are applied here, its files loaded, then the
+                // state read into it.
                 staged.theatre = id;
+                CampaignManager& manager = *staged.manager;
+                manager.Commit(staged);
+                // No state record: the theatre had not been generated.
+                if (file.AtRecord()) {
+                    manager.LoadTheatre();
+                    if (manager.theatre_ && !manager.theatre_->LoadState(file))
+                        debug("ERROR: %s: no theatre state after theatre %d; the theatre is as its files give it\n",
+                              file.FileName(), *id);
+                }
             }
             break;
         }
@@ -335,10 +475,14 @@ void CampaignManager::LoadTag(void* self, Fieldbook& file, Tag& tag) {
         }
         case 15: {
             const std::optional<int> type = read(int(file.GetByte()));
-            if (!type || *type >= kGenerationTypes) {
+            if ((!type || *type >= kGenerationTypes) && staged.committed) {
+                debug("ERROR: %s: generation type %d is unknown; it is skipped\n", file.FileName(), type.value_or(-1));
+            } else if (!type || *type >= kGenerationTypes) {
                 debug("ERROR: %s: generation type %d is unknown; the campaign is not loaded\n", file.FileName(),
                       type.value_or(-1));
                 staged.refused = true;
+            } else if (staged.committed) {
+                staged.manager->SelectGenerationType(*type);
             } else {
                 staged.generationType = type;
             }
@@ -354,19 +498,39 @@ void CampaignManager::LoadTag(void* self, Fieldbook& file, Tag& tag) {
             if (version != kSaveVersion) debug("ERROR: Attempting to load old save game format, may fail\n");
             break;
         }
-        case 16:
+        case 16: {
+            // A package keeps its stored id; one that does not load, or whose
+            // slot is taken, is dropped.
+            TheatreMan* theatre = staged.manager->theatre_;
+            if (!staged.committed || !theatre) {
+                debug("ERROR: %s: strike package before any theatre; it is skipped\n", file.FileName());
+                break;
+            }
+            auto package = std::make_unique<StrikePackage>();
+            if (!package->Load(file)) {
+                debug("ERROR: %s: a strike package tag without its record; it is skipped\n", file.FileName());
+                break;
+            }
+            if (theatre->AddStrikePackage(package.get(), false)) package.release();
+            break;
+        }
         case 18:
         case 22:
-            // Strike packages, the player's briefing and the carrier
-            // airfields come with the theatre, the sides and the air bases.
+            // The player's briefing comes with the sides; the carrier
+            // airfields are read from cvfields.tag, never from a save.
             break;
         default: file.UnhandledTag(tag, "Campaign Manager doesn't understand"); break;
     }
 }
 
+void CampaignManager::Commit(Staged& staged) {
+    if (!staged.committed && staged.generationType) SelectGenerationType(*staged.generationType);
+    staged.committed = true;
+    SelectTheatre(*staged.theatre);
+}
+
 void CampaignManager::Apply(const Staged& staged) {
-    if (staged.generationType) SelectGenerationType(*staged.generationType);
-    if (staged.theatre) SelectTheatre(*staged.theatre);
+    if (!staged.committed && staged.generationType) SelectGenerationType(*staged.generationType);
     if (staged.sawClock) clock_ = staged.clock;
     if (staged.sawWeather) weather_ = staged.weather;
     if (staged.missionsGenerated) missionsGenerated_ = true;

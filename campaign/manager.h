@@ -1,20 +1,49 @@
 // The campaign manager: one campaign or single game, its seed, clock,
-// weather, players and generation request, and the "Campaign Manager"
-// record that saves and replays it. First form: the sides, the theatre
-// manager's state and the campaign tables join it with their own issues;
-// until then a side tag's record is skipped and the theatre is its id.
+// weather, players, campaign tables and generation request, and the
+// "Campaign Manager" record that saves and replays it with the theatre
+// manager's state. The sides join it with their own issue: until then a
+// side tag's record is skipped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "campaign/clock.h"
 #include "theatre/randseed.h"
 
+class CTMan;
 class Fieldbook;
 class GenerationRequest;
 class Tag;
 class TagScope;
+class TheatreMan;
+
+// Where the manager reads resource 60001, the campaign tables: the
+// program's resource system, installed before the campaign is created.
+// Without a source (tools, tests of their own) there are no tables.
+namespace campaigntables {
+struct Source {
+    void* (*load)(int id, size_t* size) = nullptr;  // null: not there
+    void (*release)(void* block) = nullptr;
+    bool (*mount)(const char* archive) = nullptr;  // found through the settings
+    int objectTypes = 0;  // the property database's object types
+};
+void SetSource(const Source& source);
+const Source& CurrentSource();
+// The program's resource system and settings as the source (in programs
+// that link them).
+Source ResourceSource(int objectTypes);
+}  // namespace campaigntables
+
+// What the sides answer the manager, filled by the side managers when they
+// come; until then every hook is null and the manager answers neutrally.
+namespace campaignsides {
+// A side's campaign score (SideManager::Score); side 1 or 2.
+using Score = float (*)(int side);
+void SetScore(Score score);
+Score CurrentScore();
+}  // namespace campaignsides
 
 // Where long campaign operations report their progress (stage, percent);
 // the user interface keeps its messages flowing there. Null: nobody.
@@ -38,6 +67,17 @@ public:
     ~CampaignManager();
     CampaignManager(const CampaignManager&) = delete;
     CampaignManager& operator=(const CampaignManager&) = delete;
+
+    // The campaign tables (null when resource 60001 is absent or refused).
+    CTMan* Tables() const { return tables_.get(); }
+    // The theatre manager the campaign's theatre lives in (the campaign's
+    // own; null: the theatre is its id alone).
+    void SetTheatreMan(TheatreMan* theatre) { theatre_ = theatre; }
+    TheatreMan* Theatre() const { return theatre_; }
+    // Loads the theatre file (and the game type's overlay) into the theatre
+    // manager; set by whoever knows the data set's files.
+    using TheatreLoader = void (*)(void* context);
+    void SetTheatreLoader(TheatreLoader loader, void* context) { loader_ = loader, loaderContext_ = context; }
 
     RandSeed& Seed() { return seed_; }
     uint16_t BaseSeed() const { return baseSeed_; }
@@ -83,10 +123,20 @@ public:
     void EndSequence();
     // Back to no theatre.
     void Clear();
+    // The theatre's files into the theatre manager (through the loader).
+    void LoadTheatre();
     // The first turn's clock.
     void StartClock() { clock_.Start(seed_, daylight_); }
     // The start of a mission generation: the base seed, then new weather.
     void BeginMissionGeneration();
+    // The theatre's side tables for the game type: the type's own ids from
+    // its generation description, else the theatre's defaults.
+    void LoadTheatreData();
+    // Every side's take-off preparations; the escorts of each strike
+    // package lower its legs' threats.
+    void Takeoff();
+    // (1 - v / 10) for an escort's value v, kept within 0 and 1.
+    static double SuppressionFactor(int value);
 
     // The turn sequence. The sides' and the theatre's parts join with their
     // own issues; the manager's own part (clock, weather, seeds, state and
@@ -127,7 +177,9 @@ public:
 private:
     struct Staged;
     static void LoadTag(void* staged, Fieldbook& file, Tag& tag);
+    void Commit(Staged& staged);
     void Apply(const Staged& staged);
+    void ReleaseTables();
     void ForgetRequest();
 
     RandSeed seed_;
@@ -141,6 +193,12 @@ private:
     int generationType_ = 0;
     GenerationRequest* request_ = nullptr;
     std::unique_ptr<GenerationRequest> ownRequest_;
+    void* tablesBlock_ = nullptr;
+    std::unique_ptr<CTMan> tables_;
+    TheatreMan* theatre_ = nullptr;
+    TheatreLoader loader_ = nullptr;
+    void* loaderContext_ = nullptr;
+    bool theatreLoaded_ = false;  // the theatre's files are in the theatre manager
     uint8_t server_ = 1;
     uint16_t players_ = 1;
     uint16_t playerNumber_ = 0;

@@ -37,6 +37,7 @@
 #include "theatre/airfield.h"
 #include "theatre/catc.h"
 #include "uidata/uidata.h"
+#include "ui/panelsvc/panelsvc.h"
 #include "world/formtype.h"
 #include "world/lso.h"
 #include "world/objman.h"
@@ -277,6 +278,8 @@ bool MainWindow::Init(HINSTANCE instance) {
     // landings are graded by the landing officer's table.
     Airfield::SetTerrain(&TerrainHeight);
     theatre::CATC::SetGradeTable(&LSO::GradeTable);
+    campaigntables::SetSource(campaigntables::ResourceSource(WOD::TypeCount()));
+    campaignprogress::SetHandler(UIProgressUpdate);
     Campaign::Create();
     LoadDataSetTheatreDesc();
     LoadoutStandIn::ReadCampaignTables();
@@ -299,6 +302,8 @@ void MainWindow::Term() {
     FreeDataSetTheatreDesc();
     Airfield::SetTerrain(nullptr);
     theatre::CATC::SetGradeTable(nullptr);
+    campaignprogress::SetHandler(nullptr);
+    campaigntables::SetSource({});
     Step("MainWindow: campaign destroyed");
     delete g_NetConnection;
     g_NetConnection = nullptr;

@@ -9,6 +9,8 @@
 
 #include "outside/fieldbook/fieldbook.h"
 #include "outside/settings/settings.h"
+#include "theatre/ato.h"
+#include "theatre/theatrmn.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -37,6 +39,14 @@ TEST(CampaignCache, UnsetSlotsAnswerNull) {
     EXPECT_EQ(cache->SideTable(3), nullptr);
     cache->SetSideTable(9, &table);  // no such side: dropped
     EXPECT_EQ(cache->SideTable(9), nullptr);
+    // A side's availability list has a slot of its own, 8 on.
+    int list = 0;
+    cache->SetSideTableEntry(7, &list);
+    EXPECT_EQ(cache->SideAvailability(7), &list);
+    EXPECT_EQ(cache->SideTable(7), nullptr);
+    cache->SetSideTableEntry(8, &list);
+    EXPECT_EQ(cache->SideAvailability(8), nullptr);
+    EXPECT_EQ(cache->CampaignManager(), nullptr);
     EXPECT_EQ(cache->SetTheatreMan(&table), &table);
     CampaignCache::Destroy();
 }
@@ -141,6 +151,56 @@ TEST_F(CampaignFacadeTest, ASaveLoadsBackInAFreshCampaign) {
     again.OpenForWrite();
     campaign_->Save(&again);
     EXPECT_EQ(again.Bytes(), bytes);
+}
+
+TEST_F(CampaignFacadeTest, ARemotePlayerIsMarkedOnlyOnAMemberOfTheFlight) {
+    auto* flight = new AirTaskingOrderElement;
+    ASSERT_TRUE(campaign_->TheatreMan()->AddFlight(flight, true, 2));
+    ASSERT_TRUE(flight->AssignAircraft(2, true));
+    flight->DefineLineout(7);
+    WOID id = flight->Id();
+    struct Case {
+        int member;
+        bool found;
+        const char* line;
+    };
+    const Case cases[] = {{1, true, " - element found"},
+                          {2, false, "member 2 of a flight of 2 lineouts"},
+                          {255, false, "member 255 of a flight of 2 lineouts"}};
+    for (const Case& c : cases) {
+        vextest::LogCapture log;
+        id.Set(id.GroupType(), id.Side(), id.GroupNumber(), c.member);
+        EXPECT_EQ(campaign_->SetRemotePlayer(id), c.found) << c.member;
+        EXPECT_TRUE(log.Has("SET REMOTE PLAYER: looking for id 2/0/" + std::to_string(c.member))) << log.All();
+        EXPECT_TRUE(log.Has(c.line)) << log.All();
+    }
+    EXPECT_EQ(flight->Lineout(1)->Owner(), 3);
+    EXPECT_NE(flight->Lineout(0)->Owner(), 3);
+    vextest::LogCapture log;
+    id.Set(id.GroupType(), 1, 5, 0);  // no such flight
+    EXPECT_FALSE(campaign_->SetRemotePlayer(id));
+    EXPECT_TRUE(log.Has(" - error, couldn't find element!")) << log.All();
+}
+
+float g_scores[3];
+float Score(int side) { return g_scores[side]; }
+
+TEST_F(CampaignFacadeTest, APointsRatioCountsAnOpponentWithoutPointsAsOne) {
+    EXPECT_EQ(campaign_->SidePointsRatio(1), 1.0f);  // no side keeps a score
+    campaignsides::SetScore(Score);
+    struct Case {
+        float red, blue, redRatio, blueRatio;
+    };
+    const Case cases[] = {{30, 10, 3, 1.0f / 3}, {30, 0, 30, 0}, {0, -5, 0, -5}, {40, 40, 1, 1}};
+    for (const Case& c : cases) {
+        g_scores[1] = c.red;
+        g_scores[2] = c.blue;
+        EXPECT_FLOAT_EQ(campaign_->SidePointsRatio(1), c.redRatio) << c.red << " " << c.blue;
+        EXPECT_FLOAT_EQ(campaign_->SidePointsRatio(2), c.blueRatio) << c.red << " " << c.blue;
+        if (c.redRatio > 0) EXPECT_FLOAT_EQ(campaign_->TheatreMan()->SidePointsRatio(1), c.redRatio);
+    }
+    EXPECT_DEATH(campaign_->SidePointsRatio(3), "No opposing side");
+    campaignsides::SetScore(nullptr);
 }
 
 }  // namespace

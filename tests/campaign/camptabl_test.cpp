@@ -11,6 +11,8 @@
 #include <utility>
 #include <string>
 
+#include "campaign/campaign.h"
+#include "campaign/manager.h"
 #include "outside/tessel/tessel.h"
 #include "shell/gameclock.h"
 #include "shell/resource.h"
@@ -167,8 +169,24 @@ TEST_F(CampaignTablesTest, ABlockThatFailsItsChecksIsRefused) {
     nob::Blob blob = loadouts::TablesBlob({});
     camptabl::Write(blob, source);
     blob.SetU32(offsetof(CampaignTablesBlock, baseRatings) + 4, 100000);
+    {
+        simtest::LogCapture log;
+        CTMan& tables = BuildFrom(blob);
+        EXPECT_FALSE(tables.IsValid());
+        EXPECT_TRUE(log.Has("a list lies outside the block")) << log.All();
+        tables_.reset();
+        ResFree(block_);
+        block_ = nullptr;
+        ResRemove(mounted_.c_str());
+    }
+    // A defence-rating list over the missions' words: the factor would
+    // rewrite them after the check.
+    nob::Blob over = loadouts::TablesBlob({});
+    camptabl::Write(over, source);
+    over.SetRef(offsetof(CampaignTablesBlock, defenceRatings), uint32_t(offsetof(CampaignTablesBlock, missions)));
+    over.SetU32(offsetof(CampaignTablesBlock, defenceRatings) + 4, 2);
     simtest::LogCapture log;
-    CTMan& tables = BuildFrom(blob);
+    CTMan& tables = BuildFrom(over);
     EXPECT_FALSE(tables.IsValid());
     EXPECT_TRUE(log.Has("a list lies outside the block")) << log.All();
 }
@@ -260,6 +278,73 @@ TEST_F(CampaignTablesTest, TheDataSetNamesItsMissions) {
     EXPECT_GT(tables.ObjectRating(30, 3), 0);
     for (int type = 0; type < 9; ++type) EXPECT_NE(tables.Generation(type), nullptr);
     EXPECT_EQ(tables.Generation(3)->MakeRequest()->SideForPlayer(0), 2);
+}
+
+// The campaign reads its tables from the program's resources as the shell
+// hands them over.
+class CampaignTablesSourceFixture : public CampaignTablesTest {
+protected:
+    void SetUp() override {
+        CampaignTablesTest::SetUp();
+        campaigntables::SetSource(campaigntables::ResourceSource(kObjectTypes));
+    }
+    void TearDown() override {
+        campaigntables::SetSource({});
+        CampaignTablesTest::TearDown();
+    }
+};
+
+TEST_F(CampaignTablesSourceFixture, TheManagerBuildsEachTypesRequestFromItsDescription) {
+    camptabl::Tables source;
+    std::string error;
+    ASSERT_TRUE(camptabl::Parse("generation 4 side 1 ignorestart regenerate 7 5000\ngeneration 3 side 2 start 3\n",
+                                source, &error))
+        << error;
+    nob::Blob blob = loadouts::TablesBlob({});
+    camptabl::Write(blob, source);
+    nob::Archive archive(60000);
+    archive.Add(ResTypeCode("CTAB"), blob);
+    mounted_ = dir_.file("camptabl.nob");
+    ASSERT_TRUE(archive.Write(mounted_, &error)) << error;
+    ASSERT_EQ(ResAdd(mounted_.c_str(), 1), RES_OK);
+    CampaignManager manager(2);
+    ASSERT_NE(manager.Tables(), nullptr);
+    manager.SelectGenerationType(4);
+    ASSERT_NE(manager.Request(), nullptr);
+    EXPECT_EQ(manager.PlayerSide(), 1);
+    EXPECT_TRUE(manager.Request()->IgnorePlayerStartLocationOptions());
+    EXPECT_EQ(manager.Request()->RegenerationDelay(7), 5000);
+    manager.SelectGenerationType(3);
+    EXPECT_EQ(manager.PlayerSide(), 2);
+    EXPECT_FALSE(manager.Request()->MissionIsRegeneratable(7));
+}
+
+TEST_F(CampaignTablesSourceFixture, WithoutTheTablesTheManagerHasNone) {
+    CampaignManager manager(2);  // nothing mounted
+    EXPECT_EQ(manager.Tables(), nullptr);
+    manager.SelectGenerationType(3);
+    EXPECT_NE(manager.Request(), nullptr);
+}
+
+TEST_F(CampaignTablesSourceFixture, TheFacadeAnswersFromTheDataSetsTables) {
+    simtest::Settings settings;
+    mounted_ = simtest::DataSet() + "/camptabl.nob";
+    ASSERT_EQ(ResAdd(mounted_.c_str(), 1), RES_OK);
+    Campaign* campaign = Campaign::Create();
+    EXPECT_EQ(CampaignCache::Instance()->CampaignTables(), campaign->Manager()->Tables());
+    EXPECT_EQ(CampaignCache::Instance()->CampaignManager(), campaign->Manager());
+    EXPECT_STREQ(campaign->MissionName(7), "Combat air patrol");
+    EXPECT_STREQ(campaign->MissionDescription(1), "Destroy the target and return to base.");
+    EXPECT_STREQ(campaign->MissionName(22), "");
+    // Base ratings of type 1: 80 70 60 40 0 0; defence of type 30: 50 at 3,
+    // doubled by the default defence factor.
+    EXPECT_EQ(campaign->MaxObjectRating(1), 80);
+    EXPECT_EQ(campaign->BaseObjectRating(1, 2), 60);
+    EXPECT_EQ(campaign->ObjectRating(30, 3), 100);
+    EXPECT_EQ(campaign->ObjectRating(1, 3), 0);  // no defence rating
+    EXPECT_EQ(campaign->MaxObjectRating(150), 0);
+    Campaign::Destroy();
+    EXPECT_EQ(CampaignCache::Instance(), nullptr);
 }
 
 }  // namespace

@@ -150,6 +150,40 @@ TEST_F(CampaignManagerTest, AConfiguredRequestIsNeverDeleted) {
     EXPECT_EQ(request.SideForPlayer(0), 1);
 }
 
+TEST_F(CampaignManagerTest, AConfiguredMissionStartsItsTheatreClockAndWeather) {
+    GenerationRequest request;
+    request.SetRandomSeed(77);
+    request.SetTheatreId(1);
+    request.SetTimeOfDay(4);
+    request.SetPlayerNumber(1);
+    request.SetSideForPlayer(1, 1);
+    CampaignManager manager(2);
+    manager.SetState(CampaignManager::kBlueWon);
+    manager.Configure(&request);
+    EXPECT_EQ(manager.TheatreId(), 1);
+    EXPECT_EQ(manager.GenerationType(), CampaignManager::kConfigured);
+    EXPECT_EQ(manager.State(), CampaignManager::kRunning);
+    EXPECT_EQ(manager.PlayerNumber(), 1);
+    EXPECT_EQ(manager.PlayerSide(), 1);
+    EXPECT_EQ(manager.Clock().Daylight(manager.Daylight()), 4);
+    EXPECT_TRUE(manager.MissionsGenerated());
+    // The weather drew from the base seed, which stood after the clock's draws.
+    RandSeed base(manager.BaseSeed());
+    MeteorologicalData weather;
+    weather.Generate(base);
+    EXPECT_EQ(base.Seed(), manager.Seed().Seed());
+    EXPECT_EQ(weather.windSpeed, manager.Weather().windSpeed);
+    EXPECT_EQ(weather.cloudAltitude, manager.Weather().cloudAltitude);
+    EXPECT_NE(manager.BaseSeed(), 77);  // the clock drew first
+    // A theatre from outside that is not there: refused, nothing selected.
+    vextest::LogCapture log;
+    request.SetTheatreId(5);
+    manager.Configure(&request);
+    EXPECT_TRUE(log.Has("ERROR: the configured mission's theatre 5 is not one of the 2 theatres")) << log.All();
+    EXPECT_EQ(manager.TheatreId(), -1);
+    EXPECT_EQ(manager.Request(), &request);
+}
+
 // A campaign with a theatre, a started clock and, when asked, a generation.
 void Build(CampaignManager& manager, bool generate) {
     manager.Seed().SetSeed(4242);

@@ -79,23 +79,32 @@ void Write(nob::Blob& blob, const Tables& t) {
     }
 }
 
+bool ForEachLine(const std::string& text, const std::function<bool(SourceLine& line, const std::string& first)>& read) {
+    std::istringstream lines(text);
+    std::string raw;
+    int number = 0;
+    while (std::getline(lines, raw)) {
+        ++number;
+        if (const size_t hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+        SourceLine line;
+        line.number = number;
+        line.words.str(raw);
+        std::string first;
+        if (!(line.words >> first)) continue;
+        if (!read(line, first)) return false;
+    }
+    return true;
+}
+
 bool Parse(const std::string& text, Tables& out, std::string* error) {
     static const std::map<std::string, uint8_t> kFlags = {
         {"full", GenerationDescription::kFullMap},         {"board", GenerationDescription::kBoardPlanning},
         {"schedule", GenerationDescription::kScheduling},  {"groups", GenerationDescription::kBattleGroups},
         {"custom", GenerationDescription::kCustomLoadouts}, {"ignorestart", GenerationDescription::kIgnoreStartOptions}};
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string word;
-        if (!(words >> word)) continue;
-        auto value = [&](long low, long high, long* v) {
-            return static_cast<bool>(words >> *v) && *v >= low && *v <= high;
-        };
+    return ForEachLine(text, [&](SourceLine& source, const std::string& word) {
+        std::istringstream& words = source.words;
+        const int number = source.number;
+        auto value = [&](long low, long high, long* v) { return source.Value(low, high, v); };
         long a = 0, b = 0;
         if (word == "mission") {
             if (!value(0, 21, &a)) return Fail(error, number, "a mission type 0-21");
@@ -167,8 +176,8 @@ bool Parse(const std::string& text, Tables& out, std::string* error) {
         } else {
             return Fail(error, number, "an unknown line " + word);
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 }  // namespace camptabl

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,18 @@
 #include "tools/nob/nobwriter.h"
 
 namespace camptabl {
+
+// One line of a text source with its comment ("#" on) cut: its number and
+// the words after its first.
+struct SourceLine {
+    int number = 0;
+    std::istringstream words;
+    // The next word as a whole number from low to high.
+    bool Value(long low, long high, long* v) { return static_cast<bool>(words >> *v) && *v >= low && *v <= high; }
+};
+// Calls read(line, first word) for each line that has a word; false as soon
+// as a read is.
+bool ForEachLine(const std::string& text, const std::function<bool(SourceLine& line, const std::string& first)>& read);
 
 struct Mission {
     int category = 0;
