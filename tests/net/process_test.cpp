@@ -3,6 +3,8 @@
 // players, the other joins; both logs show the join, the two call signs and
 // the leave.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,30 @@
 namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
+
+// True when a UDP socket can take the port on 127.0.0.1 now.
+bool PortFree(int port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<uint16_t>(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    close(fd);
+    return free;
+}
+
+// The first base from this process's own whose eight ports are all free,
+// so that no other run's session sits where the joiner looks.
+std::string FreePortBase() {
+    for (int base = 36000 + (getpid() % 2000) * 8; base < 65000; base += 8) {
+        bool free = true;
+        for (int port = base; port < base + 8 && free; ++port) free = PortFree(port);
+        if (free) return std::to_string(base);
+    }
+    return "36000";
+}
 
 class TwoProcesses : public testing::Test {
 protected:
@@ -84,7 +110,7 @@ protected:
         }
     }
     // Ports of this test's own.
-    std::string port_ = std::to_string(36000 + (getpid() % 3000) * 8);
+    std::string port_ = FreePortBase();
 };
 
 TEST_F(TwoProcesses, AHostAndAJoinerSeeEachOtherAndLeave) { Meet({}, "Loopback"); }

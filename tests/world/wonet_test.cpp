@@ -99,6 +99,17 @@ TEST_F(WorldNetTest, DamageAndEffectsReachTheWorld) {
     EXPECT_TRUE(log.Has("dropped: unknown effect type")) << log.All();
 }
 
+TEST_F(WorldNetTest, APlayerWhoQuitsInFlightLosesWhatItFlew) {
+    host_.SetPlayerObjectID(client_.connection.LocalId(), wing_->Id());
+    host_.SetInFlight(true);
+    client_.connection.CloseSession();
+    Pump();
+    manager->ProcessKills();
+    EXPECT_FALSE(wing_->IsAlive());
+    EXPECT_TRUE(lead_->IsAlive());
+    EXPECT_EQ(owner_.quit, std::vector<std::string>{"wing"});
+}
+
 TEST_F(WorldNetTest, ABindingAsksTheCampaignForTheRemotePlayer) {
     host_.SetPlayerObjectID(client_.connection.LocalId(), nettest::Member(5, 0));
     EXPECT_EQ(host_.GetPlayerSlotObject(client_.connection.LocalId()), nettest::Member(5, 0));
