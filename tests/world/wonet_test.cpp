@@ -99,6 +99,14 @@ TEST_F(WorldNetTest, DamageAndEffectsReachTheWorld) {
     EXPECT_TRUE(log.Has("dropped: unknown effect type")) << log.All();
 }
 
+TEST_F(WorldNetTest, AnExplosionIsMadeHereAsTheSenderMadeIt) {
+    Client().SendExplosion(0xFFFF, worldtest::At(500, 500, 0));
+    Pump();
+    EXPECT_EQ(Count(killtest::kExplosion), 1);
+    EXPECT_EQ(Count(killtest::kCrater), 1);
+    EXPECT_TRUE(log.With("--NETWORK ERROR--").empty()) << log.All();
+}
+
 TEST_F(WorldNetTest, APlayerWhoQuitsInFlightLosesWhatItFlew) {
     host_.SetPlayerObjectID(client_.connection.LocalId(), wing_->Id());
     host_.SetInFlight(true);
