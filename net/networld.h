@@ -3,9 +3,9 @@
 // players, the simulator's state and the fly window's progress text. One
 // per connection, so that peers in one process each have their own.
 //
-// The program's own (Program) reads the game clock and answers neutrally
-// for the rest until the world's side is bound: no object is found, so
-// messages about objects are skipped.
+// A connection starts with Program, which reads the game clock and answers
+// neutrally for the rest: no object is found, so messages about objects
+// are skipped. The main window gives it the world's (world/wonet).
 #pragma once
 
 #include <cstdint>
@@ -61,6 +61,37 @@ public:
     virtual int SimulatorState() = 0;
     virtual void SetSimulatorState(int state) = 0;
 
-    // The program's: the game clock, and neutral answers for the rest.
+    // The game clock, and neutral answers for the rest (ClockNetWorld).
     static NetWorld* Program();
+};
+
+// The game clock's answers, and neutral ones for the rest: no object is
+// found, nothing happens. The world's binding derives from it.
+class ClockNetWorld : public NetWorld {
+public:
+    uint32_t GameTime() override;
+    void SetGameTime(uint32_t ms) override;
+    uint32_t RealTime() override;
+    uint32_t FrameCount() override;
+    void Sleep(int ms) override;
+    void Progress(int, int) override {}
+    Object Find(const WOID&) override { return {}; }
+    void Kill(const WOID&, const WOID&, const WOID&) override {}
+    void KillBySide(const WOID&, int) override {}
+    void Explode(const WOID&) override {}
+    void Launch(const WOID&, int, const WOID&, const WOID&, int) override {}
+    bool EffectKnown(int) override { return false; }
+    void CreateEffect(int, const WOPosition&) override {}
+    void CreateExplosion(const WOPosition&, int) override {}
+    void Deliver(const WOID&, const NetMessage&) override {}
+    void RadioCall(float, const WOID&, const WOID&, int) override {}
+    void RadioText(float, const WOID&, const WOID&, const char*) override {}
+    void TellPlayer(const char*, float) override {}
+    bool SetRemotePlayer(const WOID&) override { return false; }
+    void SetNetIdsPlayer(int player) override;
+    int GenerationType() override { return 0; }
+    int PlayerSide() override { return 0; }
+    int DamageStates() override { return 0; }
+    int SimulatorState() override { return -1; }
+    void SetSimulatorState(int) override {}
 };

@@ -42,6 +42,7 @@
 #include "world/lso.h"
 #include "world/objman.h"
 #include "world/wod.h"
+#include "world/wonet.h"
 
 MainWindow* g_MainWindow = nullptr;
 int g_AppPhase = 1;
@@ -55,6 +56,19 @@ constexpr UINT kSoftwareRendererText = 293;
 constexpr UINT kCaptionText = 8192;
 
 void Step(const char* what) { debug("STATUS: %s\n", what); }
+
+// The world's answers to the network connection, with the barriers'
+// countdown on the fly window's progress lines.
+class ProgramNetWorld final : public WorldNet {
+public:
+    void Progress(int stringId, int seconds) override {
+        if (g_FlyWindow) g_FlyWindow->ShowProgressText(0, stringId, stringId == kCountdownText ? seconds : -1, true);
+    }
+
+private:
+    static constexpr int kCountdownText = 39013;
+};
+ProgramNetWorld g_netWorld;
 
 // Allocates a singleton; a failed allocation ends the program.
 template <class T, class... Args>
@@ -264,6 +278,7 @@ bool MainWindow::Init(HINSTANCE instance) {
     if (!g_UINetManager) g_UINetManager = Make<UINetManager>();
     Step("MainWindow: network manager");
     if (!g_NetConnection) g_NetConnection = Make<NetConnection>(g_UINetManager);
+    g_NetConnection->SetWorld(&g_netWorld);
     g_UINetManager->SetNetConnection(g_NetConnection);
     Step("MainWindow: network connection");
 

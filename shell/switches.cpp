@@ -44,8 +44,10 @@ constexpr Switch kSwitches[] = {
      "test builds only: drop=N,dup=N,delay=MS loses or doubles every Nth unguaranteed network frame, holds each "
      "back MS ms",
      "none"},
-    {"VEXNETPORT", Kind::Number, "the first of the eight ports of network sessions on 127.0.0.1", "28800", 1, 65527,
-     28800},
+    {"VEXNETPORT", Kind::Number, "the first of the eight ports of network sessions", "28800", 1, 65527, 28800},
+    {"VEXNETLAN", Kind::Text,
+     "an IPv4 address of this machine: the LAN network service binds there (the network script then uses it)",
+     "none: the LAN service is off, sessions stay on 127.0.0.1"},
     {"VEXFRAMESTATS", Kind::Flag, "on: each flight ends with the simulation's share of its frames (measured)",
      "off"},
     {"VEXDRAWALL", Kind::Flag, "on: a headless flight draws every frame, not only its screenshots (for timing)",

@@ -6,6 +6,7 @@
 #include "campaign/campaign.h"
 #include "control/controlo.h"
 #include "net/msg.h"
+#include "net/wire.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 #include "render/renderobj.h"
@@ -19,21 +20,6 @@ namespace {
 
 constexpr int kDamagedConfigItem = 4;
 constexpr int kMaxDamage = 0xFFFF;
-
-// The payload each handled message type must carry at least.
-int PayloadSize(int type) {
-    switch (type) {
-        case WorldObject::kMsgDamageState: return 3;    // uint8 state, uint16 damage
-        case WorldObject::kMsgFlightConfig: return 5;   // int32 item, uint8 remove
-        case WorldObject::kMsgWeaponLock: return 9;     // WOID, WOID, uint8 locked
-        case WorldObject::kMsgDetected: return 8;       // WOID, int32 level
-        case WorldObject::kMsgCollision:
-        case WorldObject::kMsgWingmanTarget:
-        case WorldObject::kMsgRadarSignal: return 4;    // WOID
-        case WorldObject::kMsgManeuverState: return 4;  // int32 state
-        default: return 0;
-    }
-}
 
 template <class T>
 T Read(const NetMessage& message, int offset) {
@@ -164,9 +150,11 @@ WorldObject* WorldObject::FindNamed(const NetMessage& message, int offset) const
 void WorldObject::ReceiveMessage(const NetMessage& message) {
     const int type = message.Type();
     if (type < kMsgStateUpdate || type > kMsgPrediction || type == 22) return;
-    if (message.Length() < PayloadSize(type)) {
-        debug("WARNING: network message %d for object type %d is %d bytes short of its payload; ignored\n", type,
-              type_, PayloadSize(type) - message.Length());
+    // The fields are read at fixed offsets: only a payload of the type's
+    // exact length is read.
+    if (!netwire::FormFits(type, message.Length())) {
+        debug("--NETWORK ERROR-- message %d for object type %d dropped: a payload of %d bytes fits no form\n", type,
+              type_, message.Length());
         return;
     }
     switch (type) {

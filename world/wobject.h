@@ -85,7 +85,8 @@ public:
     virtual int32_t ModelNumber() const;
     virtual int32_t FallbackModel() const;
     // Applies a network message of types 14-24; others are ignored, and a
-    // message shorter than its type's payload is refused with a WARNING.
+    // payload of another length than its type's is dropped with a
+    // "--NETWORK ERROR--" line.
     virtual void ReceiveMessage(const NetMessage& message);
     // The object that launched a weapon; null for every other object. A
     // weapon never collides with it, and it is credited with the weapon's

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = (debug_set_sink(&Quiet, nullptr), true);
     (void)quiet;
     CQxMulti host, client;
-    host.InitService(1, "fuzz");
-    client.InitService(1, "fuzz");
+    host.InitService(2, "fuzz");
+    client.InitService(2, "fuzz");
     QxMSession_Struct session{};
     session.maxPlayers = 8;
     QxMPlayer_Struct hostPlayer{}, clientPlayer{};

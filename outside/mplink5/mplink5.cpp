@@ -1,6 +1,10 @@
 #include "outside/mplink5/mplink5.h"
 
+#include <arpa/inet.h>
 #include <enet/enet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <time.h>
 
 #include <chrono>
@@ -97,9 +101,16 @@ using namespace mplink;
 namespace {
 
 constexpr char kLoopbackName[] = "Loopback";
+constexpr char kLanName[] = "LAN";
 constexpr char kInProcessName[] = "In-process";
-constexpr int kInProcess = 1;
-constexpr int kNetSessionBase = 0x10000;  // ids of sessions over the network: this + port
+constexpr int kLoopbackService = 0;
+constexpr int kLanService = 1;
+constexpr int kInProcess = 2;
+// Ids of sessions over the network: a host's own is its base + its port; a
+// joiner numbers the LAN sessions it found from kFoundBase.
+constexpr int kNetSessionBase = 0x10000;
+constexpr int kLanSessionBase = 0x30000;
+constexpr int kFoundBase = 0x50000;
 constexpr int kDefaultPort = 28800;
 constexpr int kPorts = 8;
 constexpr uint32_t kJoinMagic = 0x4A584556;    // "VEXJ"
@@ -173,6 +184,34 @@ ENetAddress Loopback(int port) {
     return address;
 }
 
+// The LAN service's address (VEXNETLAN, an IPv4 address of this machine);
+// false when the variable is unset or names none: the service is off.
+bool LanAddress(ENetAddress* address) {
+    const char* text = std::getenv("VEXNETLAN");
+    in_addr parsed{};
+    if (!text || !*text || inet_pton(AF_INET, text, &parsed) != 1) return false;
+    *address = ENetAddress{};
+    address->host = parsed.s_addr;
+    return true;
+}
+
+// Where a LAN query goes: the broadcast address of the interface that holds
+// the LAN address, or that address itself on an interface without one.
+enet_uint32 QueryTarget(enet_uint32 own) {
+    enet_uint32 target = own;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return target;
+    for (ifaddrs* at = list; at; at = at->ifa_next) {
+        if (!at->ifa_addr || at->ifa_addr->sa_family != AF_INET) continue;
+        if (reinterpret_cast<const sockaddr_in*>(at->ifa_addr)->sin_addr.s_addr != own) continue;
+        if ((at->ifa_flags & IFF_BROADCAST) && at->ifa_broadaddr)
+            target = reinterpret_cast<const sockaddr_in*>(at->ifa_broadaddr)->sin_addr.s_addr;
+        break;
+    }
+    freeifaddrs(list);
+    return target;
+}
+
 void Terminate(char* text, size_t size) { text[size - 1] = '\0'; }
 
 }  // namespace
@@ -200,6 +239,29 @@ struct CQxMulti::Impl {
     ENetPeer* hostLink = nullptr;
     bool remote = false;
     Session copy;
+    // A LAN host's socket on its interface's broadcast address and port: a
+    // socket bound to the host's own address never sees broadcast queries.
+    ENetSocket discovery = ENET_SOCKET_NULL;
+    // The service's address (port 0); the LAN sessions found, by the id
+    // handed out: the host's address and its own id of the session.
+    ENetAddress address{};
+    struct Found {
+        ENetAddress host;
+        int id;
+    };
+    std::map<int, Found> found;
+    int nextFound = kFoundBase;
+    // A LAN client's difference to its host's clock, measured at the join:
+    // every stamp is on the host's clock.
+    int32_t offset = 0;
+
+    uint32_t Stamp() { return clock->Now() + static_cast<uint32_t>(offset); }
+    ENetAddress At(int port) const {
+        ENetAddress at = address;
+        at.port = static_cast<enet_uint16>(port);
+        return at;
+    }
+    int HostBase() const { return service == kLanService ? kLanSessionBase : kNetSessionBase; }
 
     Session* Joined(Hub& hub) {
         if (remote) return sessionId > 0 ? &copy : nullptr;
@@ -207,6 +269,8 @@ struct CQxMulti::Impl {
         return found == hub.sessions.end() ? nullptr : &found->second;
     }
     void TakeInbox(Hub& hub);
+    void OpenDiscovery(int port);
+    void AnswerBroadcasts(Hub& hub);
     void Keep(const Frame& frame);
     void Service(Hub& hub, int waitMs);
     void HostEvent(Hub& hub, const ENetEvent& event);
@@ -394,15 +458,25 @@ CQxMulti::~CQxMulti() { CloseService(); }
 int CQxMulti::EnumServices(QxEnumCallback callback, void* list, int value) {
     QxMService_Struct service{};
     std::memcpy(service.name, kLoopbackName, sizeof kLoopbackName);
-    service.index = 0;
+    service.index = kLoopbackService;
+    if (callback && !callback(&service, list, value)) return kOk;
+    ENetAddress lan;
+    if (!LanAddress(&lan)) return kOk;
+    service = {};
+    std::memcpy(service.name, kLanName, sizeof kLanName);
+    service.index = kLanService;
     if (callback) callback(&service, list, value);
     return kOk;
 }
 
 int CQxMulti::InitService(int index, const char* applicationId) {
-    if ((index != 0 && index != kInProcess) || !applicationId) return kBadArguments;
-    if (index == 0 && !EnetReady()) return kNoService;
+    if (index < kLoopbackService || index > kInProcess || !applicationId) return kBadArguments;
+    ENetAddress address = Loopback(0);
+    if (index == kLanService && !LanAddress(&address)) return kNoService;
+    if (index != kInProcess && !EnetReady()) return kNoService;
     CloseService();
+    impl_->address = address;
+    impl_->found.clear();
     impl_->application = std::string(applicationId).substr(0, kApplicationField - 1);
     impl_->service = index;
     return kOk;
@@ -412,7 +486,9 @@ int CQxMulti::CurrentService(QxMService_Struct* service) {
     if (impl_->service < 0) return kNoService;
     if (service) {
         *service = {};
-        const char* name = impl_->service == 0 ? kLoopbackName : kInProcessName;
+        const char* name = impl_->service == kLoopbackService ? kLoopbackName
+                           : impl_->service == kLanService    ? kLanName
+                                                              : kInProcessName;
         std::strncpy(service->name, name, sizeof service->name - 1);
         service->index = impl_->service;
     }
@@ -442,12 +518,21 @@ int CQxMulti::EnumSessions(QxEnumCallback callback, void* list, int value) {
         // password.
         ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
         if (socket == ENET_SOCKET_NULL) return kNoService;
+        ENetAddress target = impl_->address;
+        if (impl_->service == kLanService) {
+            ENetAddress own = impl_->address;
+            own.port = 0;
+            enet_socket_bind(socket, &own);
+            enet_socket_set_option(socket, ENET_SOCKOPT_BROADCAST, 1);
+            target.host = QueryTarget(impl_->address.host);
+        }
         uint8_t query[4 + kApplicationField] = {};
         std::memcpy(query, &kQueryMagic, 4);
         std::strncpy(reinterpret_cast<char*>(query + 4), impl_->application.c_str(), kApplicationField - 1);
         const int base = BasePort();
         for (int port = base; port < base + kPorts; ++port) {
-            ENetAddress to = Loopback(port);
+            ENetAddress to = target;
+            to.port = static_cast<enet_uint16>(port);
             ENetBuffer buffer{query, sizeof query};
             enet_socket_send(socket, &to, &buffer, 1);
         }
@@ -470,7 +555,21 @@ int CQxMulti::EnumSessions(QxEnumCallback callback, void* list, int value) {
             Terminate(record.name, sizeof record.name);
             Terminate(record.typeName, sizeof record.typeName);
             std::memset(record.password, 0, sizeof record.password);
-            record.id = kNetSessionBase + from.port;
+            if (impl_->service == kLanService) {
+                // Numbered here: the host's own id and its address are
+                // what the join needs.
+                int id = 0;
+                for (const auto& [known, where] : impl_->found)
+                    if (where.host.host == from.host && where.host.port == from.port && where.id == record.id)
+                        id = known;
+                if (!id) {
+                    id = impl_->nextFound++;
+                    impl_->found[id] = Impl::Found{from, record.id};
+                }
+                record.id = id;
+            } else {
+                record.id = kNetSessionBase + from.port;
+            }
             found.push_back(record);
         }
         enet_socket_destroy(socket);
@@ -503,27 +602,44 @@ int CQxMulti::EnumPlayers(int sessionId, QxEnumCallback callback, void* list, in
 
 namespace {
 
-// Discovery queries reach the host's socket beside ENet's own traffic.
-int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent*) {
-    if (host->receivedDataLength != 4 + kApplicationField) return 0;
+// True for the bytes of a discovery query.
+bool IsQuery(const uint8_t* data, size_t length) {
+    if (length != 4 + kApplicationField) return false;
     uint32_t magic;
-    std::memcpy(&magic, host->receivedData, 4);
-    if (magic != kQueryMagic) return 0;
-    Hub& hub = TheHub();
-    const int id = kNetSessionBase + host->address.port;
-    auto found = hub.sessions.find(id);  // the caller holds the lock
-    if (found == hub.sessions.end()) return 1;
+    std::memcpy(&magic, data, 4);
+    return magic == kQueryMagic;
+}
+
+// Answers a query of the session's application with its record, never the
+// password, on socket (the host's own, so the answer comes from its
+// address).
+void Answer(const Session& session, ENetSocket socket, const ENetAddress& to, const uint8_t* query) {
     char application[kApplicationField];
-    std::memcpy(application, host->receivedData + 4, kApplicationField);
+    std::memcpy(application, query + 4, kApplicationField);
     Terminate(application, sizeof application);
-    if (found->second.application != application) return 1;
+    if (session.application != application) return;
     uint8_t answer[4 + sizeof(QxMSession_Struct)];
-    QxMSession_Struct record = found->second.record;
+    QxMSession_Struct record = session.record;
     std::memset(record.password, 0, sizeof record.password);
     std::memcpy(answer, &kAnswerMagic, 4);
     std::memcpy(answer + 4, &record, sizeof record);
     ENetBuffer buffer{answer, sizeof answer};
-    enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
+    enet_socket_send(socket, &to, &buffer, 1);
+}
+
+// Discovery queries reach the host's socket beside ENet's own traffic.
+int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent*) {
+    if (!IsQuery(host->receivedData, host->receivedDataLength)) return 0;
+    Hub& hub = TheHub();
+    // The session this ENet host serves (the caller holds the lock).
+    auto found = hub.sessions.begin();
+    for (; found != hub.sessions.end(); ++found) {
+        auto hostMember = found->second.members.find(found->second.hostId);
+        if (hostMember != found->second.members.end() && hostMember->second.peer &&
+            hostMember->second.peer->enet == host)
+            break;
+    }
+    if (found != hub.sessions.end()) Answer(found->second, host->socket, host->receivedAddress, host->receivedData);
     return 1;
 }
 
@@ -542,12 +658,13 @@ int CQxMulti::CreateAndJoin(QxMSession_Struct* record, QxMPlayer_Struct* player)
         // The first free port of the range.
         const int base = BasePort();
         for (int port = base; port < base + kPorts && !impl_->enet; ++port) {
-            ENetAddress address = Loopback(port);
+            ENetAddress address = impl_->At(port);
             impl_->enet = enet_host_create(&address, kMaxPlayers + 2, 2, kBandwidth, kBandwidth);
-            if (impl_->enet) id = kNetSessionBase + port;
+            if (impl_->enet) id = impl_->HostBase() + port;
         }
         if (!impl_->enet) return kNoService;
         impl_->enet->intercept = &Intercept;
+        if (impl_->service == kLanService) impl_->OpenDiscovery(impl_->enet->address.port);
     }
     Session& session = hub.sessions[id];
     session.record = *record;
@@ -592,13 +709,24 @@ int CQxMulti::OpenAndJoin(int sessionId, const char*, QxMPlayer_Struct* player) 
     }
     // Over the network: connect, then the join request; the answer admits
     // or refuses.
-    const int port = sessionId - kNetSessionBase;
-    if (port <= 0 || port >= 65536) return kNoSession;
+    ENetAddress address;
+    int wanted = sessionId;
+    if (impl_->service == kLanService) {
+        auto where = impl_->found.find(sessionId);
+        if (where == impl_->found.end()) return kNoSession;
+        address = where->second.host;
+        wanted = where->second.id;
+    } else {
+        const int port = sessionId - kNetSessionBase;
+        if (port <= 0 || port >= 65536) return kNoSession;
+        address = impl_->At(port);
+    }
+    const int port = address.port;
     // No lock while waiting: a host of this process must be served meanwhile,
     // and nothing else reaches a client over the network.
-    impl_->enet = enet_host_create(nullptr, 1, 2, kBandwidth, kBandwidth);
+    ENetAddress own = impl_->At(0);
+    impl_->enet = enet_host_create(impl_->service == kLanService ? &own : nullptr, 1, 2, kBandwidth, kBandwidth);
     if (!impl_->enet) return kNoService;
-    ENetAddress address = Loopback(port);
     impl_->hostLink = enet_host_connect(impl_->enet, &address, 2, 0);
     int result = kNoSession;
     ENetEvent event;
@@ -613,7 +741,7 @@ int CQxMulti::OpenAndJoin(int sessionId, const char*, QxMPlayer_Struct* player) 
             std::memcpy(join, &kJoinMagic, 4);
             std::memcpy(join + 4, &version, 4);
             std::strncpy(reinterpret_cast<char*>(join + 8), impl_->application.c_str(), kApplicationField - 1);
-            std::memcpy(join + 8 + kApplicationField, &sessionId, 4);
+            std::memcpy(join + 8 + kApplicationField, &wanted, 4);
             std::memcpy(join + 12 + kApplicationField, player, sizeof *player);
             Frame frame{kFrameJoin, -1, kHostId, impl_->clock->Now(), join, kJoinLength};
             SendOver(impl_->hostLink, frame);
@@ -630,6 +758,11 @@ int CQxMulti::OpenAndJoin(int sessionId, const char*, QxMPlayer_Struct* player) 
                 int32_t id;
                 std::memcpy(&id, frame.payload, 4);
                 player->id = id;
+                // On a LAN the stamps go by the host's clock: it stamped
+                // this answer half a round trip ago.
+                if (impl_->service == kLanService)
+                    impl_->offset = static_cast<int32_t>(frame.stamp + impl_->hostLink->roundTripTime / 2 -
+                                                         impl_->clock->Now());
                 // The session as the host has it, until its roster comes.
                 std::memcpy(&impl_->copy.record, frame.payload + 4, sizeof impl_->copy.record);
                 Terminate(impl_->copy.record.name, sizeof impl_->copy.record.name);
@@ -679,6 +812,8 @@ int CQxMulti::StopJoin() {
 }
 
 void CQxMulti::Impl::CloseNet() {
+    if (discovery != ENET_SOCKET_NULL) enet_socket_destroy(discovery);
+    discovery = ENET_SOCKET_NULL;
     if (!enet) return;
     for (size_t i = 0; i < enet->peerCount; ++i) ForgetHeld(nullptr, &enet->peers[i]);
     if (hostLink) enet_peer_disconnect_now(hostLink, 0);
@@ -713,6 +848,7 @@ int CQxMulti::CloseSession() {
     impl_->sessionId = 0;
     impl_->host = false;
     impl_->remote = false;
+    impl_->offset = 0;
     impl_->copy = Session{};
     impl_->localId = -1;
     impl_->inbox.clear();
@@ -783,7 +919,9 @@ void CQxMulti::Impl::HostEvent(Hub& hub, const ENetEvent& event) {
     Frame accept{kFrameAccept, localId, given, now, nullptr, 0};
     std::vector<uint8_t> payload(4 + sizeof(QxMSession_Struct));
     std::memcpy(payload.data(), &given, 4);
-    std::memcpy(payload.data() + 4, &session->record, sizeof session->record);
+    QxMSession_Struct record = session->record;
+    std::memset(record.password, 0, sizeof record.password);  // never on the wire
+    std::memcpy(payload.data() + 4, &record, sizeof record);
     accept.payload = payload.data();
     accept.length = static_cast<int>(payload.size());
     SendOver(peer, accept);
@@ -834,8 +972,38 @@ void CQxMulti::Impl::ClientEvent(const ENetEvent& event) {
         Packet{link, std::vector<uint8_t>(event.packet->data, event.packet->data + event.packet->dataLength)});
 }
 
+void CQxMulti::Impl::OpenDiscovery(int port) {
+    ENetAddress at = At(port);
+    at.host = QueryTarget(address.host);
+    if (at.host == address.host) return;  // queries come to the host's own address
+    discovery = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    if (discovery == ENET_SOCKET_NULL) return;
+    enet_socket_set_option(discovery, ENET_SOCKOPT_REUSEADDR, 1);
+    enet_socket_set_option(discovery, ENET_SOCKOPT_NONBLOCK, 1);
+    if (enet_socket_bind(discovery, &at) < 0) {
+        debug("WARNING: mplink5: no socket for discovery queries on port %d; joiners must find this host otherwise\n",
+              port);
+        enet_socket_destroy(discovery);
+        discovery = ENET_SOCKET_NULL;
+    }
+}
+
+void CQxMulti::Impl::AnswerBroadcasts(Hub& hub) {
+    if (discovery == ENET_SOCKET_NULL || !enet) return;
+    Session* session = Joined(hub);
+    for (int i = 0; i < 64; ++i) {
+        uint8_t query[64];
+        ENetBuffer buffer{query, sizeof query};
+        ENetAddress from{};
+        const int length = enet_socket_receive(discovery, &from, &buffer, 1);
+        if (length <= 0) break;
+        if (session && IsQuery(query, static_cast<size_t>(length))) Answer(*session, enet->socket, from, query);
+    }
+}
+
 void CQxMulti::Impl::Service(Hub& hub, int waitMs) {
     if (!enet) return;
+    AnswerBroadcasts(hub);
     ENetEvent event;
     int wait = waitMs;
     while (enet && enet_host_service(enet, &event, static_cast<enet_uint32>(wait)) > 0) {
@@ -956,7 +1124,7 @@ int CQxMulti::GetTop(void* buffer, int* length, int* from, int* to, uint32_t* st
     return item.result;
 }
 
-uint32_t CQxMulti::Now() { return impl_->clock->Now(); }
+uint32_t CQxMulti::Now() { return impl_->Stamp(); }
 
 int CQxMulti::Send(int from, int to, const void* data, int length, int, bool guaranteed) {
     (void)from;  // the link names the sender
@@ -966,7 +1134,7 @@ int CQxMulti::Send(int from, int to, const void* data, int length, int, bool gua
     if (impl_->sessionId == -1) return kPlayerGone;
     Session* session = impl_->Joined(hub);
     if (!session) return kNoSession;
-    Frame frame{guaranteed ? kFrameGuaranteed : kFrameData, impl_->localId, to, impl_->clock->Now(),
+    Frame frame{guaranteed ? kFrameGuaranteed : kFrameData, impl_->localId, to, impl_->Stamp(),
                 static_cast<const uint8_t*>(data),          length};
     if (!impl_->host) {
         if (to != kHostId && to != kEveryone && !session->members.count(to)) return kPlayerGone;

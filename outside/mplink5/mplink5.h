@@ -6,12 +6,15 @@
 //
 // Service 0, "Loopback", links processes over ENet on 127.0.0.1: a host
 // takes the first free port of eight from VEXNETPORT (default 28800) and
-// answers discovery queries there. Service 1, "In-process", links the
-// transports of one process (tests). Either way a session is a star around
-// its host, which gives out player ids, stamps every frame's sender from
-// the link it came in on and forwards frames between clients. Every frame a peer hands over is read by ReadFrame, which
-// drops short, oversized and unknown frames and closes a link after
-// repeated ones.
+// answers discovery queries there. Service 1, "LAN", does the same on the
+// address VEXNETLAN names (off without it); its queries go to that
+// interface's broadcast address, and a joiner's stamps go by its host's
+// clock. Service 2, "In-process", links the transports of one process
+// (tests). Either way a session is a star around its host, which gives out
+// player ids, stamps every frame's sender from the link it came in on and
+// forwards frames between clients. Every frame a peer hands over is read by
+// ReadFrame, which drops short, oversized and unknown frames and closes a
+// link after repeated ones. The session's password never leaves its host.
 #pragma once
 
 #include <cstddef>

@@ -77,10 +77,14 @@ void RunNetworkScript(const char* script) {
         debug("WARNING: panelhub: VEXNETSESSION \"%s\" is neither host:N (1-8) nor join; ignored\n", script);
         return;
     }
-    if (!G_fpNetConnection.OpenService(0)) {
-        debug("WARNING: panelhub: no network service opens\n");
+    // The LAN service when its address is given, else the loopback.
+    const char* lan = std::getenv("VEXNETLAN");
+    const int service = lan && *lan ? 1 : 0;
+    if (!G_fpNetConnection.OpenService(service)) {
+        debug("WARNING: panelhub: the network service %s does not open\n", service ? "LAN" : "Loopback");
         return;
     }
+    debug("STATUS: panelhub: network service %s\n", service ? "LAN" : "Loopback");
     auto incoming = G_fpNetConnection.ProcessIncoming;
     auto outgoing = G_fpNetConnection.ProcessOutgoing;
     auto players = G_fpNetConnection.GetCurrentPlayers;

@@ -95,12 +95,13 @@ Peer::Peer(const std::string& call) : callSign(call) {
 }
 
 bool Peer::Host(int maxPlayers) {
-    return connection.OpenService(1) && connection.CreateSession("test", maxPlayers, 0, "secret", 1, 7, 0,
-                                                                 ("pilot " + callSign).c_str(), callSign.c_str());
+    return connection.OpenService(kInProcess) && connection.CreateSession("test", maxPlayers, 0, "secret", 1, 7, 0,
+                                                                          ("pilot " + callSign).c_str(),
+                                                                          callSign.c_str());
 }
 
 bool Peer::Join() {
-    if (!connection.OpenService(1)) return false;
+    if (!connection.OpenService(kInProcess)) return false;
     int count = 0;
     const QxMSession_Struct* sessions = connection.GetSessions(&count);
     if (count < 1) return false;

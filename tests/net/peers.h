@@ -17,6 +17,9 @@
 
 namespace nettest {
 
+// The transport's service between the transports of one process.
+constexpr int kInProcess = 2;
+
 class ManualClock : public mplink::Clock {
 public:
     uint32_t Now() override { return now.load(); }

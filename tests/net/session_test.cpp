@@ -100,7 +100,7 @@ TEST_F(Session, JoiningGivesSlotsAndTheHostsHello) {
 
 TEST_F(Session, NamesAreCutToTheirFieldsAndTerminated) {
     Peer host("h");
-    ASSERT_TRUE(host.connection.OpenService(1));
+    ASSERT_TRUE(host.connection.OpenService(nettest::kInProcess));
     const std::string longName(40, 'n'), longCall(40, 'c'), longPilot(60, 'p');
     ASSERT_TRUE(host.connection.CreateSession(longName.c_str(), 4, 0, "a-password-too-long", 0, 0, 0, longPilot.c_str(),
                                               longCall.c_str()));
@@ -109,7 +109,7 @@ TEST_F(Session, NamesAreCutToTheirFieldsAndTerminated) {
     EXPECT_EQ(std::strlen(host.connection.PlayerInfo()->callSign), 31u);
     EXPECT_EQ(std::strlen(host.connection.PlayerInfo()->pilotName), 51u);
     Peer bad("x");
-    bad.connection.OpenService(1);
+    bad.connection.OpenService(nettest::kInProcess);
     EXPECT_FALSE(bad.connection.CreateSession("s", 0, 0, nullptr, 0, 0, 0, "p", "c"));
     EXPECT_EQ(bad.connection.LastError().Code(), NetError::kBadArguments);
     EXPECT_EQ(bad.connection.State(), NetConnection::kNotConnected);

@@ -58,7 +58,7 @@ TEST_F(NetExportsTest, TheLoopbackServiceIsListedAndASessionNeedsItOpen) {
     EXPECT_TRUE(NetConnectionSessionFull(12));
     EXPECT_EQ(NetConnectionCreateNewSession("s", 4, 0, nullptr, 1, 2, 0, "pilot", "call"), 0);
     EXPECT_EQ(NetConnectionConnectedAs(), NetConnection::kNotConnected);
-    ASSERT_TRUE(NetConnectionOpenService(1));  // in-process: no port taken
+    ASSERT_TRUE(NetConnectionOpenService(2));  // in-process: no port taken
     EXPECT_EQ(NetConnectionCreateNewSession("s", 4, 0, nullptr, 1, 2, 0, "pilot", "call"), 1);
     EXPECT_EQ(NetConnectionConnectedAs(), NetConnection::kHost);
     EXPECT_STREQ(NetConnectionPlayerInfo()->callSign, "call");

@@ -278,32 +278,34 @@ TEST_F(World, DamageStateMessageAppliesWhileAlive) {
 
 TEST_F(World, StateUpdateGoesToTheController) {
     TestObject* object = Make(wotest::kAircraft, true);
-    NetMessage m = Message(14, "");
+    NetMessage m = Message(14, std::string(69, '\0'));
     object->ReceiveMessage(m);
     EXPECT_EQ(Recorder::calls, std::vector<std::string>{"ReceiveUpdate"});
 }
 
 struct ShortCase {
     uint8_t type;
-    int length;  // one byte short of the payload
+    int length;  // one byte short of the payload, or one long
 };
 
 class ShortMessage : public World, public testing::WithParamInterface<ShortCase> {};
 
-TEST_P(ShortMessage, IsRefusedWithAWarning) {
+TEST_P(ShortMessage, IsDroppedWithANetworkError) {
     TestObject* object = Make(wotest::kAircraft, true);
     object->SetDamage(5);
     NetMessage m = Message(GetParam().type, std::string(GetParam().length, '\x01'));
     vextest::LogCapture log;
     object->ReceiveMessage(m);
-    EXPECT_EQ(log.With("WARNING:").size(), 1u) << log.All();
+    EXPECT_EQ(log.With("--NETWORK ERROR--").size(), 1u) << log.All();
     EXPECT_EQ(object->Damage(), 5);
     EXPECT_TRUE(Recorder::calls.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ShortMessage,
-                         testing::Values(ShortCase{15, 2}, ShortCase{16, 4}, ShortCase{17, 8}, ShortCase{18, 7},
-                                         ShortCase{19, 3}, ShortCase{20, 0}, ShortCase{21, 3}, ShortCase{23, 3}));
+                         testing::Values(ShortCase{14, 68}, ShortCase{15, 2}, ShortCase{16, 4}, ShortCase{17, 8},
+                                         ShortCase{18, 7}, ShortCase{19, 3}, ShortCase{20, 0}, ShortCase{21, 3},
+                                         ShortCase{23, 3}, ShortCase{24, 11}, ShortCase{14, 70}, ShortCase{15, 4},
+                                         ShortCase{16, 6}, ShortCase{17, 10}, ShortCase{19, 5}, ShortCase{24, 13}));
 
 TEST_F(World, OtherMessageTypesAreIgnored) {
     TestObject* object = Make(wotest::kAircraft, true);

@@ -53,7 +53,7 @@ struct Node {
     CQxMulti transport;
     QxMPlayer_Struct player{};
     explicit Node(const char* call) {
-        transport.InitService(1, kApp);
+        transport.InitService(2, kApp);
         std::strncpy(player.callSign, call, sizeof player.callSign - 1);
     }
     int Drain(std::vector<std::vector<uint8_t>>* data = nullptr, std::vector<int>* from = nullptr) {
@@ -118,7 +118,7 @@ TEST(Loopback, ANinthPlayerAndALockedSessionAreRefused) {
     EXPECT_EQ(host.transport.StopJoin(), mplink::kOk);
     EXPECT_EQ(ninth.transport.OpenAndJoin(id, nullptr, &ninth.player), mplink::kSessionLocked);
     Node stranger("stranger");
-    stranger.transport.InitService(1, "another-application");
+    stranger.transport.InitService(2, "another-application");
     EXPECT_EQ(stranger.transport.OpenAndJoin(id, nullptr, &stranger.player), mplink::kWrongApplication);
 }
 
@@ -204,21 +204,26 @@ TEST(Loopback, TheHostLeavingIsALossForEveryClient) {
 
 namespace {
 
-// Over ENet on 127.0.0.1, on ports of this process's own.
-class Network : public testing::Test {
+// Over ENet on 127.0.0.1, on ports of this process's own: the Loopback
+// service (0) and the LAN service (1) bound to that address.
+class Network : public testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         const std::string base = std::to_string(30000 + (getpid() % 3000) * 8);
         setenv("VEXNETPORT", base.c_str(), 1);
+        if (GetParam() == 1) setenv("VEXNETLAN", "127.0.0.1", 1);
     }
-    void TearDown() override { unsetenv("VEXNETPORT"); }
+    void TearDown() override {
+        unsetenv("VEXNETPORT");
+        unsetenv("VEXNETLAN");
+    }
 };
 
 struct NetNode {
     CQxMulti transport;
     QxMPlayer_Struct player{};
-    explicit NetNode(const char* call) {
-        EXPECT_EQ(transport.InitService(0, kApp), mplink::kOk);
+    explicit NetNode(const char* call, int service = 0) {
+        EXPECT_EQ(transport.InitService(service, kApp), mplink::kOk);
         std::strncpy(player.callSign, call, sizeof player.callSign - 1);
     }
     // Waits (real time) until count items arrived; the data items' senders.
@@ -251,15 +256,15 @@ int Collect(const void* record, void* list, int) {
     return 1;
 }
 
-TEST_F(Network, AClientFindsJoinsAndTalksToItsHost) {
-    NetNode host("host");
+TEST_P(Network, AClientFindsJoinsAndTalksToItsHost) {
+    NetNode host("host", GetParam());
     QxMSession_Struct session{};
     std::strcpy(session.name, "over enet");
     std::strcpy(session.password, "hidden");
     session.maxPlayers = 2;
     ASSERT_EQ(host.transport.CreateAndJoin(&session, &host.player), mplink::kOk);
     host.Wait(1);
-    NetNode a("a"), b("b"), c("c");
+    NetNode a("a", GetParam()), b("b", GetParam()), c("c", GetParam());
     std::vector<QxMSession_Struct> found;
     {
         std::thread answer([&] { host.Wait(1); });
@@ -274,12 +279,27 @@ TEST_F(Network, AClientFindsJoinsAndTalksToItsHost) {
     ASSERT_EQ(a.transport.OpenAndJoin(found[0].id, nullptr, &a.player), mplink::kOk);
     serve.join();
     EXPECT_NE(a.player.id, host.player.id);
+    // The joiner's copy of the session never held the password, and its
+    // stamps go by the host's clock.
+    QxMSession_Struct joined{};
+    ASSERT_EQ(a.transport.CurrentSession(&joined), mplink::kOk);
+    EXPECT_EQ(joined.password[0], 0);
+    EXPECT_STREQ(joined.name, "over enet");
+    EXPECT_LT(std::abs(static_cast<int32_t>(a.transport.Now() - host.transport.Now())), 50);
     std::vector<int> kinds;
     a.Wait(1, &kinds);
     EXPECT_EQ(kinds, std::vector<int>{mplink::kPlayerAdded});
-    // A second joiner finds the session full.
+    // A second joiner finds the session full (a LAN session's id is the
+    // one its own look-up gave).
+    std::vector<QxMSession_Struct> seen;
+    {
+        std::thread answer([&] { host.Wait(1); });
+        EXPECT_EQ(b.transport.EnumSessions(&Collect, &seen, 0), mplink::kOk);
+        answer.join();
+    }
+    ASSERT_EQ(seen.size(), 1u);
     std::thread serve2([&] { host.Wait(1); });
-    EXPECT_EQ(b.transport.OpenAndJoin(found[0].id, nullptr, &b.player), mplink::kSessionFull);
+    EXPECT_EQ(b.transport.OpenAndJoin(seen[0].id, nullptr, &b.player), mplink::kSessionFull);
     serve2.join();
     // Both ways, guaranteed and not; the sender is the link's.
     const uint8_t message[9] = {14};
@@ -299,14 +319,22 @@ TEST_F(Network, AClientFindsJoinsAndTalksToItsHost) {
     EXPECT_EQ(kinds, std::vector<int>{mplink::kPlayerLost});
 }
 
-TEST_F(Network, LosingTheHostIsALoss) {
-    auto host = std::make_unique<NetNode>("host");
+TEST_P(Network, LosingTheHostIsALoss) {
+    auto host = std::make_unique<NetNode>("host", GetParam());
     QxMSession_Struct session{};
     session.maxPlayers = 4;
     ASSERT_EQ(host->transport.CreateAndJoin(&session, &host->player), mplink::kOk);
-    NetNode a("a");
+    host->Wait(1);  // its own arrival
+    NetNode a("a", GetParam());
+    std::vector<QxMSession_Struct> found;
+    {
+        std::thread answer([&] { host->Wait(1); });
+        EXPECT_EQ(a.transport.EnumSessions(&Collect, &found, 0), mplink::kOk);
+        answer.join();
+    }
+    ASSERT_EQ(found.size(), 1u);
     std::thread serve([&] { host->Wait(2); });
-    ASSERT_EQ(a.transport.OpenAndJoin(session.id, nullptr, &a.player), mplink::kOk);
+    ASSERT_EQ(a.transport.OpenAndJoin(found[0].id, nullptr, &a.player), mplink::kOk);
     serve.join();
     a.Wait(1);
     host.reset();
@@ -315,6 +343,37 @@ TEST_F(Network, LosingTheHostIsALoss) {
     EXPECT_EQ(kinds, std::vector<int>{mplink::kPlayerLost});
     const uint8_t message[9] = {1};
     EXPECT_EQ(a.transport.Send(0, mplink::kHostId, message, 9, 0, true), mplink::kPlayerGone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, Network, testing::Values(0, 1),
+                         [](const testing::TestParamInfo<int>& info) { return info.param ? "Lan" : "Loopback"; });
+
+int Services(const void* record, void* list, int) {
+    static_cast<std::vector<std::string>*>(list)->push_back(static_cast<const QxMService_Struct*>(record)->name);
+    return 1;
+}
+
+TEST(LanService, IsOffUntilItsAddressIsGiven) {
+    unsetenv("VEXNETLAN");
+    CQxMulti transport;
+    std::vector<std::string> names;
+    transport.EnumServices(&Services, &names, 0);
+    EXPECT_EQ(names, std::vector<std::string>{"Loopback"});
+    EXPECT_EQ(transport.InitService(1, kApp), mplink::kNoService);
+    for (const char* bad : {"", "lan", "300.1.2.3"}) {
+        setenv("VEXNETLAN", bad, 1);
+        EXPECT_EQ(transport.InitService(1, kApp), mplink::kNoService) << bad;
+    }
+    setenv("VEXNETLAN", "127.0.0.1", 1);
+    names.clear();
+    transport.EnumServices(&Services, &names, 0);
+    EXPECT_EQ(names, (std::vector<std::string>{"Loopback", "LAN"}));
+    ASSERT_EQ(transport.InitService(1, kApp), mplink::kOk);
+    QxMService_Struct service{};
+    transport.CurrentService(&service);
+    EXPECT_STREQ(service.name, "LAN");
+    EXPECT_EQ(service.index, 1);
+    unsetenv("VEXNETLAN");
 }
 
 }  // namespace
