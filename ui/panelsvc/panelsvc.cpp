@@ -11,6 +11,7 @@
 #include "outside/lobbykit/lobbykit.h"
 #include "outside/settings/settings.h"
 #include "platform/module.h"
+#include "ui/panelgfx/panelgfx.h"
 #include "ui/panelsvc/gfxseam.h"
 #include "ui/panelwnd/panelwnd.h"
 #include "ui/paneltab/paneltab.h"
@@ -79,7 +80,7 @@ struct Ring {
 
 Ring<int> g_screens, g_data;
 Ring<const _UI_CONTROL*> g_controls;
-HPALETTE g_palette = nullptr;
+Palette* g_palette = nullptr;
 
 UIMaster* Master() { return UIMaster::Instance(); }
 
@@ -233,7 +234,7 @@ void UILoadScreen(HWND window, int screen, bool push, int data) {
             if (row->background != previousBackground) UIGraphicsClearScreen();
             if (row->background > 0) {
                 RECT all{0, 0, SystemSettings::PSRx(), SystemSettings::PSRy()};
-                UIGraphicsBlitRESFile(0, row->background, &all, false);
+                UIGraphicsBlitRESFile(nullptr, row->background, all, UI_BUFFER_BACKGROUND, false);
             }
         }
         UICreateControls(window, getScreen(), row->animation, data);

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "platform/controls.h"
 #include "platform/gdi.h"
+#include "ui/panelgfx/panelgfx.h"
 #include "ui/panelsvc/panelsvc.h"
 #include "ui/panelwnd/panelwnd.h"
 
@@ -41,10 +43,24 @@ std::string WindowText(HWND window) {
     return text;
 }
 
-LRESULT SetImage(HWND window, WPARAM, LPARAM) {
-    // No image is drawn before the drawing library's blits exist.
+// Draws an image (a resource id, or a TGA file's name) into the overlays
+// buffer over the control's actual rectangle.
+LRESULT SetImage(Panelwnd* control, HWND window, WPARAM wParam, LPARAM lParam) {
+    bool drawn = false;
+    if (control) {
+        const RECT area{control->ActualX(), control->ActualY(), control->ActualX() + control->ActualCX(),
+                        control->ActualY() + control->ActualCY()};
+        const bool flag = (wParam & UM_IMAGE_FLAG) != 0;
+        if (wParam & UM_IMAGE_RESOURCE) {
+            drawn = UIGraphicsBlitRESFile(window, static_cast<int>(lParam), area, UI_BUFFER_OVERLAYS, flag);
+        } else if (const char* name = reinterpret_cast<const char*>(lParam)) {
+            std::string file = name;
+            if (!strcasestr(name, ".TGA")) file += ".TGA";
+            drawn = UIGraphicsBlitBMPFile(window, file.c_str(), area, UI_BUFFER_OVERLAYS, flag);
+        }
+    }
     InvalidateRect(window, nullptr, TRUE);
-    return FALSE;
+    return drawn ? TRUE : FALSE;
 }
 
 LRESULT GetInt(HWND window) { return GetDlgItemInt(GetParent(window), IdOf(window), nullptr, FALSE); }
@@ -161,7 +177,7 @@ LRESULT CommonProc(Panelwnd* control, HWND window, UINT message, WPARAM wParam, 
 LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Panelwnd* control = ControlOf(window);
     switch (message) {
-        case UM_SETIMAGE: return SetImage(window, wParam, lParam);
+        case UM_SETIMAGE: return SetImage(control, window, wParam, lParam);
         case UM_GETINT: return GetInt(window);
         case UM_SETINT: return SetInt(window, lParam);
         case UM_GETTEXT: return CopyOut(WindowText(window), wParam, lParam);
@@ -173,7 +189,7 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Panelwnd* control = ControlOf(window);
     switch (message) {
-        case UM_SETIMAGE: return SetImage(window, wParam, lParam);
+        case UM_SETIMAGE: return SetImage(control, window, wParam, lParam);
         case UM_GETVALUE: return Replaced(control, window, BM_GETCHECK, 0, 0);
         case UM_SETVALUE: {
             const LRESULT checked = Replaced(control, window, BM_GETCHECK, 0, 0);
