@@ -90,7 +90,10 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             WithModel(window, [&](Model& m) -> LRESULT { return m.check = static_cast<int>(wParam), 0; });
             InvalidateRect(window, nullptr, TRUE);
             return 0;
-        case BM_GETSTATE: return WithModel(window, [](Model& m) -> LRESULT { return m.check | m.state; });
+        case BM_GETSTATE:
+            return WithModel(window, [window](Model& m) -> LRESULT {
+                return m.check | m.state | (GetFocus() == window ? BST_FOCUS : 0);
+            });
         case BM_SETSTATE:
             WithModel(window, [&](Model& m) -> LRESULT { return m.state = wParam ? BST_PUSHED : 0, 0; });
             return 0;
@@ -105,7 +108,18 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             NotifyParent(window, BN_CLICKED);
             return 0;
         }
-        case WM_LBUTTONUP: SendMessageA(window, BM_CLICK, 0, 0); return 0;
+        // Pressed, a button takes the focus and shows itself pushed until
+        // it is let go.
+        case WM_LBUTTONDOWN:
+            if ((static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE)) & 0xF) != BS_GROUPBOX) SetFocus(window);
+            WithModel(window, [](Model& m) -> LRESULT { return m.state = BST_PUSHED, 0; });
+            InvalidateRect(window, nullptr, TRUE);
+            return 0;
+        case WM_LBUTTONUP:
+            WithModel(window, [](Model& m) -> LRESULT { return m.state = 0, 0; });
+            InvalidateRect(window, nullptr, TRUE);
+            SendMessageA(window, BM_CLICK, 0, 0);
+            return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -335,12 +349,42 @@ LRESULT ScrollProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+constexpr int kTrackEnd = 8, kThumbHalf = 5;
+
+LRESULT TrackGeometry(HWND window, const Model& m, UINT message, WPARAM wParam, LPARAM lParam) {
+    RECT client{};
+    GetClientRect(window, &client);
+    const bool vertical = (GetWindowLongPtrA(window, GWL_STYLE) & TBS_VERT) != 0;
+    const int length = static_cast<int>(vertical ? client.bottom : client.right);
+    const int across = static_cast<int>(vertical ? client.right : client.bottom);
+    const int track = std::max(0, length - 2 * kTrackEnd);
+    const int range = m.maximum - m.minimum;
+    auto along = [&](int value) { return kTrackEnd + (range > 0 ? (value - m.minimum) * track / range : 0); };
+    auto place = [&](int from, int to, int side0, int side1) {
+        RECT r = vertical ? RECT{side0, from, side1, to} : RECT{from, side0, to, side1};
+        if (lParam) *reinterpret_cast<RECT*>(lParam) = r;
+        return LRESULT{0};
+    };
+    if (message == TBM_GETCHANNELRECT) return place(kTrackEnd, length - kTrackEnd, across / 2 - 2, across / 2 + 2);
+    if (message == TBM_GETTHUMBRECT) {
+        const int at = along(m.position);
+        return place(at - kThumbHalf, at + kThumbHalf, 2, across - 2);
+    }
+    const int index = static_cast<int>(wParam);
+    if (index < 0 || index >= range - 1) return -1;
+    return along(m.minimum + index + 1);
+}
+
 LRESULT TrackProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (Lifetime(window, message)) return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
         case TBM_GETPOS: return WithModel(window, [](Model& m) -> LRESULT { return m.position; });
         case TBM_GETRANGEMIN: return WithModel(window, [](Model& m) -> LRESULT { return m.minimum; });
         case TBM_GETRANGEMAX: return WithModel(window, [](Model& m) -> LRESULT { return m.maximum; });
+        case TBM_GETCHANNELRECT:
+        case TBM_GETTHUMBRECT:
+        case TBM_GETTICPOS:
+            return WithModel(window, [&](Model& m) -> LRESULT { return TrackGeometry(window, m, message, wParam, lParam); });
         case TBM_SETPOS:
             WithModel(window, [&](Model& m) -> LRESULT { return m.position = Clamp(m, static_cast<int>(lParam)), 0; });
             if (wParam) InvalidateRect(window, nullptr, TRUE);

@@ -13,6 +13,7 @@
 #include "outside/hostlink/hostlink.h"
 #include "outside/settings/settings.h"
 #include "outside/sound/sound.h"
+#include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "shell/miscexp.h"
@@ -23,6 +24,57 @@ namespace {
 Buffer** g_buffers = nullptr;
 Font* g_font = nullptr;
 HANDLE g_loadMutex = nullptr;
+
+// What the controls' contexts draw on: the primary buffer's pixels, in its
+// colours, and the bitmap font's glyphs.
+platform::ScreenSurface g_surface;
+PALETTEENTRY g_colours[Palette::kMaxEntries];
+platform::GlyphSet g_glyphs;
+
+void SyncColours() {
+    Buffer* primary = g_buffers ? g_buffers[kUISlotPrimary] : nullptr;
+    const Palette* palette = primary ? primary->GetPalette() : nullptr;
+    for (int i = 0; i < Palette::kMaxEntries; ++i) {
+        const auto grey = static_cast<uint8_t>(i);
+        const PaletteEntry e = palette ? palette->GetEntry(i) : PaletteEntry{grey, grey, grey, 0};
+        g_colours[i] = {e.r, e.g, e.b, 0};
+    }
+}
+
+// What a control drew is on the screen: the primary buffer stands for it.
+void ScreenDrawn(void*) {
+    if (g_buffers && g_buffers[kUISlotPrimary]) g_buffers[kUISlotPrimary]->Blit();
+}
+
+void StartScreenSurface(HWND window) {
+    Buffer* primary = g_buffers[kUISlotPrimary];
+    if (!primary || primary->Bits() != 8 || !primary->GetMemoryPtr(true, true)) return;
+    g_surface.pixels = static_cast<uint8_t*>(primary->GetMemoryPtr(true, true));
+    g_surface.width = primary->Width();
+    g_surface.height = primary->Height();
+    g_surface.pitch = primary->Pitch();
+    g_surface.colours = g_colours;
+    g_surface.origin = window;
+    g_surface.drawn = ScreenDrawn;
+    SyncColours();
+    platform::SetScreenSurface(&g_surface);
+    if (g_font) {
+        g_glyphs.width = g_font->charWidth;
+        g_glyphs.height = g_font->charHeight;
+        g_glyphs.font = g_font;
+        g_glyphs.covers = [](const void* font, unsigned char code) { return static_cast<const Font*>(font)->Covers(code); };
+        g_glyphs.pixel = [](const void* font, unsigned char code, int x, int y) {
+            return static_cast<const Font*>(font)->Pixel(code, x, y);
+        };
+        platform::SetGlyphSet(&g_glyphs);
+    }
+}
+
+void StopScreenSurface() {
+    platform::SetScreenSurface(nullptr);
+    platform::SetGlyphSet(nullptr);
+    g_surface = {};
+}
 
 Buffer* Slot(int slot) { return g_buffers ? g_buffers[slot] : nullptr; }
 
@@ -144,6 +196,7 @@ bool UIGraphicsInit(HWND window, int width, int height, int depth, bool primaryF
         g_buffers[kUISlotPrimary] = primary;
         if (primary) {
             primary->Clear(0);
+            StartScreenSurface(window);
             if (UIResources* resources = UIResources::Instance()) {
                 resources->SetClearColor(0, 0, 0);
                 resources->SetTransparentColor(255, 0, 255);
@@ -159,7 +212,9 @@ bool UIGraphicsInit(HWND window, int width, int height, int depth, bool primaryF
         buffer->SetTarget(g_buffers[kUISlotPrimary]);
         buffer->SetSrcRect(0, 0, width, height);
         buffer->SetDestRect(0, 0, width, height);
-        buffer->SetXColor(-1, false);
+        // What was never drawn in the overlays (the clear colour) lets the
+        // background, and what the painters drew, show through.
+        buffer->SetXColor(slot == kUISlotOverlays ? static_cast<int>(ClearColour()) : -1, true);
         buffer->Clear(0);
         // The primary buffer stands for the screen: what is copied onto it
         // is seen at once, as on a display whose primary surface is shown.
@@ -169,6 +224,7 @@ bool UIGraphicsInit(HWND window, int width, int height, int depth, bool primaryF
 }
 
 void UIGraphicsTerm(HWND window) {
+    StopScreenSurface();
     if (g_loadMutex) CloseHandle(g_loadMutex);
     g_loadMutex = nullptr;
     for (int slot : {kUISlotTheaterMap, kUISlotShadowMap, kUISlotOverlays, kUISlotBackground, kUISlotPrimary})
@@ -225,6 +281,7 @@ Palette* UIGraphicsLoadPalette(int id) {
 
 void UIGraphicsSetPalette(Palette* palette) {
     if (Buffer* primary = Slot(kUISlotPrimary)) primary->SetPalette(palette);
+    SyncColours();
 }
 
 void UIGraphicsFreePalette(Palette* palette) {
@@ -233,6 +290,7 @@ void UIGraphicsFreePalette(Palette* palette) {
     for (int slot = 0; slot < kUIBufferSlots; ++slot)
         if (Buffer* buffer = Slot(slot); buffer && buffer->GetPalette() == palette) buffer->SetPalette(nullptr);
     Palette::Destroy(palette);
+    SyncColours();
 }
 
 // ---- bitmaps and maps ---------------------------------------------------------------
@@ -241,10 +299,12 @@ void UIGraphicsBlitBMPHwnd(HWND window) {
     RECT area{};
     Buffer* overlays = Slot(kUISlotOverlays);
     if (!overlays || !AreaOf(window, &area)) return;
-    DrawKeyed(*overlays, Slot(kUISlotPrimary), area, area);
+    overlays->SetTarget(Slot(kUISlotPrimary));
+    overlays->SetSrcRect(area.left, area.top, area.right, area.bottom);
+    overlays->SetDestRect(area.left, area.top, area.right, area.bottom);
+    overlays->Blit();
     overlays->SetSrcRect(0, 0, 0, 0);
     overlays->SetDestRect(0, 0, 0, 0);
-    overlays->SetXColor(-1, false);
 }
 
 bool UIGraphicsBlitRESFile(HWND window, int bitmapId, RECT rect, UI_BUFFER buffer, bool flag) {

@@ -7,6 +7,8 @@
 #include "ui/panelwnd/uicontrol.h"
 
 constexpr int kUIRingSize = 32;
+// F10 saves the screen to the first free "SNAP0000.BMP" ... below this.
+constexpr int kUISnapshots = 100000;
 constexpr int kUICallsigns = 40;
 constexpr int kUIFirstCallsignString = 5376;
 

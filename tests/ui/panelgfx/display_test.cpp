@@ -132,7 +132,8 @@ TEST_F(DisplayTest, ScalesAndCentresTheWindowAndMakesEachBufferOnce) {
         EXPECT_EQ(buffer->Height(), 600);
     }
     EXPECT_EQ(buffers[1]->Target(), buffers[0]);
-    EXPECT_EQ(buffers[2]->XColor(), -1);
+    EXPECT_EQ(buffers[1]->XColor(), -1);
+    EXPECT_EQ(buffers[2]->XColor(), 0);  // the clear colour: nothing drawn there
     EXPECT_EQ(UIResources::Instance()->TransparentColor(), 0xFF00FFu);
 
     ASSERT_TRUE(Open(800, 600));
