@@ -1,8 +1,10 @@
 #include "tools/uiart/uiartwriter.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
+#include "outside/graphics/buffer.h"
 #include "outside/graphics/font.h"
 #include "outside/graphics/writers.h"
 #include "shell/nobfile.h"
@@ -154,6 +156,22 @@ std::vector<uint8_t> TgaOf(const Image& image, const std::vector<PaletteEntry>& 
     picture.map = palette;
     picture.indices = image.indices;
     return WriteTGA(picture);
+}
+
+bool DrawImage(const std::vector<Image>& images, int id, Buffer* target, int left, int top, int right, int bottom) {
+    for (const Image& image : images) {
+        if (image.id != id || !target) continue;
+        const std::vector<uint8_t> tga = TgaOf(image, Palette());
+        std::unique_ptr<MemoryBuffer> picture(MemoryBuffer::FromTGAData(tga.data(), tga.size()));
+        if (!picture) return false;
+        const int width = std::min(image.width, right - left), height = std::min(image.height, bottom - top);
+        picture->SetTarget(target);
+        picture->SetSrcRect(0, 0, width, height);
+        picture->SetDestRect(left, top, left + width, top + height);
+        picture->Blit();
+        return true;
+    }
+    return false;
 }
 
 nob::Archive Archive(const Font* font, uint8_t version) {

@@ -11,6 +11,7 @@
 #include "outside/graphics/palette.h"
 #include "tools/nob/nobwriter.h"
 
+class Buffer;
 struct Font;
 
 namespace uiart {
@@ -37,6 +38,10 @@ struct Image {
 std::vector<Image> Images(const Font* font);
 // A colour-mapped TGA of an image in the palette.
 std::vector<uint8_t> TgaOf(const Image& image, const std::vector<PaletteEntry>& palette);
+
+// Draws the image of the id, as the program draws a bitmap resource: from
+// the destination's top left, no larger than it. False when there is none.
+bool DrawImage(const std::vector<Image>& images, int id, Buffer* target, int left, int top, int right, int bottom);
 
 // The archive; the version byte goes in resource 10953.
 nob::Archive Archive(const Font* font, uint8_t version);

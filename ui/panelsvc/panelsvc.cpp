@@ -423,7 +423,26 @@ int UIDefaultExitButtonHandler(HWND window) {
     return IDYES;
 }
 
+namespace {
+constexpr int kScreenOfLocation[] = {5, 13, 14, 15, 17};
+}
+
 int UIScreenFromSaveGameLocation(int location) {
-    constexpr int kScreenOfLocation[] = {5, 13, 14, 15, 17};
     return location >= 0 && location < 5 ? kScreenOfLocation[location] : UI_SCREEN_MENU;
+}
+
+int UISaveGameLocationOfScreen(int screen) {
+    for (int location = 0; location < 5; ++location)
+        if (kScreenOfLocation[location] == screen) return location;
+    return -1;
+}
+
+int UINewSaveGameNumber() {
+    for (int n = kUIFirstSaveNumber; n <= kUILastSaveNumber; ++n) {
+        char airWing[81], campaign[81];
+        std::snprintf(airWing, sizeof airWing, "AirWingSettings_%.4d.Tag", n);
+        std::snprintf(campaign, sizeof campaign, "TESSELSettings_%.4d.Tag", n);
+        if (!FileSettings::Find(airWing, false) && !FileSettings::Find(campaign, false)) return n;
+    }
+    return -1;
 }

@@ -29,25 +29,12 @@ namespace {
 
 std::vector<int> g_images;
 
-// The program's bitmap call over the data set's own images, drawn as it
-// draws them: from the top left, no larger than the destination.
+// The program's bitmap call over the data set's own images.
 bool DrawArt(DrawBitmapByIDRecord r) {
     g_images.push_back(r.what);
     static const std::vector<uiart::Image> images = uiart::Images(nullptr);
-    for (const uiart::Image& image : images) {
-        if (image.id != r.what || !r.target) continue;
-        const std::vector<uint8_t> tga = uiart::TgaOf(image, uiart::Palette());
-        std::unique_ptr<MemoryBuffer> picture(MemoryBuffer::FromTGAData(tga.data(), tga.size()));
-        picture->SetTarget(r.target);
-        picture->SetSrcRect(0, 0, std::min<LONG>(image.width, r.destination.right - r.destination.left),
-                            std::min<LONG>(image.height, r.destination.bottom - r.destination.top));
-        picture->SetDestRect(r.destination.left, r.destination.top,
-                             r.destination.left + std::min<LONG>(image.width, r.destination.right - r.destination.left),
-                             r.destination.top + std::min<LONG>(image.height, r.destination.bottom - r.destination.top));
-        picture->Blit();
-        return true;
-    }
-    return false;
+    const RECT& d = r.destination;
+    return uiart::DrawImage(images, r.what, r.target, d.left, d.top, d.right, d.bottom);
 }
 
 LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
