@@ -41,9 +41,17 @@ void SyncColours() {
     }
 }
 
+int g_holds = 0;
+bool g_heldDrawing = false;
+
+void ShowScreen() {
+    if (g_buffers && g_buffers[kUISlotPrimary]) g_buffers[kUISlotPrimary]->Blit();
+}
+
 // What a control drew is on the screen: the primary buffer stands for it.
 void ScreenDrawn(void*) {
-    if (g_buffers && g_buffers[kUISlotPrimary]) g_buffers[kUISlotPrimary]->Blit();
+    if (g_holds > 0) g_heldDrawing = true;
+    else ShowScreen();
 }
 
 void StartScreenSurface(HWND window) {
@@ -94,12 +102,20 @@ int TransparentColour() {
     return resources ? static_cast<int>(resources->TransparentColor()) : -1;
 }
 
+void ShowScreen();
+void ScreenDrawn(void*);
+
 void ClearSlot(int slot) {
     if (Buffer* buffer = Slot(slot)) buffer->Clear(ClearColour());
 }
 
+// The primary buffer stands for the screen: what is copied onto it is
+// shown, as on a display whose primary surface is what it shows.
 void BlitSlot(int slot) {
-    if (Buffer* buffer = Slot(slot)) buffer->Blit();
+    if (Buffer* buffer = Slot(slot)) {
+        buffer->Blit();
+        if (slot != kUISlotPrimary) ScreenDrawn(nullptr);
+    }
 }
 
 // The control's actual rectangle in front-end pixels; false for a window
@@ -216,9 +232,6 @@ bool UIGraphicsInit(HWND window, int width, int height, int depth, bool primaryF
         // background, and what the painters drew, show through.
         buffer->SetXColor(slot == kUISlotOverlays ? static_cast<int>(ClearColour()) : -1, true);
         buffer->Clear(0);
-        // The primary buffer stands for the screen: what is copied onto it
-        // is seen at once, as on a display whose primary surface is shown.
-        buffer->blitMode = 1;
     }
     return g_buffers[kUISlotPrimary] && g_buffers[kUISlotBackground] && g_buffers[kUISlotOverlays];
 }
@@ -275,6 +288,16 @@ void UIGraphicsClearScreen() {
 
 void UIGraphicsForceGDI(bool on) { Buffer::ForceGDI(on); }
 
+void UIGraphicsHoldScreen(bool hold) {
+    if (hold) {
+        ++g_holds;
+        return;
+    }
+    if (g_holds == 0 || --g_holds > 0 || !g_heldDrawing) return;
+    g_heldDrawing = false;
+    ShowScreen();
+}
+
 Palette* UIGraphicsLoadPalette(int id) {
     return G_fpMiscellaneous.LoadPaletteByID ? G_fpMiscellaneous.LoadPaletteByID(id) : nullptr;
 }
@@ -305,11 +328,16 @@ void UIGraphicsBlitBMPHwnd(HWND window) {
     overlays->Blit();
     overlays->SetSrcRect(0, 0, 0, 0);
     overlays->SetDestRect(0, 0, 0, 0);
+    ScreenDrawn(nullptr);
 }
 
 bool UIGraphicsBlitRESFile(HWND window, int bitmapId, RECT rect, UI_BUFFER buffer, bool flag) {
     if (bitmapId <= 0) return false;
-    if (buffer == UI_BUFFER_PRIMARY) return DrawById(bitmapId, Slot(kUISlotPrimary), RECT{}, rect, flag);
+    if (buffer == UI_BUFFER_PRIMARY) {
+        const bool drawn = DrawById(bitmapId, Slot(kUISlotPrimary), RECT{}, rect, flag);
+        if (drawn) ScreenDrawn(nullptr);
+        return drawn;
+    }
     Buffer* target = MemoryTarget(buffer);
     if (!target) return false;
     const bool drawn = DrawById(bitmapId, target, RECT{}, rect, false);

@@ -67,6 +67,9 @@ void UIGraphicsBlitOverlaysBuffer();
 // Clears and shows the primary buffer, then lets Windows draw on the screen.
 void UIGraphicsClearScreen();
 void UIGraphicsForceGDI(bool on);
+// While held (calls nest), what the controls draw is shown once, when the
+// last hold ends, rather than after every control.
+void UIGraphicsHoldScreen(bool hold);
 
 // The caller owns the palette; null when it cannot be loaded.
 Palette* UIGraphicsLoadPalette(int id);

@@ -342,6 +342,8 @@ void UIEnableControls(HWND, const _UI_CONTROL* first, bool enable) {
 void UIPaintControls(HWND, const _UI_CONTROL*) {
     UIMaster* master = Master();
     if (!master || !master->PaintControls() || !master->Window()) return;
+    // The screen is shown once, with the controls on it.
+    UIGraphicsHoldScreen(true);
     UIGraphicsForceGDI(false);
     UIGraphicsBlitBackgroundBuffer();
     UIGraphicsBlitOverlaysBuffer();
@@ -349,6 +351,7 @@ void UIPaintControls(HWND, const _UI_CONTROL*) {
     else UIGraphicsForceGDI(true);
     InvalidateRect(master->hWnd(), nullptr, FALSE);
     ForEach(nullptr, [](Panelwnd* control) { control->PaintPanelwnd(); });
+    UIGraphicsHoldScreen(false);
     ValidateRect(master->hWnd(), nullptr);
 }
 
