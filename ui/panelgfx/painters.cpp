@@ -65,6 +65,16 @@ void Triangle(HDC dc, POINT a, POINT b, POINT c, int brush) {
 // The enabled colour or the disabled one.
 int EnabledColour(HWND window) { return IsWindowEnabled(window) ? kGreen : kGrey; }
 
+// The painters that draw on every call: the control, its colour c by
+// whether it is enabled, kept as its paint state (0 enabled, 1 disabled).
+Panelwnd* Plain(HWND window, int* c) {
+    Panelwnd* control = Visible(window);
+    if (!control) return nullptr;
+    *c = EnabledColour(window);
+    control->SetPaint(*c == kGreen ? 0 : 1);
+    return control;
+}
+
 // The paint state of a button from its state and whether it is enabled;
 // true when it differs from the one drawn last (and is kept as drawn).
 bool NewButtonState(Panelwnd* control, HWND window, int* state) {
@@ -218,10 +228,9 @@ bool PanelgfxPushButtonThumb(HWND window, HDC dc, int) {
 }
 
 bool PanelgfxGroupBox(HWND window, HDC dc, int) {
-    Panelwnd* control = Visible(window);
+    int c = 0;
+    Panelwnd* control = Plain(window, &c);
     if (!control) return true;
-    const int c = EnabledColour(window);
-    control->SetPaint(c == kGreen ? 0 : 1);
     HGDIOBJ before = control->zFont() ? SelectObject(dc, control->zFont()) : nullptr;
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);
@@ -257,20 +266,16 @@ bool PanelgfxLine(HWND window, HDC dc, int) {
 }
 
 bool PanelgfxListBox(HWND window, HDC dc, int) {
-    Panelwnd* control = Visible(window);
-    if (!control) return true;
-    const int c = EnabledColour(window);
-    control->SetPaint(c == kGreen ? 0 : 1);
+    int c = 0;
+    if (!Plain(window, &c)) return true;
     RECT r = ClientOf(window);
     FrameBox(dc, RECT{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1}, c);
     return true;
 }
 
 bool PanelgfxComboBox(HWND window, HDC dc, int) {
-    Panelwnd* control = Visible(window);
-    if (!control) return true;
-    const int c = EnabledColour(window);
-    control->SetPaint(c == kGreen ? 0 : 1);
+    int c = 0;
+    if (!Plain(window, &c)) return true;
     const RECT r = ClientOf(window);
     Fill(dc, r, kBlack);
     FrameBox(dc, r, c);
@@ -284,10 +289,9 @@ bool PanelgfxComboBox(HWND window, HDC dc, int) {
 }
 
 bool PanelgfxScrollBar(HWND window, HDC dc, int) {
-    Panelwnd* control = Visible(window);
+    int c = 0;
+    Panelwnd* control = Plain(window, &c);
     if (!control) return true;
-    const int c = EnabledColour(window);
-    control->SetPaint(c == kGreen ? 0 : 1);
     const RECT r = ClientOf(window);
     Fill(dc, r, kBlack);
     FrameBox(dc, r, c);
@@ -325,10 +329,9 @@ bool PanelgfxScrollBar(HWND window, HDC dc, int) {
 }
 
 bool PanelgfxTrackBar(HWND window, HDC dc, int) {
-    Panelwnd* control = Visible(window);
+    int c = 0;
+    Panelwnd* control = Plain(window, &c);
     if (!control) return true;
-    const int c = EnabledColour(window);
-    control->SetPaint(c == kGreen ? 0 : 1);
     const RECT r = ClientOf(window);
     Fill(dc, r, kBlack);
     RECT channel{}, thumb{};
@@ -362,10 +365,8 @@ bool PanelgfxTrackBar(HWND window, HDC dc, int) {
 }
 
 bool PanelgfxUpDown(HWND window, HDC dc, int) {
-    Panelwnd* control = Visible(window);
-    if (!control) return true;
-    const int c = EnabledColour(window);
-    control->SetPaint(c == kGreen ? 0 : 1);
+    int c = 0;
+    if (!Plain(window, &c)) return true;
     RECT r = ClientOf(window);
     Fill(dc, r, kBlack);
     r.left += 2;

@@ -16,6 +16,7 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "tests/support/testsupport.h"
+#include "tests/ui/panelgfx/fixture.h"
 #include "ui/panelgfx/panelgfx.h"
 #include "ui/panelwnd/panelwnd.h"
 
@@ -58,16 +59,10 @@ int At(Buffer* buffer, int x, int y) {
     return static_cast<const uint8_t*>(buffer->GetMemoryPtr(false, false))[y * buffer->Pitch() + x];
 }
 
-class DisplayTest : public testing::Test {
+class DisplayTest : public FrontEndTest {
 protected:
     void SetUp() override {
-        setenv("VEXDATA", dir_.path().c_str(), 1);
-        ASSERT_TRUE(SettingsInit(dir_.file("vexsettings.ini").c_str()));
-        platform::SetDesktopMode({1024, 768, 16});
-        graphics::ResetDisplay();
-        PanelwndInit();
-        PanelgfxInit();
-        saved_ = G_fpMiscellaneous;
+        FrontEndTest::SetUp();
         G_fpMiscellaneous.DrawBitmapByID = DrawDouble;
         G_fpMiscellaneous.CreateShadowMap = ShadowDouble;
         G_fpMiscellaneous.CreateTheaterMap = TheatreDouble;
@@ -80,12 +75,7 @@ protected:
         while (Panelwnd* control = UIMaster::Instance()->Window()) delete control;
         UIGraphicsTerm(window_);
         DestroyWindow(window_);
-        G_fpMiscellaneous = saved_;
-        PanelgfxTerm();
-        PanelwndTerm();
-        graphics::ResetDisplay();
-        SettingsTerm();
-        unsetenv("VEXDATA");
+        FrontEndTest::TearDown();
     }
 
     bool Open(int width = 640, int height = 480) { return UIGraphicsInit(window_, width, height, 8, true, false); }
@@ -111,9 +101,7 @@ protected:
         return child;
     }
 
-    vextest::TempDir dir_;
     HWND window_ = nullptr;
-    _FP_MISCELLANEOUS saved_{};
 };
 
 TEST_F(DisplayTest, ScalesAndCentresTheWindowAndMakesEachBufferOnce) {

@@ -19,6 +19,7 @@
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "tests/support/testsupport.h"
+#include "tests/ui/panelgfx/fixture.h"
 #include "tools/uiart/uiartwriter.h"
 #include "ui/panelgfx/painters.h"
 #include "ui/panelgfx/panelgfx.h"
@@ -56,19 +57,11 @@ _UI_CONTROL Record(int type, int appearance, const char* className, DWORD style,
     return r;
 }
 
-class PaintersTest : public testing::Test {
+class PaintersTest : public FrontEndTest {
 protected:
+    PaintersTest() : FrontEndTest(true) {}
     void SetUp() override {
-        setenv("VEXDATA", dir_.path().c_str(), 1);
-        const std::string source = vextest::ReadFile(vextest::SourceDir() + "/data/fonts/e_font01.txt");
-        const std::vector<uint8_t> font = WriteFontFile(FontFromText(source));
-        vextest::WriteFile(dir_.file("E_FONT01.FNT"), std::string(font.begin(), font.end()));
-        ASSERT_TRUE(SettingsInit(dir_.file("vexsettings.ini").c_str()));
-        platform::SetDesktopMode({1024, 768, 16});
-        graphics::ResetDisplay();
-        PanelwndInit();
-        PanelgfxInit();
-        saved_ = G_fpMiscellaneous;
+        FrontEndTest::SetUp();
         G_fpMiscellaneous.DrawBitmapByID = DrawArt;
         g_images.clear();
         WNDCLASSA windowClass{};
@@ -78,13 +71,8 @@ protected:
     }
     void TearDown() override {
         Close();
-        G_fpMiscellaneous = saved_;
         UnregisterClassA("PaintersTestHost", nullptr);
-        PanelgfxTerm();
-        PanelwndTerm();
-        graphics::ResetDisplay();
-        SettingsTerm();
-        unsetenv("VEXDATA");
+        FrontEndTest::TearDown();
     }
 
     void Open(int width, int height) {
@@ -163,10 +151,8 @@ protected:
         EXPECT_TRUE(vextest::ReadFile(path) == bytes) << "differs from " << path;
     }
 
-    vextest::TempDir dir_;
     HWND host_ = nullptr;
     Palette* palette_ = nullptr;
-    _FP_MISCELLANEOUS saved_{};
     Panelwnd* last_ = nullptr;
     std::vector<std::unique_ptr<_UI_CONTROL>> records_;
 };
@@ -254,6 +240,25 @@ TEST_F(PaintersTest, OverlayTextCentredAndRightIsRightAligned) {
     const int green = Index(0, 255, 0);
     EXPECT_EQ(Count(RECT{100, 100, 400, 130}, green), 0);
     EXPECT_GT(Count(RECT{400, 100, 500, 130}, green), 0);
+}
+
+TEST_F(PaintersTest, AnImageRequestDrawsUnderTheControlAndShowsIt) {
+    Open(1024, 768);
+    Panelwnd* picture = Make(Record(UI_TYPE_BITMAP, 0, "STATIC", 0, 200, 100, 64, 32, 2007));
+    EXPECT_EQ(SendMessageA(picture->hWnd(), UM_SETIMAGE, UM_IMAGE_RESOURCE | UM_IMAGE_FLAG, 10215), TRUE);
+    EXPECT_EQ(At(210, 110), 5);  // the picture's paper, on the screen at once
+    EXPECT_EQ(SendMessageA(picture->hWnd(), UM_SETIMAGE, UM_IMAGE_RESOURCE | UM_IMAGE_FLAG, 10001), FALSE);
+    // A file name gets ".TGA" when it lacks it; a file that is not there is
+    // refused.
+    TgaPicture tga;
+    tga.width = 8, tga.height = 8, tga.type = 1;
+    tga.map = uiart::Palette();
+    tga.indices.assign(64, 11);
+    const std::vector<uint8_t> bytes = WriteTGA(tga);
+    vextest::WriteFile(dir_.file("MARK.TGA"), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(SendMessageA(picture->hWnd(), UM_SETIMAGE, UM_IMAGE_FLAG, reinterpret_cast<LPARAM>("MARK")), TRUE);
+    EXPECT_EQ(At(203, 103), 11);
+    EXPECT_EQ(SendMessageA(picture->hWnd(), UM_SETIMAGE, UM_IMAGE_FLAG, reinterpret_cast<LPARAM>("NONE")), FALSE);
 }
 
 // Every painted kind of control, the buttons in each of their states.
