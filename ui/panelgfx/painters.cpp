@@ -9,6 +9,7 @@
 #include "outside/settings/settings.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
+#include "platform/kernel.h"
 #include "platform/user.h"
 #include "ui/panelwnd/panelwnd.h"
 
