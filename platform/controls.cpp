@@ -124,9 +124,57 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// Paints an edit or list: the parent's colours for it (the WM_CTLCOLOR*
+// answer fills the client area), then its lines from the top, two pixels
+// in; the selected line of a list in reverse.
+void PaintLines(HWND window, UINT colourMessage, const std::vector<std::string>& lines, int selected, bool wrap,
+                const COLORREF* textColour) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    HBRUSH brush = nullptr;
+    if (HWND parent = GetParent(window))
+        brush = reinterpret_cast<HBRUSH>(
+            SendMessageA(parent, colourMessage, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window)));
+    RECT client{};
+    GetClientRect(window, &client);
+    if (brush) FillRect(dc, &client, brush);
+    if (textColour) SetTextColor(dc, *textColour);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    RECT line{client.left + 2, client.top + 2, client.right - 2, client.bottom};
+    for (size_t i = 0; i < lines.size() && line.top < client.bottom; ++i) {
+        const bool reverse = static_cast<int>(i) == selected;
+        const COLORREF ink = GetTextColor(dc);
+        if (reverse) {
+            HBRUSH bar = CreateSolidBrush(ink);
+            RECT row{client.left, line.top, client.right, line.top + metrics.tmHeight};
+            FillRect(dc, &row, bar);
+            DeleteObject(bar);
+            SetTextColor(dc, RGB(0, 0, 0));
+        }
+        const int height = DrawTextA(dc, lines[i].c_str(), -1, &line, wrap ? DT_WORDBREAK : DT_SINGLELINE);
+        if (reverse) SetTextColor(dc, ink);
+        line.top += std::max<int>(height, metrics.tmHeight);
+    }
+    EndPaint(window, &paint);
+}
+
 LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (Lifetime(window, message)) return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
+        case WM_PAINT: {
+            std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+            GetWindowTextA(window, text.data(), static_cast<int>(text.size()));
+            text.resize(text.size() - 1);
+            const auto style = static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE));
+            COLORREF colour = 0;
+            const bool own = WithModel(window, [&](Model& m) -> LRESULT {
+                colour = m.format.crTextColor;
+                return (m.format.dwMask & CFM_COLOR) != 0;
+            }) != 0;
+            PaintLines(window, WM_CTLCOLOREDIT, {text}, -1, (style & ES_MULTILINE) != 0, own ? &colour : nullptr);
+            return 0;
+        }
         case EM_LIMITTEXT:
             WithModel(window, [&](Model& m) -> LRESULT { return m.limit = wParam, 0; });
             return 0;
@@ -257,6 +305,17 @@ LRESULT Rows(HWND window, UINT request, WPARAM wParam, LPARAM lParam) {
 LRESULT ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (Lifetime(window, message)) return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
+        case WM_PAINT: {
+            std::vector<std::string> lines;
+            int selected = -1;
+            WithModel(window, [&](Model& m) -> LRESULT {
+                for (size_t i = size_t(std::max(0, m.top)); i < m.rows.size(); ++i) lines.push_back(m.rows[i].text);
+                selected = m.selection - std::max(0, m.top);
+                return 0;
+            });
+            PaintLines(window, WM_CTLCOLORLISTBOX, lines, selected, false, nullptr);
+            return 0;
+        }
         case LB_ADDSTRING: case LB_DELETESTRING: case LB_RESETCONTENT: case LB_SETCURSEL: case LB_GETCURSEL:
         case LB_GETTEXT: case LB_GETTEXTLEN: case LB_GETCOUNT: case LB_GETTOPINDEX: case LB_SETTOPINDEX:
         case LB_GETITEMDATA: case LB_SETITEMDATA: case LB_FINDSTRINGEXACT: {

@@ -114,6 +114,8 @@ LRESULT CALLBACK DemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         case UM_KEYUP:
             debug("STATUS: uidemo: UM_KEYUP(0x%02x, %d)\n", static_cast<int>(wParam), static_cast<int>(lParam));
             return 0;
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
         case WM_CTLCOLORSTATIC:
             return reinterpret_cast<LRESULT>(UIColorText(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), 1));
         case WM_TIMER:

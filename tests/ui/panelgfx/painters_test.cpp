@@ -39,7 +39,7 @@ bool DrawArt(DrawBitmapByIDRecord r) {
 }
 
 LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_CTLCOLORSTATIC)
+    if (message == WM_CTLCOLORSTATIC || message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX)
         return reinterpret_cast<LRESULT>(UIColorText(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), 1));
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -305,6 +305,11 @@ public:
         Panelwnd* track2 = Make(Record(UI_TYPE_TRACKBAR2, 0, "msctls_trackbar32", TBS_VERT, 800, 450, 40, 200, ++id));
         SendMessageA(track2->hWnd(), TBM_SETRANGE, FALSE, MAKELPARAM(0, 10));
         Make(Record(UI_TYPE_UPDOWN, 0, "msctls_updown32", 0, 880, 450, 24, 40, ++id));
+        Make(Record(UI_TYPE_EDIT, 0, "EDIT", 0, 340, 560, 200, 28, ++id), "Edit text");
+        Panelwnd* list = Make(Record(UI_TYPE_LISTBOX, 0, "LISTBOX", 0, 560, 560, 200, 100, ++id));
+        for (const char* row : {"First row", "Second row", "Third row"})
+            SendMessageA(list->hWnd(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+        SendMessageA(list->hWnd(), LB_SETCURSEL, 1, 0);
         Panelwnd* disabled = Make(Record(UI_TYPE_GROUPBOX, 0, "BUTTON", BS_GROUPBOX, 16, 560, 300, 80, ++id), "Disabled group");
         EnableWindow(disabled->hWnd(), FALSE);
         // The first button of each row has the focus in turn; the last one
