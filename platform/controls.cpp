@@ -90,7 +90,10 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             WithModel(window, [&](Model& m) -> LRESULT { return m.check = static_cast<int>(wParam), 0; });
             InvalidateRect(window, nullptr, TRUE);
             return 0;
-        case BM_GETSTATE: return WithModel(window, [](Model& m) -> LRESULT { return m.check | m.state; });
+        case BM_GETSTATE:
+            return WithModel(window, [window](Model& m) -> LRESULT {
+                return m.check | m.state | (GetFocus() == window ? BST_FOCUS : 0);
+            });
         case BM_SETSTATE:
             WithModel(window, [&](Model& m) -> LRESULT { return m.state = wParam ? BST_PUSHED : 0, 0; });
             return 0;
@@ -105,14 +108,73 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             NotifyParent(window, BN_CLICKED);
             return 0;
         }
-        case WM_LBUTTONUP: SendMessageA(window, BM_CLICK, 0, 0); return 0;
+        // Pressed, a button takes the focus and shows itself pushed until
+        // it is let go.
+        case WM_LBUTTONDOWN:
+            if ((static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE)) & 0xF) != BS_GROUPBOX) SetFocus(window);
+            WithModel(window, [](Model& m) -> LRESULT { return m.state = BST_PUSHED, 0; });
+            InvalidateRect(window, nullptr, TRUE);
+            return 0;
+        case WM_LBUTTONUP:
+            WithModel(window, [](Model& m) -> LRESULT { return m.state = 0, 0; });
+            InvalidateRect(window, nullptr, TRUE);
+            SendMessageA(window, BM_CLICK, 0, 0);
+            return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Paints an edit or list: the parent's colours for it (the WM_CTLCOLOR*
+// answer fills the client area), then its lines from the top, two pixels
+// in; the selected line of a list in reverse.
+void PaintLines(HWND window, UINT colourMessage, const std::vector<std::string>& lines, int selected, bool wrap,
+                const COLORREF* textColour) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    HBRUSH brush = nullptr;
+    if (HWND parent = GetParent(window))
+        brush = reinterpret_cast<HBRUSH>(
+            SendMessageA(parent, colourMessage, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window)));
+    RECT client{};
+    GetClientRect(window, &client);
+    if (brush) FillRect(dc, &client, brush);
+    if (textColour) SetTextColor(dc, *textColour);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    RECT line{client.left + 2, client.top + 2, client.right - 2, client.bottom};
+    for (size_t i = 0; i < lines.size() && line.top < client.bottom; ++i) {
+        const bool reverse = static_cast<int>(i) == selected;
+        const COLORREF ink = GetTextColor(dc);
+        if (reverse) {
+            HBRUSH bar = CreateSolidBrush(ink);
+            RECT row{client.left, line.top, client.right, line.top + metrics.tmHeight};
+            FillRect(dc, &row, bar);
+            DeleteObject(bar);
+            SetTextColor(dc, RGB(0, 0, 0));
+        }
+        const int height = DrawTextA(dc, lines[i].c_str(), -1, &line, wrap ? DT_WORDBREAK : DT_SINGLELINE);
+        if (reverse) SetTextColor(dc, ink);
+        line.top += std::max<int>(height, metrics.tmHeight);
+    }
+    EndPaint(window, &paint);
 }
 
 LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (Lifetime(window, message)) return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
+        case WM_PAINT: {
+            std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+            GetWindowTextA(window, text.data(), static_cast<int>(text.size()));
+            text.resize(text.size() - 1);
+            const auto style = static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE));
+            COLORREF colour = 0;
+            const bool own = WithModel(window, [&](Model& m) -> LRESULT {
+                colour = m.format.crTextColor;
+                return (m.format.dwMask & CFM_COLOR) != 0;
+            }) != 0;
+            PaintLines(window, WM_CTLCOLOREDIT, {text}, -1, (style & ES_MULTILINE) != 0, own ? &colour : nullptr);
+            return 0;
+        }
         case EM_LIMITTEXT:
             WithModel(window, [&](Model& m) -> LRESULT { return m.limit = wParam, 0; });
             return 0;
@@ -243,6 +305,17 @@ LRESULT Rows(HWND window, UINT request, WPARAM wParam, LPARAM lParam) {
 LRESULT ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (Lifetime(window, message)) return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
+        case WM_PAINT: {
+            std::vector<std::string> lines;
+            int selected = -1;
+            WithModel(window, [&](Model& m) -> LRESULT {
+                for (size_t i = size_t(std::max(0, m.top)); i < m.rows.size(); ++i) lines.push_back(m.rows[i].text);
+                selected = m.selection - std::max(0, m.top);
+                return 0;
+            });
+            PaintLines(window, WM_CTLCOLORLISTBOX, lines, selected, false, nullptr);
+            return 0;
+        }
         case LB_ADDSTRING: case LB_DELETESTRING: case LB_RESETCONTENT: case LB_SETCURSEL: case LB_GETCURSEL:
         case LB_GETTEXT: case LB_GETTEXTLEN: case LB_GETCOUNT: case LB_GETTOPINDEX: case LB_SETTOPINDEX:
         case LB_GETITEMDATA: case LB_SETITEMDATA: case LB_FINDSTRINGEXACT: {
@@ -335,12 +408,42 @@ LRESULT ScrollProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+constexpr int kTrackEnd = 8, kThumbHalf = 5;
+
+LRESULT TrackGeometry(HWND window, const Model& m, UINT message, WPARAM wParam, LPARAM lParam) {
+    RECT client{};
+    GetClientRect(window, &client);
+    const bool vertical = (GetWindowLongPtrA(window, GWL_STYLE) & TBS_VERT) != 0;
+    const int length = static_cast<int>(vertical ? client.bottom : client.right);
+    const int across = static_cast<int>(vertical ? client.right : client.bottom);
+    const int track = std::max(0, length - 2 * kTrackEnd);
+    const int range = m.maximum - m.minimum;
+    auto along = [&](int value) { return kTrackEnd + (range > 0 ? (value - m.minimum) * track / range : 0); };
+    auto place = [&](int from, int to, int side0, int side1) {
+        RECT r = vertical ? RECT{side0, from, side1, to} : RECT{from, side0, to, side1};
+        if (lParam) *reinterpret_cast<RECT*>(lParam) = r;
+        return LRESULT{0};
+    };
+    if (message == TBM_GETCHANNELRECT) return place(kTrackEnd, length - kTrackEnd, across / 2 - 2, across / 2 + 2);
+    if (message == TBM_GETTHUMBRECT) {
+        const int at = along(m.position);
+        return place(at - kThumbHalf, at + kThumbHalf, 2, across - 2);
+    }
+    const int index = static_cast<int>(wParam);
+    if (index < 0 || index >= range - 1) return -1;
+    return along(m.minimum + index + 1);
+}
+
 LRESULT TrackProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (Lifetime(window, message)) return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
         case TBM_GETPOS: return WithModel(window, [](Model& m) -> LRESULT { return m.position; });
         case TBM_GETRANGEMIN: return WithModel(window, [](Model& m) -> LRESULT { return m.minimum; });
         case TBM_GETRANGEMAX: return WithModel(window, [](Model& m) -> LRESULT { return m.maximum; });
+        case TBM_GETCHANNELRECT:
+        case TBM_GETTHUMBRECT:
+        case TBM_GETTICPOS:
+            return WithModel(window, [&](Model& m) -> LRESULT { return TrackGeometry(window, m, message, wParam, lParam); });
         case TBM_SETPOS:
             WithModel(window, [&](Model& m) -> LRESULT { return m.position = Clamp(m, static_cast<int>(lParam)), 0; });
             if (wParam) InvalidateRect(window, nullptr, TRUE);

@@ -21,6 +21,7 @@
 #define BST_UNCHECKED 0
 #define BST_CHECKED 1
 #define BST_PUSHED 4
+#define BST_FOCUS 8
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
 #define BM_GETSTATE 0x00F2
@@ -132,6 +133,14 @@ BOOL GetScrollRange(HWND window, int bar, int* minimum, int* maximum);
 #define TBM_GETRANGEMAX (WM_USER + 2)
 #define TBM_SETPOS (WM_USER + 5)
 #define TBM_SETRANGE (WM_USER + 6)
+#define TBM_GETTICPOS (WM_USER + 15)
+#define TBM_GETTHUMBRECT (WM_USER + 25)
+#define TBM_GETCHANNELRECT (WM_USER + 26)
+#define TBS_VERT 0x0002
+// The track bar's geometry: a channel 8 pixels in from both ends, 4 wide
+// across the middle; a thumb 10 pixels long, 2 in from the sides; the
+// ticks between the ends evenly over the range (index 0 the one past the
+// minimum).
 
 #define UDM_SETRANGE (WM_USER + 101)
 #define UDM_GETRANGE (WM_USER + 102)

@@ -3,6 +3,7 @@
 // Headless: nothing is drawn.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/wintypes.h"
@@ -205,3 +206,81 @@ namespace platform {
 std::vector<RGBQUAD> DibColors(HBITMAP bitmap);
 
 }  // namespace platform
+
+// ---- drawing -------------------------------------------------------------------
+//
+// What a window's context draws lands on the screen surface, when one is
+// set: 8-bit pixels, the colours matched to the nearest of its palette,
+// clipped to the window's client area. Other contexts draw nothing.
+
+namespace platform {
+
+struct ScreenSurface {
+    uint8_t* pixels = nullptr;  // top-down rows of palette indices
+    int width = 0, height = 0, pitch = 0;
+    const PALETTEENTRY* colours = nullptr;  // 256 entries; null matches greys
+    HWND origin = nullptr;                  // the window whose client (0, 0) is pixel (0, 0)
+    // Called when a window's context that drew is released.
+    void (*drawn)(void* user) = nullptr;
+    void* user = nullptr;
+};
+// Not copied: the surface must outlive its use; null stops the drawing.
+void SetScreenSurface(const ScreenSurface* surface);
+
+// The glyphs of every font: a cell of width x height; a font of height h
+// draws them scaled by h / height (at least 1), each glyph as wide as its
+// pixels and one column more, bold ones a column wider still.
+struct GlyphSet {
+    int width = 0, height = 0;
+    bool (*covers)(const void* font, unsigned char code) = nullptr;
+    bool (*pixel)(const void* font, unsigned char code, int x, int y) = nullptr;
+    const void* font = nullptr;
+};
+void SetGlyphSet(const GlyphSet* glyphs);
+
+}  // namespace platform
+
+COLORREF SetBkColor(HDC dc, COLORREF color);
+COLORREF GetBkColor(HDC dc);
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+// Outline in the pen, inside in the brush; right and bottom exclusive.
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height);
+BOOL Polygon(HDC dc, const POINT* points, int count);
+
+#define DT_TOP 0x0
+#define DT_LEFT 0x0
+#define DT_CENTER 0x1
+#define DT_RIGHT 0x2
+#define DT_VCENTER 0x4
+#define DT_BOTTOM 0x8
+#define DT_WORDBREAK 0x10
+#define DT_SINGLELINE 0x20
+#define DT_NOCLIP 0x100
+#define DT_CALCRECT 0x400
+struct DRAWTEXTPARAMS {
+    UINT cbSize;
+    int iTabLength;
+    int iLeftMargin;
+    int iRightMargin;
+    UINT uiLengthDrawn;
+};
+// DT_VCENTER and DT_BOTTOM only with DT_SINGLELINE; count -1: up to the
+// terminator. The height of the text drawn, 0 on failure.
+int DrawTextExA(HDC dc, LPSTR text, int count, LPRECT rect, UINT format, DRAWTEXTPARAMS* params);
+int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
+
+struct TEXTMETRICA {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+};
+BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size);

@@ -140,6 +140,13 @@ int GetSystemMetrics(int index) {
     switch (index) {
         case SM_CXSCREEN: return mode.width;
         case SM_CYSCREEN: return mode.height;
+        // The scroll bars' arrows and thumbs.
+        case SM_CXVSCROLL:
+        case SM_CYHSCROLL:
+        case SM_CYVSCROLL:
+        case SM_CXHSCROLL:
+        case SM_CYVTHUMB:
+        case SM_CXHTHUMB: return 16;
         default: return 0;
     }
 }

@@ -1,6 +1,7 @@
 // Window classes, windows, painting, focus and activation.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "outside/corekit/corekit.h"
 #include "platform/controls.h"
@@ -333,15 +334,27 @@ namespace platform::detail {
 namespace {
 
 // The STATIC control: its text is kept, and painting asks the parent for
-// colours (WM_CTLCOLORSTATIC) as Windows does; headless, nothing is drawn.
+// colours (WM_CTLCOLORSTATIC) as Windows does, fills with the brush it
+// answers and draws the text by the style's alignment, word-wrapped.
 LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT: {
             PAINTSTRUCT paint;
             HDC dc = BeginPaint(window, &paint);
+            HBRUSH brush = nullptr;
             if (HWND parent = GetParent(window)) {
-                SendMessageA(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window));
+                brush = reinterpret_cast<HBRUSH>(SendMessageA(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                              reinterpret_cast<LPARAM>(window)));
             }
+            RECT client{};
+            GetClientRect(window, &client);
+            if (brush) FillRect(dc, &client, brush);
+            std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+            GetWindowTextA(window, text.data(), static_cast<int>(text.size()));
+            const auto style = static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE));
+            const UINT align = (style & SS_RIGHT) ? DT_RIGHT : (style & SS_CENTER) ? DT_CENTER : DT_LEFT;
+            if (HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(window, WM_GETFONT, 0, 0))) SelectObject(dc, font);
+            DrawTextA(dc, text.c_str(), -1, &client, align | DT_WORDBREAK);
             EndPaint(window, &paint);
             return 0;
         }

@@ -9,6 +9,7 @@
 #include "platform/controls.h"
 #include "platform/module.h"
 #include "platform/user.h"
+#include "ui/panelgfx/panelgfx.h"
 #include "ui/panelsvc/panelsvc.h"
 #include "ui/panelwnd/panelwnd.h"
 
@@ -21,6 +22,8 @@ constexpr const char* kHostModule = "PANELHUB.DLL";
 // Network traffic and the hover animations, every 100 ms.
 constexpr UINT_PTR kTickTimer = 1001;
 constexpr UINT kTickMs = 100;
+// The front end's screens are palettised.
+constexpr int kDepth = 8;
 
 HWND g_main = nullptr;
 
@@ -45,6 +48,7 @@ void EndFrontEnd(HWND window) {
     KillTimer(window, kTickTimer);
     UIFreeScreen();
     if (UIMaster* master = UIMaster::Instance()) master->DestroyToolTip();
+    UIGraphicsTerm(window);
     if (UIResources* resources = UIResources::Instance()) resources->Free();
     SendMessageA(g_main, kHostNoticeWindow, 0, 0);
     DestroyWindow(window);
@@ -72,6 +76,8 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
                 return 0;
             }
             break;
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
         case WM_CTLCOLORSTATIC:
             return reinterpret_cast<LRESULT>(UIColorText(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), 1));
         case WM_CLOSE:
@@ -126,12 +132,11 @@ int PanelhubRunFrontEnd(HINSTANCE instance, HWND mainWindow, int screen, int par
     master->SethModule(module);
     master->SethInstance(instance);
     master->SetScreenResolution(ResolutionOf(client.right));
-    // The drawing library's display set-up sets these once it lands.
-    master->SetRatioX(client.right / 1024.0);
-    master->SetRatioY(client.bottom / 768.0);
     master->SetExitCode(0);
     UIResources::Instance()->Load(window, module);
     master->CreateToolTip();
+    if (!UIGraphicsInit(window, client.right, client.bottom, kDepth, true, true))
+        debug("ERROR: panelhub: the front end's display cannot be opened; nothing is drawn\n");
     SetTimer(window, kTickTimer, kTickMs, nullptr);
     debug("STATUS: panelhub: front end window %d x %d, first screen %d (%d)\n", client.right, client.bottom, screen,
           parameter);

@@ -92,9 +92,10 @@ inline std::vector<Rgb> Decode(const std::string& bytes, int width, int height) 
     return out;
 }
 
-// Compares the frame with tests/render/golden/<name>.
-inline void ExpectNearKeptFrame(const std::string& name, const Frame& frame) {
-    const std::string path = vextest::SourceDir() + "/tests/render/golden/" + name;
+// Compares the frame with <folder>/<name> (folder from the source tree).
+inline void ExpectNearKeptFrame(const std::string& name, const Frame& frame,
+                                const std::string& folder = "tests/render/golden") {
+    const std::string path = vextest::SourceDir() + "/" + folder + "/" + name;
     const std::vector<uint8_t> encoded = Encode(frame);
     if (const char* update = std::getenv("VEX_UPDATE_GOLDEN"); update && *update == '1')
         vextest::WriteFile(path, std::string(encoded.begin(), encoded.end()));

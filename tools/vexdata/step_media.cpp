@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "outside/corekit/corekit.h"
+#include "outside/graphics/font.h"
 #include "outside/graphics/primitives.h"
 #include "outside/graphics/writers.h"
 #include "outside/jpeg/writers.h"
@@ -17,10 +18,12 @@
 #include "tools/lib/vextools.h"
 #include "tools/vexdata/archive.h"
 #include "tools/nob/nobwriter.h"
+#include "tools/uiart/uiartwriter.h"
 
 namespace {
 
 constexpr const char* kCursorSource = "art/cursors.txt";
+constexpr const char* kFontSource = "fonts/e_font01.txt";
 constexpr int kCursorSide = 32;
 constexpr int kPictures = 16;
 constexpr int kPictureWidth = 256, kPictureHeight = 128;
@@ -184,8 +187,19 @@ bool WriteTheatreMap(vextools::Context& context) {
     return vexdata::WriteArchive(context, map, "map01.nob");
 }
 
+// The front end's art (tools/uiart), its ids written with the flight's
+// progress font.
+static_assert(uiart::kVersionId == kUIArtVersionId);
+
+bool WriteUIArt(vextools::Context& context) {
+    std::string text;
+    if (!vextools::ReadFile(context.SourcePath(kFontSource), text)) return false;
+    const Font font = FontFromText(text);
+    return vexdata::WriteArchive(context, uiart::Archive(font.charCount ? &font : nullptr, kUIArtVersion), "uiart.nob");
+}
+
 bool BuildMedia(vextools::Context& context) {
-    return WriteVersionArchive(context, "uiart.nob", kUIArtVersionId) &&
+    return WriteUIArt(context) &&
            WriteVersionArchive(context, "uiani.nob", kUIAniVersionId) && WriteFlyArt(context) &&
            WriteTheatreMap(context);
 }

@@ -11,6 +11,7 @@
 #include "outside/lobbykit/lobbykit.h"
 #include "outside/settings/settings.h"
 #include "platform/module.h"
+#include "ui/panelgfx/panelgfx.h"
 #include "ui/panelsvc/gfxseam.h"
 #include "ui/panelwnd/panelwnd.h"
 #include "ui/paneltab/paneltab.h"
@@ -79,7 +80,7 @@ struct Ring {
 
 Ring<int> g_screens, g_data;
 Ring<const _UI_CONTROL*> g_controls;
-HPALETTE g_palette = nullptr;
+Palette* g_palette = nullptr;
 
 UIMaster* Master() { return UIMaster::Instance(); }
 
@@ -233,7 +234,7 @@ void UILoadScreen(HWND window, int screen, bool push, int data) {
             if (row->background != previousBackground) UIGraphicsClearScreen();
             if (row->background > 0) {
                 RECT all{0, 0, SystemSettings::PSRx(), SystemSettings::PSRy()};
-                UIGraphicsBlitRESFile(0, row->background, &all, false);
+                UIGraphicsBlitRESFile(nullptr, row->background, all, UI_BUFFER_BACKGROUND, false);
             }
         }
         UICreateControls(window, getScreen(), row->animation, data);
@@ -353,6 +354,8 @@ void UIEnableControls(HWND, const _UI_CONTROL* first, bool enable) {
 void UIPaintControls(HWND, const _UI_CONTROL*) {
     UIMaster* master = Master();
     if (!master || !master->PaintControls() || !master->Window()) return;
+    // The screen is shown once, with the controls on it.
+    UIGraphicsHoldScreen(true);
     UIGraphicsForceGDI(false);
     UIGraphicsBlitBackgroundBuffer();
     UIGraphicsBlitOverlaysBuffer();
@@ -360,6 +363,7 @@ void UIPaintControls(HWND, const _UI_CONTROL*) {
     else UIGraphicsForceGDI(true);
     InvalidateRect(master->hWnd(), nullptr, FALSE);
     ForEach(nullptr, [](Panelwnd* control) { control->PaintPanelwnd(); });
+    UIGraphicsHoldScreen(false);
     ValidateRect(master->hWnd(), nullptr);
 }
 
@@ -434,7 +438,26 @@ int UIDefaultExitButtonHandler(HWND window) {
     return IDYES;
 }
 
+namespace {
+constexpr int kScreenOfLocation[] = {5, 13, 14, 15, 17};
+}
+
 int UIScreenFromSaveGameLocation(int location) {
-    constexpr int kScreenOfLocation[] = {5, 13, 14, 15, 17};
     return location >= 0 && location < 5 ? kScreenOfLocation[location] : UI_SCREEN_MENU;
+}
+
+int UISaveGameLocationOfScreen(int screen) {
+    for (int location = 0; location < 5; ++location)
+        if (kScreenOfLocation[location] == screen) return location;
+    return -1;
+}
+
+int UINewSaveGameNumber() {
+    for (int n = kUIFirstSaveNumber; n <= kUILastSaveNumber; ++n) {
+        char airWing[81], campaign[81];
+        std::snprintf(airWing, sizeof airWing, "AirWingSettings_%.4d.Tag", n);
+        std::snprintf(campaign, sizeof campaign, "TESSELSettings_%.4d.Tag", n);
+        if (!FileSettings::Find(airWing, false) && !FileSettings::Find(campaign, false)) return n;
+    }
+    return -1;
 }

@@ -7,6 +7,8 @@
 #include "ui/panelwnd/uicontrol.h"
 
 constexpr int kUIRingSize = 32;
+// F10 saves the screen to the first free "SNAP0000.BMP" ... below this.
+constexpr int kUISnapshots = 100000;
 constexpr int kUICallsigns = 40;
 constexpr int kUIFirstCallsignString = 5376;
 
@@ -66,6 +68,14 @@ void UIDefaultOptionsButtonHandler(HWND window);
 int UIDefaultExitButtonHandler(HWND window);
 // The screen a saved game of the location (0-4) resumes at; 1 for others.
 int UIScreenFromSaveGameLocation(int location);
+// The saved-game location of a screen (5, 13, 14, 15, 17 give 0-4); -1 for
+// a screen that cannot be saved.
+int UISaveGameLocationOfScreen(int screen);
+// The first number from 21 to 9999 that neither "AirWingSettings_%.4d.Tag"
+// nor "TESSELSettings_%.4d.Tag" is found for; -1 when every one is taken
+// (a new saved game is then refused rather than written over number 9999).
+constexpr int kUIFirstSaveNumber = 21, kUILastSaveNumber = 9999;
+int UINewSaveGameNumber();
 
 // ---- the control procedures --------------------------------------------------------
 

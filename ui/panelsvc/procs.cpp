@@ -1,13 +1,17 @@
 // The control window procedures: each framework control's requests by its
-// kind, and the keys and mouse events every control turns into messages to
-// its screen. Painting stays with the replaced procedure until the drawing
-// library's painters land.
+// kind, its painting by the drawing library's painters, and the keys and
+// mouse events every control turns into messages to its screen.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
+#include <strings.h>
 
+#include "outside/corekit/corekit.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
+#include "ui/panelgfx/painters.h"
+#include "ui/panelgfx/panelgfx.h"
 #include "ui/panelsvc/panelsvc.h"
 #include "ui/panelwnd/panelwnd.h"
 
@@ -41,10 +45,24 @@ std::string WindowText(HWND window) {
     return text;
 }
 
-LRESULT SetImage(HWND window, WPARAM, LPARAM) {
-    // No image is drawn before the drawing library's blits exist.
+// Draws an image (a resource id, or a TGA file's name) into the overlays
+// buffer over the control's actual rectangle.
+LRESULT SetImage(Panelwnd* control, HWND window, WPARAM wParam, LPARAM lParam) {
+    bool drawn = false;
+    if (control) {
+        const RECT area{control->ActualX(), control->ActualY(), control->ActualX() + control->ActualCX(),
+                        control->ActualY() + control->ActualCY()};
+        const bool flag = (wParam & UM_IMAGE_FLAG) != 0;
+        if (wParam & UM_IMAGE_RESOURCE) {
+            drawn = UIGraphicsBlitRESFile(window, static_cast<int>(lParam), area, UI_BUFFER_OVERLAYS, flag);
+        } else if (const char* name = reinterpret_cast<const char*>(lParam)) {
+            std::string file = name;
+            if (!strcasestr(name, ".TGA")) file += ".TGA";
+            drawn = UIGraphicsBlitBMPFile(window, file.c_str(), area, UI_BUFFER_OVERLAYS, flag);
+        }
+    }
     InvalidateRect(window, nullptr, TRUE);
-    return FALSE;
+    return drawn ? TRUE : FALSE;
 }
 
 LRESULT GetInt(HWND window) { return GetDlgItemInt(GetParent(window), IdOf(window), nullptr, FALSE); }
@@ -72,6 +90,18 @@ POINT CursorInParent(HWND window) {
     POINT origin{0, 0};
     ClientToScreen(GetParent(window), &origin);
     return POINT{point.x - origin.x, point.y - origin.y};
+}
+
+// The screen to the first free "SNAP%04d.BMP".
+void SaveSnapshot() {
+    for (int n = 0; n < kUISnapshots; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "SNAP%04d.BMP", n);
+        if (access(name, F_OK) == 0) continue;
+        UIGraphicsSaveToFile(name);
+        debug("STATUS: Screenshot: %s\n", name);
+        return;
+    }
 }
 
 LRESULT CommonProc(Panelwnd* control, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -108,6 +138,18 @@ LRESULT CommonProc(Panelwnd* control, HWND window, UINT message, WPARAM wParam, 
                     UIShowControls(parent, nullptr, SW_HIDE);
                     UIShowControls(parent, nullptr, SW_SHOW);
                     break;
+                case VK_F3: UIGraphicsForceGDI(true); break;
+                case VK_F4: UIGraphicsForceGDI(false); break;
+                case VK_F5: UIGraphicsFlipPrimaryBuffer(); break;
+                case VK_F6:
+                    UIGraphicsBlitOverlaysBuffer();
+                    UIGraphicsFlipPrimaryBuffer();
+                    break;
+                case VK_F7:
+                    UIGraphicsBlitBackgroundBuffer();
+                    UIGraphicsFlipPrimaryBuffer();
+                    break;
+                case VK_F10: SaveSnapshot(); break;
                 case VK_F11:
                 case VK_F12: MessageBeep(MB_ICONASTERISK); break;
                 default: return SendMessageA(parent, message, wParam, lParam);
@@ -158,10 +200,49 @@ LRESULT CommonProc(Panelwnd* control, HWND window, UINT message, WPARAM wParam, 
     return Replaced(control, window, message, wParam, lParam);
 }
 
+using Painter = bool (*)(HWND, HDC, int);
+
+// Paints the control between BeginPaint and EndPaint; a null painter
+// draws nothing.
+LRESULT PaintWith(HWND window, Painter painter, int argument) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    if (painter && dc) painter(window, dc, argument);
+    EndPaint(window, &paint);
+    return 0;
+}
+
+Painter ButtonPainter(Panelwnd* control, int* argument) {
+    if (!control) return nullptr;
+    *argument = control->Appearance();
+    if (control->Type() == UI_TYPE_GROUPBOX) return *argument = 0, PanelgfxGroupBox;
+    if (control->Type() == UI_TYPE_LINE) return *argument = 0, PanelgfxLine;
+    if (control->Panelgfx()) return control->Panelgfx();
+    switch (control->Appearance()) {
+        case 1: return PanelgfxPushButton2D;
+        case 2: return PanelgfxCheckBox;
+        case 3: return PanelgfxRadioButton;
+        case 4: return PanelgfxPushButtonThumb;
+        case 5: return *argument = 0, PanelgfxOverlayText;
+    }
+    return nullptr;
+}
+
 LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Panelwnd* control = ControlOf(window);
+    const int type = control ? control->Type() : 0;
     switch (message) {
-        case UM_SETIMAGE: return SetImage(window, wParam, lParam);
+        case WM_NCPAINT: return 0;
+        case WM_PAINT:
+            if (type == UI_TYPE_BITMAP) {
+                PaintWith(window, nullptr, 0);
+                UIGraphicsBlitBMPHwnd(window);
+                return 0;
+            }
+            if (type == UI_TYPE_OVERLAYTEXT) return PaintWith(window, PanelgfxOverlayText, 0);
+            if (type == UI_TYPE_MESSAGEBOX) return PaintWith(window, PanelgfxMessageBox, 0);
+            break;
+        case UM_SETIMAGE: return SetImage(control, window, wParam, lParam);
         case UM_GETINT: return GetInt(window);
         case UM_SETINT: return SetInt(window, lParam);
         case UM_GETTEXT: return CopyOut(WindowText(window), wParam, lParam);
@@ -173,7 +254,13 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Panelwnd* control = ControlOf(window);
     switch (message) {
-        case UM_SETIMAGE: return SetImage(window, wParam, lParam);
+        case WM_NCPAINT: return 0;
+        case WM_PAINT: {
+            int argument = 0;
+            Painter painter = ButtonPainter(control, &argument);
+            return PaintWith(window, painter, argument);
+        }
+        case UM_SETIMAGE: return SetImage(control, window, wParam, lParam);
         case UM_GETVALUE: return Replaced(control, window, BM_GETCHECK, 0, 0);
         case UM_SETVALUE: {
             const LRESULT checked = Replaced(control, window, BM_GETCHECK, 0, 0);
@@ -270,12 +357,16 @@ LRESULT ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT ComboProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCPAINT) return 0;
+    if (message == WM_PAINT) return PaintWith(window, PanelgfxComboBox, 0);
     return RowRequest(ControlOf(window), window, true, message, wParam, lParam);
 }
 
 LRESULT ScrollProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Panelwnd* control = ControlOf(window);
     switch (message) {
+        case WM_NCPAINT: return 0;
+        case WM_PAINT: return PaintWith(window, PanelgfxScrollBar, 0);
         case UM_SETRANGE: SetScrollRange(window, SB_CTL, static_cast<int>(wParam), static_cast<int>(lParam), FALSE); return 0;
         case UM_GETVALUE: return GetScrollPos(window, SB_CTL);
         case UM_SETVALUE: SetScrollPos(window, SB_CTL, static_cast<int>(lParam), TRUE); return 0;
@@ -307,6 +398,8 @@ LRESULT ScrollProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT TrackProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Panelwnd* control = ControlOf(window);
     switch (message) {
+        case WM_NCPAINT: return 0;
+        case WM_PAINT: return PaintWith(window, PanelgfxTrackBar, 0);
         case UM_SETRANGE:
             Replaced(control, window, TBM_SETRANGE, FALSE, MAKELPARAM(LOWORD(wParam), LOWORD(lParam)));
             return 0;
@@ -326,6 +419,8 @@ LRESULT TrackProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Panelwnd* control = ControlOf(window);
     switch (message) {
+        case WM_NCPAINT: return 0;
+        case WM_PAINT: return PaintWith(window, PanelgfxUpDown, 0);
         case UM_SETRANGE:
             Replaced(control, window, UDM_SETRANGE, 0, MAKELPARAM(LOWORD(lParam), LOWORD(wParam)));
             return 0;

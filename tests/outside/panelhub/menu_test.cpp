@@ -8,8 +8,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 #include <string>
 
+#include "outside/graphics/palette.h"
+#include "tests/render/golden.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -46,6 +51,32 @@ int RunVexsim(vextest::TempDir& run, const std::string& script) {
 
 size_t At(const std::string& log, const std::string& line) { return log.find(line); }
 
+// An 8-bit BMP as the screenshot writes it, reduced as the kept frames are.
+bool ReducedShot(const std::string& bytes, goldenframe::Frame* frame) {
+    if (bytes.size() < 54 + 1024 || bytes[0] != 'B') return false;
+    uint32_t offset = 0;
+    int32_t width = 0, height = 0;
+    uint16_t bits = 0;
+    std::memcpy(&offset, bytes.data() + 10, 4);
+    std::memcpy(&width, bytes.data() + 18, 4);
+    std::memcpy(&height, bytes.data() + 22, 4);
+    std::memcpy(&bits, bytes.data() + 28, 2);
+    const size_t pitch = (size_t(width) + 3) / 4 * 4;
+    if (bits != 8 || width <= 0 || height <= 0 || offset + pitch * size_t(height) > bytes.size()) return false;
+    std::vector<uint8_t> colours;
+    for (int i = 0; i < 256; ++i) {
+        const auto* q = reinterpret_cast<const uint8_t*>(bytes.data()) + 54 + 4 * i;
+        colours.insert(colours.end(), {q[2], q[1], q[0], 0});
+    }
+    std::unique_ptr<Palette> palette(Palette::FromBinary(colours.data(), 256, kFormatRGB, colours.size()));
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(pixels.data() + size_t(y) * size_t(width), bytes.data() + offset + size_t(height - 1 - y) * pitch,
+                    size_t(width));
+    *frame = goldenframe::Reduced(pixels.data(), width, height, *palette);
+    return palette != nullptr;
+}
+
 TEST(FrontEndHost, TheMenuScriptRefusesAMissingScreenAndExits) {
     vextest::TempDir run;
     EXPECT_EQ(RunVexsim(run, vextest::SourceDir() + "/data/input/menu.txt"), 0);
@@ -65,6 +96,11 @@ TEST(FrontEndHost, TheMenuScriptRefusesAMissingScreenAndExits) {
     EXPECT_LT(asked, ended);
     EXPECT_LT(ended, main);  // 0x2003 comes after the window is gone
     EXPECT_EQ(At(log, "ERROR"), std::string::npos) << log;
+    // The menu as drawn, with the focus on the button clicked.
+    ASSERT_NE(At(log, "STATUS: Screenshot: SNAP0000.BMP"), std::string::npos) << log;
+    goldenframe::Frame frame;
+    ASSERT_TRUE(ReducedShot(vextest::ReadFile(run.file("SNAP0000.BMP")), &frame));
+    goldenframe::ExpectNearKeptFrame("menu.bmp", frame, "tests/ui/golden");
 }
 
 }  // namespace

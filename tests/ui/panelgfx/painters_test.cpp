@@ -1,0 +1,334 @@
+// The control painters on the front end's screen, headless: paint states,
+// what a state draws and what an unchanged one does not, and kept frames of
+// a sample screen of every kind of painted control.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "outside/graphics/buffer.h"
+#include "outside/graphics/headless.h"
+#include "outside/graphics/writers.h"
+#include "outside/hostlink/hostlink.h"
+#include "outside/settings/settings.h"
+#include "platform/controls.h"
+#include "platform/display.h"
+#include "platform/gdi.h"
+#include "platform/user.h"
+#include "tests/support/testsupport.h"
+#include "tests/ui/panelgfx/fixture.h"
+#include "tools/uiart/uiartwriter.h"
+#include "ui/panelgfx/painters.h"
+#include "ui/panelgfx/panelgfx.h"
+#include "ui/panelsvc/panelsvc.h"
+#include "ui/panelwnd/panelwnd.h"
+
+namespace {
+
+std::vector<int> g_images;
+
+// The program's bitmap call over the data set's own images.
+bool DrawArt(DrawBitmapByIDRecord r) {
+    g_images.push_back(r.what);
+    static const std::vector<uiart::Image> images = uiart::Images(nullptr);
+    const RECT& d = r.destination;
+    return uiart::DrawImage(images, r.what, r.target, d.left, d.top, d.right, d.bottom);
+}
+
+LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CTLCOLORSTATIC || message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX)
+        return reinterpret_cast<LRESULT>(UIColorText(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), 1));
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+_UI_CONTROL Record(int type, int appearance, const char* className, DWORD style, int x, int y, int cx, int cy, int id) {
+    _UI_CONTROL r{};
+    r.check = kUIControlCheck;
+    r.type = type;
+    r.appearance = appearance;
+    r.className = className;
+    r.style = WS_CHILD | style;
+    r.x = x, r.y = y, r.cx = cx, r.cy = cy;
+    r.id = id;
+    r.textColor = r.backColor = -1;
+    return r;
+}
+
+class PaintersTest : public FrontEndTest {
+protected:
+    PaintersTest() : FrontEndTest(true) {}
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        G_fpMiscellaneous.DrawBitmapByID = DrawArt;
+        g_images.clear();
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = HostProc;
+        windowClass.lpszClassName = "PaintersTestHost";
+        RegisterClassA(&windowClass);
+    }
+    void TearDown() override {
+        Close();
+        UnregisterClassA("PaintersTestHost", nullptr);
+        FrontEndTest::TearDown();
+    }
+
+    void Open(int width, int height) {
+        host_ = CreateWindowExA(0, "PaintersTestHost", "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                                nullptr, nullptr);
+        UIMaster::Instance()->SethWnd(host_);
+        UIResources::Instance()->Load(host_, nullptr);
+        ASSERT_TRUE(UIGraphicsInit(host_, width, height, 8, true, false));
+        const std::vector<uint8_t> colours = WritePaletteData(uiart::Palette());
+        palette_ = Palette::FromBinary(colours.data(), Palette::kMaxEntries, kFormatRGB, colours.size());
+        UIGraphicsSetPalette(palette_);
+    }
+    void Close() {
+        while (Panelwnd* control = UIMaster::Instance()->Window()) {
+            control->DestroyPanelwnd();
+            delete control;
+        }
+        last_ = nullptr;
+        if (host_) {
+            UIGraphicsTerm(host_);
+            UIGraphicsFreePalette(palette_);
+            UIResources::Instance()->Free();
+            DestroyWindow(host_);
+        }
+        host_ = nullptr;
+        palette_ = nullptr;
+    }
+
+    // Makes, sizes and shows a control as the services library does.
+    Panelwnd* Make(const _UI_CONTROL& record, const char* text = nullptr) {
+        records_.push_back(std::make_unique<_UI_CONTROL>(record));
+        auto* control = new Panelwnd(records_.back().get());
+        if (last_ && last_ != control) {
+            last_->SetNext(control);
+            control->SetPrev(last_);
+        }
+        last_ = control;
+        control->SethWndParent(host_);
+        control->CreatePanelwnd(UIControlProcedure(control->Type()));
+        control->SizePanelwnd();
+        if (text) SetWindowTextA(control->hWnd(), text);
+        control->ShowPanelwnd(SW_SHOW);
+        return control;
+    }
+
+    void Paint(Panelwnd* control) { control->PaintPanelwnd(); }
+    // A repaint that keeps the stored paint state.
+    void Repaint(Panelwnd* control) {
+        InvalidateRect(control->hWnd(), nullptr, FALSE);
+        UpdateWindow(control->hWnd());
+    }
+
+    Buffer* Screen() { return UIBufferSlot(kUISlotPrimary); }
+    uint8_t* Pixels() { return static_cast<uint8_t*>(Screen()->GetMemoryPtr(false, false)); }
+    int At(int x, int y) { return Pixels()[y * Screen()->Pitch() + x]; }
+    int Index(uint8_t r, uint8_t g, uint8_t b) { return uiart::Nearest(uiart::Palette(), r, g, b); }
+    // Pixels of the index inside the rectangle.
+    int Count(RECT r, int index) {
+        int n = 0;
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x) n += At(x, y) == index;
+        return n;
+    }
+    RECT Area(Panelwnd* c) {
+        return RECT{c->ActualX(), c->ActualY(), c->ActualX() + c->ActualCX(), c->ActualY() + c->ActualCY()};
+    }
+
+    void ExpectKeptFrame(const std::string& name) {
+        const std::string made = dir_.file(name);
+        UIGraphicsSaveToFile(made.c_str());
+        const std::string path = vextest::SourceDir() + "/tests/ui/golden/" + name;
+        const std::string bytes = vextest::ReadFile(made);
+        ASSERT_FALSE(bytes.empty());
+        if (const char* update = std::getenv("VEX_UPDATE_GOLDEN"); update && *update == '1')
+            vextest::WriteFile(path, bytes);
+        EXPECT_TRUE(vextest::ReadFile(path) == bytes) << "differs from " << path;
+    }
+
+    HWND host_ = nullptr;
+    Palette* palette_ = nullptr;
+    Panelwnd* last_ = nullptr;
+    std::vector<std::unique_ptr<_UI_CONTROL>> records_;
+};
+
+TEST_F(PaintersTest, TheBoxOfACheckBoxScalesWithTheScreen) {
+    EXPECT_EQ(UICheckBoxWidth(800), 30);
+    EXPECT_EQ(UICheckBoxWidth(1024), 38);
+    EXPECT_EQ(UICheckBoxWidth(640), 24);
+}
+
+TEST_F(PaintersTest, AnEmptyScrollRangePutsTheThumbAtTheStart) {
+    EXPECT_EQ(UIScrollThumbOffset(3, 3, 3, 101), 0);
+    EXPECT_EQ(UIScrollThumbOffset(5, 0, 10, 101), 50);
+    EXPECT_EQ(UIScrollThumbOffset(10, 0, 10, 101), 101);
+    Open(1024, 768);
+    Panelwnd* bar = Make(Record(UI_TYPE_SCROLLBAR, 0, "SCROLLBAR", SBS_HORZ, 100, 100, 300, 16, 3001));
+    SetScrollRange(bar->hWnd(), SB_CTL, 3, 3, FALSE);
+    Paint(bar);
+    // The thumb's 16 pixels are centred on the end of the left arrow box.
+    const int green = Index(0, 255, 0);
+    EXPECT_EQ(At(100 + 16 - 8 + 2, 108), green);
+    EXPECT_EQ(At(100 + 16 + 8 + 4, 108), Index(0, 0, 0));
+}
+
+TEST_F(PaintersTest, ButtonStatesGiveTheirImages) {
+    Open(1024, 768);
+    Panelwnd* check = Make(Record(UI_TYPE_BUTTON, UI_APPEARANCE_CHECKBOX, "BUTTON", BS_AUTOCHECKBOX, 100, 100, 200, 38, 2001), "Check");
+    Panelwnd* radio = Make(Record(UI_TYPE_BUTTON, UI_APPEARANCE_RADIOBUTTON, "BUTTON", BS_AUTORADIOBUTTON, 100, 200, 200, 38, 2002), "Radio");
+    SendMessageA(check->hWnd(), BM_SETCHECK, BST_CHECKED, 0);
+    EnableWindow(check->hWnd(), FALSE);
+    EnableWindow(radio->hWnd(), FALSE);
+    g_images.clear();
+    Paint(check);
+    Paint(radio);
+    EXPECT_EQ(check->Paint(), 7);
+    EXPECT_EQ(radio->Paint(), 10);
+    EXPECT_EQ(g_images, (std::vector<int>{10223, 10541}));
+}
+
+TEST_F(PaintersTest, AnUnchangedButtonIsNotDrawnAgain) {
+    Open(1024, 768);
+    Panelwnd* button = Make(Record(UI_TYPE_BUTTON, UI_APPEARANCE_PUSHBUTTON, "BUTTON", BS_PUSHBUTTON, 300, 300, 200, 40, 2003), "Fly");
+    Paint(button);
+    EXPECT_EQ(button->Paint(), 9);
+    const RECT area = Area(button);
+    const int green = Index(0, 255, 0);
+    const int drawn = Count(area, green);
+    EXPECT_GT(drawn, 0);
+    Screen()->Clear(0);
+    Repaint(button);
+    EXPECT_EQ(Count(area, green), 0);
+    button->SetPaint(kUIPaintAll);
+    Repaint(button);
+    EXPECT_EQ(Count(area, green), drawn);
+}
+
+TEST_F(PaintersTest, ADisabledRaisedButtonIsOnlyItsBlackFill) {
+    Open(1024, 768);
+    _UI_CONTROL record = Record(UI_TYPE_BUTTON, UI_APPEARANCE_PUSHBUTTON, "BUTTON", BS_PUSHBUTTON, 300, 300, 200, 40, 2004);
+    record.panelgfxFunctionName = "PanelgfxPushButton3D";
+    Panelwnd* button = Make(record, "Raised");
+    Screen()->Clear(static_cast<uint32_t>(Index(255, 255, 255)));
+    EnableWindow(button->hWnd(), FALSE);
+    Paint(button);
+    const RECT area = Area(button);
+    EXPECT_EQ(Count(area, Index(0, 0, 0)), (area.right - area.left) * (area.bottom - area.top));
+}
+
+TEST_F(PaintersTest, TextIsTheGivenOneOrTheWindowsOwn) {
+    Open(1024, 768);
+    Panelwnd* label = Make(Record(UI_TYPE_OVERLAYTEXT, 0, "STATIC", 0, 10, 10, 200, 30, 2005));
+    HDC dc = GetDC(label->hWnd());
+    RECT r{0, 0, 200, 30};
+    EXPECT_FALSE(PanelgfxText(label->hWnd(), dc, r, static_cast<COLORREF>(-1), TRANSPARENT, static_cast<COLORREF>(-1), 36, nullptr));
+    EXPECT_EQ(Count(Area(label), Index(0, 255, 0)), 0);
+    EXPECT_TRUE(PanelgfxText(label->hWnd(), dc, r, static_cast<COLORREF>(-1), TRANSPARENT, static_cast<COLORREF>(-1), 36, "Given"));
+    EXPECT_GT(Count(Area(label), Index(0, 255, 0)), 0);
+    ReleaseDC(label->hWnd(), dc);
+}
+
+TEST_F(PaintersTest, OverlayTextCentredAndRightIsRightAligned) {
+    Open(1024, 768);
+    Panelwnd* label = Make(Record(UI_TYPE_OVERLAYTEXT, 0, "STATIC", SS_CENTER | SS_RIGHT, 100, 100, 400, 30, 2006), "Right");
+    Paint(label);
+    const int green = Index(0, 255, 0);
+    EXPECT_EQ(Count(RECT{100, 100, 400, 130}, green), 0);
+    EXPECT_GT(Count(RECT{400, 100, 500, 130}, green), 0);
+}
+
+TEST_F(PaintersTest, AnImageRequestDrawsUnderTheControlAndShowsIt) {
+    Open(1024, 768);
+    Panelwnd* picture = Make(Record(UI_TYPE_BITMAP, 0, "STATIC", 0, 200, 100, 64, 32, 2007));
+    EXPECT_EQ(SendMessageA(picture->hWnd(), UM_SETIMAGE, UM_IMAGE_RESOURCE | UM_IMAGE_FLAG, 10215), TRUE);
+    EXPECT_EQ(At(210, 110), 5);  // the picture's paper, on the screen at once
+    EXPECT_EQ(SendMessageA(picture->hWnd(), UM_SETIMAGE, UM_IMAGE_RESOURCE | UM_IMAGE_FLAG, 10001), FALSE);
+    // A file name gets ".TGA" when it lacks it; a file that is not there is
+    // refused.
+    TgaPicture tga;
+    tga.width = 8, tga.height = 8, tga.type = 1;
+    tga.map = uiart::Palette();
+    tga.indices.assign(64, 11);
+    const std::vector<uint8_t> bytes = WriteTGA(tga);
+    vextest::WriteFile(dir_.file("MARK.TGA"), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(SendMessageA(picture->hWnd(), UM_SETIMAGE, UM_IMAGE_FLAG, reinterpret_cast<LPARAM>("MARK")), TRUE);
+    EXPECT_EQ(At(203, 103), 11);
+    EXPECT_EQ(SendMessageA(picture->hWnd(), UM_SETIMAGE, UM_IMAGE_FLAG, reinterpret_cast<LPARAM>("NONE")), FALSE);
+}
+
+// Every painted kind of control, the buttons in each of their states.
+class SampleScreenTest : public PaintersTest {
+public:
+    void Build() {
+        int id = 4000;
+        const int states[][3] = {
+            // enabled, checked, pushed; focus comes from the focus window
+            {1, 0, 1}, {1, 0, 1}, {1, 1, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}};
+        const int appearances[] = {UI_APPEARANCE_PUSHBUTTON, UI_APPEARANCE_CHECKBOX, UI_APPEARANCE_RADIOBUTTON,
+                                   UI_APPEARANCE_THUMBNAIL};
+        HWND focus[4] = {};
+        for (int a = 0; a < 4; ++a)
+            for (int s = 0; s < 8; ++s) {
+                const DWORD style = a == 1 ? BS_AUTOCHECKBOX : a == 2 ? BS_AUTORADIOBUTTON : BS_PUSHBUTTON;
+                Panelwnd* b = Make(Record(UI_TYPE_BUTTON, appearances[a], "BUTTON", style, 16 + 124 * s, 16 + 56 * a,
+                                          116, 44, ++id),
+                                   "State");
+                if (states[s][1]) SendMessageA(b->hWnd(), BM_SETCHECK, BST_CHECKED, 0);
+                if (states[s][2]) SendMessageA(b->hWnd(), BM_SETSTATE, TRUE, 0);
+                if (!states[s][0]) EnableWindow(b->hWnd(), FALSE);
+                if (s == 0) focus[a] = b->hWnd();
+            }
+        _UI_CONTROL raised = Record(UI_TYPE_BUTTON, UI_APPEARANCE_PUSHBUTTON, "BUTTON", BS_PUSHBUTTON, 16, 248, 160, 44, ++id);
+        raised.panelgfxFunctionName = "PanelgfxPushButton3D";
+        Make(raised, "Raised");
+        Make(Record(UI_TYPE_OVERLAYTEXT, 0, "STATIC", SS_CENTER, 200, 248, 300, 44, ++id), "Overlay text, centred");
+        Make(Record(UI_TYPE_TEXTSTATIC, 0, "STATIC", 0, 520, 248, 300, 44, ++id), "A static text");
+        Make(Record(UI_TYPE_GROUPBOX, 0, "BUTTON", BS_GROUPBOX, 16, 310, 300, 120, ++id), "Group");
+        Make(Record(UI_TYPE_LINE, 0, "BUTTON", 0, 340, 310, 300, 4, ++id));
+        Make(Record(UI_TYPE_MESSAGEBOX, 0, "STATIC", 0, 340, 330, 300, 100, ++id));
+        Panelwnd* combo = Make(Record(UI_TYPE_COMBOBOX, 0, "COMBOBOX", CBS_DROPDOWNLIST, 660, 310, 200, 24, ++id), "Choice");
+        (void)combo;
+        Panelwnd* h = Make(Record(UI_TYPE_SCROLLBAR, 0, "SCROLLBAR", SBS_HORZ, 16, 450, 400, 16, ++id));
+        SetScrollRange(h->hWnd(), SB_CTL, 0, 10, FALSE);
+        SetScrollPos(h->hWnd(), SB_CTL, 7, FALSE);
+        Panelwnd* v = Make(Record(UI_TYPE_SCROLLBAR2, 0, "SCROLLBAR", SBS_VERT, 440, 450, 16, 200, ++id));
+        SetScrollRange(v->hWnd(), SB_CTL, 0, 10, FALSE);
+        SetScrollPos(v->hWnd(), SB_CTL, 3, FALSE);
+        Panelwnd* track = Make(Record(UI_TYPE_TRACKBAR, 0, "msctls_trackbar32", 0, 480, 450, 300, 40, ++id));
+        SendMessageA(track->hWnd(), TBM_SETRANGE, FALSE, MAKELPARAM(0, 10));
+        SendMessageA(track->hWnd(), TBM_SETPOS, FALSE, 4);
+        Panelwnd* track2 = Make(Record(UI_TYPE_TRACKBAR2, 0, "msctls_trackbar32", TBS_VERT, 800, 450, 40, 200, ++id));
+        SendMessageA(track2->hWnd(), TBM_SETRANGE, FALSE, MAKELPARAM(0, 10));
+        Make(Record(UI_TYPE_UPDOWN, 0, "msctls_updown32", 0, 880, 450, 24, 40, ++id));
+        Make(Record(UI_TYPE_EDIT, 0, "EDIT", 0, 340, 560, 200, 28, ++id), "Edit text");
+        Panelwnd* list = Make(Record(UI_TYPE_LISTBOX, 0, "LISTBOX", 0, 560, 560, 200, 100, ++id));
+        for (const char* row : {"First row", "Second row", "Third row"})
+            SendMessageA(list->hWnd(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+        SendMessageA(list->hWnd(), LB_SETCURSEL, 1, 0);
+        Panelwnd* disabled = Make(Record(UI_TYPE_GROUPBOX, 0, "BUTTON", BS_GROUPBOX, 16, 560, 300, 80, ++id), "Disabled group");
+        EnableWindow(disabled->hWnd(), FALSE);
+        // The first button of each row has the focus in turn; the last one
+        // keeps it.
+        for (HWND f : focus) SetFocus(f);
+        UIPaintControls(host_, nullptr);
+    }
+};
+
+TEST_F(SampleScreenTest, AtTheFullSize) {
+    Open(1024, 768);
+    Build();
+    ExpectKeptFrame("sample1024.bmp");
+}
+
+TEST_F(SampleScreenTest, AtTheSmallestSize) {
+    Open(640, 480);
+    Build();
+    ExpectKeptFrame("sample640.bmp");
+}
+
+}  // namespace

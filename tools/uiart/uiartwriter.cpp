@@ -1,0 +1,203 @@
+#include "tools/uiart/uiartwriter.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "outside/graphics/buffer.h"
+#include "outside/graphics/font.h"
+#include "outside/graphics/writers.h"
+#include "shell/nobfile.h"
+
+namespace uiart {
+
+namespace {
+
+// The framework's colours, as its resources make them.
+constexpr PaletteEntry kFramework[] = {
+    {0, 255, 0, 0}, {0, 0, 0, 0}, {255, 0, 0, 0}, {255, 255, 255, 0}, {0, 127, 0, 0}, {198, 198, 198, 0},
+};
+
+struct Canvas {
+    Image& image;
+    void Fill(int left, int top, int right, int bottom, int index) {
+        for (int y = std::max(0, top); y < std::min(image.height, bottom); ++y)
+            for (int x = std::max(0, left); x < std::min(image.width, right); ++x)
+                image.indices[size_t(y) * image.width + x] = uint8_t(index);
+    }
+    void Frame(int left, int top, int right, int bottom, int index) {
+        Fill(left, top, right, top + 1, index);
+        Fill(left, bottom - 1, right, bottom, index);
+        Fill(left, top, left + 1, bottom, index);
+        Fill(right - 1, top, right, bottom, index);
+    }
+    void Text(const Font* font, const std::string& text, int x, int y, int index) {
+        if (!font) return;
+        for (unsigned char c : text) {
+            if (font->Covers(c))
+                for (int gy = 0; gy < font->charHeight; ++gy)
+                    for (int gx = 0; gx < font->charWidth; ++gx)
+                        if (font->Pixel(c, gx, gy)) Fill(x + gx, y + gy, x + gx + 1, y + gy + 1, index);
+            x += font->charWidth - 2;
+        }
+    }
+};
+
+enum Look { kBox, kRound, kThumbLook, kPlain };
+
+// A square control image: a box (or a disc) with a mark for checked and
+// the state's colours, the id small at the bottom.
+Image StateImage(const Font* font, int id, Look look, bool checked, bool pushed, bool disabled) {
+    constexpr int side = 38, green = 1, white = 4, grey = 6;
+    Image image{id, side, side, std::vector<uint8_t>(size_t(side) * side, 2)};
+    Canvas canvas{image};
+    const int colour = disabled ? grey : pushed ? white : green;
+    if (look == kRound) {
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const int dx = 2 * x - side + 1, dy = 2 * y - 28 + 1;
+                const int d = dx * dx + dy * dy;
+                if ((d < 26 * 26 && d >= 22 * 22) || (checked && d < 12 * 12))
+                    image.indices[size_t(y) * side + x] = uint8_t(colour);
+            }
+    } else {
+        canvas.Frame(6, 2, side - 6, 28, colour);
+        canvas.Frame(7, 3, side - 7, 27, colour);
+        if (look == kThumbLook) {
+            canvas.Fill(10, 12, side - 10, 18, colour);
+        } else if (checked) {
+            for (int i = 0; i < 14; ++i) {
+                canvas.Fill(11 + i, 8 + i, 13 + i, 10 + i, colour);
+                canvas.Fill(side - 13 - i, 8 + i, side - 11 - i, 10 + i, colour);
+            }
+        }
+    }
+    canvas.Text(font, std::to_string(id % 1000), 6, 29, disabled ? grey : green);
+    return image;
+}
+
+// A picture of its own size with a frame and its id in the middle.
+Image Picture(const Font* font, int id, int width, int height, int paper) {
+    Image image{id, width, height, std::vector<uint8_t>(size_t(width) * height, uint8_t(paper))};
+    Canvas canvas{image};
+    canvas.Frame(0, 0, width, height, 1);
+    const std::string text = std::to_string(id);
+    canvas.Text(font, text, (width - int(text.size()) * 6) / 2, (height - 8) / 2, 1);
+    return image;
+}
+
+// The background: dark bands with a faint grid.
+Image Background(const Font* font) {
+    constexpr int width = 1024, height = 768;
+    Image image{kBackgroundId, width, height, std::vector<uint8_t>(size_t(width) * height, 0)};
+    for (int y = 0; y < height; ++y) {
+        const int band = 16 + 36 * 0 + 6 * (y * 2 / height) + 1;
+        for (int x = 0; x < width; ++x)
+            image.indices[size_t(y) * width + x] = uint8_t((x % 64 == 0 || y % 64 == 0) ? 9 : band);
+    }
+    Canvas{image}.Text(font, std::to_string(kBackgroundId), 8, height - 12, 1);
+    return image;
+}
+
+}  // namespace
+
+std::vector<PaletteEntry> Palette() {
+    std::vector<PaletteEntry> entries{{0, 0, 0, 0}};
+    for (const PaletteEntry& e : kFramework) entries.push_back(e);
+    entries.push_back({255, 0, 255, 0});
+    for (int i = 1; i <= 8; ++i) entries.push_back({uint8_t(28 * i), uint8_t(28 * i), uint8_t(28 * i), 0});
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b) entries.push_back({uint8_t(51 * r), uint8_t(51 * g), uint8_t(51 * b), 0});
+    while (entries.size() < 256) {
+        const auto v = uint8_t(8 * (entries.size() - 232) + 40);
+        entries.push_back({v, v, v, 0});
+    }
+    return entries;
+}
+
+int Nearest(const std::vector<PaletteEntry>& palette, uint8_t r, uint8_t g, uint8_t b) {
+    int best = 0, bestDistance = 1 << 30;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        const int dr = palette[i].r - r, dg = palette[i].g - g, db = palette[i].b - b;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) best = int(i), bestDistance = d;
+    }
+    return best;
+}
+
+std::vector<Image> Images(const Font* font) {
+    std::vector<Image> images{Background(font)};
+    images.push_back(Picture(font, 10215, 64, 32, 5));
+    // Check boxes 10217-10223 and radio buttons 10537-10543: checked, pushed,
+    // unchecked, disabled checked (the framework shows unchecked disabled
+    // ones as unchecked).
+    for (int base : {10217, 10537}) {
+        const Look look = base == 10217 ? kBox : kRound;
+        images.push_back(StateImage(font, base, look, true, false, false));
+        images.push_back(StateImage(font, base + 2, look, true, true, false));
+        images.push_back(StateImage(font, base + 4, look, false, false, false));
+        images.push_back(StateImage(font, base + 6, look, true, false, true));
+    }
+    for (int id : {10245, 10249, 10253}) images.push_back(Picture(font, id, 128, 96, 17));
+    // Thumbs 10881-10887: focus, pushed, plain, disabled.
+    images.push_back(StateImage(font, 10881, kThumbLook, false, false, false));
+    images.push_back(StateImage(font, 10883, kThumbLook, false, true, false));
+    images.push_back(StateImage(font, 10885, kThumbLook, false, false, false));
+    images.push_back(StateImage(font, 10887, kThumbLook, false, false, true));
+    return images;
+}
+
+std::vector<uint8_t> TgaOf(const Image& image, const std::vector<PaletteEntry>& palette) {
+    TgaPicture picture;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.type = 1;
+    picture.map = palette;
+    picture.indices = image.indices;
+    return WriteTGA(picture);
+}
+
+bool DrawImage(const std::vector<Image>& images, int id, Buffer* target, int left, int top, int right, int bottom) {
+    for (const Image& image : images) {
+        if (image.id != id || !target) continue;
+        const std::vector<uint8_t> tga = TgaOf(image, Palette());
+        std::unique_ptr<MemoryBuffer> picture(MemoryBuffer::FromTGAData(tga.data(), tga.size()));
+        if (!picture) return false;
+        const int width = std::min(image.width, right - left), height = std::min(image.height, bottom - top);
+        picture->SetTarget(target);
+        picture->SetSrcRect(0, 0, width, height);
+        picture->SetDestRect(left, top, left + width, top + height);
+        picture->Blit();
+        return true;
+    }
+    return false;
+}
+
+nob::Archive Archive(const Font* font, uint8_t version) {
+    nob::Archive archive(kBase);
+    const std::vector<PaletteEntry> palette = Palette();
+    auto fillTo = [&](int id) {
+        while (archive.NextId() < id) archive.Add(ResTypeCode("NONE"), nob::Blob());
+    };
+    const std::vector<uint8_t> paletteData = WritePaletteData(palette);
+    nob::Blob paletteBlob;
+    paletteBlob.Append(paletteData.data(), paletteData.size());
+    archive.Add(ResTypeCode("PALT"), paletteBlob);
+    std::vector<Image> images = Images(font);
+    std::sort(images.begin(), images.end(), [](const Image& a, const Image& b) { return a.id < b.id; });
+    for (const Image& image : images) {
+        fillTo(image.id);
+        const std::vector<uint8_t> tga = TgaOf(image, palette);
+        nob::Blob blob;
+        blob.Append(tga.data(), tga.size());
+        archive.Add(ResTypeCode("TGA "), blob);
+    }
+    fillTo(kVersionId);
+    nob::Blob versionBlob;
+    versionBlob.Put(version);
+    archive.Add(ResTypeCode("VERS"), versionBlob);
+    return archive;
+}
+
+}  // namespace uiart
