@@ -189,13 +189,6 @@ int Campaign::SetServerStatus(int status) {
     return manager_->ServerStatus();
 }
 
-bool Campaign::SetRemotePlayer(const WOID& id) {
-    debug("SET REMOTE PLAYER: looking for id %d/%d/%d\n", id.Side(), id.GroupNumber(), id.Member());
-    // The campaign keeps no air tasking elements yet: no flight is found.
-    debug(" - error, couldn't find element!\n");
-    return false;
-}
-
 int Campaign::SelectTheatre(int index) {
     debug("Campaign System: Selecting Theatre %d\n", index);
     manager_->SetTheatreSlots(ListedTheatreSlots());

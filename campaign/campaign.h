@@ -135,10 +135,6 @@ public:
     int SetPlayerSide(int side);
     bool ServerStatus() const { return manager_->ServerStatus(); }
     int SetServerStatus(int status);
-    // The flight member with this id is flown from another machine: its
-    // lineout is marked as a remote player's. False when no flight holds
-    // it, or the member names no lineout.
-    bool SetRemotePlayer(const WOID& id);
     // 0 won by Blue (side 2), 1 won by Red (side 1), 2 stalemate, 3 running.
     int CampaignState() const { return manager_->State(); }
 
