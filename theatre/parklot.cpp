@@ -168,8 +168,11 @@ int ParkingRamp::AllocateSingle() { return FirstFree(SpaceCount()); }
 int ParkingRamp::AllocateTriple() {
     if (SpaceCount() <= 0 || perRow_ <= 2) return -1;
     for (int row = 0; row < rows_; ++row) {
-        const int first = row * perRow_ + 1, last = row * perRow_ + perRow_ - 2;
-        if (first > SpaceCount() - 2) break;
+        // A row's span in 64 bits: a ramp's row may be longer than the spaces made.
+        const int64_t start = int64_t{row} * perRow_;
+        if (start + 1 > SpaceCount() - 2) break;
+        const int first = static_cast<int>(start + 1);
+        const int last = static_cast<int>(std::min<int64_t>(start + perRow_ - 2, SpaceCount() - 2));
         const int i = FirstFreeTriple(first, last);
         if (i >= 0) return i;
     }

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace xscreen {
 
@@ -88,7 +90,20 @@ private:
 };
 }  // namespace
 
+// Mesa unloads its software driver when the last display ends, and
+// LeakSanitizer then cannot name the module of what the driver keeps for
+// the process: the suppressions, which go by module, miss it. Loaded once
+// more and never unloaded, the driver stays named.
+void PinGlDriver() {
+    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/dri", "/usr/lib/aarch64-linux-gnu/dri", "/usr/lib/dri"}) {
+        const std::string driver = std::string(dir) + "/swrast_dri.so";
+        if (dlopen(driver.c_str(), RTLD_NOW | RTLD_NODELETE)) return;
+    }
+}
+
 bool StartServer(const std::string& screen) {
+    static const bool pinned = (PinGlDriver(), true);
+    (void)pinned;
     static Xvfb server(screen);
     return server.Running();
 }

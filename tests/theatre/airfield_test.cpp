@@ -517,6 +517,16 @@ TEST(ParkingTest, OnlyRampsOfThreeOrMoreTakeTriples) {
     EXPECT_EQ(three->AllocateSingle(), -1);
 }
 
+TEST(ParkingTest, ARampWithRowsLongerThanItsSpacesFillsWithoutOverflow) {
+    std::unique_ptr<ParkingRamp> ramp(NewRamp(At(0, 0), At(500, 0), 0, 3, 1409286147));
+    ramp->BuildLayout();
+    ASSERT_GT(ramp->SpaceCount(), 2);
+    int triples = 0;
+    while (ramp->AllocateTriple() >= 0) ++triples;
+    EXPECT_EQ(triples, ramp->SpaceCount() / 3);
+    EXPECT_EQ(ramp->AllocateTriple(), -1);
+}
+
 TEST(ParkingTest, ATreeSpacesItsPadsAlongItsLine) {
     const struct {
         double length;
