@@ -8,6 +8,8 @@
 #include <cstring>
 #include <thread>
 
+#include "outside/graphics/palette.h"
+#include "outside/jpeg/jpeg.h"
 #include "outside/settings/settings.h"
 #include "platform/arena.h"
 #include "shell/gameclock.h"
