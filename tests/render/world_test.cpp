@@ -312,17 +312,18 @@ TEST(SceneSetup, TheBoundaryFogBeginsWithinTheFarDistanceLessItsMargin) {
     for (const Case& c : cases) {
         float fog = 0;
         EXPECT_EQ(SceneGraph::BoundaryFog(c.boundary, kFar, fog), c.fogged) << c.boundary;
-        if (c.fogged) EXPECT_FLOAT_EQ(fog, c.fog) << c.boundary;
+        if (c.fogged) {
+            EXPECT_FLOAT_EQ(fog, c.fog) << c.boundary;
+        }
     }
 }
 
 TEST(SceneSetup, ALevelsSwitchDistanceKeepsTheTableOrdered) {
     SceneNode* node = nullptr;
     ASSERT_EQ(NodeCreate(kNodeGeometry, &node), kStatusOk);
-    auto* lods = static_cast<ModelLod*>(platform::LowAlloc(3 * sizeof(ModelLod)));
-    auto* model = static_cast<GeometryModel*>(platform::LowAlloc(sizeof(GeometryModel)));
+    auto* lods = static_cast<ModelLod*>(platform::LowAllocZeroed(3 * sizeof(ModelLod)));
+    auto* model = static_cast<GeometryModel*>(platform::LowAllocZeroed(sizeof(GeometryModel)));
     ASSERT_TRUE(lods && model);
-    std::memset(model, 0, sizeof *model);
     model->levelCount = 3;
     model->levels.set(lods);
     static_cast<GeometryNodeData*>(node->typeData)->model = model;
