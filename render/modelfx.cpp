@@ -6,6 +6,7 @@
 #include "render/objview.h"
 #include "shell/gameclock.h"
 #include "shell/randtab.h"
+#include "shell/resource.h"
 #include "shell/matrix.h"
 #include "world/wobject.h"
 #include "world/wod.h"
@@ -41,6 +42,8 @@ struct FxModels {
     int cloudCount = 0;
     ModelRecord** chaff = nullptr;
     int chaffCount = 0;
+    ModelRecord** weapons = nullptr;
+    int weaponCount = 0;
 };
 
 FxModels& Fx() {
@@ -266,6 +269,65 @@ void ChaffRenderer::SetActive(bool active) {
 void ChaffRenderer::ReleaseInstance() {
     if (!handle_) return;
     handle_->model = nullptr;  // the class's cloud stays loaded
+    ReleaseModelHandle(handle_, false);
+    handle_ = nullptr;
+}
+
+// Weapons.
+
+void WeaponRenderer::LoadDefaults() {
+    FreeDefaults();
+    FxModels& m = Fx();
+    LoadModelList(kWeaponList, &m.weapons, &m.weaponCount);
+}
+
+void WeaponRenderer::FreeDefaults() {
+    FxModels& m = Fx();
+    UnloadModelList(m.weapons, m.weaponCount);
+    m.weapons = nullptr;
+    m.weaponCount = 0;
+}
+
+ModelRecord* WeaponRenderer::WeaponModelFor(int modelId) {
+    const FxModels& m = Fx();
+    for (int i = 0; i < m.weaponCount; ++i)
+        if (m.weapons[i] && int(ResIdOf(m.weapons[i])) == modelId) return m.weapons[i];
+    return m.weaponCount > 0 ? m.weapons[0] : nullptr;
+}
+
+WeaponRenderer::~WeaponRenderer() { Hide(); }
+
+void WeaponRenderer::CreateInstance() {
+    if (handle_ || !owner_) return;
+    handle_ = NewModelHandle();
+    ObjectScene* scene = modelres::Scene();
+    if (!scene || !AcquireModel(handle_, WeaponModelFor(ModelIdsOf(owner_->Type(), nullptr)))) return;
+    handle_->state = ModelHandle::kReady;
+    Place(scene, handle_->node, *owner_);
+    scene->SetNodeUser(handle_->node, owner_);
+    scene->ShowNode(handle_->node, active_ != 0);
+}
+
+void WeaponRenderer::Update(int) {
+    CheckRange();
+    ObjectScene* scene = modelres::Scene();
+    if (!scene || !handle_) return;
+    // Shown before the flight's scene was there: the node comes with it.
+    if (!handle_->node && handle_->model && AcquireModel(handle_, handle_->model)) {
+        scene->SetNodeUser(handle_->node, owner_);
+        scene->ShowNode(handle_->node, active_ != 0);
+    }
+    if (handle_->node) Place(scene, handle_->node, *owner_);
+}
+
+void WeaponRenderer::SetActive(bool active) {
+    active_ = active ? 1 : 0;
+    if (ObjectScene* scene = modelres::Scene(); scene && handle_ && handle_->node) scene->ShowNode(handle_->node, active);
+}
+
+void WeaponRenderer::ReleaseInstance() {
+    if (!handle_) return;
+    handle_->model = nullptr;  // the list stays loaded
     ReleaseModelHandle(handle_, false);
     handle_ = nullptr;
 }

@@ -149,26 +149,26 @@ private:
     ModelHandle* handle_ = nullptr;
 };
 
-// A weapon: its model drawn by a model renderer of its own, shown while
-// the weapon is.
+// A weapon in flight: its model from the weapon list 61051 (entry 0 for a
+// type the list does not name), which also holds the stores' models. Its
+// exhaust glow, light and smoke trail are not built yet.
 class WeaponRenderer : public RenderObject {
 public:
-    explicit WeaponRenderer(WorldObject* owner) : RenderObject(owner), model_(owner) {
-        model_.SetVisibilityMode(kNeverShown, false);
-    }
-    ~WeaponRenderer() override { Hide(); }
-    void Update(int flag) override {
-        if (CheckRange()) model_.Update(flag);
-    }
-    void SetActive(bool active) override {
-        active_ = active ? 1 : 0;
-        model_.SetActive(active);
-    }
-    bool ResourcesReady() override { return model_.ResourcesReady(); }
-    void CreateInstance() override { model_.SetVisibilityMode(kAlwaysShown, true); }
-    void ReleaseInstance() override { model_.SetVisibilityMode(kNeverShown, true); }
-    const ModelRenderer& Model() const { return model_; }
+    static constexpr int kWeaponList = 61051;
+
+    explicit WeaponRenderer(WorldObject* owner) : RenderObject(owner) {}
+    ~WeaponRenderer() override;
+    void Update(int flag) override;
+    void SetActive(bool active) override;
+    void CreateInstance() override;
+    void ReleaseInstance() override;
+    const ModelHandle* Handle() const { return handle_; }
+
+    static void LoadDefaults();
+    static void FreeDefaults();
+    // The list's model of that id, else its first; null for an empty list.
+    static ModelRecord* WeaponModelFor(int modelId);
 
 private:
-    ModelRenderer model_;
+    ModelHandle* handle_ = nullptr;
 };
