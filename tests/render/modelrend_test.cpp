@@ -28,6 +28,7 @@
 #include "shell/resqueue.h"
 #include "shell/gameclock.h"
 #include "tests/render/objscenetest.h"
+#include "tests/support/testsupport.h"
 #include "tests/world/wotest.h"
 #include "tools/model/modelwriter.h"
 #include "world/passive.h"
@@ -525,6 +526,22 @@ TEST_F(ModelRendererTest, ARunwayIsLaidByItsOwnCount) {
     EXPECT_EQ(night->LightCount(), 23 * 2 + 11 + 4);
     EXPECT_EQ(night->LightCapacity(), night->LightCount());
     scene.night = false;
+}
+
+// With runwaysOff set for the mission runways have no pieces; roads and
+// bridges are still built.
+TEST_F(ModelRendererTest, RunwaysOffLeavesOnlyTheRunwaysOut) {
+    {
+        vextest::ScopedEnv off("runwaysOff", "1");
+        WORenderManager::LoadDefaults();
+    }
+    ResProcessQueue(0);
+    EXPECT_EQ(Field(kRunway, {{0, 0}, {0, 200}})->Used(), 0);
+    EXPECT_EQ(Field(kRoad, {{0, 0}, {0, 100}})->Used(), 12);
+    EXPECT_EQ(Field(kStone, {{0, 0}, {0, 120}})->Used(), 3);
+    WORenderManager::LoadDefaults();
+    ResProcessQueue(0);
+    EXPECT_EQ(Field(kRunway, {{0, 0}, {0, 200}})->Used(), 28) << "the next mission reads it again";
 }
 
 // A road of two legs with a right-angle bend: 11 + 12 road pieces and 3
