@@ -14,6 +14,8 @@ namespace {
 constexpr int kKitList = 61001, kEdgeLightList = 61039, kApproachLightList = 61037, kTaxiLightList = 61035;
 constexpr double kDegreeRadians = M_PI / 180.0;
 
+bool g_runwaysOff = false;
+
 struct KitModels {
     ModelRecord** kit = nullptr;
     int kitCount = 0;
@@ -50,6 +52,8 @@ void Turn(Mat3x3& frame, double degrees) { frame.PreRotateZ(degrees * kDegreeRad
 
 void ComponentRenderer::LoadDefaults() {
     FreeDefaults();
+    // Read once a mission.
+    g_runwaysOff = std::getenv("runwaysOff") != nullptr;
     KitModels& k = KitTable();
     LoadModelList(kKitList, &k.kit, &k.kitCount);
     k.lights[0] = FirstOf(kEdgeLightList);
@@ -270,10 +274,7 @@ int RunwayRenderer::FarNumber(int heading) {
     return (t == 0 ? 12 : t) + 1;
 }
 
-bool RunwayRenderer::RunwaysOff() {
-    static const bool off = std::getenv("runwaysOff") != nullptr;
-    return off;
-}
+bool RunwayRenderer::RunwaysOff() { return g_runwaysOff; }
 
 void RunwayRenderer::BuildComponents() {
     const std::vector<Point> p = Points();

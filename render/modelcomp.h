@@ -98,7 +98,7 @@ public:
     static int Sector(int heading);
     static int NearNumber(int heading) { return Sector(heading) + 1; }
     static int FarNumber(int heading);
-    // runwaysOff in the environment (read once).
+    // runwaysOff in the environment, read with the kit once a mission.
     static bool RunwaysOff();
 
 protected:

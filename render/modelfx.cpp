@@ -6,6 +6,7 @@
 #include "render/objview.h"
 #include "shell/gameclock.h"
 #include "shell/randtab.h"
+#include "shell/resource.h"
 #include "shell/matrix.h"
 #include "world/wobject.h"
 #include "world/wod.h"
@@ -34,14 +35,30 @@ Vectort<float> FlungDirection() {
     return d;
 }
 
-struct FxModels {
-    ModelRecord** pieces = nullptr;
-    int pieceCount = 0;
-    ModelRecord** clouds = nullptr;
-    int cloudCount = 0;
-    ModelRecord** chaff = nullptr;
-    int chaffCount = 0;
+// A class-wide list of models, loaded for the mission.
+struct ModelList {
+    ModelRecord** records = nullptr;
+    int count = 0;
+    void Load(int list) {
+        Free();
+        LoadModelList(list, &records, &count);
+    }
+    void Free() {
+        UnloadModelList(records, count);
+        records = nullptr;
+        count = 0;
+    }
+    ModelRecord* First() const { return count > 0 ? records[0] : nullptr; }
 };
+
+struct FxModels {
+    ModelList pieces, clouds, chaff, weapons;
+};
+
+// Effects end their objects through the database's queue.
+void QueueDelete(WorldObject* owner) {
+    if (g_WOD && owner && owner->InDatabase()) g_WOD->QueueDelete(owner);
+}
 
 FxModels& Fx() {
     static FxModels models;
@@ -54,39 +71,67 @@ void PlaceAt(ObjectScene* scene, SceneNode* node, const double position[3], cons
 
 }  // namespace
 
+// One model of a list.
+
+void ListModelRenderer::ShowModel(ModelRecord* model) {
+    if (handle_ || !owner_) return;
+    handle_ = NewModelHandle();
+    ObjectScene* scene = modelres::Scene();
+    if (!scene || !AcquireModel(handle_, model)) return;
+    handle_->state = ModelHandle::kReady;
+    Place(scene, handle_->node, *owner_);
+    scene->SetNodeUser(handle_->node, owner_);
+    scene->ShowNode(handle_->node, active_ != 0);
+}
+
+bool ListModelRenderer::PlaceModel() {
+    ObjectScene* scene = modelres::Scene();
+    if (!scene || !handle_) return false;
+    // Shown before the flight's scene was there: the node comes with it.
+    if (!handle_->node && handle_->model && AcquireModel(handle_, handle_->model)) {
+        scene->SetNodeUser(handle_->node, owner_);
+        scene->ShowNode(handle_->node, active_ != 0);
+    }
+    if (!handle_->node) return false;
+    Place(scene, handle_->node, *owner_);
+    return true;
+}
+
+void ListModelRenderer::SetActive(bool active) {
+    active_ = active ? 1 : 0;
+    if (ObjectScene* scene = modelres::Scene(); scene && handle_ && handle_->node) scene->ShowNode(handle_->node, active);
+}
+
+void ListModelRenderer::ReleaseInstance() {
+    if (!handle_) return;
+    handle_->model = nullptr;  // the class's list stays loaded
+    ReleaseModelHandle(handle_, false);
+    handle_ = nullptr;
+}
+
+// Explosions.
+
 void DecalRenderer::CreateInstance() {
     if (handle_) return;
     int count = 0;
     ModelRecord** models = Models(&count);
-    ModelRecord* model = count > 0 ? models[std::rand() % count] : nullptr;
-    handle_ = NewModelHandle();
-    if (!AcquireModel(handle_, model)) return;
-    handle_->state = ModelHandle::kReady;
     startTime_ = GameClock::GameSeconds();
     frame_ = -1;
-    ObjectScene* scene = modelres::Scene();
-    Place(scene, handle_->node, *owner_);
-    scene->ShowNode(handle_->node, active_ != 0);
-    scene->SetNodeUser(handle_->node, owner_);
-}
-
-void DecalRenderer::QueueOwnerDelete() {
-    if (g_WOD && owner_ && owner_->InDatabase()) g_WOD->QueueDelete(owner_);
+    ShowModel(count > 0 ? models[std::rand() % count] : nullptr);
 }
 
 void DecalRenderer::Update(int) {
     // An effect out of sight is over.
     if (!CheckRange()) {
-        QueueOwnerDelete();
+        QueueDelete(owner_);
         return;
     }
     ObjectScene* scene = modelres::Scene();
-    if (!handle_ || !handle_->node || !handle_->model || !scene || !active_) return;
-    Place(scene, handle_->node, *owner_);
+    if (!active_ || !PlaceModel() || !handle_->model) return;
     ModelRecord* model = handle_->model;
     const int frame = int((GameClock::GameSeconds() - startTime_) * kFramesPerSecond);
     if (frame >= model->count) {
-        QueueOwnerDelete();
+        QueueDelete(owner_);
         return;
     }
     if (frame != frame_ && frame >= 0 && !model->engineMaterials.isNull()) {
@@ -98,33 +143,16 @@ void DecalRenderer::Update(int) {
     }
 }
 
-void DecalRenderer::SetActive(bool active) {
-    if (ObjectScene* scene = modelres::Scene(); scene && handle_ && handle_->node) scene->ShowNode(handle_->node, active);
-    active_ = active ? 1 : 0;
-}
-
-void DecalRenderer::ReleaseInstance() {
-    if (!handle_) return;
-    handle_->model = nullptr;  // the class's models stay loaded
-    ReleaseModelHandle(handle_, false);
-    handle_ = nullptr;
-}
-
 // Debris.
 
 void DebrisRenderer::LoadDefaults() {
-    FreeDefaults();
-    FxModels& m = Fx();
-    LoadModelList(kPieceList, &m.pieces, &m.pieceCount);
-    LoadModelList(kCloudList, &m.clouds, &m.cloudCount);
+    Fx().pieces.Load(kPieceList);
+    Fx().clouds.Load(kCloudList);
 }
 
 void DebrisRenderer::FreeDefaults() {
-    FxModels& m = Fx();
-    UnloadModelList(m.pieces, m.pieceCount);
-    UnloadModelList(m.clouds, m.cloudCount);
-    m.pieces = m.clouds = nullptr;
-    m.pieceCount = m.cloudCount = 0;
+    Fx().pieces.Free();
+    Fx().clouds.Free();
 }
 
 DebrisRenderer::~DebrisRenderer() {
@@ -132,15 +160,11 @@ DebrisRenderer::~DebrisRenderer() {
     ReleaseInstance();
 }
 
-void DebrisRenderer::QueueOwnerDelete() {
-    if (g_WOD && owner_ && owner_->InDatabase()) g_WOD->QueueDelete(owner_);
-}
-
 void DebrisRenderer::CreateInstance() {
     if (made_ || !owner_) return;
     made_ = true;
-    const FxModels& m = Fx();
-    const int models = std::min(m.pieceCount, kPieceModels);
+    const ModelList& pieceModels = Fx().pieces;
+    const int models = std::min(pieceModels.count, kPieceModels);
     const int n = std::rand() % 10 + 5;
     const WOPosition& p = owner_->Position();
     const double at[3] = {p.x.Raw() / 256.0, p.y.Raw() / 256.0, p.z.Raw() / 256.0};
@@ -158,7 +182,7 @@ void DebrisRenderer::CreateInstance() {
         piece.spin = u * 0.34906584f + 0.2617994f;
         piece.axis = std::rand() % 3;
         piece.expiry = GameClock::GameTime() + uint32_t(std::rand() % 4000);
-        ModelRecord* model = models > 0 ? m.pieces[std::rand() % models] : nullptr;
+        ModelRecord* model = models > 0 ? pieceModels.records[std::rand() % models] : nullptr;
         piece.handle = NewModelHandle();
         if (scene && AcquireModel(piece.handle, model)) {
             piece.handle->state = ModelHandle::kReady;
@@ -175,7 +199,7 @@ void DebrisRenderer::CreateInstance() {
 
 void DebrisRenderer::Update(int) {
     if (!CheckRange()) {
-        QueueOwnerDelete();
+        QueueDelete(owner_);
         return;
     }
     ObjectScene* scene = modelres::Scene();
@@ -201,7 +225,7 @@ void DebrisRenderer::Update(int) {
         growth_ = std::max(growth_ / 2, 1.1f);
         particles_ = std::max(0, particles_ - int((Fraction() * 30.0f + 40.0f) * dt));
     }
-    if (made_ && expired_ >= int(pieces_.size())) QueueOwnerDelete();
+    if (made_ && expired_ >= int(pieces_.size())) QueueDelete(owner_);
 }
 
 void DebrisRenderer::SetActive(bool active) {
@@ -224,50 +248,35 @@ void DebrisRenderer::ReleaseInstance() {
 
 // Chaff.
 
-void ChaffRenderer::LoadDefaults() {
-    FreeDefaults();
-    FxModels& m = Fx();
-    LoadModelList(kChaffList, &m.chaff, &m.chaffCount);
-}
+void ChaffRenderer::LoadDefaults() { Fx().chaff.Load(kChaffList); }
+void ChaffRenderer::FreeDefaults() { Fx().chaff.Free(); }
 
-void ChaffRenderer::FreeDefaults() {
-    FxModels& m = Fx();
-    UnloadModelList(m.chaff, m.chaffCount);
-    m.chaff = nullptr;
-    m.chaffCount = 0;
-}
-
-ChaffRenderer::~ChaffRenderer() { Hide(); }
-
-void ChaffRenderer::CreateInstance() {
-    if (handle_ || !owner_) return;
-    const FxModels& m = Fx();
-    handle_ = NewModelHandle();
-    ObjectScene* scene = modelres::Scene();
-    if (!scene || !AcquireModel(handle_, m.chaffCount > 0 ? m.chaff[0] : nullptr)) return;
-    handle_->state = ModelHandle::kReady;
-    Place(scene, handle_->node, *owner_);
-    scene->SetNodeUser(handle_->node, owner_);
-    scene->ShowNode(handle_->node, active_ != 0);
-}
+void ChaffRenderer::CreateInstance() { ShowModel(Fx().chaff.First()); }
 
 void ChaffRenderer::Update(int) {
-    if (!CheckRange() || !handle_ || !handle_->node) return;
     // Flag bit 4 pins the cloud where it was.
-    if (ObjectScene* scene = modelres::Scene(); scene && !owner_->Flags().HasState(WOFlags::kHasRadar))
-        Place(scene, handle_->node, *owner_);
+    if (CheckRange() && owner_ && !owner_->Flags().HasState(WOFlags::kHasRadar)) PlaceModel();
 }
 
-void ChaffRenderer::SetActive(bool active) {
-    active_ = active ? 1 : 0;
-    if (ObjectScene* scene = modelres::Scene(); scene && handle_ && handle_->node) scene->ShowNode(handle_->node, active);
+// Weapons.
+
+void WeaponRenderer::LoadDefaults() { Fx().weapons.Load(kWeaponList); }
+void WeaponRenderer::FreeDefaults() { Fx().weapons.Free(); }
+
+ModelRecord* WeaponRenderer::WeaponModelFor(int modelId) {
+    const ModelList& list = Fx().weapons;
+    for (int i = 0; i < list.count; ++i)
+        if (list.records[i] && int(ResIdOf(list.records[i])) == modelId) return list.records[i];
+    return list.First();
 }
 
-void ChaffRenderer::ReleaseInstance() {
-    if (!handle_) return;
-    handle_->model = nullptr;  // the class's cloud stays loaded
-    ReleaseModelHandle(handle_, false);
-    handle_ = nullptr;
+void WeaponRenderer::CreateInstance() {
+    if (owner_) ShowModel(WeaponModelFor(ModelIdsOf(owner_->Type(), nullptr)));
+}
+
+void WeaponRenderer::Update(int) {
+    CheckRange();
+    PlaceModel();
 }
 
 VEX_RENDERER_FACTORY(Create_GroundExplosionRenderer, GroundExplosionRenderer);

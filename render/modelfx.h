@@ -4,9 +4,8 @@
 // when the instance is made) at the object and plays its materials as
 // frames, 8 a second; after the last frame, or once out of range, the
 // effect object is deleted. Debris flies in pieces; chaff shows its cloud
-// model. A weapon
-// draws its model as ModelRenderer does; its exhaust glow, light and smoke
-// trail are not built yet.
+// model; a weapon its model of the weapon list (no exhaust glow, light or
+// smoke trail yet).
 #pragma once
 
 #include <vector>
@@ -14,27 +13,41 @@
 #include "render/modelrend.h"
 #include "shell/matrix.h"
 
-class DecalRenderer : public RenderObject {
+// An object drawn as one model of a class-wide list, which stays loaded:
+// its node shown and hidden with the object.
+class ListModelRenderer : public RenderObject {
+public:
+    explicit ListModelRenderer(WorldObject* owner) : RenderObject(owner) {}
+    ~ListModelRenderer() override { Hide(); }
+    void SetActive(bool active) override;
+    void ReleaseInstance() override;
+    const ModelHandle* Handle() const { return handle_; }
+
+protected:
+    // A node of the model at the object (none without a scene or model).
+    void ShowModel(ModelRecord* model);
+    // Places the node at the object; false without one.
+    bool PlaceModel();
+
+    ModelHandle* handle_ = nullptr;
+};
+
+class DecalRenderer : public ListModelRenderer {
 public:
     static constexpr float kFramesPerSecond = 8.0f;
 
-    explicit DecalRenderer(WorldObject* owner) : RenderObject(owner) {}
+    explicit DecalRenderer(WorldObject* owner) : ListModelRenderer(owner) {}
     ~DecalRenderer() override { Hide(); }
 
     void Update(int flag) override;
-    void SetActive(bool active) override;
     void CreateInstance() override;
-    void ReleaseInstance() override;
-    const ModelHandle* Handle() const { return handle_; }
     // The frame drawn, -1 before the first.
     int Frame() const { return frame_; }
 
 protected:
     // The models of the class's list.
     virtual ModelRecord** Models(int* count) const = 0;
-    void QueueOwnerDelete();
 
-    ModelHandle* handle_ = nullptr;
     float startTime_ = 0;
     int frame_ = -1;
 };
@@ -119,8 +132,6 @@ public:
     float CloudGrowth() const { return growth_; }
 
 private:
-    void QueueOwnerDelete();
-
     std::vector<Piece> pieces_;
     int expired_ = 0;
     int particles_ = 0;
@@ -130,45 +141,33 @@ private:
 
 // A chaff cloud: the first model of list 61003 at the object while it is
 // shown (the particle spread is not drawn yet).
-class ChaffRenderer : public RenderObject {
+class ChaffRenderer : public ListModelRenderer {
 public:
     static constexpr int kChaffList = 61003;
 
-    explicit ChaffRenderer(WorldObject* owner) : RenderObject(owner) {}
-    ~ChaffRenderer() override;
+    explicit ChaffRenderer(WorldObject* owner) : ListModelRenderer(owner) {}
+    ~ChaffRenderer() override { Hide(); }
     void Update(int flag) override;
-    void SetActive(bool active) override;
     void CreateInstance() override;
-    void ReleaseInstance() override;
-    const ModelHandle* Handle() const { return handle_; }
 
     static void LoadDefaults();
     static void FreeDefaults();
-
-private:
-    ModelHandle* handle_ = nullptr;
 };
 
-// A weapon: its model drawn by a model renderer of its own, shown while
-// the weapon is.
-class WeaponRenderer : public RenderObject {
+// A weapon in flight: its model from the weapon list 61051 (entry 0 for a
+// type the list does not name), which also holds the stores' models. Its
+// exhaust glow, light and smoke trail are not built yet.
+class WeaponRenderer : public ListModelRenderer {
 public:
-    explicit WeaponRenderer(WorldObject* owner) : RenderObject(owner), model_(owner) {
-        model_.SetVisibilityMode(kNeverShown, false);
-    }
-    ~WeaponRenderer() override { Hide(); }
-    void Update(int flag) override {
-        if (CheckRange()) model_.Update(flag);
-    }
-    void SetActive(bool active) override {
-        active_ = active ? 1 : 0;
-        model_.SetActive(active);
-    }
-    bool ResourcesReady() override { return model_.ResourcesReady(); }
-    void CreateInstance() override { model_.SetVisibilityMode(kAlwaysShown, true); }
-    void ReleaseInstance() override { model_.SetVisibilityMode(kNeverShown, true); }
-    const ModelRenderer& Model() const { return model_; }
+    static constexpr int kWeaponList = 61051;
 
-private:
-    ModelRenderer model_;
+    explicit WeaponRenderer(WorldObject* owner) : ListModelRenderer(owner) {}
+    ~WeaponRenderer() override { Hide(); }
+    void Update(int flag) override;
+    void CreateInstance() override;
+
+    static void LoadDefaults();
+    static void FreeDefaults();
+    // The list's model of that id, else its first; null for an empty list.
+    static ModelRecord* WeaponModelFor(int modelId);
 };

@@ -78,6 +78,7 @@ void WORenderManager::LoadDefaults() {
     ComponentRenderer::LoadDefaults();
     DebrisRenderer::LoadDefaults();
     ChaffRenderer::LoadDefaults();
+    WeaponRenderer::LoadDefaults();
 }
 
 void WORenderManager::FreeDefaults() {
@@ -90,4 +91,5 @@ void WORenderManager::FreeDefaults() {
     ComponentRenderer::FreeDefaults();
     DebrisRenderer::FreeDefaults();
     ChaffRenderer::FreeDefaults();
+    WeaponRenderer::FreeDefaults();
 }

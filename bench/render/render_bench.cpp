@@ -23,7 +23,7 @@
 #include "render/scene.h"
 #include "render/terrpage.h"
 #include "shell/resource.h"
-#include "tools/model/modelwriter.h"
+#include "tests/render/catmodels.h"
 #include "tools/nob/nobwriter.h"
 #include "tools/terrain/terrworld.h"
 
@@ -222,17 +222,9 @@ void BM_SoftwareTerrainAndModelsFrame(benchmark::State& state) {
         state.SkipWithError("no scene");
         return;
     }
-    std::ifstream in(VEX_SOURCE_DIR "/data/models/catalogue.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    modelwriter::Catalogue catalogue;
-    nob::Archive models(62000), lists(modelwriter::kListBase);
     std::map<std::string, uint32_t> ids;
     std::string error;
-    const std::string archive = frame.dir.file("objmodels.nob");
-    if (!modelwriter::ParseCatalogue(text.str(), catalogue, &error) ||
-        !modelwriter::BuildArchives(catalogue, models, lists, &error, &ids) || !models.Write(archive, &error) ||
-        ResAdd(archive.c_str(), 1) < 0) {
+    if (!catmodels::Mount(VEX_SOURCE_DIR, frame.dir.path(), &ids, &error)) {
         state.SkipWithError(error.c_str());
         ResTerm();
         return;

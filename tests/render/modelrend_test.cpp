@@ -24,9 +24,11 @@
 #include "render/modelvw.h"
 #include "render/shiprend.h"
 #include "render/worender.h"
+#include "shell/resource.h"
 #include "shell/resqueue.h"
 #include "shell/gameclock.h"
 #include "tests/render/objscenetest.h"
+#include "tests/support/testsupport.h"
 #include "tests/world/wotest.h"
 #include "tools/model/modelwriter.h"
 #include "world/passive.h"
@@ -114,6 +116,7 @@ list 61001 piece piece numberpiece numberpiece numberpiece numberpiece numberpie
 list 61009 stub piece stub piece stub
 list 61007 smokeheavy
 list 61003 smokelight
+list 61051 stub jet
 list 61035 piece
 list 61037 piece
 list 61039 piece
@@ -121,7 +124,7 @@ list 61039 piece
 
 constexpr int32_t kModelBase = 62000;
 
-enum Type : uint16_t { kJet = 1, kShip = 2, kTank = 3, kFire = 4, kSeatType = 5, kLate = 6, kHulk = 7, kBoom = 8, kBoat = 9, kRunway = 10, kRoad = 11, kRamp = 12, kStone = 13, kCauseway = 14, kDebris = 15, kChaff = 16 };
+enum Type : uint16_t { kJet = 1, kShip = 2, kTank = 3, kFire = 4, kSeatType = 5, kLate = 6, kHulk = 7, kBoom = 8, kBoat = 9, kRunway = 10, kRoad = 11, kRamp = 12, kStone = 13, kCauseway = 14, kDebris = 15, kChaff = 16, kMissile = 17, kRocket = 18 };
 
 class ModelRendererTest : public wotest::World {
 protected:
@@ -180,6 +183,8 @@ protected:
         for (uint16_t t : {kRunway, kRoad, kRamp, kStone, kCauseway}) add(t, 14, WOFlags::kPassive, 1, nullptr);
         add(kDebris, 1, WOFlags::kEffect, 1, nullptr);
         add(kChaff, 1, WOFlags::kEffect, 1, nullptr);
+        add(kMissile, 4, WOFlags::kWeapon, 2, "jet");
+        add(kRocket, 4, WOFlags::kWeapon, 2, "hull");
         return db;
     }
     wodtable::Table Types() {
@@ -191,6 +196,8 @@ protected:
         table.Add({kBoat, {"Create_TestObject", "Create_ShipRenderer", "", "", "", "", ""}});
         table.Add({kDebris, {"Create_TestObject", "Create_DebrisRenderer", "", "", "", "", ""}});
         table.Add({kChaff, {"Create_TestObject", "Create_ChaffRenderer", "", "", "", "", ""}});
+        for (uint16_t t : {kMissile, kRocket})
+            table.Add({t, {"Create_TestObject", "Create_WeaponRenderer", "", "", "", "", ""}});
         const std::pair<uint16_t, const char*> fields[] = {{kRunway, "Create_RunwayRenderer"},
                                                            {kRoad, "Create_RoadwayRenderer"},
                                                            {kRamp, "Create_ParkingRampRenderer"},
@@ -521,6 +528,22 @@ TEST_F(ModelRendererTest, ARunwayIsLaidByItsOwnCount) {
     scene.night = false;
 }
 
+// With runwaysOff set for the mission runways have no pieces; roads and
+// bridges are still built.
+TEST_F(ModelRendererTest, RunwaysOffLeavesOnlyTheRunwaysOut) {
+    {
+        vextest::ScopedEnv off("runwaysOff", "1");
+        WORenderManager::LoadDefaults();
+    }
+    ResProcessQueue(0);
+    EXPECT_EQ(Field(kRunway, {{0, 0}, {0, 200}})->Used(), 0);
+    EXPECT_EQ(Field(kRoad, {{0, 0}, {0, 100}})->Used(), 12);
+    EXPECT_EQ(Field(kStone, {{0, 0}, {0, 120}})->Used(), 3);
+    WORenderManager::LoadDefaults();
+    ResProcessQueue(0);
+    EXPECT_EQ(Field(kRunway, {{0, 0}, {0, 200}})->Used(), 28) << "the next mission reads it again";
+}
+
 // A road of two legs with a right-angle bend: 11 + 12 road pieces and 3
 // corner pieces; at night its light array holds exactly its lights.
 TEST_F(ModelRendererTest, ARoadBendsAndSizesItsLights) {
@@ -607,6 +630,23 @@ TEST_F(ModelRendererTest, ChaffShowsItsCloud) {
     r->Update(0);
     EXPECT_EQ(scene.states[r->Handle()->node].position[0], 50.0);
     EXPECT_TRUE(scene.states[r->Handle()->node].shown);
+}
+
+// A weapon draws its list's model of its type; a type the weapon list does
+// not name draws the list's first.
+TEST_F(ModelRendererTest, AWeaponNotInItsListDrawsTheFirst) {
+    WorldObject* listed = MakeAt(kMissile, 1, 2, 3);
+    WorldObject* other = MakeAt(kRocket, 4, 5, 6);
+    for (WorldObject* o : {listed, other}) o->Renderer()->Update(0);
+    auto handle = [](WorldObject* o) { return static_cast<WeaponRenderer*>(o->Renderer())->Handle(); };
+    ASSERT_NE(handle(listed), nullptr);
+    ASSERT_NE(handle(other), nullptr);
+    ASSERT_NE(handle(listed)->node, nullptr);
+    EXPECT_EQ(ResIdOf(handle(listed)->model), Id("jet"));
+    EXPECT_EQ(ResIdOf(handle(other)->model), Id("stub"));
+    EXPECT_EQ(scene.states[handle(other)->node].position[2], 6.0);
+    other->RendererCall(0);
+    EXPECT_FALSE(scene.states[handle(other)->node].shown);
 }
 
 TEST_F(ModelRendererTest, ALateModelShowsItsFallbackUntilItArrives) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -28,9 +29,11 @@
 #include "render/rendman.h"
 #include "campaign/campaign.h"
 #include "render/cloud.h"
+#include "render/modelres.h"
 #include "render/objview.h"
 #include "render/scene.h"
 #include "render/terrpage.h"
+#include "tests/render/catmodels.h"
 #include "tests/render/golden.h"
 #include "tests/shell/restest.h"
 #include "tests/support/testsupport.h"
@@ -173,6 +176,85 @@ TEST_F(WorldScene, ASmokeTrailDrawsWithItsOwnMaterialList) {
     }
     view.Stop();
 }
+
+// The object models drawn into the world: the carrier steaming north with
+// an escort close by, an AI aircraft low over the sea with its ground shadow
+// (by day) and its smoke trail, and an explosion showing its fourth frame.
+// The clock is the manual one, so the trail repeats.
+class ObjectsScene : public WorldScene {
+protected:
+    void DrawObjects(bool night, const char* kept) {
+        ASSERT_TRUE(Prepare(night));
+        platform::UseManualClock(1000);
+        ASSERT_TRUE(ResInit(timeGetTime, false, 0x4000, 200000));
+        std::map<std::string, uint32_t> ids;
+        std::string error;
+        ASSERT_TRUE(catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error)) << error;
+        {
+            ObjectView view;
+            view.Start(scene_.Engine(), scene_.Terrain(), night, true);
+            std::vector<ModelHandle*> handles;
+            auto place = [&](const char* name, double x, double y, double z, float heading) {
+                ModelRecord* record = LoadModel(int(ids[name]), true, true);
+                ModelHandle* handle = NewModelHandle();
+                handles.push_back(handle);
+                EXPECT_TRUE(record && AcquireModel(handle, record)) << name;
+                if (!handle->node) return handle;
+                const float c = std::cos(heading), s = std::sin(heading);
+                Mat3x3 m;
+                m.SetRows({s, c, 0.0f}, {c, -s, 0.0f}, {0.0f, 0.0f, -1.0f});
+                const double at[3] = {x, y, z};
+                view.PlaceNode(handle->node, at, m);
+                view.ShowNode(handle->node, true);
+                return handle;
+            };
+            place("vanguard", 30000, 12000, 0, 0.0f);
+            place("warden", 29930, 12230, 0, 0.2f);
+            ModelHandle* raven = place("raven", 30040, 11930, 25, 0.4f);
+            ModelHandle* blast = place("blast", 29985, 12060, 30, 0.0f);
+            // The explosion's fourth frame, as its renderer switches them.
+            Material* frame = modelres::EngineMaterial(blast->model, 3);
+            ASSERT_NE(frame, nullptr);
+            view.SetNodeMaterials(blast->node, &frame, 1);
+            ModelRecord* shade = LoadModel(int(ids["shadowquad"]), true, true);
+            ModelRecord* smoke = LoadModel(int(ids["smokedark"]), true, true);
+            ASSERT_NE(shade, nullptr);
+            ASSERT_NE(smoke, nullptr);
+            LinkModel(shade, false);
+            LinkModel(smoke, false);
+            if (!night && view.AttachShadow(raven->node, modelres::EngineMaterial(shade, 0))) {
+                view.SetShadowSize(raven->node, 10.0f, 8.0f);
+                view.SetShadowOnGround(raven->node, false);
+            }
+            void* trail = view.CreateParticleSystem(raven->node);
+            ASSERT_NE(trail, nullptr);
+            view.ConfigureParticles(trail, 40, 2.0f, 1, 1.0f);
+            Material* puff = modelres::EngineMaterial(smoke, 0);
+            view.SetParticleMaterials(trail, &puff, 1, false);
+            // The aircraft flies on a few frames to lay its trail.
+            for (int step = 0; step < 8; ++step) {
+                Mat3x3 m;
+                m.SetRows({0.389f, 0.921f, 0.0f}, {0.921f, -0.389f, 0.0f}, {0.0f, 0.0f, -1.0f});
+                const double at[3] = {30040.0 + 3.9 * step, 11930.0 + 9.2 * step, 25.0};
+                view.PlaceNode(raven->node, at, m);
+                ASSERT_TRUE(Draw(29975.0, 11760.0, 60.0, 80.0, -8.0));
+                platform::AdvanceClock(33);
+            }
+            EXPECT_EQ(view.NodeCount(), 4);
+            ExpectNearKeptFrame(kept, Reduced(scene_.Pixels(), *palette_));
+            view.ReleaseParticleSystem(trail);
+            for (ModelHandle* h : handles) ReleaseModelHandle(h, true);
+            UnloadModel(shade);
+            UnloadModel(smoke);
+            view.Stop();
+        }
+        ResTerm();
+        platform::UseRealClock();
+    }
+};
+
+TEST_F(ObjectsScene, ModelsShadowSmokeAndAnExplosionByDay) { DrawObjects(false, "objects.bmp"); }
+TEST_F(ObjectsScene, ModelsSmokeAndAnExplosionAtNight) { DrawObjects(true, "objectsnight.bmp"); }
 
 TEST_F(WorldScene, AFrameOfZerosDrawsNothing) {
     ASSERT_TRUE(Prepare(false));
