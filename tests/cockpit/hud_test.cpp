@@ -156,6 +156,51 @@ TEST(HUDReadOuts, AirspeedAndGStops) {
     EXPECT_FLOAT_EQ(HUD::ShownG(3.0f), 3.0f);
 }
 
+TEST(HUDReadOuts, AltitudeDigits) {
+    const struct {
+        int feet;
+        const char* thousands;
+        const char* rest;
+    } cases[] = {{-250, "", "250"}, {0, "", "000"}, {999, "", "999"}, {1000, "1", "000"},
+                 {12345, "12", "345"}, {99999, "99", "999"}, {100000, "", "000"}, {123456, "", "456"}};
+    for (const auto& c : cases) {
+        char thousands[8], rest[8];
+        HUD::AltitudeTexts(c.feet, thousands, rest);
+        EXPECT_STREQ(thousands, c.thousands) << c.feet;
+        EXPECT_STREQ(rest, c.rest) << c.feet;
+    }
+}
+
+TEST(HUDReadOuts, TheTargetBearingStopsAtFifteenDegrees) {
+    const struct {
+        float bearing, shown;
+    } cases[] = {{0, 0}, {10, 10}, {16, 15}, {90, 15}, {179, 15}, {180, -15}, {300, -15}, {350, -10}, {-5, -5}, {725, 5}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(HUD::BearingOnScale(c.bearing), c.shown) << c.bearing;
+}
+
+TEST(HUDReadOuts, TheLadderTurnsBackAtTheZenith) {
+    std::vector<int> angles;
+    bool over = false;
+    for (int a = 80, i = 0; i < 6; ++i, a = HUD::NextLadderAngle(a, over)) angles.push_back(a);
+    EXPECT_EQ(angles, (std::vector<int>{80, 85, 90, 85, 80, 75}));
+    over = false;
+    angles.clear();
+    for (int a = -90, i = 0; i < 3; ++i, a = HUD::NextLadderAngle(a, over)) angles.push_back(a);
+    EXPECT_EQ(angles, (std::vector<int>{-90, -85, -80}));
+}
+
+TEST(HUDReadOuts, AFarMissileTargetSitsOnTheWiderCircle) {
+    int x = 0, y = 0;
+    for (float bearing : {30.0f, 90.0f, 170.0f, -120.0f}) {
+        ASSERT_TRUE(HUD::MissileMark(bearing, 10.0f, 5.0f, 100, 200, 200, x, y));
+        EXPECT_NEAR(std::hypot(x - 200, y - 200), 110.0, 1.5) << bearing;
+    }
+    ASSERT_TRUE(HUD::MissileMark(1.0f, 1.0f, 5.0f, 100, 200, 200, x, y));
+    EXPECT_EQ(x, 220);
+    EXPECT_EQ(y, 180);
+    EXPECT_FALSE(HUD::MissileMark(1.0f, 1.0f, 0.0f, 100, 200, 200, x, y)) << "no mark without a seeker angle";
+}
+
 TEST(HUDReadOuts, TheNoseCuePointsAtTheView) {
     const struct {
         float el, az;
