@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -146,6 +147,51 @@ TEST_F(HUDTest, TheFlightPathMarkerLimits) {
     hud->Compute(in);
     EXPECT_FALSE(hud->MarkerWithin());
     EXPECT_EQ(hud->MarkerX(), int(Width() / 2 + 5 * ppd));
+}
+
+TEST_F(HUDTest, TheRadarAltitudeMarkBlinksUnlessLowAndLevel) {
+    const int tw = fonts.tiny->charWidth, th = fonts.tiny->charHeight;
+    const int bw = fonts.big->charWidth, bh = fonts.big->charHeight;
+    const int right = Width() - 16 - tw, bottom = 7 * th + 2 + bh + 3;
+    auto markInk = [&] {
+        int lit = 0;
+        for (int y = bottom - bh - 1; y < bottom - 1; ++y)
+            for (int x = right + 2; x < std::min(right + 2 + bw, Width()); ++x) lit += At8(x, y) != 0;
+        return lit;
+    };
+    // Ten frames 0.3 s apart: how many show the mark.
+    float clock = 100.0f;
+    auto framesShowing = [&](float feet, bool onGround, float roll) {
+        AvionicsInputs a;
+        a.haveAircraft = true;
+        a.orientation = Mat3x3(1, 0, 0, 0, -1, 0, 0, 0, -1);
+        a.radarAltitude = feet * 0.3048f + 0.01f;
+        avionics.Update(a, nullptr);
+        avionics.roll = roll, avionics.pitch = 0;
+        in.onGround = onGround;
+        int shown = 0;
+        for (int i = 0; i < 10; ++i) {
+            in.gameTime = clock += 0.3f;
+            Frame();
+            shown += markInk() > 0;
+        }
+        return shown;
+    };
+    in.altitudeSource = 1;
+    EXPECT_EQ(framesShowing(2000, false, 0), 10);
+    EXPECT_EQ(framesShowing(2000, false, 59 * kDeg), 10);
+    const struct {
+        float feet;
+        bool onGround;
+        float roll;
+    } blinking[] = {{6000, false, 0}, {2000, true, 0}, {2000, false, 61 * kDeg}};
+    for (const auto& c : blinking) {
+        const int shown = framesShowing(c.feet, c.onGround, c.roll);
+        EXPECT_GT(shown, 2) << c.feet << " " << c.onGround << " " << c.roll;
+        EXPECT_LT(shown, 8) << c.feet << " " << c.onGround << " " << c.roll;
+    }
+    in.altitudeSource = 0;
+    EXPECT_EQ(framesShowing(2000, false, 0), 0);
 }
 
 TEST(HUDReadOuts, AirspeedAndGStops) {
