@@ -239,6 +239,43 @@ bool HUD::ProjectToDisplay(const HUDInputs& in, const WOPosition& point, int& x,
     return out;
 }
 
+int HUD::NextLadderAngle(int angle, bool& over) {
+    if (angle == 90 || angle == -90) over = true;
+    if (over) return angle > 0 ? angle - 5 : angle + 5;
+    return angle + 5;
+}
+
+float HUD::BearingOnScale(float b) {
+    while (b < 0) b += 360;
+    while (b > 360) b -= 360;
+    const float stop = float(32 / 2 - 1);
+    if (b > stop && b < 180)
+        b = stop;
+    else if (b >= 180 && b < 360 - stop)
+        b = -stop;
+    while (b >= 360 - stop) b -= 360;
+    return b;
+}
+
+void HUD::AltitudeTexts(int value, char (&thousands)[8], char (&rest)[8]) {
+    const int t = std::abs(value) / 1000;
+    thousands[0] = '\0';
+    if (t > 0 && t < 100) std::snprintf(thousands, sizeof thousands, "%d", t);
+    std::snprintf(rest, sizeof rest, "%03d", std::abs(value % 1000));
+}
+
+bool HUD::MissileMark(float bearing, float elevation, float seeker, int m, int cx, int cy, int& x, int& y) {
+    // Without a seeker angle there is no scale to place the mark on.
+    if (seeker == 0.0f) return false;
+    x = Trunc(bearing / seeker * m + cx), y = Trunc(cy - m * elevation / seeker);
+    const double dx = x - cx, dy = y - cy, d2 = dx * dx + dy * dy;
+    if (d2 > Trunc((1.2 * m) * (1.2 * m))) {
+        const double k = 1.1 * m / std::sqrt(d2);
+        x = cx + Trunc(dx * k), y = cy + Trunc(dy * k);
+    }
+    return true;
+}
+
 bool HUD::NoseCue(float el, float az, float& share, int& dx, int& dy) {
     dx = dy = 0, share = 0.5f;
     if ((az > 6.2f || az < 0.1f) && -0.1f < el && el < 0.1f) return false;
@@ -418,14 +455,7 @@ void HUD::DrawFrame(Frame& f, const HUDInputs& in) {
     f.Line(cx, y1 + 1, cx + th - 1, y1 + th), f.Line(cx, y1, cx + th - 1, y1 + th - 1);
     f.Line(cx, y1, cx, y1 + th), f.Line(cx + 1, y1, cx + 1, y1 + th);
     if (a.currentTarget) {
-        float b = a.targetBearing;
-        while (b < 0) b += 360;
-        while (b > 360) b -= 360;
-        const float stop = float(32 / 2 - 1);
-        if (b > stop && b < 180) b = stop;
-        else if (b >= 180 && b < 360 - stop) b = -stop;
-        while (b >= 360 - stop) b -= 360;
-        f.Diamond(Trunc(b * float(p)) + cx, Trunc(4.5 * th + 2), tw, th);
+        f.Diamond(Trunc(BearingOnScale(a.targetBearing) * float(p)) + cx, Trunc(4.5 * th + 2), tw, th);
     }
 
     // The read-outs.
@@ -474,10 +504,7 @@ void HUD::DrawFrame(Frame& f, const HUDInputs& in) {
                 f.CText(text, tiny_, rightLabel_[0] + dxo - tw, rightLabel_[1] - dyo, f.clip);
                 f.CText(text, tiny_, leftLabel_[0] + dxo - tw, leftLabel_[1] - dyo, f.clip);
             }
-            if (over)
-                angle += angle > 0 ? -5 : 5;
-            else
-                angle += 5;
+            angle = NextLadderAngle(angle, over);
             o += Trunc(5 * ppd_);
         }
     }
@@ -514,13 +541,10 @@ void HUD::DrawFrame(Frame& f, const HUDInputs& in) {
             const bool steady = value <= 5000 && !in.onGround && std::fabs(a.roll) <= 1.047198f && std::fabs(a.pitch) <= 1.047198f;
             if (steady || radarShown_) f.Text("R", big_, b.right + 2, b.bottom - bh - 1);
         }
-        const int T = std::abs(value) / 1000;
-        if (T > 0 && T < 100) {
-            std::snprintf(text, sizeof text, "%d", T);
-            f.Text(text, big_, b.right - (int(std::strlen(text)) * bw + 3 * tw + 1), b.bottom - bh - 1);
-        }
-        std::snprintf(text, sizeof text, "%03d", std::abs(value % 1000));
-        f.Text(text, tiny_, b.right - 3 * tw - 1, b.bottom - th - 1);
+        char thousands[8], rest[8];
+        AltitudeTexts(value, thousands, rest);
+        if (*thousands) f.Text(thousands, big_, b.right - (int(std::strlen(thousands)) * bw + 3 * tw + 1), b.bottom - bh - 1);
+        f.Text(rest, tiny_, b.right - 3 * tw - 1, b.bottom - th - 1);
         if (!in.declutter) f.s.primitives->Rectangle(f.s, b.left, b.top, b.right, b.bottom, f.ink);
     }
     // The autopilot coupling cue.
@@ -614,13 +638,8 @@ void HUD::DrawFrame(Frame& f, const HUDInputs& in) {
         const float dx = m.x.Float() - a.ownPosition.x.Float(), dy = m.y.Float() - a.ownPosition.y.Float(),
                     dz = m.z.Float() - a.ownPosition.z.Float();
         const float e = std::atan2(dz, std::sqrt(dx * dx + dy * dy)) * kRadToDeg - a.pitch * kRadToDeg;
-        int X = Trunc(b / F * M + cx), Y = Trunc(cy - M * e / F);
-        const double ddx = X - cx, ddy = Y - cy, d2 = ddx * ddx + ddy * ddy;
-        if (d2 > Trunc((1.2 * M) * (1.2 * M))) {
-            const double k = 1.1 * M / std::sqrt(d2);
-            X = cx + Trunc(ddx * k), Y = cy + Trunc(ddy * k);
-        }
-        f.CFill(X, Y, dotRadius_);
+        int X = 0, Y = 0;
+        if (MissileMark(b, e, F, M, cx, cy, X, Y)) f.CFill(X, Y, dotRadius_);
     };
     if (a.hudMode == 0) {
         if (in.landingSteering) {

@@ -90,6 +90,18 @@ public:
     // The heading-scale, airspeed and altitude texts of a frame.
     static int AirspeedKnots(float calibratedFeet);
     static float ShownG(float g) { return g > 7.5f ? 7.5f : g; }
+    // The ladder's next bar angle; from a zenith or nadir bar on (over) the
+    // angles turn back.
+    static int NextLadderAngle(int angle, bool& over);
+    // A target bearing (degrees) on the heading scale: within +-15.
+    static float BearingOnScale(float bearing);
+    // The altitude box's thousands (empty from 100 on, and below 1) and
+    // its last three digits.
+    static void AltitudeTexts(int value, char (&thousands)[8], char (&rest)[8]);
+    // The missile mark for a bearing and elevation off the nose (degrees)
+    // and the seeker angle, on a circle of radius m; kept within 1.2 m
+    // (else put on 1.1 m). False with no seeker angle.
+    static bool MissileMark(float bearing, float elevation, float seeker, int m, int cx, int cy, int& x, int& y);
     // The nose cue's (dx, dy) and anchor x share of w for the view angles.
     static bool NoseCue(float elevation, float azimuth, float& anchorShare, int& dx, int& dy);
 

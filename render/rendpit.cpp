@@ -564,8 +564,9 @@ const Font* PitRenderer::FindFont(const char* name) {
     if (where < base || uint64_t(where - base) + entry->size > uint64_t(layoutSize_)) return nullptr;
     for (const auto& [object, font] : fonts_)
         if (object == at) return font;
+    // A bad font is logged once and kept as none.
     Font* font = SetFont(at, entry->size);
-    if (font) fonts_.push_back({at, font});
+    fonts_.push_back({at, font});
     return font;
 }
 

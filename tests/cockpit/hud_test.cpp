@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -148,12 +149,102 @@ TEST_F(HUDTest, TheFlightPathMarkerLimits) {
     EXPECT_EQ(hud->MarkerX(), int(Width() / 2 + 5 * ppd));
 }
 
+TEST_F(HUDTest, TheRadarAltitudeMarkBlinksUnlessLowAndLevel) {
+    const int tw = fonts.tiny->charWidth, th = fonts.tiny->charHeight;
+    const int bw = fonts.big->charWidth, bh = fonts.big->charHeight;
+    const int right = Width() - 16 - tw, bottom = 7 * th + 2 + bh + 3;
+    auto markInk = [&] {
+        int lit = 0;
+        for (int y = bottom - bh - 1; y < bottom - 1; ++y)
+            for (int x = right + 2; x < std::min(right + 2 + bw, Width()); ++x) lit += At8(x, y) != 0;
+        return lit;
+    };
+    // Ten frames 0.3 s apart: how many show the mark.
+    float clock = 100.0f;
+    auto framesShowing = [&](float feet, bool onGround, float roll) {
+        AvionicsInputs a;
+        a.haveAircraft = true;
+        a.orientation = Mat3x3(1, 0, 0, 0, -1, 0, 0, 0, -1);
+        a.radarAltitude = feet * 0.3048f + 0.01f;
+        avionics.Update(a, nullptr);
+        avionics.roll = roll, avionics.pitch = 0;
+        in.onGround = onGround;
+        int shown = 0;
+        for (int i = 0; i < 10; ++i) {
+            in.gameTime = clock += 0.3f;
+            Frame();
+            shown += markInk() > 0;
+        }
+        return shown;
+    };
+    in.altitudeSource = 1;
+    EXPECT_EQ(framesShowing(2000, false, 0), 10);
+    EXPECT_EQ(framesShowing(2000, false, 59 * kDeg), 10);
+    const struct {
+        float feet;
+        bool onGround;
+        float roll;
+    } blinking[] = {{6000, false, 0}, {2000, true, 0}, {2000, false, 61 * kDeg}};
+    for (const auto& c : blinking) {
+        const int shown = framesShowing(c.feet, c.onGround, c.roll);
+        EXPECT_GT(shown, 2) << c.feet << " " << c.onGround << " " << c.roll;
+        EXPECT_LT(shown, 8) << c.feet << " " << c.onGround << " " << c.roll;
+    }
+    in.altitudeSource = 0;
+    EXPECT_EQ(framesShowing(2000, false, 0), 0);
+}
+
 TEST(HUDReadOuts, AirspeedAndGStops) {
     EXPECT_EQ(HUD::AirspeedKnots(30.0f / 0.5925f), 48);
     EXPECT_EQ(HUD::AirspeedKnots(1722.0f), 1020);
     EXPECT_EQ(HUD::AirspeedKnots(591.0f), 350);
     EXPECT_FLOAT_EQ(HUD::ShownG(9.3f), 7.5f);
     EXPECT_FLOAT_EQ(HUD::ShownG(3.0f), 3.0f);
+}
+
+TEST(HUDReadOuts, AltitudeDigits) {
+    const struct {
+        int feet;
+        const char* thousands;
+        const char* rest;
+    } cases[] = {{-250, "", "250"}, {0, "", "000"}, {999, "", "999"}, {1000, "1", "000"},
+                 {12345, "12", "345"}, {99999, "99", "999"}, {100000, "", "000"}, {123456, "", "456"}};
+    for (const auto& c : cases) {
+        char thousands[8], rest[8];
+        HUD::AltitudeTexts(c.feet, thousands, rest);
+        EXPECT_STREQ(thousands, c.thousands) << c.feet;
+        EXPECT_STREQ(rest, c.rest) << c.feet;
+    }
+}
+
+TEST(HUDReadOuts, TheTargetBearingStopsAtFifteenDegrees) {
+    const struct {
+        float bearing, shown;
+    } cases[] = {{0, 0}, {10, 10}, {16, 15}, {90, 15}, {179, 15}, {180, -15}, {300, -15}, {350, -10}, {-5, -5}, {725, 5}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(HUD::BearingOnScale(c.bearing), c.shown) << c.bearing;
+}
+
+TEST(HUDReadOuts, TheLadderTurnsBackAtTheZenith) {
+    std::vector<int> angles;
+    bool over = false;
+    for (int a = 80, i = 0; i < 6; ++i, a = HUD::NextLadderAngle(a, over)) angles.push_back(a);
+    EXPECT_EQ(angles, (std::vector<int>{80, 85, 90, 85, 80, 75}));
+    over = false;
+    angles.clear();
+    for (int a = -90, i = 0; i < 3; ++i, a = HUD::NextLadderAngle(a, over)) angles.push_back(a);
+    EXPECT_EQ(angles, (std::vector<int>{-90, -85, -80}));
+}
+
+TEST(HUDReadOuts, AFarMissileTargetSitsOnTheWiderCircle) {
+    int x = 0, y = 0;
+    for (float bearing : {30.0f, 90.0f, 170.0f, -120.0f}) {
+        ASSERT_TRUE(HUD::MissileMark(bearing, 10.0f, 5.0f, 100, 200, 200, x, y));
+        EXPECT_NEAR(std::hypot(x - 200, y - 200), 110.0, 1.5) << bearing;
+    }
+    ASSERT_TRUE(HUD::MissileMark(1.0f, 1.0f, 5.0f, 100, 200, 200, x, y));
+    EXPECT_EQ(x, 220);
+    EXPECT_EQ(y, 180);
+    EXPECT_FALSE(HUD::MissileMark(1.0f, 1.0f, 0.0f, 100, 200, 200, x, y)) << "no mark without a seeker angle";
 }
 
 TEST(HUDReadOuts, TheNoseCuePointsAtTheView) {
