@@ -2,7 +2,11 @@
 // stamping of senders.
 #include "outside/mplink5/mplink5.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -352,6 +356,54 @@ int Services(const void* record, void* list, int) {
     static_cast<std::vector<std::string>*>(list)->push_back(static_cast<const QxMService_Struct*>(record)->name);
     return 1;
 }
+
+// An IPv4 address of this machine on an interface with a broadcast
+// address; empty when there is none.
+std::string BroadcastInterfaceAddress() {
+    std::string found;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return found;
+    for (ifaddrs* at = list; at && found.empty(); at = at->ifa_next) {
+        if (!at->ifa_addr || at->ifa_addr->sa_family != AF_INET || !(at->ifa_flags & IFF_BROADCAST) ||
+            !(at->ifa_flags & IFF_UP) || !at->ifa_broadaddr)
+            continue;
+        char text[INET_ADDRSTRLEN];
+        if (inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(at->ifa_addr)->sin_addr, text, sizeof text))
+            found = text;
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+// On an interface with a broadcast address the query goes there, and the
+// host's socket on that address answers it.
+class LanBroadcast : public Network {};
+
+TEST_P(LanBroadcast, AQueryFindsTheHost) {
+    const std::string address = BroadcastInterfaceAddress();
+    if (address.empty()) GTEST_SKIP() << "no interface with a broadcast address";
+    setenv("VEXNETLAN", address.c_str(), 1);
+    NetNode host("host", 1);
+    QxMSession_Struct session{};
+    std::strcpy(session.name, "on the lan");
+    session.maxPlayers = 2;
+    ASSERT_EQ(host.transport.CreateAndJoin(&session, &host.player), mplink::kOk);
+    host.Wait(1);
+    NetNode a("a", 1);
+    std::vector<QxMSession_Struct> found;
+    {
+        std::thread answer([&] { host.Wait(1); });
+        EXPECT_EQ(a.transport.EnumSessions(&Collect, &found, 0), mplink::kOk);
+        answer.join();
+    }
+    ASSERT_EQ(found.size(), 1u) << "on " << address;
+    EXPECT_STREQ(found[0].name, "on the lan");
+    std::thread serve([&] { host.Wait(1); });
+    EXPECT_EQ(a.transport.OpenAndJoin(found[0].id, nullptr, &a.player), mplink::kOk);
+    serve.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lan, LanBroadcast, testing::Values(1));
 
 TEST(LanService, IsOffUntilItsAddressIsGiven) {
     unsetenv("VEXNETLAN");
