@@ -12,6 +12,7 @@
 #include "campaign/testmission.h"
 #include "outside/settings/settings.h"
 #include "platform/wintypes.h"
+#include "shell/miscexp.h"
 #include "shell/woid.h"
 
 class TheatreDesc;
@@ -20,7 +21,7 @@ namespace flyseam {
 
 // ---- the front end's music stream (MiscellaneousMusicStop)
 // Stops and deletes the front end's music stream when one plays.
-inline void StopFrontEndMusic() {}
+inline void StopFrontEndMusic() { MiscellaneousMusicStop(); }
 
 // ---- the campaign and the briefing of the player's mission
 inline const char* TheatreDisplayName(const TheatreDesc* theatre) {

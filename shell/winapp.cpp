@@ -11,8 +11,12 @@
 #include "outside/settings/settings.h"
 #include "shell/midiplay.h"
 
+// Only the program's own windows hold a WinApp in their user data: a
+// front-end control keeps its Panelwnd there.
 WinApp* WinAppOf(HWND window) {
-    return window ? reinterpret_cast<WinApp*>(GetWindowLongPtrA(window, GWLP_USERDATA)) : nullptr;
+    if (!window || GetWindowLongPtrA(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&WinAppWindowProc))
+        return nullptr;
+    return reinterpret_cast<WinApp*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
 LRESULT WinApp::DefaultProcessing() const {

@@ -82,6 +82,16 @@ TEST_F(WindowProc, MessagesBeforeCreateReachOnlyTheDefaultProcedure) {
     EXPECT_EQ(app.calls.back(), static_cast<UINT>(WM_GETMINMAXINFO));
 }
 
+// Another window's user data (a front-end control keeps its own object
+// there) is never taken for a WinApp.
+TEST_F(WindowProc, OnlyTheProgramsOwnWindowsHoldAWinApp) {
+    HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(other, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&app));
+    EXPECT_EQ(WinAppOf(other), nullptr);
+    EXPECT_EQ(WinAppOf(nullptr), nullptr);
+    DestroyWindow(other);
+}
+
 TEST_F(WindowProc, SwallowsAltMenuScreenSaverAndPowerDown) {
     for (WPARAM command : {SC_KEYMENU, SC_SCREENSAVE, SC_MONITORPOWER}) {
         EXPECT_EQ(SendMessageA(app.Window(), WM_SYSCOMMAND, command, 0), 0);

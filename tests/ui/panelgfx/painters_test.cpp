@@ -3,6 +3,8 @@
 // a sample screen of every kind of painted control.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <cstdlib>
@@ -259,6 +261,23 @@ TEST_F(PaintersTest, AnImageRequestDrawsUnderTheControlAndShowsIt) {
     EXPECT_EQ(SendMessageA(picture->hWnd(), UM_SETIMAGE, UM_IMAGE_FLAG, reinterpret_cast<LPARAM>("MARK")), TRUE);
     EXPECT_EQ(At(203, 103), 11);
     EXPECT_EQ(SendMessageA(picture->hWnd(), UM_SETIMAGE, UM_IMAGE_FLAG, reinterpret_cast<LPARAM>("NONE")), FALSE);
+}
+
+TEST_F(PaintersTest, F10SavesTheScreenAsTheFirstFreeSnapshot) {
+    Open(640, 480);
+    Panelwnd* button = Make(Record(UI_TYPE_BUTTON, UI_APPEARANCE_PUSHBUTTON, "BUTTON", BS_PUSHBUTTON, 300, 300, 200, 40, 2008), "Snap");
+    char before[4096] = {};
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    vextest::WriteFile(dir_.file("SNAP0000.BMP"), "taken");
+    vextest::WriteFile(dir_.file("SNAP0001.BMP"), "taken");
+    vextest::LogCapture log;
+    SendMessageA(button->hWnd(), WM_SYSKEYUP, VK_F10, 0);
+    EXPECT_EQ(chdir(before), 0);
+    EXPECT_TRUE(log.Has("STATUS: Screenshot: SNAP0002.BMP")) << log.All();
+    const std::string shot = vextest::ReadFile(dir_.file("SNAP0002.BMP"));
+    EXPECT_EQ(shot.substr(0, 2), "BM");
+    EXPECT_EQ(vextest::ReadFile(dir_.file("SNAP0001.BMP")), "taken");
 }
 
 // Every painted kind of control, the buttons in each of their states.
