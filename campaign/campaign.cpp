@@ -252,6 +252,12 @@ bool Campaign::GenerateConfigurableMission(class GenerationRequest* request) {
     return false;
 }
 
+bool Campaign::GenerateConfiguredMissionFromFile(const char* fileName) {
+    debug("Campaign System: Generating Configured Mission\n");
+    hasRequest_ = false;
+    return manager_->GenerateConfiguredMissionFromFile(fileName);
+}
+
 void Campaign::SetGenerationRequest(const class GenerationRequest* request) {
     hasRequest_ = request != nullptr;
     request_ = request ? *request : ::GenerationRequest();

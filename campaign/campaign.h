@@ -152,6 +152,8 @@ public:
         return hasRequest_ ? &request_ : manager_->Request();
     }
     void SetGenerationRequest(const class GenerationRequest* request);
+    // The configured mission of a request file (CampaignManager's).
+    bool GenerateConfiguredMissionFromFile(const char* fileName);
     int StepCampaign();
     // A saved campaign's "Campaign Manager" record, in an open file.
     int Load(Fieldbook* file);

@@ -186,6 +186,19 @@ void CampaignManager::Configure(GenerationRequest* request) {
     missionsGenerated_ = true;
 }
 
+bool CampaignManager::GenerateConfiguredMissionFromFile(const char* fileName) {
+    Fieldbook file;
+    file.SetFileName(fileName ? fileName : "");
+    if (!file.OpenForRead()) return false;  // the library names the file
+    auto request = std::make_unique<GenerationRequest>();
+    const bool read = request->LoadFromFieldbook(file);
+    file.Close();
+    if (!read) return false;
+    Configure(request.get());
+    fileRequest_ = std::move(request);  // after: the one before may be the current request until now
+    return true;
+}
+
 void CampaignManager::SelectTheatre(int id) {
     using campaignprogress::Update;
     Update(campaignprogress::kSelectTheatre, 0);

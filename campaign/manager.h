@@ -117,6 +117,10 @@ public:
     void SelectGenerationType(int type);
     // Takes the caller's request as type 8's.
     void Configure(GenerationRequest* request);
+    // Configure with the "Generation Request" record of a tagged file, which
+    // the manager keeps; false (logged, nothing changed) for a file that
+    // does not open or holds no request.
+    bool GenerateConfiguredMissionFromFile(const char* fileName);
     // Fatal for an id outside the slots; the current id only clears the
     // sides' campaign state.
     void SelectTheatre(int id);
@@ -193,6 +197,7 @@ private:
     int generationType_ = 0;
     GenerationRequest* request_ = nullptr;
     std::unique_ptr<GenerationRequest> ownRequest_;
+    std::unique_ptr<GenerationRequest> fileRequest_;  // the last one read from a file
     void* tablesBlock_ = nullptr;
     std::unique_ptr<CTMan> tables_;
     TheatreMan* theatre_ = nullptr;

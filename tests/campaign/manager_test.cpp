@@ -184,6 +184,33 @@ TEST_F(CampaignManagerTest, AConfiguredMissionStartsItsTheatreClockAndWeather) {
     EXPECT_EQ(manager.Request(), &request);
 }
 
+TEST_F(CampaignManagerTest, AConfiguredMissionFromAFileKeepsItsRequest) {
+    vextest::TempDir dir;
+    GenerationRequest written;
+    written.SetTheatreId(0);
+    written.SetRandomSeed(99);
+    written.SetAllowCustomLoadouts(true);
+    Fieldbook out;
+    out.SetFileName(dir.file("request.tag").c_str());
+    out.OpenForWrite();
+    written.SaveToFieldbook(out);
+    ASSERT_TRUE(out.Close());
+    CampaignManager manager(1);
+    ASSERT_TRUE(manager.GenerateConfiguredMissionFromFile(dir.file("request.tag").c_str()));
+    ASSERT_NE(manager.Request(), nullptr);
+    EXPECT_TRUE(manager.Request()->AllowCustomLoadouts());
+    EXPECT_EQ(manager.TheatreId(), 0);
+    // A second file replaces the first; one that is not there changes nothing.
+    ASSERT_TRUE(manager.GenerateConfiguredMissionFromFile(dir.file("request.tag").c_str()));
+    EXPECT_TRUE(manager.Request()->AllowCustomLoadouts());
+    vextest::LogCapture log;
+    const GenerationRequest* before = manager.Request();
+    EXPECT_FALSE(manager.GenerateConfiguredMissionFromFile(dir.file("missing.tag").c_str()));
+    EXPECT_TRUE(log.Has("missing.tag")) << log.All();
+    EXPECT_EQ(manager.Request(), before);
+    EXPECT_EQ(manager.TheatreId(), 0);
+}
+
 // A campaign with a theatre, a started clock and, when asked, a generation.
 void Build(CampaignManager& manager, bool generate) {
     manager.Seed().SetSeed(4242);
