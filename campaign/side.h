@@ -1,0 +1,245 @@
+// One side of a campaign: its squadrons and their basing, its air tasking
+// order, target lists and mission mix, the kills and losses of the turn,
+// its campaign score and intelligence level, and the three records it is
+// saved in. Every random number comes from the campaign's seed.
+//
+// The later planning steps (target generation, routes, threat grids, the
+// interactions, mission scores) are reached through SidePlanner; until
+// they exist the default answers neutrally: no targets, no route, no
+// threats, scores 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "campaign/sideplan.h"
+#include "shell/blocklist.h"
+#include "shell/woid.h"
+#include "shell/wopos.h"
+#include "theatre/airbase.h"
+
+class AirTaskingOrderElement;
+class CampaignManager;
+class CTMan;
+class Fieldbook;
+class MissionTarget;
+class PlacedGroup;
+class RandSeed;
+class Squadron;
+class Tag;
+class TagScope;
+class TheatreMan;
+struct DestructionRecord;
+
+// One destroyed object as a side keeps it.
+struct KillRecord {
+    enum Flag : uint16_t { kEscortee = 0x02, kPlayerFlightLoss = 0x04, kByPlayerFlight = 0x08 };
+
+    uint16_t victimType = 0xFFFF;
+    uint16_t killerType = 0xFFFF;
+    uint16_t weaponType = 0xFFFF;
+    uint16_t flags = 0;
+    uint8_t victimSide = 7;
+    uint8_t killerSide = 7;
+    int32_t position[3] = {};  // 24.8 fixed point
+
+    static KillRecord FromType(uint16_t type);
+    static KillRecord FromEvent(const DestructionRecord& event);
+};
+
+// The planning steps a side hands on. Every answer of the default is
+// neutral.
+class SidePlanner {
+public:
+    virtual ~SidePlanner() = default;
+    // The turn's threat grids and route finder, at the intelligence level.
+    virtual void InitialisePlanning(int side, int intelligence) { (void)side, (void)intelligence; }
+    virtual void ReleasePlanning() {}
+    // A mission score's result for the flown mission.
+    virtual int TargetResult() const { return 0; }
+};
+
+class SideManager : public AirBaseSide {
+public:
+    static constexpr int kMissionTypes = 22;
+    static constexpr int kCategories = 6;
+    static constexpr int kReadyAlert = 8;
+    static constexpr int kFighterEscort = 10;
+    static constexpr int kJoinPoint = 10;  // the escort's waypoint type where it meets its package
+    static constexpr uint16_t kNoSquadron = 0xFFFF;
+
+    // The side plans with the manager's seed, clock and request over the
+    // theatre; table and types are not owned.
+    SideManager(CampaignManager& manager, TheatreMan& theatre, SidePlan& table, int side,
+                const SideTypes& types = SideTypes::Database());
+    ~SideManager() override;
+    SideManager(const SideManager&) = delete;
+    SideManager& operator=(const SideManager&) = delete;
+
+    void SetOpponent(SideManager* opponent) { opponent_ = opponent; }
+    SideManager* Opponent() const { return opponent_; }
+    // Mission categories, waves and the squadron shares; without tables
+    // every type is of category 0 and no type is scheduled.
+    void SetTables(const CTMan* tables) { tables_ = tables; }
+    // Null: the neutral planner.
+    void SetPlanner(SidePlanner* planner);
+
+    int Side() const { return side_; }
+    SidePlan& Table() const { return table_; }
+    TheatreMan& Theatre() const { return theatre_; }
+
+    // ---- life of a side ----
+    void Clear();
+    void Step(int cycle, bool skipBattleGroups);
+    // True when the side has won; logs its objectives.
+    bool CheckObjectives(bool allSidesReached);
+    // The ratio of objective zones held; false (no ratio) without any.
+    bool ObjectiveRatio(float* ratio) const;
+    bool ReachedObjectiveThreshold() const { return reachedThreshold_ != 0; }
+    void ResetScore() { score_ = table_.initialScore; }
+    void SetNumberOfPlayers(int n) { players_ = n; }
+    int NumberOfPlayers() const { return players_; }
+    int Score() const { return score_; }
+    void SetScore(int score) { score_ = score; }
+    float MissionWeight(int type) const { return table_.MissionWeight(type); }
+    uint16_t PlayerAircraftType() const { return table_.playerAircraftType; }
+    uint16_t PlayerSquadronAircraftType() const { return table_.playerSquadronAircraftType; }
+    int TypeValue(int type) const { return table_.TypeValue(type); }
+    int MissionCategory(int type) const;
+    int MissionWave(int type) const;
+
+    // ---- planning ----
+    // The turn's intelligence level and the planner's set-up. After a load
+    // the loaded level stands and nothing is drawn.
+    void InitialisePlanning(SideManager* opponent);
+    // From the enemy's skill level (0-5).
+    int DrawIntelligenceLevel(int enemySkill);
+    void ReleasePlanning();
+    int IntelligenceLevel() const { return intelligence_; }
+    // The enemy skill of the player's mission settings for this side.
+    int EnemySkillLevel() const;
+
+    // ---- squadrons and basing ----
+    void CreateSquadrons();
+    void BaseSquadrons();
+    void RebaseSquadrons();
+    bool PlaceSquadron(Squadron& squadron, bool mandatory);
+    void Replenish();
+    bool CanFly(const Squadron& squadron, const MissionTarget* target, int missionType, int aircraft,
+                int escortedType, const AirBase* base, bool checkAbilities) const;
+    Squadron* RandomSquadron(const MissionTarget* target, int missionType, int aircraft, int escortedType,
+                             const AirBase* base, bool checkAbilities);
+    Squadron* BestSquadron(const MissionTarget* target, int missionType, int aircraft, int escortedType,
+                           const AirBase* base) const;
+    // The errors found (and mended by rebasing).
+    int CheckSquadrons();
+    int NumSquadrons() const { return squadrons_.Count(); }
+    Squadron* SquadronAt(int i) const { return i >= 0 && i < squadrons_.Count() ? squadrons_[i] : nullptr; }
+    Squadron* PlayerSquadron() const { return playerSquadron_; }
+    int TotalAircraft() const { return totalAircraft_; }
+
+    // ---- the air tasking order ----
+    int NumMissions() const { return ato_.Count(); }
+    AirTaskingOrderElement* MissionAt(int i) const { return i >= 0 && i < ato_.Count() ? ato_[i] : nullptr; }
+    // Takes a planned flight into the order (registered in the theatre).
+    bool AddMission(AirTaskingOrderElement* element);
+    AirTaskingOrderElement* PlayerFlight() const { return playerFlight_; }
+    void SetPlayerFlight(AirTaskingOrderElement* flight);
+    int MissionsInCategory(int category) const {
+        return category >= 0 && category < kCategories ? missionsPerCategory_[category] : 0;
+    }
+    int CurrentPercentage(int category) const {
+        return category >= 0 && category < kCategories ? percentage_[0][category] : 0;
+    }
+    void SetCurrentPercentage(int category, int value) {
+        if (category >= 0 && category < kCategories) percentage_[0][category] = value;
+    }
+
+    // ---- scheduling ----
+    void ScheduleATO(int cycleSeconds);
+    // The flight's waypoint times from its start; its end time (ms).
+    int ComputeWaypointTimes(AirTaskingOrderElement& element);
+    // Moves the flight's take-off to about wanted (s), clear of its base's
+    // other departures; the shift (ms).
+    int Reschedule(AirTaskingOrderElement& element, int wanted);
+    void AddEscortMissions();
+
+    // ---- kills, losses and score ----
+    void RecordDestruction(const DestructionRecord& event);
+    void RecordBulkLoss(uint16_t type, int count) override;
+    void LoseStock(int type, int count);
+    int ScoreTurn(int gained, int lost, SideManager& opponent, int pointsPerNode, int costFactor, int spread);
+    void RepairAirBases(const std::vector<AirBase*>& bases);
+    const std::vector<KillRecord>& PlayerTypeKills() const { return kills_[0]; }
+    const std::vector<KillRecord>& OtherKills() const { return kills_[1]; }
+    const std::vector<KillRecord>& OwnLosses() const { return kills_[2]; }
+    unsigned NodesLostLastTurn() const { return nodesLost_; }
+    int TargetValueDestroyed() const { return targetValueDestroyed_; }
+    // The player's result against the target in the last scored turn.
+    int TargetResult() const { return targetResult_; }
+    // The player flight's time in the air (s), for the target's scoring.
+    void SetPlayerFlightSeconds(int seconds) { playerFlightSeconds_ = seconds; }
+    // VEXPLAYERPOINTS: read once a run, on first use; Read reads it again.
+    static int PlayerPoints();
+    static void ReadPlayerPoints();
+
+    // ---- save and load ----
+    void SaveBattleGroups(Fieldbook& file) const;
+    void SaveState(Fieldbook& file) const;
+    void SaveForces(Fieldbook& file, bool playerSide) const;
+    void BeginLoad();
+    void EndLoad(SideManager* opponent);
+    bool LoadWithinScope(Fieldbook& file);
+    static TagScope& Scope();
+
+    // One line per squadron and base, the player's squadron and what is
+    // planned: the start-up log's picture of the side.
+    void LogSummary() const;
+
+private:
+    static void LoadTag(void* side, Fieldbook& file, Tag& tag);
+    void ClearTurnLists();
+    void TryLanding();
+    void RecordOwnLoss(const DestructionRecord& event);
+    void RecordSideKill(const DestructionRecord& event);
+    bool PlayerFlightMadeKill(const DestructionRecord& event) const;
+    AirTaskingOrderElement* FlightOf(WOID id) const;
+    void CreditNodes(const KillRecord& record);
+    std::vector<AirBase*> BasingList(int kind) const;
+    int FreeOfReserve(const Squadron& squadron, int missionType) const;
+
+    // Fields in the order the side keeps them.
+    SidePlan& table_;
+    CampaignManager& manager_;
+    TheatreMan& theatre_;
+    const SideTypes& types_;
+    int side_;
+    int players_ = 0;
+    BlockList<Squadron*, 10> squadrons_;  // owned
+    Squadron* playerSquadron_ = nullptr;
+    AirTaskingOrderElement* playerFlight_ = nullptr;
+    uint8_t reachedThreshold_ = 0;
+    int percentage_[2][kCategories] = {};
+    unsigned nodesLost_ = 0;
+    int playerCommitted_[2] = {};  // category 0 and category 1 missions
+    int missionMix_[kMissionTypes] = {};
+    int totalAircraft_ = 0;
+    int missionsPerCategory_[kCategories] = {};
+    std::vector<MissionTarget*> priorityTargets_[kMissionTypes];
+    std::vector<MissionTarget*> createdTargets_;  // owned
+    BlockList<AirTaskingOrderElement*, 50> ato_;  // the theatre owns the flights
+    int intelligence_ = 0;
+    bool loadedIntelligence_ = false;
+    int score_ = 0;
+    int targetValueDestroyed_ = 0;
+    MissionTarget* playerTarget_ = nullptr;
+    int playerFlightSeconds_ = 0;
+    int targetResult_ = 0;
+    std::vector<KillRecord> kills_[3];
+
+    const CTMan* tables_ = nullptr;
+    SidePlanner* planner_;
+    bool planning_ = false;
+    SideManager* opponent_ = nullptr;
+};

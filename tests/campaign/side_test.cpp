@@ -1,0 +1,492 @@
+#include "campaign/side.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "campaign/campaign.h"
+#include "campaign/manager.h"
+#include "outside/fieldbook/fieldbook.h"
+#include "tests/support/testsupport.h"
+#include "theatre/airfield.h"
+#include "theatre/ato.h"
+#include "theatre/squadron.h"
+#include "theatre/theatrmn.h"
+#include "theatre/zone.h"
+#include "tools/theatre/thtrsrc.h"
+
+namespace {
+
+constexpr uint16_t kFighter = 40, kBomber = 41, kTank = 60;
+
+// Object types as the tests need them: aircraft 40-49, ground forces
+// from 60; values by type; speeds of a jet.
+class TestTypes : public SideTypes {
+public:
+    int Category(int type) const override { return type >= 40 && type < 50 ? kAircraftCategory : 2; }
+    WOFlags Flags(int type) const override { return WOFlags::FromObjectType(Category(type), 0, 0, false); }
+    int Value(int type) const override { return type == kTank ? 30 : 40; }
+    std::string Name(int type) const override { return "type " + std::to_string(type); }
+    int Range(int) const override { return 400000; }
+    int CruiseSpeed(int type) const override { return type == kBomber ? 200 : 250; }
+    int StallSpeed(int) const override { return 60; }
+    int MaxSpeed(int type) const override { return type == kBomber ? 190 : 600; }
+    int Acceleration(int) const override { return acceleration; }
+    int Deceleration(int) const override { return 5; }
+    int acceleration = 10;
+};
+
+ObjectAvailability Stock(uint16_t type, int total, int size, int primary = 5, int secondary = 7) {
+    ObjectAvailability record;
+    record.type = type;
+    record.initialTotal = record.total = static_cast<uint16_t>(total);
+    record.squadronSize = static_cast<uint8_t>(size);
+    record.minimumStrength = 1;
+    record.primaryBase = static_cast<uint8_t>(primary);
+    record.secondaryBase = static_cast<uint8_t>(secondary);
+    return record;
+}
+
+// A lattice of nine nodes (red west, contested middle, blue east) with an
+// airfield in the middle of each side's column.
+void LoadTheatre(TheatreMan& theatre, bool objectives) {
+    thtrsrc::Source source = thtrsrc::Lattice(9);
+    if (!objectives)
+        for (auto& node : source.nodes) node.flags = 0;
+    source.airfields = {{"Red Field", 2000, 6000, 0, ""}, {"Blue Field", 10000, 6000, 0, ""}};
+    const std::vector<uint8_t> bytes = thtrsrc::TheatreFile(source);
+    Fieldbook in;
+    in.SetFileName("lattice.thr");
+    ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
+    theatre.LoadTheatre(in, nullptr, false);
+    theatre.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
+    theatre.CreateLandAirBases();
+}
+
+class SideTest : public testing::Test {
+protected:
+    SideTest() : manager_(3) {}
+    void SetUp() override {
+        manager_.Seed().SetSeed(1234);
+        manager_.StartClock();
+        theatre_.SetRandom(&manager_.Seed());
+        table_.initialScore = 30;
+        table_.playerAircraftType = kFighter;
+        table_.playerSquadronAircraftType = kFighter;
+    }
+    std::unique_ptr<SideManager> MakeSide(int side = 1) {
+        auto manager = std::make_unique<SideManager>(manager_, theatre_, table_, side, types_);
+        return manager;
+    }
+
+    CampaignManager manager_;
+    TheatreMan theatre_;
+    SidePlan table_;
+    TestTypes types_;
+};
+
+TEST_F(SideTest, ANewSideStartsAtItsInitialScoreButNeverAtZero) {
+    EXPECT_EQ(MakeSide()->Score(), 30);
+    table_.initialScore = 0;
+    auto side = MakeSide();
+    EXPECT_EQ(side->Score(), 1);
+    side->ResetScore();
+    EXPECT_EQ(side->Score(), 0);
+}
+
+TEST_F(SideTest, TheIntelligenceLevelFollowsTheEnemysSkill) {
+    struct Case {
+        int skill, low, high;
+        bool error;
+    };
+    const Case cases[] = {{0, 100, 100, false}, {1, 90, 99, false}, {2, 85, 94, false}, {3, 80, 89, false},
+                          {4, 75, 84, false},   {5, 70, 79, false}, {6, 100, 109, true}, {-1, 100, 109, true}};
+    auto side = MakeSide();
+    for (const Case& c : cases) {
+        for (int round = 0; round < 20; ++round) {
+            vextest::LogCapture log;
+            const uint16_t before = manager_.Seed().Seed();
+            const int level = side->DrawIntelligenceLevel(c.skill);
+            EXPECT_GE(level, c.low) << c.skill;
+            EXPECT_LE(level, c.high) << c.skill;
+            EXPECT_EQ(log.Has("ERROR: Unknown enemy skill level"), c.error) << c.skill;
+            // Skill 0 knows everything without a draw.
+            EXPECT_EQ(manager_.Seed().Seed() == before, c.skill == 0) << c.skill;
+        }
+    }
+}
+
+TEST_F(SideTest, SquadronsComeFromTheStockBySquadronSize) {
+    struct Case {
+        int total, size, squadrons, first;
+        bool warning;
+    };
+    const Case cases[] = {{12, 4, 3, 4, false}, {5, 4, 1, 4, false}, {3, 4, 1, 3, true}};
+    for (const Case& c : cases) {
+        table_.stock.records = {Stock(kBomber, c.total, c.size), Stock(kTank, 50, 10)};
+        auto side = MakeSide();
+        vextest::LogCapture log;
+        side->CreateSquadrons();
+        ASSERT_EQ(side->NumSquadrons(), c.squadrons) << c.total;
+        EXPECT_EQ(side->SquadronAt(0)->NumAircraft(), c.first);
+        EXPECT_EQ(log.Has("creating partial squadron"), c.warning);
+        EXPECT_EQ(side->PlayerSquadron(), nullptr);  // no squadron of the player's type
+    }
+}
+
+TEST_F(SideTest, ThePlayersSquadronIsTheFirstOfItsTypeAndIsBasedFirst) {
+    LoadTheatre(theatre_, false);
+    ASSERT_EQ(theatre_.AirBaseCount(), 2);
+    table_.stock.records = {Stock(kBomber, 8, 4), Stock(kFighter, 8, 4)};
+    auto side = MakeSide(1);
+    side->CreateSquadrons();
+    ASSERT_EQ(side->NumSquadrons(), 4);
+    ASSERT_EQ(side->PlayerSquadron(), side->SquadronAt(2));
+    EXPECT_STREQ(side->PlayerSquadron()->Name(), "Player's Squadron");
+    ASSERT_NE(side->PlayerSquadron()->GetAirBase(), nullptr);
+    EXPECT_EQ(side->PlayerSquadron()->GetAirBase()->Side(), 1);
+    EXPECT_EQ(side->TotalAircraft(), 16);
+    EXPECT_EQ(side->CheckSquadrons(), 0);
+}
+
+TEST_F(SideTest, ASquadronWithNoBaseOfItsKindStaysUnbased) {
+    LoadTheatre(theatre_, false);
+    table_.stock.records = {Stock(kBomber, 4, 4, AirBase::kRear, AirBase::kRear)};
+    auto side = MakeSide(1);
+    for (int i = 0; i < theatre_.AirBaseCount(); ++i) theatre_.AirBaseAt(i)->SetBasing(AirBase::kForward);
+    side->CreateSquadrons();
+    ASSERT_EQ(side->NumSquadrons(), 1);
+    EXPECT_EQ(side->SquadronAt(0)->GetAirBase(), nullptr);
+}
+
+TEST_F(SideTest, ReplenishmentFillsTheSmallestSquadronFirst) {
+    table_.stock.records = {Stock(kBomber, 12, 4)};
+    auto side = MakeSide();
+    side->CreateSquadrons();
+    ASSERT_EQ(side->NumSquadrons(), 3);
+    side->SquadronAt(1)->LoseAircraft(2);
+    ObjectAvailability& record = table_.stock.records[0];
+    record.replenishPeriod = 1;
+    record.replacements = 3;
+    side->Step(manager_.Clock().Cycle(), false);
+    EXPECT_EQ(side->SquadronAt(0)->NumAircraft(), 4);
+    EXPECT_EQ(side->SquadronAt(1)->NumAircraft(), 4);
+    EXPECT_EQ(side->SquadronAt(2)->NumAircraft(), 4);
+    EXPECT_EQ(side->TotalAircraft(), 12);
+}
+
+TEST_F(SideTest, WithoutReplacementsSquadronsAreRaisedToTheirMinimumStrength) {
+    table_.stock.records = {Stock(kBomber, 8, 4)};
+    table_.stock.records[0].minimumStrength = 3;
+    auto side = MakeSide();
+    side->CreateSquadrons();
+    side->SquadronAt(0)->LoseAircraft(3);
+    side->Step(manager_.Clock().Cycle(), true);
+    EXPECT_EQ(side->SquadronAt(0)->NumAircraft(), 3);
+}
+
+TEST_F(SideTest, AnEscortSlowerThanTheEscortedTypeIsRefused) {
+    LoadTheatre(theatre_, false);
+    table_.stock.records = {Stock(kBomber, 4, 4), Stock(kFighter, 4, 4)};
+    auto side = MakeSide(1);
+    side->CreateSquadrons();
+    const Squadron& bombers = *side->SquadronAt(0);
+    const Squadron& fighters = *side->SquadronAt(1);
+    ASSERT_NE(bombers.GetAirBase(), nullptr);
+    EXPECT_TRUE(side->CanFly(fighters, nullptr, 10, 2, kBomber, nullptr, true));
+    // Its top speed, 190, is below the fighter's cruise of 250.
+    EXPECT_FALSE(side->CanFly(bombers, nullptr, 10, 2, kFighter, nullptr, true));
+    EXPECT_FALSE(side->CanFly(fighters, nullptr, 10, 5, kBomber, nullptr, true));  // more than it has
+}
+
+// Two flights of a squadron at a base leave at 200 s and 500 s.
+struct Departures {
+    AirBase base;
+    std::unique_ptr<Squadron> squadron;
+    std::vector<std::unique_ptr<AirTaskingOrderElement>> flights;
+    Departures() {
+        ObjectAvailability record = Stock(kBomber, 8, 8);
+        squadron = std::make_unique<Squadron>(record, 1);
+        squadron->SetAirBase(&base);
+        base.AddSquadron(squadron.get());
+        for (int t : {200, 500, 0}) {
+            flights.push_back(std::make_unique<AirTaskingOrderElement>());
+            flights.back()->SetSquadron(squadron.get());
+            flights.back()->SetTimes(t * 1000, t * 1000);
+        }
+    }
+    AirTaskingOrderElement& Moved() { return *flights.back(); }
+};
+
+TEST_F(SideTest, ReschedulingKeepsClearOfTheBasesOtherDepartures) {
+    struct Case {
+        int wanted, expected;
+    };
+    // 350 s keeps a full interval from 200 s; 250 s goes to the middle of
+    // the gap; below 0 goes to 0; past the last departure it stays.
+    const Case cases[] = {{350, 350}, {250, 350}, {-20, 0}, {700, 700}};
+    auto side = MakeSide();
+    for (const Case& c : cases) {
+        Departures departures;
+        const int shift = side->Reschedule(departures.Moved(), c.wanted);
+        EXPECT_EQ(departures.Moved().StartTime(), c.expected * 1000) << c.wanted;
+        EXPECT_EQ(shift, c.expected * 1000) << c.wanted;
+    }
+}
+
+Waypoint At(int x, int type, int speed) {
+    Waypoint point;
+    point.position = WOPosition(Fint(static_cast<double>(x)), Fint(0.0), Fint(0.0));
+    point.type = static_cast<uint8_t>(type);
+    point.speed = static_cast<uint16_t>(speed);
+    return point;
+}
+
+TEST_F(SideTest, WaypointTimesFollowTheLegs) {
+    auto side = MakeSide();
+    AirTaskingOrderElement flight;
+    flight.SetTimes(100000, 0);
+    flight.Waypoints().Append(At(0, 0, 100));
+    flight.Waypoints().Append(At(10000, 1, 200));
+    flight.Waypoints().Append(At(16000, 1, 100));
+    flight.Waypoints().Append(At(21000, 8, 100));
+    // Take-off: 200 / 10 + 10000 / 200 = 70; cruise: 2 x 6000 / 300 = 40;
+    // landing: 100 / 5 + 5000 / 100 = 70.
+    EXPECT_EQ(side->ComputeWaypointTimes(flight), 280000);
+    EXPECT_EQ(flight.Waypoints()[0].timeAtWaypoint, 100);
+    EXPECT_EQ(flight.Waypoints()[1].timeAtWaypoint, 170);
+    EXPECT_EQ(flight.Waypoints()[2].timeAtWaypoint, 210);
+    EXPECT_EQ(flight.Waypoints()[3].timeAtWaypoint, 280);
+}
+
+TEST_F(SideTest, NoAccelerationGivesALegOfNoTimeAndAnError) {
+    types_.acceleration = 0;
+    auto side = MakeSide();
+    AirTaskingOrderElement flight;
+    flight.SetTimes(100000, 0);
+    flight.Waypoints().Append(At(0, 0, 100));
+    flight.Waypoints().Append(At(10000, 1, 200));
+    vextest::LogCapture log;
+    EXPECT_EQ(side->ComputeWaypointTimes(flight), 100000);
+    EXPECT_TRUE(log.Has("ERROR: calculated invalid waypoint time (0)"));
+}
+
+DestructionRecord Kill(int victimSide, int16_t victimType, int killerSide, int16_t killerType) {
+    DestructionRecord event;
+    event.victim.Set(2, victimSide, 3, 0);
+    if (killerSide != 7) event.aggressor.Set(2, killerSide, 1, 0);
+    event.victimType = victimType;
+    event.aggressorType = killerType;
+    event.killerSide = static_cast<int8_t>(killerSide);
+    event.kind = DestructionRecord::kWeapon;
+    return event;
+}
+
+TEST_F(SideTest, TheTurnScoreAddsTwoThirdsOfTheOldScore) {
+    auto red = MakeSide(1), blue = MakeSide(2);
+    red->SetScore(30);
+    // Two nodes at 10 points: 20; plus 2 x (30 / 3).
+    EXPECT_EQ(red->ScoreTurn(2, 0, *blue, 10, 3, 0), 40);
+}
+
+TEST_F(SideTest, KillsByThePlayersTypeScoreTheCostFactorTimesTheirValue) {
+    auto red = MakeSide(1), blue = MakeSide(2);
+    red->SetScore(0);
+    red->RecordDestruction(Kill(2, kTank, 1, kFighter));  // 30 x 3
+    red->RecordDestruction(Kill(2, kTank, 1, kBomber));   // 30
+    ASSERT_EQ(red->PlayerTypeKills().size(), 1u);
+    ASSERT_EQ(red->OtherKills().size(), 1u);
+    EXPECT_EQ(red->ScoreTurn(0, 0, *blue, 10, 3, 0), 120);
+}
+
+TEST_F(SideTest, ASideBelowZeroHandsTheDeficitToItsOpponent) {
+    auto red = MakeSide(1), blue = MakeSide(2);
+    red->SetScore(0);
+    blue->SetScore(5);
+    table_.stock.records = {Stock(kFighter, 4, 4)};
+    // Own fighter shot down by an own fighter: friendly fire of value 40.
+    red->RecordDestruction(Kill(1, kFighter, 1, kFighter));
+    EXPECT_EQ(red->OwnLosses().size(), 1u);
+    EXPECT_EQ(red->PlayerTypeKills().size(), 1u);
+    EXPECT_EQ(red->ScoreTurn(0, 0, *blue, 10, 3, 0), 1);
+    EXPECT_EQ(red->Score(), 1);
+    EXPECT_EQ(blue->Score(), 45);
+}
+
+TEST_F(SideTest, AKillByAnUnknownKillerCountsForNoSide) {
+    auto red = MakeSide(1), blue = MakeSide(2);
+    const DestructionRecord event = Kill(2, kTank, 7, -1);
+    red->RecordDestruction(event);
+    blue->RecordDestruction(event);
+    EXPECT_TRUE(red->PlayerTypeKills().empty() && red->OtherKills().empty());
+    EXPECT_TRUE(blue->PlayerTypeKills().empty() && blue->OtherKills().empty());
+    ASSERT_EQ(blue->OwnLosses().size(), 1u);
+    EXPECT_EQ(blue->OwnLosses()[0].killerSide, 1);  // the victim's opposite
+}
+
+TEST_F(SideTest, LosingMoreThanTheStockHoldsLeavesNone) {
+    table_.stock.records = {Stock(kFighter, 2, 2)};
+    auto side = MakeSide();
+    vextest::LogCapture log;
+    side->LoseStock(kFighter, 3);
+    EXPECT_EQ(table_.stock.records[0].total, 0);
+    EXPECT_TRUE(log.Has("ERROR: lost more type 40's than were available!"));
+}
+
+TEST_F(SideTest, ThePlayerPointsSettingAddsItsValueTimesTheCostFactor) {
+    table_.stock.records = {Stock(kFighter, 4, 4)};
+    auto red = MakeSide(1), blue = MakeSide(2);
+    red->CreateSquadrons();
+    ASSERT_NE(red->PlayerSquadron(), nullptr);
+    red->SetScore(0);
+    {
+        vextest::ScopedEnv points("VEXPLAYERPOINTS", "7");
+        SideManager::ReadPlayerPoints();
+        EXPECT_EQ(red->ScoreTurn(0, 0, *blue, 10, 3, 0), 21);
+    }
+    SideManager::ReadPlayerPoints();
+    blue->SetScore(0);
+    EXPECT_EQ(blue->ScoreTurn(0, 0, *red, 10, 3, 0), 1);  // no player squadron: no bonus
+}
+
+TEST_F(SideTest, WithoutObjectiveZonesNoThresholdIsEverReached) {
+    LoadTheatre(theatre_, false);
+    table_.objectiveThreshold = -1.0f;
+    table_.victoryRatio = -1.0f;
+    auto side = MakeSide(1);
+    float ratio = 0.0f;
+    EXPECT_FALSE(side->ObjectiveRatio(&ratio));
+    EXPECT_FALSE(side->CheckObjectives(true));
+    EXPECT_FALSE(side->CheckObjectives(false));
+    EXPECT_FALSE(side->ReachedObjectiveThreshold());
+}
+
+TEST_F(SideTest, HoldingEnoughObjectivesWins) {
+    LoadTheatre(theatre_, true);
+    // The lattice's one objective is the contested node 1: give it to red.
+    theatre_.NodeAt(1)->SetSide(1);
+    table_.objectiveThreshold = 0.5f;
+    table_.victoryRatio = 1.0f;
+    auto red = MakeSide(1), blue = MakeSide(2);
+    vextest::LogCapture log;
+    EXPECT_TRUE(red->CheckObjectives(true));
+    EXPECT_TRUE(red->ReachedObjectiveThreshold());
+    EXPECT_FALSE(blue->CheckObjectives(true));
+    EXPECT_TRUE(log.Has("Objectives - Total: 1, Held: 1"));
+    EXPECT_TRUE(log.Has("Sufficent objectives gained, we win!!"));
+}
+
+// ---- the side's records ----
+
+std::vector<uint8_t> SaveAll(const SideManager& side, bool playerSide) {
+    Fieldbook file;
+    file.OpenForWrite();
+    side.SaveBattleGroups(file);
+    side.SaveState(file);
+    side.SaveForces(file, playerSide);
+    return file.Bytes();
+}
+
+bool LoadAll(SideManager& side, const std::vector<uint8_t>& bytes, SideManager* opponent) {
+    Fieldbook file;
+    if (!file.OpenForRead(bytes.data(), bytes.size())) return false;
+    bool all = true;
+    for (int pass = 0; pass < 3; ++pass) {
+        side.BeginLoad();
+        all = side.LoadWithinScope(file) && all;
+        side.EndLoad(opponent);
+    }
+    return all;
+}
+
+TEST_F(SideTest, TheSidesRecordsSaveLoadAndSaveAlike) {
+    LoadTheatre(theatre_, false);
+    table_.stock.records = {Stock(kBomber, 8, 4), Stock(kFighter, 8, 4)};
+    auto red = MakeSide(1), blue = MakeSide(2);
+    red->CreateSquadrons();
+    for (int i = 0; i < 2; ++i) {
+        auto* flight = new AirTaskingOrderElement(i == 0 ? 3 : 4, red->SquadronAt(i), nullptr);
+        flight->SetSquadron(red->SquadronAt(i));
+        flight->AssignAircraft(2, false);
+        flight->SetTimes(60000 * i, 600000);
+        flight->Waypoints().Append(At(1000 * i, 0, 150));
+        ASSERT_TRUE(red->AddMission(flight));
+    }
+    red->SetPlayerFlight(red->MissionAt(1));
+    red->SetScore(77);
+    red->SetCurrentPercentage(2, 35);
+    red->DrawIntelligenceLevel(3);
+    table_.stock.records[1].used = 2;
+    const std::vector<uint8_t> first = SaveAll(*red, true);
+
+    SidePlan table = table_;
+    table.stock.records[1].used = 0;
+    TheatreMan fresh;
+    fresh.SetRandom(&manager_.Seed());
+    LoadTheatre(fresh, false);
+    SideManager loaded(manager_, fresh, table, 1, types_);
+    const uint16_t seed = manager_.Seed().Seed();
+    vextest::LogCapture log;
+    ASSERT_TRUE(LoadAll(loaded, first, blue.get()));
+    EXPECT_TRUE(log.With("ERROR:").empty()) << log.All();
+    // The loaded intelligence level stands; nothing is drawn.
+    EXPECT_EQ(loaded.IntelligenceLevel(), red->IntelligenceLevel());
+    EXPECT_EQ(manager_.Seed().Seed(), seed);
+    EXPECT_EQ(loaded.NumSquadrons(), 4);
+    EXPECT_EQ(loaded.NumMissions(), 2);
+    EXPECT_EQ(loaded.Score(), 77);
+    EXPECT_EQ(loaded.CurrentPercentage(2), 35);
+    EXPECT_EQ(table.stock.records[1].used, 2);
+    ASSERT_NE(loaded.PlayerSquadron(), nullptr);
+    EXPECT_STREQ(loaded.PlayerSquadron()->Name(), "Player's Squadron");
+    ASSERT_NE(loaded.PlayerFlight(), nullptr);
+    EXPECT_EQ(loaded.PlayerFlight()->Id().Word(), red->MissionAt(1)->Id().Word());
+    EXPECT_EQ(SaveAll(loaded, true), first);
+}
+
+// A side record of one tag, written as a test wants it.
+template <class F>
+std::vector<uint8_t> Record(F&& write) {
+    Fieldbook file;
+    file.OpenForWrite();
+    file.OpenScope(SideManager::Scope());
+    write(file);
+    file.CloseScope();
+    return file.Bytes();
+}
+
+TEST_F(SideTest, IndexesOutOfRangeInARecordAreSkippedWithAnError) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no player squadron", Record([](Fieldbook& f) { f.PutTag(10), f.PutUInt16(0xFFFF); }), "player squadron 65535"},
+        {"squadron past the list", Record([](Fieldbook& f) { f.PutTag(10), f.PutUInt16(0); }), "player squadron 0"},
+        {"no such flight", Record([](Fieldbook& f) { f.PutTag(17), f.PutUInt16(9); }), "player flight 9"},
+        {"category", Record([](Fieldbook& f) { f.PutTag(12), f.PutByte(6), f.PutByte(20); }), "category 6"},
+        {"stock index", Record([](Fieldbook& f) {
+             f.PutTag(14), f.StartList(), f.PutUInt16(5), f.PutUInt16(1), f.PutUInt16(1), f.PutUInt16(1), f.EndList();
+         }),
+         "stock index 5"},
+        {"battle group", Record([](Fieldbook& f) { f.PutTag(20), f.PutByte(3); }), "battle group 3"},
+    };
+    for (const Case& c : cases) {
+        auto side = MakeSide();
+        vextest::LogCapture log;
+        Fieldbook file;
+        ASSERT_TRUE(file.OpenForRead(c.bytes.data(), c.bytes.size()));
+        side->BeginLoad();
+        EXPECT_TRUE(side->LoadWithinScope(file)) << c.what;
+        side->EndLoad(nullptr);
+        EXPECT_TRUE(log.Has(c.error)) << c.what << "\n" << log.All();
+        EXPECT_EQ(side->PlayerSquadron(), nullptr) << c.what;
+        EXPECT_EQ(side->PlayerFlight(), nullptr) << c.what;
+        for (int k = 0; k < SideManager::kCategories; ++k) EXPECT_EQ(side->CurrentPercentage(k), 0) << c.what;
+    }
+}
+
+}  // namespace
