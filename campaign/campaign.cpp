@@ -1,6 +1,7 @@
 #include "campaign/campaign.h"
 #include "campaign/camptabl.h"
 #include "campaign/loadout.h"
+#include "campaign/sides.h"
 #include "campaign/theatdesc.h"
 
 #include <new>
@@ -65,6 +66,8 @@ int ListedTheatreSlots() {
 
 Campaign::Campaign()
     : manager_(std::make_unique<CampaignManager>(0)), theatreMan_(std::make_unique<class TheatreMan>()) {
+    sides_ = std::make_unique<CampaignSides>(*manager_, *theatreMan_);
+    manager_->SetSideRecords(sides_.get());
     if (CampaignCache* cache = CampaignCache::Instance()) {
         cache->SetTheatreMan(theatreMan_.get());
         cache->SetTheatre(static_cast<class Theatre*>(theatreMan_.get()));
@@ -72,6 +75,8 @@ Campaign::Campaign()
 }
 
 Campaign::~Campaign() {
+    manager_->SetSideRecords(nullptr);
+    sides_.reset();
     CampaignCache* cache = CampaignCache::Instance();
     if (cache && cache->TheatreMan() == theatreMan_.get()) {
         cache->SetTheatreMan(nullptr);
@@ -158,6 +163,7 @@ int Campaign::GenerateTheatre() {
     debug("Campaign System: Generating Theatre\n");
     LoadTheatre();
     manager_->GenerateTheatre();
+    sides_->GenerateTheatre();
     debug("   - done.\n");
     return 0;
 }
@@ -205,7 +211,13 @@ void Campaign::SetGenerationRequest(const class GenerationRequest* request) {
 int Campaign::Load(Fieldbook* file) {
     debug("Campaign System: Loading Mission\n");
     manager_->SetTheatreSlots(ListedTheatreSlots());
-    if (file) manager_->LoadWithinScope(*file);
+    if (file) {
+        // The loaded sides replace the running ones, which come back if the
+        // campaign record is refused.
+        const std::vector<uint8_t> before = sides_->Snapshot();
+        sides_->Clear();
+        if (!manager_->LoadWithinScope(*file)) sides_->Restore(before);
+    }
     debug("   - done.\n");
     return 0;
 }
@@ -222,7 +234,13 @@ const AircraftLoadouts* Campaign::MissionLoadout(int objectType, int) const { re
 
 const char* Campaign::MissionName(int) const { return ""; }
 
-Squadron* Campaign::PlayerSquadron(int) const { return nullptr; }
+Squadron* Campaign::PlayerSquadron(int side) const {
+    const SideManager* manager = Side(side);
+    return manager ? manager->PlayerSquadron() : nullptr;
+}
+
+SideManager* Campaign::Side(int side) const { return sides_->Side(side); }
+
 
 double Campaign::GridRotation() const { return theatreMan_->AverageGridRotation(); }
 

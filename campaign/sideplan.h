@@ -54,8 +54,9 @@ public:
     }
 };
 
-// What the planner asks of an object type. The default answers from the
-// object-property database; tests give their own.
+// What the planner asks of an object type. The base answers neutrally
+// (no category, value or speed); the program installs the property
+// database's answers; tests give their own.
 class SideTypes {
 public:
     static constexpr int kAircraftCategory = 1;  // WOFlags::kAircraft
@@ -79,5 +80,9 @@ public:
     // An aircraft type: no category bit besides the aircraft one.
     bool IsAircraft(int type) const { return Category(type) == kAircraftCategory; }
 
+    // The installed answers (the neutral ones until one is installed).
     static const SideTypes& Database();
+    static void SetDatabase(const SideTypes* types);
+    // The property database's answers (sideprop.cpp, which needs the shell).
+    static const SideTypes& PropertyDatabase();
 };

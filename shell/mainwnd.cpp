@@ -9,6 +9,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/loadout.h"
+#include "campaign/sideplan.h"
 #include "campaign/testmission.h"
 #include "campaign/theatdesc.h"
 #include "control/battlemgr.h"
@@ -246,6 +247,7 @@ bool MainWindow::Init(HINSTANCE instance) {
     Step("MainWindow: formation types");
     if (!g_TerrainPageManager) g_TerrainPageManager = Make<TerrainPageManager>();
     Step("MainWindow: terrain page manager");
+    SideTypes::SetDatabase(&SideTypes::PropertyDatabase());
     Campaign::Create();
     LoadoutStandIn::ReadCampaignTables();
     Step("MainWindow: campaign");
