@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "campaign/campaign.h"
+#include "campaign/camptabl.h"
 #include "campaign/manager.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "tests/support/testsupport.h"
@@ -16,6 +17,7 @@
 #include "theatre/theatrmn.h"
 #include "theatre/zone.h"
 #include "tools/theatre/thtrsrc.h"
+#include "world/strike.h"
 
 namespace {
 
@@ -271,6 +273,122 @@ TEST_F(SideTest, NoAccelerationGivesALegOfNoTimeAndAnError) {
     vextest::LogCapture log;
     EXPECT_EQ(side->ComputeWaypointTimes(flight), 100000);
     EXPECT_TRUE(log.Has("ERROR: calculated invalid waypoint time (0)"));
+}
+
+// Campaign tables of nothing but the mission types' waves and categories.
+class Tables {
+public:
+    Tables() : words_(sizeof(CampaignTablesBlock) / 4 + 1, 0) {}
+    CampaignTablesBlock& Block() { return *reinterpret_cast<CampaignTablesBlock*>(words_.data()); }
+    const CTMan& Make() {
+        tables_ = std::make_unique<CTMan>(words_.data(), sizeof(CampaignTablesBlock), 100);
+        return *tables_;
+    }
+
+private:
+    std::vector<uint32_t> words_;
+    std::unique_ptr<CTMan> tables_;
+};
+
+AirTaskingOrderElement* Planned(SideManager& side, int mission, Squadron* squadron) {
+    auto* flight = new AirTaskingOrderElement(mission, squadron, nullptr);
+    if (squadron) flight->SetSquadron(squadron);
+    flight->Waypoints().Append(At(0, 0, 200));
+    flight->Waypoints().Append(At(10000, 1, 200));
+    EXPECT_TRUE(side.AddMission(flight));
+    return flight;
+}
+
+TEST_F(SideTest, WavesLeaveWhereTheSlowestBaseFinishedTheWaveBefore) {
+    Tables tables;
+    tables.Block().missions[2].wave = 1;
+    tables.Block().missions[3].wave = 3;
+    tables.Block().missions[8].wave = 1;
+    // Two red bases: the first sends three flights in wave 1, the second
+    // one in wave 1 and one in wave 3.
+    thtrsrc::Source source = thtrsrc::Lattice(9);
+    for (auto& node : source.nodes) node.flags = 0;
+    source.airfields = {{"North", 2000, 2000, 0, ""}, {"South", 2000, 10000, 0, ""}};
+    const std::vector<uint8_t> bytes = thtrsrc::TheatreFile(source);
+    Fieldbook in;
+    ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
+    theatre_.LoadTheatre(in, nullptr, false);
+    theatre_.CreateLandAirBases();
+    const std::vector<AirBase*> bases = theatre_.AirBasesOfSide(1);
+    ASSERT_EQ(bases.size(), 2u);
+    table_.stock.records = {Stock(kBomber, 16, 8)};
+    auto side = MakeSide(1);
+    side->SetTables(&tables.Make());
+    side->CreateSquadrons();
+    Squadron* squadrons[2] = {side->SquadronAt(0), side->SquadronAt(1)};
+    for (int i = 0; i < 2; ++i) {
+        if (AirBase* old = squadrons[i]->GetAirBase()) old->RemoveSquadron(squadrons[i]);
+        squadrons[i]->SetAirBase(bases[i]);
+        bases[i]->AddSquadron(squadrons[i]);
+    }
+    AirTaskingOrderElement* first[3];
+    for (auto*& f : first) f = Planned(*side, 2, squadrons[0]);
+    AirTaskingOrderElement* other = Planned(*side, 2, squadrons[1]);
+    AirTaskingOrderElement* late = Planned(*side, 3, squadrons[1]);
+    AirTaskingOrderElement* alert = Planned(*side, 8, squadrons[1]);
+    side->ScheduleATO(18000);
+    EXPECT_EQ(first[0]->StartTime(), 0);
+    EXPECT_EQ(first[1]->StartTime(), 120000);
+    EXPECT_EQ(first[2]->StartTime(), 240000);
+    EXPECT_EQ(other->StartTime(), 0);
+    EXPECT_EQ(late->StartTime(), 360000);
+    // Take-off leg: 200 / 10 + 10000 / 200 = 70 s.
+    EXPECT_EQ(late->EndTime(), 430000);
+    EXPECT_EQ(alert->StartTime(), 0);
+    EXPECT_EQ(alert->EndTime(), 18000000);
+}
+
+TEST_F(SideTest, AnEscortMeetsItsLeadAtTheJoinPoint) {
+    auto side = MakeSide(1);
+    AirTaskingOrderElement* lead = Planned(*side, 2, nullptr);
+    lead->SetTimes(100000, 0);
+    side->ComputeWaypointTimes(*lead);  // it passes the join point at 170 s
+    AirTaskingOrderElement* escort = Planned(*side, SideManager::kFighterEscort, nullptr);
+    escort->Waypoints()[1].type = SideManager::kJoinPoint;
+    auto* package = new StrikePackage;
+    ASSERT_TRUE(theatre_.AddStrikePackage(package, true));
+    package->SetElement(0, lead->Id());
+    package->SetElement(1, escort->Id());
+    escort->SetStrikePackage(package);
+    side->AddEscortMissions();
+    EXPECT_EQ(escort->StartTime(), 100000);
+    EXPECT_EQ(escort->Waypoints()[1].timeAtWaypoint, 170);
+}
+
+TEST_F(SideTest, AnEscortWithoutPackageLeadOrJoinPointIsLeftWithAnError) {
+    struct Case {
+        const char* what;
+        bool package, lead, join;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no package", false, true, true, "escort element doesn't have strike package"},
+        {"no lead", true, false, true, "escort element doesn't have a lead in it's package"},
+        {"no join point", true, true, false, "has no join point its lead passes"},
+    };
+    for (const Case& c : cases) {
+        TheatreMan theatre;
+        SideManager side(manager_, theatre, table_, 1, types_);
+        AirTaskingOrderElement* lead = Planned(side, 2, nullptr);
+        lead->SetTimes(100000, 0);
+        AirTaskingOrderElement* escort = Planned(side, SideManager::kFighterEscort, nullptr);
+        if (c.join) escort->Waypoints()[1].type = SideManager::kJoinPoint;
+        if (c.package) {
+            auto* package = new StrikePackage;
+            ASSERT_TRUE(theatre.AddStrikePackage(package, true));
+            if (c.lead) package->SetElement(0, lead->Id());
+            escort->SetStrikePackage(package);
+        }
+        vextest::LogCapture log;
+        side.AddEscortMissions();
+        EXPECT_TRUE(log.Has(c.error)) << c.what << "\n" << log.All();
+        EXPECT_EQ(escort->StartTime(), 0) << c.what;
+    }
 }
 
 DestructionRecord Kill(int victimSide, int16_t victimType, int killerSide, int16_t killerType) {
