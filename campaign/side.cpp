@@ -215,6 +215,11 @@ void SideManager::ReleasePlanning() {
     planning_ = false;
 }
 
+void SideManager::AfterTakeoff() {
+    if (playerSquadron_) CountSorties(*playerSquadron_);
+    ReleasePlanning();
+}
+
 bool SideManager::AddMission(AirTaskingOrderElement* element) {
     if (!element) return false;
     if (!theatre_.AddFlight(element, true, side_)) return false;

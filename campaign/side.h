@@ -24,6 +24,7 @@ class CampaignManager;
 class CTMan;
 class Fieldbook;
 class MissionTarget;
+class PilotSettings;
 class PlacedGroup;
 class RandSeed;
 class Squadron;
@@ -184,6 +185,21 @@ public:
     static int PlayerPoints();
     static void ReadPlayerPoints();
 
+    // ---- the player squadron's pilots ----
+    // None for pilot id 255 or an id no profile of the player squadron has.
+    static PilotSettings* FindPilotSettings(int pilotId);
+    void AssignPilots();
+    void CountSorties(const Squadron& squadron);
+    void CreditPilotKill(WOID killer, int victimType);
+    void RecordPilotLoss(const DestructionRecord& event);
+    void RecordFlightHours(AirTaskingOrderElement& flight, int endSeconds);
+    void RecordPlayerFlightHours(int endSeconds);
+    void RecordSquadronFlightHours();
+    // The game clock's time (s) of the flight, for a lost pilot's hours.
+    void SetGameSeconds(int seconds) { gameSeconds_ = seconds; }
+    // After take-off: the player squadron's sorties counted, planning let go.
+    void AfterTakeoff();
+
     // ---- save and load ----
     void SaveBattleGroups(Fieldbook& file) const;
     void SaveState(Fieldbook& file) const;
@@ -206,6 +222,7 @@ private:
     bool PlayerFlightMadeKill(const DestructionRecord& event) const;
     AirTaskingOrderElement* FlightOf(WOID id) const;
     void CreditNodes(const KillRecord& record);
+    static PilotSettings* PilotOf(const AirTaskingOrderElement* flight, int member);
     std::vector<AirBase*> BasingList(int kind) const;
     int FreeOfReserve(const Squadron& squadron, int missionType) const;
 
@@ -236,6 +253,7 @@ private:
     MissionTarget* playerTarget_ = nullptr;
     int playerFlightSeconds_ = 0;
     int targetResult_ = 0;
+    int gameSeconds_ = 0;
     std::vector<KillRecord> kills_[3];
 
     const CTMan* tables_ = nullptr;

@@ -76,6 +76,8 @@ bool SideManager::PlayerFlightMadeKill(const DestructionRecord& event) const {
 
 void SideManager::RecordDestruction(const DestructionRecord& event) {
     const bool byPlayerFlight = PlayerFlightMadeKill(event);
+    if (event.aggressor.GroupType() == kFlightGroup) CreditPilotKill(event.aggressor, TypeOrNone(event.victimType));
+    if (event.victim.GroupType() == kFlightGroup) RecordPilotLoss(event);
     const int victimSide = event.victim.Side();
     if (playerTarget_ && byPlayerFlight && playerTarget_->Matches(event.victim))
         targetValueDestroyed_ += types_.Value(TypeOrNone(event.victimType));
@@ -141,6 +143,7 @@ void SideManager::CreditNodes(const KillRecord& record) {
 
 int SideManager::ScoreTurn(int gained, int lost, SideManager& opponent, int pointsPerNode, int costFactor,
                            int spread) {
+    RecordSquadronFlightHours();
     const int c = costFactor;
     const int targetPoints = playerTarget_ ? playerTarget_->CalculatePoints() : 0;
     int remaining = targetPoints - targetValueDestroyed_;
