@@ -101,13 +101,14 @@ void SideManager::Clear() {
 void SideManager::ClearTurnLists() {
     for (auto& list : priorityTargets_) list.clear();
     std::fill(std::begin(missionMix_), std::end(missionMix_), 0);
-    for (AirTaskingOrderElement* element : ato_)
-        if (element && element->Target()) {
-            // The targets go below: no flight may keep one.
-            bool created = std::find(createdTargets_.begin(), createdTargets_.end(), element->Target()) !=
-                           createdTargets_.end();
-            if (created) element->SetTarget(nullptr);
-        }
+    // The targets go below: no flight the theatre still holds may keep one.
+    // (The order's own pointers may name flights the theatre has let go.)
+    for (int i = 0; !createdTargets_.empty() && i < theatre_.FlightCount(side_); ++i) {
+        AirTaskingOrderElement* element = theatre_.FlightAt(side_, i);
+        if (element && element->Target() &&
+            std::find(createdTargets_.begin(), createdTargets_.end(), element->Target()) != createdTargets_.end())
+            element->SetTarget(nullptr);
+    }
     for (MissionTarget* target : createdTargets_) delete target;
     createdTargets_.clear();
 }
