@@ -99,7 +99,11 @@ void SideManager::Clear() {
 }
 
 void SideManager::ClearTurnLists() {
+    for (auto& list : candidates_) list.clear();
     for (auto& list : priorityTargets_) list.clear();
+    for (auto& list : assignedTargets_) list.clear();
+    std::fill(std::begin(playerTargets_), std::end(playerTargets_), nullptr);
+    setAside_.clear();
     std::fill(std::begin(missionMix_), std::end(missionMix_), 0);
     // The targets go below: no flight the theatre still holds may keep one.
     // (The order's own pointers may name flights the theatre has let go.)

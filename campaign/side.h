@@ -157,6 +157,22 @@ public:
         if (category >= 0 && category < kCategories) percentage_[0][category] = value;
     }
 
+    // ---- mission mix and target priority ----
+    using TargetLists = std::vector<MissionTarget*>[kMissionTypes];
+    void ComputeMissionPercentages();
+    void ComputeMissionMix();
+    void PrioritiseTargets();
+    // The next mission type to plan from the lists; 0 for none.
+    int PickMissionType(const TargetLists& lists, bool honourMaxima) const;
+    void ReturnSetAsideTargets();
+    // A candidate target of the type, which the side then owns.
+    void AddCandidate(MissionTarget* target);
+    int MissionMix(int type) const { return type >= 0 && type < kMissionTypes ? missionMix_[type] : 0; }
+    const std::vector<MissionTarget*>& Candidates(int type) const { return candidates_[Clamp(type)]; }
+    const std::vector<MissionTarget*>& Priorities(int type) const { return priorityTargets_[Clamp(type)]; }
+    const std::vector<MissionTarget*>& SetAside() const { return setAside_; }
+    MissionTarget* PlayerSquadronTarget(int type) const { return playerTargets_[Clamp(type)]; }
+
     // ---- scheduling ----
     void ScheduleATO(int cycleSeconds);
     // The flight's waypoint times from its start; its end time (ms).
@@ -216,6 +232,10 @@ public:
 private:
     static void LoadTag(void* side, Fieldbook& file, Tag& tag);
     void ClearTurnLists();
+    static int Clamp(int type) { return type > 0 && type < kMissionTypes ? type : 0; }
+    bool SharePasses(int type) const;
+    void ChoosePlayerSquadronTargets();
+    void NumberTarget(MissionTarget& target);
     void TryLanding();
     void RecordOwnLoss(const DestructionRecord& event);
     void RecordSideKill(const DestructionRecord& event);
@@ -243,7 +263,11 @@ private:
     int missionMix_[kMissionTypes] = {};
     int totalAircraft_ = 0;
     int missionsPerCategory_[kCategories] = {};
-    std::vector<MissionTarget*> priorityTargets_[kMissionTypes];
+    TargetLists candidates_;
+    TargetLists priorityTargets_;
+    TargetLists assignedTargets_;
+    MissionTarget* playerTargets_[kMissionTypes] = {};
+    std::vector<MissionTarget*> setAside_;
     std::vector<MissionTarget*> createdTargets_;  // owned
     BlockList<AirTaskingOrderElement*, 50> ato_;  // the theatre owns the flights
     int intelligence_ = 0;

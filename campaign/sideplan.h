@@ -27,6 +27,21 @@ public:
     uint16_t playerAircraftType = 0xFFFF;
     uint16_t playerSquadronAircraftType = 0xFFFF;
     float missionWeights[kMissionTypes] = {};
+    // The mission mix: per mission category the least and most share of
+    // the missions, the combat air patrols' share, and how the war going
+    // badly or well moves the first category's share.
+    static constexpr int kCategories = 6;
+    float minimumShare[kCategories] = {};
+    float maximumShare[kCategories] = {};
+    float patrolShare = 0.0f;
+    int nodesLostThreshold = 0x7FFFFFFF;
+    float nodesLostPenalty = 0.0f;
+    float nodeShareThreshold = 0.0f;
+    float nodeSharePenalty = 0.0f;
+    float lowStrengthThreshold = 0.0f;
+    float highStrengthThreshold = 1e9f;
+    float lowStrengthAdjustment = 0.0f;
+    float highStrengthAdjustment = 0.0f;
     // Values of object types by type number; 0 beyond the end.
     std::vector<int> typeValues;
     // The types the side has, with their totals: squadrons are made from

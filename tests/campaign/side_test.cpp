@@ -12,6 +12,7 @@
 #include "outside/fieldbook/fieldbook.h"
 #include "tests/support/testsupport.h"
 #include "theatre/airfield.h"
+#include "theatre/misstarg.h"
 #include "theatre/ato.h"
 #include "theatre/squadron.h"
 #include "theatre/theatrmn.h"
@@ -494,6 +495,95 @@ TEST_F(SideTest, HoldingEnoughObjectivesWins) {
     EXPECT_FALSE(blue->CheckObjectives(true));
     EXPECT_TRUE(log.Has("Objectives - Total: 1, Held: 1"));
     EXPECT_TRUE(log.Has("Sufficent objectives gained, we win!!"));
+}
+
+// ---- mission mix and priorities ----
+
+MissionTarget* Target(float value, int type) { return new PointTarget(WOPosition(), value, type, -1); }
+
+TEST_F(SideTest, WithNoCandidatesNoMissionTypeIsPicked) {
+    auto side = MakeSide();
+    SideManager::TargetLists none;
+    EXPECT_EQ(side->PickMissionType(none, false), 0);
+}
+
+TEST_F(SideTest, TheShareTestTakesTheCandidatesOwnCategory) {
+    Tables tables;
+    tables.Block().missions[2].category = 0;
+    tables.Block().missions[4].category = 1;
+    table_.stock.records = {Stock(kBomber, 8, 4)};
+    auto side = MakeSide();
+    side->SetTables(&tables.Make());
+    SideManager::TargetLists lists;
+    PointTarget high(WOPosition(), 9.0f, 2, -1), low(WOPosition(), 3.0f, 4, -1);
+    lists[2].push_back(&high);
+    lists[4].push_back(&low);
+    // No aircraft: every category passes, the most valuable wins.
+    EXPECT_EQ(side->PickMissionType(lists, false), 2);
+    side->CreateSquadrons();
+    // Category 0 at 0 % has no room left; category 1 at 10 % has.
+    side->SetCurrentPercentage(0, 0);
+    side->SetCurrentPercentage(1, 10);
+    EXPECT_EQ(side->PickMissionType(lists, false), 4);
+    side->SetCurrentPercentage(0, 10);
+    EXPECT_EQ(side->PickMissionType(lists, false), 2);
+}
+
+TEST_F(SideTest, PrioritiesTakeTheMixThenTheMostValuableThenFiveATypeNumberedBySide) {
+    table_.stock.records = {Stock(kBomber, 2, 2)};
+    auto side = MakeSide(2);
+    side->CreateSquadrons();  // two aircraft: two value-picked targets
+    for (int i = 0; i < 9; ++i) side->AddCandidate(Target(static_cast<float>(i), 3));
+    for (int i = 0; i < 3; ++i) side->AddCandidate(Target(100.0f + static_cast<float>(i), 5));
+    side->PrioritiseTargets();
+    ASSERT_EQ(side->Priorities(3).size(), 5u);
+    ASSERT_EQ(side->Priorities(5).size(), 3u);
+    EXPECT_EQ(side->Candidates(3).size(), 4u);
+    for (int t : {3, 5}) {
+        float last = -1.0f;
+        for (const MissionTarget* target : side->Priorities(t)) {
+            EXPECT_GE(target->Value(), last);
+            last = target->Value();
+            EXPECT_GE(target->Number(), 21000);
+            EXPECT_LT(target->Number(), 27000);
+        }
+    }
+    // The two most valuable went first, from the 2000s.
+    EXPECT_GE(side->Priorities(5).back()->Number(), 22000);
+    EXPECT_LT(side->Priorities(5).back()->Number(), 23000);
+}
+
+TEST_F(SideTest, ThePercentagesFollowTheWarAndStayInsideTheShares) {
+    for (int i = 0; i < SidePlan::kCategories; ++i) {
+        table_.minimumShare[i] = 0.1f;
+        table_.maximumShare[i] = 0.9f;
+    }
+    table_.nodesLostThreshold = 2;
+    table_.nodesLostPenalty = 0.2f;
+    table_.lowStrengthThreshold = 1.0f;
+    table_.lowStrengthAdjustment = 0.05f;
+    auto red = MakeSide(1), blue = MakeSide(2);
+    red->SetOpponent(blue.get());
+    blue->SetOpponent(red.get());
+    // Every category starts in the middle of its shares, 50 %. Neither
+    // side has aircraft: the opponent counts as one, the ratio is 0, below
+    // the low-strength threshold: 0.5 + 0.05.
+    red->ComputeMissionPercentages();
+    EXPECT_EQ(red->CurrentPercentage(0), 55);
+    EXPECT_EQ(red->CurrentPercentage(1), 22);
+    EXPECT_EQ(red->CurrentPercentage(5), 22);
+    EXPECT_EQ(red->CurrentPercentage(2), 50);
+    // Three nodes lost last turn: 0.5 - 0.2 + 0.05.
+    blue->ScoreTurn(0, 3, *red, 10, 3, 0);
+    blue->ComputeMissionPercentages();
+    EXPECT_EQ(blue->CurrentPercentage(0), 35);
+    EXPECT_EQ(blue->CurrentPercentage(1), 32);
+    // Far past the shares: clamped to 90 % and 10 %.
+    table_.lowStrengthAdjustment = 2.0f;
+    auto strong = MakeSide(1);
+    strong->ComputeMissionPercentages();
+    EXPECT_EQ(strong->CurrentPercentage(0), 90);
+    EXPECT_EQ(strong->CurrentPercentage(1), 10);
 }
 
 // ---- the side's records ----
