@@ -51,14 +51,50 @@ struct KillRecord {
 
 // The planning steps a side hands on. Every answer of the default is
 // neutral.
+class SideManager;
+
 class SidePlanner {
 public:
     virtual ~SidePlanner() = default;
+    // The targets of a mission type for the side, which the side then owns
+    // (the mission generator's; none here).
+    virtual std::vector<MissionTarget*> Targets(int side, int missionType, int totalAircraft, float weight) {
+        return (void)side, (void)missionType, (void)totalAircraft, (void)weight, std::vector<MissionTarget*>();
+    }
+    // Mission verification: the route, escorts and package of a new flight;
+    // false refuses it (here every flight stands as it was set up).
+    virtual bool VerifyMission(SideManager& side, AirTaskingOrderElement& element, bool force) {
+        return (void)side, (void)element, (void)force, true;
+    }
+    // Undoes what verification built around a refused flight.
+    virtual void DropMission(SideManager& side, AirTaskingOrderElement& element) { (void)side, (void)element; }
+    // The lead of the strike package the flight is in; null for none.
+    virtual const AirTaskingOrderElement* PackageLead(const AirTaskingOrderElement& element) {
+        return (void)element, nullptr;
+    }
+    // The generators of the other game types, and the combat air patrol a
+    // player squadron without a flight flies over its base.
+    virtual void GenerateInstantAction(SideManager& side) { (void)side; }
+    virtual void GenerateHeadToHead(SideManager& side, int gameType) { (void)side, (void)gameType; }
+    virtual void AddPlayerSquadronCap(SideManager& side) { (void)side; }
     // The turn's threat grids and route finder, at the intelligence level.
     virtual void InitialisePlanning(int side, int intelligence) { (void)side, (void)intelligence; }
     virtual void ReleasePlanning() {}
     // A mission score's result for the flown mission.
     virtual int TargetResult() const { return 0; }
+};
+
+// What the current mission request asks of the side's generation.
+struct MissionOrders {
+    int missionType = 0;          // 0: the mission mix picks
+    int numAircraft = 0;          // 0: a description's flight size
+    int targetSelectionMode = 1;  // 1 the most valuable, 2 random kept, 3 random taken, 4 by index, 5 none
+    int targetId = 0;
+    int squadronSelectionMode = 0;  // 0 the best, 1 random, 2 by index
+    bool checkAbilities = true;
+    int squadron = 0;
+    bool force = false;
+    bool doScheduling = true;
 };
 
 class SideManager : public AirBaseSide {
@@ -156,6 +192,21 @@ public:
     void SetCurrentPercentage(int category, int value) {
         if (category >= 0 && category < kCategories) percentage_[0][category] = value;
     }
+
+    // ---- air tasking ----
+    void SetOrders(const MissionOrders& orders);
+    // The side's order for the turn; how many flights it holds.
+    int GenerateMissions(SideManager* opponent);
+    void GenerateCampaignMissions();
+    void BuildTargetLists();
+    void GenerateATO();
+    // One attempt: the new flight or null, and the type worked on (0 ends).
+    AirTaskingOrderElement* GenerateMission(int* type);
+    bool BuildMission(AirTaskingOrderElement& element, MissionTarget* target, int type, AirBase* base);
+    void DropMission(AirTaskingOrderElement& element);
+    void GeneratePlayerSquadronMissions();
+    void SetStartPositions(int location);
+    MissionTarget* SelectTarget(int type);
 
     // ---- mission mix and target priority ----
     using TargetLists = std::vector<MissionTarget*>[kMissionTypes];
@@ -280,6 +331,7 @@ private:
     int gameSeconds_ = 0;
     std::vector<KillRecord> kills_[3];
 
+    MissionOrders orders_;
     const CTMan* tables_ = nullptr;
     SidePlanner* planner_;
     bool planning_ = false;

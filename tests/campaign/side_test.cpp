@@ -586,6 +586,128 @@ TEST_F(SideTest, ThePercentagesFollowTheWarAndStayInsideTheShares) {
     EXPECT_EQ(strong->CurrentPercentage(1), 10);
 }
 
+// ---- air tasking ----
+
+std::vector<std::pair<int, int>> g_progress;
+void Progress(int stage, int percent) { g_progress.emplace_back(stage, percent); }
+
+// Targets of the types asked for, near red's field.
+class TargetMaker : public SidePlanner {
+public:
+    std::vector<MissionTarget*> Targets(int, int type, int, float) override {
+        std::vector<MissionTarget*> made;
+        for (int i = 0; i < perType[type]; ++i)
+            made.push_back(new PointTarget(WOPosition(Fint(3000.0), Fint(6000.0 + 100 * i), Fint(0.0)),
+                                           static_cast<float>(10 + i), type, -1));
+        return made;
+    }
+    void AddPlayerSquadronCap(SideManager&) override { ++patrols; }
+    int perType[SideManager::kMissionTypes] = {};
+    int patrols = 0;
+};
+
+class SideTaskingTest : public SideTest {
+protected:
+    void SetUp() override {
+        SideTest::SetUp();
+        g_progress.clear();
+        campaignprogress::SetHandler(Progress);
+        tables_.Block().missions[2].category = 0;
+        tables_.Block().missions[3].category = 1;
+        for (int t : {2, 3}) {
+            tables_.Block().missions[t].minimumFlight = tables_.Block().missions[t].maximumFlight = 2;
+            tables_.Block().missions[t].maximumTargets = 10;
+        }
+        tables_.Block().spread = 1;
+        manager_.SelectGenerationType(1);
+        LoadTheatre(theatre_, false);
+    }
+    void TearDown() override { campaignprogress::SetHandler(nullptr); }
+    std::unique_ptr<SideManager> Side(int bombers) {
+        table_.stock.records = {Stock(kBomber, bombers, 4)};
+        auto side = MakeSide(1);
+        side->SetTables(&tables_.Make());
+        side->SetPlanner(&planner_);
+        side->CreateSquadrons();
+        return side;
+    }
+    std::vector<int> Percents(int stage) const {
+        std::vector<int> out;
+        for (auto [s, p] : g_progress)
+            if (s == stage) out.push_back(p);
+        return out;
+    }
+    Tables tables_;
+    TargetMaker planner_;
+};
+
+TEST_F(SideTaskingTest, AFixedMissionTypeIsFlownUntilItsTargetsAreGone) {
+    planner_.perType[2] = planner_.perType[3] = 3;
+    auto side = Side(16);
+    MissionOrders orders;
+    orders.missionType = 3;
+    side->SetOrders(orders);
+    EXPECT_EQ(side->GenerateMissions(nullptr), 3);
+    for (int i = 0; i < side->NumMissions(); ++i) {
+        EXPECT_EQ(side->MissionAt(i)->Mission(), 3);
+        EXPECT_EQ(side->MissionAt(i)->Assigned(), 2);
+        ASSERT_NE(side->MissionAt(i)->GetSquadron(), nullptr);
+    }
+    EXPECT_EQ(side->Priorities(2).size(), 3u);
+    EXPECT_TRUE(side->Priorities(3).empty());
+    EXPECT_EQ(side->MissionsInCategory(1), 3);
+    EXPECT_EQ(Percents(6).front(), 0);
+    EXPECT_EQ(Percents(6).back(), 100);
+    // Six targets, sixteen aircraft: a divisor of six.
+    EXPECT_EQ(Percents(8), (std::vector<int>{0, 16, 33, 50, 66}));
+}
+
+TEST_F(SideTaskingTest, TheGenerationProgressPassesAHundred) {
+    planner_.perType[2] = 1;
+    auto side = Side(4);
+    EXPECT_EQ(side->GenerateMissions(nullptr), 1);
+    EXPECT_EQ(Percents(8), (std::vector<int>{0, 100, 200}));
+}
+
+TEST_F(SideTaskingTest, NoFlightGetsMoreThanFourAircraft) {
+    planner_.perType[2] = 1;
+    auto side = Side(8);
+    MissionOrders orders;
+    orders.numAircraft = 6;
+    side->SetOrders(orders);
+    vextest::LogCapture log;
+    ASSERT_EQ(side->GenerateMissions(nullptr), 1);
+    EXPECT_EQ(side->MissionAt(0)->Assigned(), 4);
+    EXPECT_TRUE(log.Has("WARNING: a flight of 6 aircraft asked for mission type 2; it gets 4")) << log.All();
+}
+
+TEST_F(SideTaskingTest, InAHeadToHeadGameThePlayersSidePlansNothing) {
+    manager_.SelectGenerationType(4);
+    manager_.SetPlayerSide(1);
+    planner_.perType[2] = 2;
+    auto side = Side(8);
+    EXPECT_EQ(side->GenerateMissions(nullptr), 0);
+    EXPECT_EQ(side->IntelligenceLevel(), 0);  // not even planning starts
+}
+
+TEST_F(SideTaskingTest, APlayerSquadronWithoutAbilitiesGetsOnlyItsPatrol) {
+    class NoAbility : public SidePlan {
+    public:
+        int MissionAbility(int, int) const override { return 0; }
+    };
+    manager_.SelectGenerationType(2);
+    NoAbility plan;
+    plan.playerAircraftType = plan.playerSquadronAircraftType = kFighter;
+    plan.stock.records = {Stock(kFighter, 4, 4)};
+    SideManager side(manager_, theatre_, plan, 1, types_);
+    side.SetTables(&tables_.Make());
+    side.SetPlanner(&planner_);
+    side.CreateSquadrons();
+    planner_.perType[2] = 2;
+    EXPECT_EQ(side.GenerateMissions(nullptr), 0);
+    EXPECT_EQ(planner_.patrols, 1);
+}
+
 // ---- the side's records ----
 
 std::vector<uint8_t> SaveAll(const SideManager& side, bool playerSide) {
