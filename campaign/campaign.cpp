@@ -171,6 +171,7 @@ int Campaign::GenerateTheatre() {
 int Campaign::GenerateMission() {
     debug("Campaign System: Generating Mission\n");
     manager_->GenerateMissions();
+    sides_->GenerateMissions();
     sides_->LogSummary();
     debug("   - done.\n");
     return 0;

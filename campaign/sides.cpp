@@ -34,6 +34,12 @@ void CampaignSides::GenerateTheatre() {
     LogSummary();
 }
 
+void CampaignSides::GenerateMissions() {
+    Step(false);
+    for (auto& side : sides_) side->ComputeMissionMix();
+    for (auto& side : sides_) side->GenerateMissions(side->Opponent());
+}
+
 void CampaignSides::LogSummary() const {
     for (const auto& side : sides_) side->LogSummary();
 }

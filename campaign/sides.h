@@ -29,6 +29,9 @@ public:
     void Step(bool skipBattleGroups);
     // A generated theatre: squadrons made and based, one summary a side.
     void GenerateTheatre();
+    // The turn's missions: each side steps, takes its mission mix, then
+    // plans against the other.
+    void GenerateMissions();
     void LogSummary() const;
 
     void SaveSides(Fieldbook& file, int pass) const override;

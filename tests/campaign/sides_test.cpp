@@ -99,10 +99,15 @@ TEST_F(CampaignSidesTest, AGeneratedTheatreGivesEachSideBasedSquadrons) {
 
 TEST_F(CampaignSidesTest, TheSameSeedGivesTheSameSides) {
     Generate(4242);
+    campaign_->GenerateMission();
+    const int intelligence = campaign_->Side(1)->IntelligenceLevel();
+    EXPECT_GE(intelligence, 70);
     const std::vector<uint8_t> first = Saved();
     Campaign::Destroy();
     Create();
     Generate(4242);
+    campaign_->GenerateMission();
+    EXPECT_EQ(campaign_->Side(1)->IntelligenceLevel(), intelligence);
     EXPECT_EQ(Saved(), first);
 }
 
