@@ -11,6 +11,7 @@
 #include "campaign/sides.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "outside/settings/settings.h"
+#include "tests/campaign/sidefix.h"
 #include "tests/support/testsupport.h"
 #include "theatre/ato.h"
 #include "theatre/squadron.h"
@@ -20,24 +21,7 @@ namespace {
 
 constexpr uint16_t kFighter = 40, kBomber = 41;
 
-class AircraftTypes : public SideTypes {
-public:
-    int Category(int type) const override { return type == kFighter || type == kBomber ? kAircraftCategory : 2; }
-    WOFlags Flags(int type) const override { return WOFlags::FromObjectType(Category(type), 0, 0, false); }
-    int Value(int) const override { return 40; }
-    int CruiseSpeed(int) const override { return 250; }
-    int Range(int) const override { return 500000; }
-};
-
-ObjectAvailability Stock(uint16_t type, int total, int size) {
-    ObjectAvailability record;
-    record.type = type;
-    record.initialTotal = record.total = static_cast<uint16_t>(total);
-    record.squadronSize = static_cast<uint8_t>(size);
-    record.primaryBase = 5;    // the first base of the side
-    record.secondaryBase = 7;  // any base
-    return record;
-}
+using sidefix::Stock;
 
 class CampaignSidesTest : public testing::Test {
 protected:
@@ -74,7 +58,7 @@ protected:
     }
 
     vextest::TempDir store_;
-    AircraftTypes types_;
+    sidefix::Types types_;
     Campaign* campaign_ = nullptr;
 };
 
