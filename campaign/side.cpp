@@ -420,6 +420,13 @@ void SideManager::LoadTag(void* object, Fieldbook& file, Tag& tag) {
                 delete group;
                 break;
             }
+            if (element->Mission() < 0 || element->Mission() >= kMissionTypes) {
+                debug("ERROR: %s: side %d: flight %d has mission type %d, beyond %d; it is skipped\n",
+                      file.FileName(), self.side_, element->Id().GroupNumber(), element->Mission(),
+                      kMissionTypes - 1);
+                delete element;
+                break;
+            }
             // Stored ids stand; a second flight under a taken id is refused.
             if (!self.theatre_.AddFlight(element, false, self.side_)) {
                 debug("ERROR: %s: side %d: flight %d is stored twice or out of range; it is skipped\n",
@@ -429,8 +436,7 @@ void SideManager::LoadTag(void* object, Fieldbook& file, Tag& tag) {
             }
             self.ato_.Append(element);
             if (MissionTarget* target = element->Target()) {
-                const int type = element->Mission();
-                if (type > 0 && type < kMissionTypes) self.priorityTargets_[type].push_back(target);
+                self.priorityTargets_[Clamp(element->Mission())].push_back(target);
             }
             break;
         }

@@ -774,6 +774,14 @@ TEST_F(SideTest, TheSidesRecordsSaveLoadAndSaveAlike) {
     ASSERT_NE(loaded.PlayerFlight(), nullptr);
     EXPECT_EQ(loaded.PlayerFlight()->Id().Word(), red->MissionAt(1)->Id().Word());
     EXPECT_EQ(SaveAll(loaded, true), first);
+
+    // The same flights once more: their stored ids are taken, so they are
+    // refused and the order keeps the first ones.
+    vextest::LogCapture again;
+    LoadAll(loaded, first, blue.get());
+    EXPECT_EQ(again.With("ERROR:").size(), 2u) << again.All();
+    EXPECT_TRUE(again.Has("is stored twice or out of range; it is skipped"));
+    EXPECT_EQ(loaded.NumMissions(), 2);
 }
 
 // A side record of one tag, written as a test wants it.
@@ -803,6 +811,13 @@ TEST_F(SideTest, IndexesOutOfRangeInARecordAreSkippedWithAnError) {
          }),
          "stock index 5"},
         {"battle group", Record([](Fieldbook& f) { f.PutTag(20), f.PutByte(3); }), "battle group 3"},
+        {"mission type", Record([](Fieldbook& f) {
+             AirTaskingOrderElement flight;
+             flight.SetMission(30);
+             f.PutTag(18);
+             flight.SaveByType(f);
+         }),
+         "has mission type 30, beyond 21"},
     };
     for (const Case& c : cases) {
         auto side = MakeSide();
