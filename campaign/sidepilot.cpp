@@ -69,8 +69,11 @@ void SideManager::RecordPilotLoss(const DestructionRecord& event) {
 }
 
 void SideManager::RecordFlightHours(AirTaskingOrderElement& flight, int endSeconds) {
+    // The crews flew the flight's planned time; the player's own pilot the
+    // time his flight ended.
     const int start = flight.StartTime() / 1000;
-    const float hours = static_cast<float>(endSeconds - start) / 3600.0f;
+    const float hours = static_cast<float>(flight.EndTime() / 1000 - start) / 3600.0f;
+    const float playerHours = static_cast<float>(endSeconds - start) / 3600.0f;
     if (hours < 0.0f || hours > kMostHours)
         debug("ERROR: pilots in flight %d/%d flew silly hours - %d\n", side_, flight.Id().GroupNumber(),
               static_cast<int>(hours));
@@ -88,9 +91,9 @@ void SideManager::RecordFlightHours(AirTaskingOrderElement& flight, int endSecon
         if (pilot->Player() == 0) {
             if (!pilot->ReceivedLandingGrade()) {
                 pilot->RecordLandingAttempt(3, 1);
-                pilot->UpdateCombatHours(hours, gameType);
+                pilot->UpdateCombatHours(playerHours, gameType);
             }
-            playerFlightSeconds_ = static_cast<int>(hours * 3600.0f);
+            playerFlightSeconds_ = static_cast<int>(playerHours * 3600.0f);
             continue;
         }
         if (pilot->Status() != 2) continue;

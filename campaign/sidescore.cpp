@@ -95,8 +95,8 @@ void SideManager::RecordOwnLoss(const DestructionRecord& event) {
             if (flight == playerFlight_) {
                 record.flags |= KillRecord::kPlayerFlightLoss;
             } else if (StrikePackage* package = playerFlight_->GetStrikePackage()) {
-                const bool escorting = package->Element(1)->Word() == playerFlight_->Id().Word() ||
-                                       package->Element(2)->Word() == playerFlight_->Id().Word();
+                const bool escorting = theatre_.FindFlight(*package->Element(1)) == playerFlight_ ||
+                                       theatre_.FindFlight(*package->Element(2)) == playerFlight_;
                 if (escorting && theatre_.FindFlight(*package->Element(0)) == flight)
                     record.flags |= KillRecord::kEscortee;
             }

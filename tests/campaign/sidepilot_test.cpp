@@ -103,6 +103,17 @@ TEST_F(SidePilotTest, CrewHoursAreCreditedEvenWhenSillyAndNeverBelowATenth) {
     }
 }
 
+TEST_F(SidePilotTest, TheCrewFliesThePlannedTimeAndThePlayerHisOwn) {
+    PilotSettings& crew = *Seated(1);
+    PilotSettings& player = *Seated(0);
+    const double crewBefore = crew.CombatHours(), playerBefore = player.CombatHours();
+    flight_->SetTimes(0, 3600000);
+    side_->SetPlayerFlight(flight_);
+    side_->RecordPlayerFlightHours(1800);
+    EXPECT_NEAR(crew.CombatHours() - crewBefore, 1.0, 1e-4);
+    EXPECT_NEAR(player.CombatHours() - playerBefore, 0.5, 1e-4);
+}
+
 TEST_F(SidePilotTest, AFailedApproachFliesAnotherWithTheNextAttemptNumber) {
     g_attempts.clear();
     theatre::CATC::SetGradeTable(FailTwice);
