@@ -124,6 +124,7 @@ void SideManager::Step(int cycle, bool skipBattleGroups) {
         if (squadron) squadron->ClearFlights();
     if (!skipBattleGroups) table_.ReplenishBattleGroups(cycle);
     ato_.Clear();
+    placementOrder_.clear();
     for (auto& list : kills_) list.clear();
     targetValueDestroyed_ = 0;
     std::fill(std::begin(missionsPerCategory_), std::end(missionsPerCategory_), 0);

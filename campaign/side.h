@@ -25,6 +25,8 @@ class CTMan;
 class Fieldbook;
 class MissionTarget;
 class PilotSettings;
+class Node;
+class GroundGroup;
 class PlacedGroup;
 class RandSeed;
 class Squadron;
@@ -193,6 +195,14 @@ public:
         if (category >= 0 && category < kCategories) percentage_[0][category] = value;
     }
 
+    // ---- ground forces ----
+    // Forces into every node the opponent does not hold; the nodes in
+    // placement order (by value for this side, lowest first).
+    void PlaceGroundForces();
+    bool PlaceNodeForces(Node& node);
+    void PlaceFallbackForces(Node& node);
+    const std::vector<Node*>& PlacementOrder();
+
     // ---- air tasking ----
     void SetOrders(const MissionOrders& orders);
     // The side's order for the turn; how many flights it holds.
@@ -285,6 +295,7 @@ private:
     void ClearTurnLists();
     static int Clamp(int type) { return type > 0 && type < kMissionTypes ? type : 0; }
     bool SharePasses(int type) const;
+    bool PlaceForces(Node& node, float least, bool fallback);
     void ChoosePlayerSquadronTargets();
     void NumberTarget(MissionTarget& target);
     void TryLanding();
@@ -314,6 +325,7 @@ private:
     int missionMix_[kMissionTypes] = {};
     int totalAircraft_ = 0;
     int missionsPerCategory_[kCategories] = {};
+    std::vector<Node*> placementOrder_;
     TargetLists candidates_;
     TargetLists priorityTargets_;
     TargetLists assignedTargets_;

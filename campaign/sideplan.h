@@ -13,6 +13,9 @@
 #include "shell/woflags.h"
 #include "theatre/avail.h"
 
+class GroundGroup;
+class RandSeed;
+
 class SidePlan {
 public:
     static constexpr int kMissionTypes = 22;
@@ -62,6 +65,18 @@ public:
     }
     // The battle groups' replenishment of the turn (none here).
     virtual void ReplenishBattleGroups(int cycle) { (void)cycle; }
+
+    // Ground forces. The force tables: one per node status (0-4), one for
+    // extra air defence, a fallback.
+    enum ForceTable : int { kExtraAirDefence = 5, kFallbackForces = 6 };
+    // A standard force drawn from the table by its chances; -1 for none
+    // (here no table holds any).
+    virtual int DrawForce(int table, RandSeed& seed) const { return (void)table, (void)seed, -1; }
+    // The force's groups at that strength (1 full), appended to groups; the
+    // caller owns them. False for a force id the table does not have.
+    virtual bool CreateForce(int force, float strength, int side, std::vector<GroundGroup*>& groups) {
+        return (void)force, (void)strength, (void)side, (void)groups, false;
+    }
 
     float MissionWeight(int type) const { return type >= 0 && type < kMissionTypes ? missionWeights[type] : 0.0f; }
     int TypeValue(int type) const {

@@ -31,6 +31,7 @@ void CampaignSides::GenerateTheatre() {
     // loaded without them gets them from its airfields first.
     if (theatre_.AirBaseCount() == 0) theatre_.CreateLandAirBases();
     for (auto& side : sides_) side->CreateSquadrons();
+    for (auto& side : sides_) side->PlaceGroundForces();
     LogSummary();
 }
 

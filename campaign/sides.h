@@ -27,7 +27,8 @@ public:
     void Clear();
     // Both sides' turn step.
     void Step(bool skipBattleGroups);
-    // A generated theatre: squadrons made and based, one summary a side.
+    // A generated theatre: squadrons made and based, ground forces placed,
+    // one summary a side.
     void GenerateTheatre();
     // The turn's missions: each side steps, takes its mission mix, then
     // plans against the other.

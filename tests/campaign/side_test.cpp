@@ -12,6 +12,7 @@
 #include "outside/fieldbook/fieldbook.h"
 #include "tests/support/testsupport.h"
 #include "theatre/airfield.h"
+#include "theatre/gndgroup.h"
 #include "theatre/misstarg.h"
 #include "theatre/ato.h"
 #include "theatre/squadron.h"
@@ -495,6 +496,88 @@ TEST_F(SideTest, HoldingEnoughObjectivesWins) {
     EXPECT_FALSE(blue->CheckObjectives(true));
     EXPECT_TRUE(log.Has("Objectives - Total: 1, Held: 1"));
     EXPECT_TRUE(log.Has("Sufficent objectives gained, we win!!"));
+}
+
+// ---- ground forces ----
+
+// A force table with one force, 7, that makes one placed group a time when
+// asked to, and keeps the strengths it was asked for.
+class ForcePlan : public SidePlan {
+public:
+    int DrawForce(int table, RandSeed&) const override {
+        tables.push_back(table);
+        return 7;
+    }
+    bool CreateForce(int force, float strength, int, std::vector<GroundGroup*>& groups) override {
+        strengths.push_back(strength);
+        if (makeGroups) groups.push_back(new PlacedGroup());
+        return force == 7;
+    }
+    mutable std::vector<int> tables;
+    std::vector<float> strengths;
+    bool makeGroups = false;
+};
+
+// A seed whose next draw below 100 is n.
+uint16_t SeedDrawing(int n) {
+    for (uint16_t s = 0;; ++s)
+        if (RandSeed(s).Random(100) == n) return s;
+}
+
+TEST_F(SideTest, ANodesForcesFollowItsValueModifierAndTheDraw) {
+    struct Case {
+        float modifier;
+        int r;
+        std::vector<float> strengths;  // approximately
+    };
+    const Case cases[] = {
+        {1.0f, -20, {0.98f}},        // no whole force, one at the fraction
+        {1.0f, 0, {1.0f}},           // exactly one
+        {1.0f, 40, {1.0f, 0.04f}},   // one and a small part
+        {4.99f, 49, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},  // clamped to five
+        {0.1f, 0, {0.3f}},           // at least 0.3
+    };
+    for (const Case& c : cases) {
+        ForcePlan plan;
+        SideManager side(manager_, theatre_, plan, 1, types_);
+        Node node;
+        node.SetValueModifier(1, c.modifier);
+        manager_.Seed().SetSeed(SeedDrawing(c.r + 50));
+        EXPECT_FALSE(side.PlaceNodeForces(node));  // no groups made
+        ASSERT_EQ(plan.strengths.size(), c.strengths.size()) << c.modifier << " " << c.r;
+        for (size_t i = 0; i < c.strengths.size(); ++i) EXPECT_NEAR(plan.strengths[i], c.strengths[i], 1e-4f);
+    }
+}
+
+TEST_F(SideTest, TheFallbackAlwaysPlacesAWholeForce) {
+    ForcePlan plan;
+    SideManager side(manager_, theatre_, plan, 1, types_);
+    Node node;
+    node.SetValueModifier(1, 0.2f);
+    manager_.Seed().SetSeed(SeedDrawing(0));
+    side.PlaceFallbackForces(node);
+    EXPECT_EQ(plan.tables, std::vector<int>{SidePlan::kFallbackForces});
+    ASSERT_FALSE(plan.strengths.empty());
+    EXPECT_FLOAT_EQ(plan.strengths[0], 1.0f);
+}
+
+TEST_F(SideTest, ForcesGoIntoEveryNodeTheOpponentDoesNotHold) {
+    LoadTheatre(theatre_, false);
+    ForcePlan plan;
+    plan.makeGroups = true;
+    SideManager side(manager_, theatre_, plan, 1, types_);
+    for (int i = 0; i < theatre_.NodeCount(); ++i) theatre_.NodeAt(i)->SetValueModifier(1, 1.0f);
+    side.PlaceGroundForces();
+    int red = 0, contested = 0, blue = 0;
+    for (int i = 0; i < theatre_.NodeCount(); ++i) {
+        const Node& node = *theatre_.NodeAt(i);
+        const int groups = node.NumGroups(1);
+        (node.Side() == 1 ? red : node.Side() == 2 ? blue : contested) += groups > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(red, 3);
+    EXPECT_EQ(contested, 3);
+    EXPECT_EQ(blue, 0);
+    EXPECT_EQ(theatre_.PlacedGroupCount(1), static_cast<int>(plan.strengths.size()));
 }
 
 // ---- mission mix and priorities ----
