@@ -242,6 +242,9 @@ public:
     // other departures; the shift (ms).
     int Reschedule(AirTaskingOrderElement& element, int wanted);
     void AddEscortMissions();
+    // The player's package around the player's take-off: the second escort
+    // 10 s before, the lead and the other flights 30 s after.
+    void ScheduleAroundPlayer(AirTaskingOrderElement& player);
 
     // ---- kills, losses and score ----
     void RecordDestruction(const DestructionRecord& event);

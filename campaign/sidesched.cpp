@@ -185,3 +185,16 @@ void SideManager::AddEscortMissions() {
             Reschedule(*escort, diff);
     }
 }
+
+void SideManager::ScheduleAroundPlayer(AirTaskingOrderElement& player) {
+    StrikePackage* package = player.GetStrikePackage();
+    if (!package) return;
+    auto slot = [&](int i) { return theatre_.FindFlight(*package->Element(i)); };
+    if (slot(1) == &player || slot(2) == &player) return;
+    const int a = player.StartTime() / 1000;
+    if (AirTaskingOrderElement* second = slot(2)) Reschedule(*second, a - 10);
+    AirTaskingOrderElement* lead = slot(0);
+    if (lead && lead != &player) Reschedule(*lead, a + 30);
+    for (int i = 3; i < StrikePackage::kElements; ++i)
+        if (AirTaskingOrderElement* other = slot(i); other && other != &player) Reschedule(*other, a + 30);
+}

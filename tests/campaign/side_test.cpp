@@ -362,6 +362,30 @@ TEST_F(SideTest, AnEscortMeetsItsLeadAtTheJoinPoint) {
     EXPECT_EQ(escort->Waypoints()[1].timeAtWaypoint, 170);
 }
 
+TEST_F(SideTest, ThePlayersPackageIsTimedAroundThePlayer) {
+    auto side = MakeSide(1);
+    AirTaskingOrderElement* flights[5];
+    for (auto*& f : flights) f = Planned(*side, 2, nullptr);
+    auto* package = new StrikePackage;
+    ASSERT_TRUE(theatre_.AddStrikePackage(package, true));
+    // The lead, two escorts, the player in slot 3 and one more in slot 4.
+    for (int i = 0; i < 5; ++i) {
+        package->SetElement(i, flights[i]->Id());
+        flights[i]->SetStrikePackage(package);
+    }
+    flights[3]->SetTimes(600000, 0);
+    side->ScheduleAroundPlayer(*flights[3]);
+    EXPECT_EQ(flights[0]->StartTime(), 630000);
+    EXPECT_EQ(flights[1]->StartTime(), 0);  // the first escort is left
+    EXPECT_EQ(flights[2]->StartTime(), 590000);
+    EXPECT_EQ(flights[3]->StartTime(), 600000);
+    EXPECT_EQ(flights[4]->StartTime(), 630000);
+    // An escort flown by the player moves nobody.
+    flights[1]->SetTimes(100000, 0);
+    side->ScheduleAroundPlayer(*flights[1]);
+    EXPECT_EQ(flights[0]->StartTime(), 630000);
+}
+
 TEST_F(SideTest, AnEscortWithoutPackageLeadOrJoinPointIsLeftWithAnError) {
     struct Case {
         const char* what;
