@@ -79,6 +79,24 @@ public:
     virtual void GenerateInstantAction(SideManager& side) { (void)side; }
     virtual void GenerateHeadToHead(SideManager& side, int gameType) { (void)side, (void)gameType; }
     virtual void AddPlayerSquadronCap(SideManager& side) { (void)side; }
+    // The waypoint generator's routes: through the points (generated: a
+    // planned route between them), a patrol around the target from a
+    // point, out from the base to the target and back. Here no route.
+    virtual void GenerateWaypoints(AirTaskingOrderElement& element, const AirTaskingOrderElement* lead,
+                                   const std::vector<WOPosition>& points, bool generated, bool boardPlanning) {
+        (void)element, (void)lead, (void)points, (void)generated, (void)boardPlanning;
+    }
+    // A sea patrol target's patrol zones (none here).
+    virtual int PatrolZoneCount(const MissionTarget& target) { return (void)target, 0; }
+    virtual WOPosition PatrolZonePosition(const MissionTarget& target, int i) {
+        return (void)target, (void)i, WOPosition();
+    }
+    virtual void CapRoute(AirTaskingOrderElement& element, const WOPosition& from, const WOPosition& target) {
+        (void)element, (void)from, (void)target;
+    }
+    virtual void OutAndBack(AirTaskingOrderElement& element, const WOPosition& base, const WOPosition& target) {
+        (void)element, (void)base, (void)target;
+    }
     // The turn's threat grids and route finder, at the intelligence level.
     virtual void InitialisePlanning(int side, int intelligence) { (void)side, (void)intelligence; }
     virtual void ReleasePlanning() {}
@@ -97,6 +115,14 @@ struct MissionOrders {
     int squadron = 0;
     bool force = false;
     bool doScheduling = true;
+    // The flight's route: 1 generated, 3 a patrol from a random point near
+    // the target, 4 the full path, 5 through the nodes to visit, 7 the path
+    // from the squadron's base, 8 out from the base and back.
+    int waypointMode = 1;
+    std::vector<WOPosition> path;
+    std::vector<int> nodesToVisit;
+    int minRange = 0, maxRange = 0;  // metres, for mode 3
+    bool boardPlanning = false;
 };
 
 class SideManager : public AirBaseSide {
@@ -217,6 +243,9 @@ public:
     void GeneratePlayerSquadronMissions();
     void SetStartPositions(int location);
     MissionTarget* SelectTarget(int type);
+    // The flight's route by the orders' waypoint mode; false, with an
+    // ERROR, for a mode or request that gives it none.
+    bool GenerateFlightWaypoints(AirTaskingOrderElement& element, const AirTaskingOrderElement* lead);
 
     // ---- mission mix and target priority ----
     using TargetLists = std::vector<MissionTarget*>[kMissionTypes];

@@ -815,6 +815,85 @@ TEST_F(SideTaskingTest, APlayerSquadronWithoutAbilitiesGetsOnlyItsPatrol) {
     EXPECT_EQ(planner_.patrols, 1);
 }
 
+// ---- target selection and routes ----
+
+TEST_F(SideTest, TheMostValuableTargetIsTakenFirst) {
+    auto side = MakeSide();
+    for (float v : {1.0f, 5.0f, 3.0f}) side->AddCandidate(Target(v, 3));
+    side->PrioritiseTargets();
+    MissionTarget* picked = side->SelectTarget(3);
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(picked->Value(), 5.0f);
+    ASSERT_EQ(side->Priorities(3).size(), 2u);
+    EXPECT_EQ(side->Priorities(3)[0]->Value(), 1.0f);
+    EXPECT_EQ(side->Priorities(3)[1]->Value(), 3.0f);
+}
+
+// Records the routes asked of the waypoint generator.
+class RouteRecorder : public SidePlanner {
+public:
+    void GenerateWaypoints(AirTaskingOrderElement&, const AirTaskingOrderElement*,
+                           const std::vector<WOPosition>& points, bool generated, bool) override {
+        calls.push_back((generated ? "generated " : "through ") + std::to_string(points.size()));
+    }
+    void CapRoute(AirTaskingOrderElement&, const WOPosition& from, const WOPosition& target) override {
+        calls.push_back("patrol " + std::to_string(static_cast<int>(from.Distance(target) + 0.5f)));
+    }
+    void OutAndBack(AirTaskingOrderElement&, const WOPosition&, const WOPosition&) override {
+        calls.push_back("out and back");
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(SideTest, EachWaypointModeRoutesTheFlightOrRefusesItWithAnError) {
+    LoadTheatre(theatre_, false);
+    struct Case {
+        int mode;
+        std::vector<WOPosition> path;
+        std::vector<int> nodes;
+        bool routed;
+        const char* call;   // "" for none
+        const char* error;  // "" for none
+    };
+    const std::vector<WOPosition> two = {WOPosition(), WOPosition(Fint(100.0), Fint(0.0), Fint(0.0))};
+    const Case cases[] = {
+        {1, {}, {}, true, "generated 0", ""},
+        {2, {}, {}, false, "", "waypoint generation type 2 is not implemented"},
+        {6, {}, {}, false, "", "waypoint generation type 6 is not implemented"},
+        {4, {}, {}, false, "", "Can't generate waypoints from path, no path!!"},
+        {4, two, {}, true, "through 2", ""},
+        {7, two, {}, true, "through 2", ""},
+        {5, {}, {}, false, "", "can't generate waypoints - no nodes in visit list!"},
+        {5, {}, {0, 99}, true, "through 1", "node 99 to visit is not among the 9 nodes"},
+        {3, {}, {}, true, "patrol 500", ""},
+        {9, {}, {}, false, "", "don't know how to make waypoints (generation type 9)"},
+    };
+    for (const Case& c : cases) {
+        RouteRecorder planner;
+        auto side = MakeSide();
+        side->SetPlanner(&planner);
+        MissionOrders orders;
+        orders.waypointMode = c.mode;
+        orders.path = c.path;
+        orders.nodesToVisit = c.nodes;
+        orders.minRange = orders.maxRange = 500;
+        side->SetOrders(orders);
+        PointTarget target(WOPosition(Fint(5000.0), Fint(5000.0), Fint(0.0)), 1.0f, 3, -1);
+        AirTaskingOrderElement flight(3, nullptr, &target);
+        vextest::LogCapture log;
+        const uint16_t seed = manager_.Seed().Seed();
+        EXPECT_EQ(side->GenerateFlightWaypoints(flight, nullptr), c.routed) << c.mode;
+        EXPECT_EQ(planner.calls, *c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{}) << c.mode;
+        if (*c.error)
+            EXPECT_TRUE(log.Has(c.error)) << c.mode << "\n" << log.All();
+        else
+            EXPECT_TRUE(log.With("ERROR:").empty()) << c.mode << "\n" << log.All();
+        // A range of one distance draws only the angle.
+        if (c.mode == 3) EXPECT_EQ(manager_.Seed().Seed(), RandSeed(seed).Next());
+        flight.SetTarget(nullptr);
+    }
+}
+
 // ---- the side's records ----
 
 std::vector<uint8_t> SaveAll(const SideManager& side, bool playerSide) {
