@@ -180,6 +180,7 @@ int Campaign::GenerateMission() {
 int Campaign::RegenerateMissions() {
     debug("Campaign System: Regenerating Mission\n");
     manager_->RegenerateMissions();
+    sides_->RegenerateMissions();
     debug("   - done.\n");
     return 0;
 }

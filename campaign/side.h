@@ -79,6 +79,9 @@ public:
     virtual void GenerateInstantAction(SideManager& side) { (void)side; }
     virtual void GenerateHeadToHead(SideManager& side, int gameType) { (void)side, (void)gameType; }
     virtual void AddPlayerSquadronCap(SideManager& side) { (void)side; }
+    // The interactions: the side forgets a flight's leg threats and the
+    // oppositions its waypoints expect.
+    virtual void ClearOppositions(SideManager& side, AirTaskingOrderElement& element) { (void)side, (void)element; }
     // The waypoint generator's routes: through the points (generated: a
     // planned route between them), a patrol around the target from a
     // point, out from the base to the target and back. Here no route.
@@ -233,6 +236,9 @@ public:
     void SetOrders(const MissionOrders& orders);
     // The side's order for the turn; how many flights it holds.
     int GenerateMissions(SideManager* opponent);
+    // New missions on the player's request: the opponent's flights lose
+    // their oppositions, the side steps and plans again.
+    int RegenerateMissions(SideManager* opponent);
     void GenerateCampaignMissions();
     void BuildTargetLists();
     void GenerateATO();

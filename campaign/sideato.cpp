@@ -56,6 +56,14 @@ int SideManager::GenerateMissions(SideManager* opponent) {
     return ato_.Count();
 }
 
+int SideManager::RegenerateMissions(SideManager* opponent) {
+    if (opponent)
+        for (AirTaskingOrderElement* element : opponent->ato_)
+            if (element) opponent->planner_->ClearOppositions(*opponent, *element);
+    Step(1, false);
+    return GenerateMissions(opponent);
+}
+
 void SideManager::GenerateCampaignMissions() {
     BuildTargetLists();
     PrioritiseTargets();

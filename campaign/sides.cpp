@@ -41,6 +41,10 @@ void CampaignSides::GenerateMissions() {
     for (auto& side : sides_) side->GenerateMissions(side->Opponent());
 }
 
+void CampaignSides::RegenerateMissions() {
+    for (auto& side : sides_) side->RegenerateMissions(side->Opponent());
+}
+
 void CampaignSides::LogSummary() const {
     for (const auto& side : sides_) side->LogSummary();
 }

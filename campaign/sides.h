@@ -33,6 +33,8 @@ public:
     // The turn's missions: each side steps, takes its mission mix, then
     // plans against the other.
     void GenerateMissions();
+    // New missions on the player's request.
+    void RegenerateMissions();
     void LogSummary() const;
 
     void SaveSides(Fieldbook& file, int pass) const override;

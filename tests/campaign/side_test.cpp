@@ -282,8 +282,9 @@ class Tables {
 public:
     Tables() : words_(sizeof(CampaignTablesBlock) / 4 + 1, 0) {}
     CampaignTablesBlock& Block() { return *reinterpret_cast<CampaignTablesBlock*>(words_.data()); }
+    // Built once: every side made from these tables keeps them.
     const CTMan& Make() {
-        tables_ = std::make_unique<CTMan>(words_.data(), sizeof(CampaignTablesBlock), 100);
+        if (!tables_) tables_ = std::make_unique<CTMan>(words_.data(), sizeof(CampaignTablesBlock), 100);
         return *tables_;
     }
 
@@ -709,8 +710,9 @@ public:
         return made;
     }
     void AddPlayerSquadronCap(SideManager&) override { ++patrols; }
+    void ClearOppositions(SideManager&, AirTaskingOrderElement&) override { ++cleared; }
     int perType[SideManager::kMissionTypes] = {};
-    int patrols = 0;
+    int patrols = 0, cleared = 0;
 };
 
 class SideTaskingTest : public SideTest {
@@ -767,6 +769,18 @@ TEST_F(SideTaskingTest, AFixedMissionTypeIsFlownUntilItsTargetsAreGone) {
     EXPECT_EQ(Percents(6).back(), 100);
     // Six targets, sixteen aircraft: a divisor of six.
     EXPECT_EQ(Percents(8), (std::vector<int>{0, 16, 33, 50, 66}));
+}
+
+TEST_F(SideTaskingTest, RegeneratingClearsTheOpponentsOppositionsAndPlansAfresh) {
+    planner_.perType[2] = 2;
+    auto red = Side(8);
+    auto blue = Side(8);
+    ASSERT_EQ(blue->GenerateMissions(red.get()), 2);
+    ASSERT_EQ(red->GenerateMissions(blue.get()), 2);
+    const AirTaskingOrderElement* before = red->MissionAt(0);
+    EXPECT_EQ(red->RegenerateMissions(blue.get()), 2);
+    EXPECT_EQ(planner_.cleared, 2);  // blue's two flights
+    EXPECT_NE(red->MissionAt(0), before);
 }
 
 TEST_F(SideTaskingTest, TheGenerationProgressPassesAHundred) {
