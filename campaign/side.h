@@ -230,7 +230,6 @@ public:
     void PlaceGroundForces();
     bool PlaceNodeForces(Node& node);
     void PlaceFallbackForces(Node& node);
-    const std::vector<Node*>& PlacementOrder();
 
     // ---- air tasking ----
     void SetOrders(const MissionOrders& orders);
@@ -334,6 +333,7 @@ private:
     static int Clamp(int type) { return type > 0 && type < kMissionTypes ? type : 0; }
     bool SharePasses(int type) const;
     bool PlaceForces(Node& node, float least, bool fallback);
+    const std::vector<Node*>& PlacementOrder();
     void ChoosePlayerSquadronTargets();
     void NumberTarget(MissionTarget& target);
     void TryLanding();

@@ -36,6 +36,8 @@ const std::vector<Node*>& SideManager::PlacementOrder() {
 
 void SideManager::PlaceGroundForces() {
     campaignprogress::Update(kForceStage, 0);
+    // The theatre may have been loaded again since the list was built.
+    placementOrder_.clear();
     const std::vector<Node*>& nodes = PlacementOrder();
     const int opposite = Opposite(side_);
     const int count = static_cast<int>(nodes.size());

@@ -603,6 +603,12 @@ TEST_F(SideTest, ForcesGoIntoEveryNodeTheOpponentDoesNotHold) {
     EXPECT_EQ(contested, 3);
     EXPECT_EQ(blue, 0);
     EXPECT_EQ(theatre_.PlacedGroupCount(1), static_cast<int>(plan.strengths.size()));
+
+    // A theatre loaded again has new nodes: the side places into those.
+    theatre_.Clear();
+    LoadTheatre(theatre_, false);
+    side.PlaceGroundForces();
+    EXPECT_GT(theatre_.PlacedGroupCount(1), 0);
 }
 
 // ---- mission mix and priorities ----
