@@ -260,6 +260,9 @@ public:
     // The next mission type to plan from the lists; 0 for none.
     int PickMissionType(const TargetLists& lists, bool honourMaxima) const;
     void ReturnSetAsideTargets();
+    // Where the side is expected to fly its air patrols (the opponent's
+    // threat grids read them); refilled on each call.
+    const std::vector<WOPosition>& AirPatrolPositions();
     // A candidate target of the type, which the side then owns.
     void AddCandidate(MissionTarget* target);
     int MissionMix(int type) const { return type >= 0 && type < kMissionTypes ? missionMix_[type] : 0; }
@@ -364,6 +367,7 @@ private:
     int totalAircraft_ = 0;
     int missionsPerCategory_[kCategories] = {};
     std::vector<Node*> placementOrder_;
+    std::vector<WOPosition> patrolPositions_;
     TargetLists candidates_;
     TargetLists priorityTargets_;
     TargetLists assignedTargets_;

@@ -9,6 +9,7 @@
 #include "theatre/misstarg.h"
 #include "theatre/squadron.h"
 #include "theatre/theatrmn.h"
+#include "theatre/tactsea.h"
 #include "theatre/zone.h"
 
 namespace {
@@ -185,4 +186,35 @@ void SideManager::ReturnSetAsideTargets() {
     for (MissionTarget* target : setAside_) priorityTargets_[Clamp(target->MissionType())].push_back(target);
     setAside_.clear();
     for (int t = 1; t < kMissionTypes; ++t) MissionTarget::SortByValue(priorityTargets_[t]);
+}
+
+const std::vector<WOPosition>& SideManager::AirPatrolPositions() {
+    patrolPositions_.clear();
+    std::vector<const TheatreZone*> zones;
+    for (int i = 0; i < theatre_.NodeCount(); ++i)
+        if (const TheatreZone* zone = theatre_.NodeAt(i)) zones.push_back(zone);
+    for (int i = 0; i < theatre_.SeaZoneCount(); ++i)
+        if (const TheatreZone* zone = theatre_.SeaZoneAt(i)) zones.push_back(zone);
+    const int side = side_;
+    std::stable_sort(zones.begin(), zones.end(),
+                     [side](const TheatreZone* a, const TheatreZone* b) { return a->Value(side) > b->Value(side); });
+    const int n = totalAircraft_ * percentage_[0][0] / 300;
+    int own = Truncated(table_.patrolShare * static_cast<float>(n));
+    int rest = (n - own) / 2;
+    const int half = (n - own - rest) / 2;
+    own += half;
+    rest += half;
+    for (const TheatreZone* zone : zones) {
+        if (own <= 0 && rest <= 0) break;
+        if (zone->Side() == side_) {
+            if (own > 0) {
+                patrolPositions_.push_back(zone->Position());
+                --own;
+            }
+        } else if (rest > 0) {
+            patrolPositions_.push_back(zone->Position());
+            --rest;
+        }
+    }
+    return patrolPositions_;
 }

@@ -835,6 +835,25 @@ TEST_F(SideTaskingTest, APlayerSquadronWithoutAbilitiesGetsOnlyItsPatrol) {
     EXPECT_EQ(planner_.patrols, 1);
 }
 
+TEST_F(SideTest, AirPatrolsGoOverTheMostValuableZonesOwnAndOthers) {
+    LoadTheatre(theatre_, false);
+    for (int i = 0; i < theatre_.NodeCount(); ++i) theatre_.NodeAt(i)->SetValue(1, 100 + i);
+    table_.patrolShare = 0.5f;
+    table_.stock.records = {Stock(kBomber, 24, 4)};
+    auto side = MakeSide(1);
+    side->CreateSquadrons();
+    side->SetCurrentPercentage(0, 50);
+    // n = 24 x 50 / 300 = 4: own 2, the rest 1, half of the remainder 0.
+    const std::vector<WOPosition>& positions = side->AirPatrolPositions();
+    ASSERT_EQ(positions.size(), 3u);
+    // Node 8 (blue) is the most valuable, then 7 (contested); red's best
+    // are 6 and 3.
+    EXPECT_EQ(positions[0], theatre_.NodeAt(8)->Position());
+    EXPECT_EQ(positions[1], theatre_.NodeAt(6)->Position());
+    EXPECT_EQ(positions[2], theatre_.NodeAt(3)->Position());
+    EXPECT_EQ(side->AirPatrolPositions().size(), 3u);  // refilled, not grown
+}
+
 // ---- target selection and routes ----
 
 TEST_F(SideTest, TheMostValuableTargetIsTakenFirst) {
