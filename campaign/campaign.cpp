@@ -1,6 +1,7 @@
 #include "campaign/campaign.h"
 #include "campaign/camptabl.h"
 #include "campaign/loadout.h"
+#include "campaign/sides.h"
 #include "campaign/sidetabl.h"
 #include "campaign/theatdesc.h"
 
@@ -80,6 +81,8 @@ Campaign::Campaign()
             static_cast<Campaign*>(campaign)->PlaceTheatre();
         },
         this);
+    sides_ = std::make_unique<CampaignSides>(*manager_, *theatreMan_);
+    manager_->SetSideRecords(sides_.get());
     if (CampaignCache* cache = CampaignCache::Instance()) {
         cache->SetTheatreMan(theatreMan_.get());
         cache->SetTheatre(static_cast<class Theatre*>(theatreMan_.get()));
@@ -91,6 +94,8 @@ Campaign::Campaign()
 }
 
 Campaign::~Campaign() {
+    manager_->SetSideRecords(nullptr);
+    sides_.reset();
     CampaignCache* cache = CampaignCache::Instance();
     if (cache && cache->TheatreMan() == theatreMan_.get()) {
         cache->SetTheatreMan(nullptr);
@@ -213,6 +218,7 @@ void Campaign::PlaceTheatre() {
 int Campaign::GenerateTheatre() {
     debug("Campaign System: Generating Theatre\n");
     manager_->GenerateTheatre();
+    sides_->GenerateTheatre();
     debug("   - done.\n");
     return 0;
 }
@@ -220,6 +226,8 @@ int Campaign::GenerateTheatre() {
 int Campaign::GenerateMission() {
     debug("Campaign System: Generating Mission\n");
     manager_->GenerateMissions();
+    sides_->GenerateMissions();
+    sides_->LogSummary();
     debug("   - done.\n");
     return 0;
 }
@@ -227,6 +235,7 @@ int Campaign::GenerateMission() {
 int Campaign::RegenerateMissions() {
     debug("Campaign System: Regenerating Mission\n");
     manager_->RegenerateMissions();
+    sides_->RegenerateMissions();
     debug("   - done.\n");
     return 0;
 }
@@ -266,7 +275,13 @@ void Campaign::SetGenerationRequest(const class GenerationRequest* request) {
 int Campaign::Load(Fieldbook* file) {
     debug("Campaign System: Loading Mission\n");
     manager_->SetTheatreSlots(ListedTheatreSlots());
-    if (file) manager_->LoadWithinScope(*file);
+    if (file) {
+        // The loaded sides replace the running ones, which come back if the
+        // campaign record is refused.
+        const std::vector<uint8_t> before = sides_->Snapshot();
+        sides_->Clear();
+        if (!manager_->LoadWithinScope(*file)) sides_->Restore(before);
+    }
     debug("   - done.\n");
     return 0;
 }
@@ -352,7 +367,13 @@ bool Campaign::SetRemotePlayer(WOID id) {
     return true;
 }
 
-Squadron* Campaign::PlayerSquadron(int) const { return nullptr; }
+Squadron* Campaign::PlayerSquadron(int side) const {
+    const SideManager* manager = Side(side);
+    return manager ? manager->PlayerSquadron() : nullptr;
+}
+
+SideManager* Campaign::Side(int side) const { return sides_->Side(side); }
+
 
 double Campaign::GridRotation() const { return theatreMan_->AverageGridRotation(); }
 

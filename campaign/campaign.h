@@ -16,6 +16,8 @@
 #include "outside/tessel/tessel.h"
 
 class AircraftLoadouts;
+class CampaignSides;
+class SideManager;
 class Squadron;
 class TheatreDesc;
 class TheatreMan;
@@ -206,7 +208,8 @@ public:
     // the grid has no rotation.
     // Radians from the world's y axis to the map's north.
     double GridRotation() const;
-    // The flight's losses; the records they go into come with the planner.
+    // The flight's losses. The flight flies the test mission, none of
+    // whose groups is a campaign group: the sides are told nothing.
     void RecordDestruction(const DestructionRecord& record) { (void)record; }
     // The group the player's mission is to destroy; none without a mission.
     WOID PlayerTargetId() const { return WOID::Null(); }
@@ -229,6 +232,9 @@ public:
     void PlaceTheatre();
     // The campaign's one theatre manager, registered in the campaign cache.
     class TheatreMan* TheatreMan() const { return theatreMan_.get(); }
+    // Red (1) and Blue (2); null for another side.
+    SideManager* Side(int side) const;
+    CampaignSides& Sides() const { return *sides_; }
 
     // The data set's theatre by its fixed names until the theatre
     // descriptions name them.
@@ -248,4 +254,6 @@ private:
     Briefing briefing_;
     class GenerationRequest request_;
     bool hasRequest_ = false;
+    // Goes first: the sides hold the theatre's and the manager's records.
+    std::unique_ptr<CampaignSides> sides_;
 };

@@ -74,6 +74,7 @@ struct CampaignManager::Staged {
     bool missionsGenerated = false;
     bool ended = false;  // the end marker was read
     int theatreSlots = 0;
+    CampaignSideRecords* sides = nullptr;
 };
 
 CampaignManager::CampaignManager(int theatreSlots)
@@ -398,6 +399,8 @@ void CampaignManager::Save(Fieldbook& file) const {
         file.PutByte(static_cast<uint8_t>(theatreId_));
         if (theatre_ && theatreLoaded_) theatre_->SaveState(file);
     }
+    const bool sides = sides_ && theatreId_ >= 0;
+    if (sides) sides_->SaveSides(file, 0);
     // The second copy is the one a load keeps.
     file.PutTag(10);
     clock_.SaveWithinScope(file);
@@ -406,13 +409,14 @@ void CampaignManager::Save(Fieldbook& file) const {
         file.PutTag(17);
         weather_.SaveWithinScope(file);
     }
-    // The sides' records join with the side managers.
+    if (sides) sides_->SaveSides(file, 1);
     for (int i = 0; theatre_ && i < theatre_->StrikePackageCount(); ++i) {
         if (const StrikePackage* package = theatre_->StrikePackageAt(i)) {
             file.PutTag(16);
             package->Save(file);
         }
     }
+    if (sides) sides_->SaveSides(file, 2);
     file.PutTag(19);
 }
 
@@ -428,6 +432,7 @@ bool CampaignManager::LoadWithinScope(Fieldbook& file) {
     staged.clock = clock_;
     staged.weather = weather_;
     staged.theatreSlots = theatreSlots_;
+    staged.sides = sides_;
     if (!file.LoadWithinScope(cvfields::Scope(), &staged, LoadTag)) {
         debug("ERROR: %s: no campaign here; nothing is loaded\n", file.FileName());
         return false;
@@ -442,11 +447,17 @@ void CampaignManager::LoadTag(void* self, Fieldbook& file, Tag& tag) {
     const uint64_t errors = file.ReadErrors();
     auto read = [&](auto value) { return file.ReadErrors() == errors ? std::optional(value) : std::nullopt; };
     switch (tag.Number()) {
-        case 8:
-            // The side records join with the side managers; a side tag
-            // before any theatre has no side to go into.
-            if (!staged.theatre) debug("ERROR: %s: side record before any theatre; it is skipped\n", file.FileName());
+        case 8: {
+            // A side tag before any theatre has no side to go into.
+            const std::optional<int> slot = read(int(file.GetByte()));
+            if (!staged.theatre) {
+                debug("ERROR: %s: side record before any theatre; it is skipped\n", file.FileName());
+            } else if (slot && !staged.refused && (!staged.sides || !staged.sides->LoadSide(file, *slot))) {
+                debug("ERROR: %s: side record of slot %d, which holds no side; it is skipped\n", file.FileName(),
+                      *slot);
+            }
             break;
+        }
         case 9: {
             const std::optional<int> id = read(int(file.GetByte()));
             const bool bad = !id || *id >= staged.theatreSlots;

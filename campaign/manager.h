@@ -54,6 +54,19 @@ void SetHandler(Handler handler);
 void Update(int stage, int percent);
 }  // namespace campaignprogress
 
+// The sides a campaign holds, as its record saves and loads them: three
+// passes of one tag 8 each per side (its battle groups, its state, its
+// forces).
+class CampaignSideRecords {
+public:
+    virtual ~CampaignSideRecords() = default;
+    // Tag 8, the slot and the side's record of the pass, for every side.
+    virtual void SaveSides(Fieldbook& file, int pass) const = 0;
+    // The side record at the file's position into the side of the slot;
+    // false when the slot holds no side.
+    virtual bool LoadSide(Fieldbook& file, int slot) = 0;
+};
+
 class CampaignManager {
 public:
     enum State { kBlueWon = 0, kRedWon = 1, kStalemate = 2, kRunning = 3 };
@@ -169,6 +182,9 @@ public:
     // forced state other than -1 stands over it.
     Outcome EvaluateCampaign(const TurnFindings& findings, int forcedState);
 
+    // Null: a campaign without sides (their tags are skipped).
+    void SetSideRecords(CampaignSideRecords* sides) { sides_ = sides; }
+
     // The "Campaign Manager" record: written whole, loaded by replaying its
     // tags. A record that names a theatre outside the slots or an unknown
     // generation type is refused whole (an ERROR) and the running campaign
@@ -210,4 +226,5 @@ private:
     int playerSide_ = 2;
     bool missionsGenerated_ = false;
     DaylightTimes daylight_;
+    CampaignSideRecords* sides_ = nullptr;
 };

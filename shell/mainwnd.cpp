@@ -9,6 +9,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/loadout.h"
+#include "campaign/sideplan.h"
 #include "campaign/testmission.h"
 #include "campaign/theatdesc.h"
 #include "control/battlemgr.h"
@@ -295,6 +296,7 @@ bool MainWindow::Init(HINSTANCE instance) {
     theatre::CATC::SetGradeTable(&LSO::GradeTable);
     campaigntables::SetSource(campaigntables::ResourceSource(WOD::TypeCount()));
     campaignprogress::SetHandler(UIProgressUpdate);
+    SideTypes::SetDatabase(&SideTypes::PropertyDatabase());
     Campaign::Create();
     LoadDataSetTheatreDesc();
     LoadoutStandIn::ReadCampaignTables();

@@ -124,6 +124,10 @@ void AirBase::EvictSquadrons(int n) {
     RecountParking();
 }
 
+void AirBase::RemoveSquadron(const Squadron* squadron) {
+    squadrons_.erase(std::remove(squadrons_.begin(), squadrons_.end(), squadron), squadrons_.end());
+}
+
 void AirBase::UnbaseAll() {
     for (Squadron* squadron : squadrons_) squadron->SetAirBase(nullptr);
     squadrons_.clear();

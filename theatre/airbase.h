@@ -112,6 +112,8 @@ public:
     bool ReserveParking(int n);
     int RecountParking();
     void AddSquadron(Squadron* squadron) { squadrons_.push_back(squadron); }
+    // The squadron leaves the base (its own base pointer is the caller's).
+    void RemoveSquadron(const Squadron* squadron);
     void UpdateSquadrons(AirBaseSide* side, RandSeed& random);
     void EvictSquadrons(int n);
     void SetBasing(int kind);

@@ -33,6 +33,14 @@ public:
     int RequestedBaseId() const { return requestedBaseId_; }
     void SetRequestedBaseId(int id) { requestedBaseId_ = static_cast<uint8_t>(id < 0 ? 255 : id); }
     const char* Name() const { return hasName_ ? name_.c_str() : kDefaultName; }
+    // The basing kinds the squadron asks for, first and second choice.
+    int PrimaryBasing() const { return static_cast<int>(primaryBase_); }
+    int SecondaryBasing() const { return static_cast<int>(secondaryBase_); }
+    // n more aircraft (a replenishment), never beyond 255.
+    void Reinforce(int n) {
+        const int number = number_ + (n > 0 ? n : 0);
+        number_ = static_cast<uint8_t>(number > 255 ? 255 : number);
+    }
     AirBase* GetAirBase() const { return airBase_; }
     int NumFlights() const { return flights_.Count(); }
     AirTaskingOrderElement* FlightAt(int i) const { return i >= 0 && i < flights_.Count() ? flights_[i] : nullptr; }

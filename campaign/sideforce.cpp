@@ -1,0 +1,84 @@
+// A side's ground forces: standard forces drawn for each node it may hold,
+// scaled by the node's value modifier for the side.
+#include <algorithm>
+
+#include "campaign/manager.h"
+#include "campaign/side.h"
+#include "outside/corekit/corekit.h"
+#include "theatre/gndgroup.h"
+#include "theatre/theatrmn.h"
+#include "theatre/zone.h"
+
+namespace {
+
+constexpr int kForceStage = 4;
+constexpr float kMostForces = 5.0f;
+
+int Opposite(int side) {
+    if (side == 1) return 2;
+    if (side == 2) return 1;
+    if (side == 4) return 4;
+    debugFatal("Illegal node side\n");
+}
+
+}  // namespace
+
+const std::vector<Node*>& SideManager::PlacementOrder() {
+    if (placementOrder_.empty()) {
+        for (int i = 0; i < theatre_.NodeCount(); ++i)
+            if (Node* node = theatre_.NodeAt(i)) placementOrder_.push_back(node);
+        const int side = side_;
+        std::stable_sort(placementOrder_.begin(), placementOrder_.end(),
+                         [side](const Node* a, const Node* b) { return a->Value(side) < b->Value(side); });
+    }
+    return placementOrder_;
+}
+
+void SideManager::PlaceGroundForces() {
+    campaignprogress::Update(kForceStage, 0);
+    // The theatre may have been loaded again since the list was built.
+    placementOrder_.clear();
+    const std::vector<Node*>& nodes = PlacementOrder();
+    const int opposite = Opposite(side_);
+    const int count = static_cast<int>(nodes.size());
+    for (int i = 0; i < count; ++i) {
+        Node& node = *nodes[static_cast<size_t>(i)];
+        if (node.HasFlag(Node::kEmpty) || node.Side() == opposite) continue;
+        if (!PlaceNodeForces(node)) PlaceFallbackForces(node);
+        campaignprogress::Update(kForceStage, i * 100 / count);
+    }
+}
+
+bool SideManager::PlaceNodeForces(Node& node) { return PlaceForces(node, 0.3f, false); }
+
+void SideManager::PlaceFallbackForces(Node& node) { PlaceForces(node, 1.0f, true); }
+
+bool SideManager::PlaceForces(Node& node, float least, bool fallback) {
+    RandSeed& seed = manager_.Seed();
+    float m = node.ValueModifier(side_);
+    const int r = seed.Random(100) - 50;
+    m = std::clamp(m + m * static_cast<float>(r) / 1000.0f, least, kMostForces);
+    const int whole = static_cast<int>(m);
+    const float fraction = m - static_cast<float>(whole);
+    const int force = table_.DrawForce(fallback ? SidePlan::kFallbackForces : node.Status(), seed);
+    const int second =
+        !fallback && node.HasFlag(Node::kExtraAirDefense) ? table_.DrawForce(SidePlan::kExtraAirDefence, seed) : -1;
+    std::vector<GroundGroup*> groups;
+    auto create = [&](float strength) {
+        for (int f : {force, second})
+            if (f >= 0) table_.CreateForce(f, strength, side_, groups);
+    };
+    for (int i = 0; i < whole; ++i) create(1.0f);
+    if (fraction > 0.0f) create(fraction);
+    if (groups.empty()) return fallback;
+    node.SetGroups(side_, groups.data(), static_cast<int>(groups.size()));
+    for (GroundGroup* group : groups) {
+        auto* placed = dynamic_cast<PlacedGroup*>(group);
+        if (!placed || !theatre_.AddPlacedGroup(placed, true, side_)) {
+            debug("ERROR: side %d: a force group for node %d could not be placed; it is dropped\n", side_, node.Id());
+            node.RemoveGroup(group);
+            delete group;
+        }
+    }
+    return true;
+}

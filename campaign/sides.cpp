@@ -1,0 +1,100 @@
+#include "campaign/sides.h"
+
+#include "outside/corekit/corekit.h"
+#include "outside/fieldbook/fieldbook.h"
+#include "theatre/theatrmn.h"
+
+CampaignSides::CampaignSides(CampaignManager& manager, TheatreMan& theatre, const SideTypes& types)
+    : manager_(manager), theatre_(theatre) {
+    for (int i = 0; i < 2; ++i) sides_[i] = std::make_unique<SideManager>(manager, theatre, plans_[i], i + 1, types);
+    sides_[0]->SetOpponent(sides_[1].get());
+    sides_[1]->SetOpponent(sides_[0].get());
+}
+
+CampaignSides::~CampaignSides() {
+    for (auto& side : sides_) side.reset();
+}
+
+SideManager* CampaignSides::Side(int side) const { return side == 1 || side == 2 ? sides_[side - 1].get() : nullptr; }
+
+void CampaignSides::Clear() {
+    for (auto& side : sides_) side->Clear();
+    theatre_.ClearTurnGroups();
+}
+
+void CampaignSides::Step(bool skipBattleGroups) {
+    for (auto& side : sides_) side->Step(manager_.Clock().Cycle(), skipBattleGroups);
+}
+
+void CampaignSides::GenerateTheatre() {
+    // The sides base their squadrons at the theatre's air bases: a theatre
+    // loaded without them gets them from its airfields first.
+    if (theatre_.AirBaseCount() == 0) theatre_.CreateLandAirBases();
+    for (auto& side : sides_) side->CreateSquadrons();
+    for (auto& side : sides_) side->PlaceGroundForces();
+    LogSummary();
+}
+
+void CampaignSides::GenerateMissions() {
+    Step(false);
+    for (auto& side : sides_) side->ComputeMissionMix();
+    for (auto& side : sides_) side->GenerateMissions(side->Opponent());
+}
+
+void CampaignSides::RegenerateMissions() {
+    for (auto& side : sides_) side->RegenerateMissions(side->Opponent());
+}
+
+void CampaignSides::LogSummary() const {
+    for (const auto& side : sides_) side->LogSummary();
+}
+
+void CampaignSides::SaveSides(Fieldbook& file, int pass) const {
+    const int playerSide = manager_.PlayerSide();
+    for (const auto& side : sides_) {
+        file.PutTag(8);
+        file.PutByte(static_cast<uint8_t>(side->Side()));
+        if (pass == 0)
+            side->SaveBattleGroups(file);
+        else if (pass == 1)
+            side->SaveState(file);
+        else
+            side->SaveForces(file, side->Side() == playerSide);
+    }
+}
+
+bool CampaignSides::LoadSide(Fieldbook& file, int slot) {
+    SideManager* side = Side(slot);
+    if (!side) return false;
+    side->BeginLoad();
+    if (!side->LoadWithinScope(file))
+        debug("ERROR: %s: side %d: no side record after its tag; nothing is loaded\n", file.FileName(), slot);
+    side->EndLoad(side->Opponent());
+    return true;
+}
+
+std::vector<uint8_t> CampaignSides::Snapshot() const {
+    Fieldbook file;
+    file.OpenForWrite();
+    file.OpenScope(CampaignManager::Scope());
+    for (int pass = 0; pass < 3; ++pass) SaveSides(file, pass);
+    file.CloseScope();
+    return file.Bytes();
+}
+
+namespace {
+
+void RestoreTag(void* sides, Fieldbook& file, Tag& tag) {
+    if (tag.Number() != 8) return;
+    const int slot = file.GetByte();
+    static_cast<CampaignSides*>(sides)->LoadSide(file, slot);
+}
+
+}  // namespace
+
+void CampaignSides::Restore(const std::vector<uint8_t>& bytes) {
+    Clear();
+    Fieldbook file;
+    file.SetFileName("the sides before the load");
+    if (file.OpenForRead(bytes.data(), bytes.size())) file.LoadWithinScope(CampaignManager::Scope(), this, RestoreTag);
+}

@@ -1,0 +1,51 @@
+// The two sides of a campaign, Red (side 1) and Blue (side 2), each other's
+// opponents: what the campaign asks of them together, and their records
+// inside the campaign's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "campaign/manager.h"
+#include "campaign/side.h"
+
+class TheatreMan;
+
+class CampaignSides : public CampaignSideRecords {
+public:
+    CampaignSides(CampaignManager& manager, TheatreMan& theatre, const SideTypes& types = SideTypes::Database());
+    ~CampaignSides() override;
+    CampaignSides(const CampaignSides&) = delete;
+    CampaignSides& operator=(const CampaignSides&) = delete;
+
+    // Side 1 or 2; null for any other.
+    SideManager* Side(int side) const;
+    SidePlan& Plan(int side) { return plans_[side == 2 ? 1 : 0]; }
+
+    // Both sides forget their campaign, and the theatre the turn's groups.
+    void Clear();
+    // Both sides' turn step.
+    void Step(bool skipBattleGroups);
+    // A generated theatre: squadrons made and based, ground forces placed,
+    // one summary a side.
+    void GenerateTheatre();
+    // The turn's missions: each side steps, takes its mission mix, then
+    // plans against the other.
+    void GenerateMissions();
+    // New missions on the player's request.
+    void RegenerateMissions();
+    void LogSummary() const;
+
+    void SaveSides(Fieldbook& file, int pass) const override;
+    bool LoadSide(Fieldbook& file, int slot) override;
+    // The three records of both sides, to put back when a load is refused.
+    std::vector<uint8_t> Snapshot() const;
+    void Restore(const std::vector<uint8_t>& bytes);
+
+private:
+    CampaignManager& manager_;
+    TheatreMan& theatre_;
+    SidePlan plans_[2];
+    std::unique_ptr<SideManager> sides_[2];
+};

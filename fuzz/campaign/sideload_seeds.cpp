@@ -1,0 +1,34 @@
+// Writes saved campaigns with side records into the fuzz corpus folder
+// given as argument: squadrons only, and squadrons with planned flights,
+// a player flight and mission percentages.
+#include <cstdio>
+#include <string>
+
+#include "fuzz/support/tagfile.h"
+#include "outside/fieldbook/fieldbook.h"
+#include "tests/campaign/sidefix.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: sideload_seeds <corpus folder>\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    for (int n = 0; n < 2; ++n) {
+        sidefix::Campaign campaign;
+        for (int side = 1; side <= 2; ++side) {
+            SideManager& s = *campaign.sides.Side(side);
+            s.CreateSquadrons();
+            s.SetScore(10 * side);
+            s.SetCurrentPercentage(side, 25);
+            if (n == 0) continue;
+            sidefix::PlanFlights(s, 1);
+            s.SetPlayerFlight(s.MissionAt(0));
+        }
+        Fieldbook file;
+        file.OpenForWrite();
+        campaign.manager.SaveWithinScope(file);
+        if (!vexfuzz::WriteTagSeeds(folder + "/sides" + std::to_string(n), file.Bytes())) return 1;
+    }
+    return 0;
+}
