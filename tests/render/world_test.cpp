@@ -185,8 +185,6 @@ class ObjectsScene : public WorldScene {
 protected:
     void DrawObjects(bool night, const char* kept) {
         ASSERT_TRUE(Prepare(night));
-        platform::UseManualClock(1000);
-        ASSERT_TRUE(ResInit(timeGetTime, false, 0x4000, 200000));
         std::map<std::string, uint32_t> ids;
         std::string error;
         ASSERT_TRUE(catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error)) << error;
@@ -248,8 +246,8 @@ protected:
             UnloadModel(smoke);
             view.Stop();
         }
-        ResTerm();
-        platform::UseRealClock();
+        // The fixture's resource system holds the models' archive too.
+        mounted.push_back(dir_.path() + "/objmodels.nob");
     }
 };
 
