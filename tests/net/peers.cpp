@@ -89,7 +89,7 @@ void Owner::ReceiveMessage(const NetMessage& message, int sender) {
                     std::to_string(sender));
 }
 
-Peer::Peer(const std::string& call) : callSign(call) {
+Peer::Peer(const std::string& call, NetConnectionOwner* other) : connection(other ? other : &owner), callSign(call) {
     connection.SetWorld(&world);
     connection.Transport()->SetClock(&clock);
 }

@@ -92,11 +92,12 @@ public:
 };
 
 struct Peer {
-    explicit Peer(const std::string& call);
+    // The connection's owner is the given one, or the recording double.
+    explicit Peer(const std::string& call, NetConnectionOwner* other = nullptr);
     ManualClock clock;
     World world{clock};
     Owner owner;
-    NetConnection connection{&owner};
+    NetConnection connection;
     std::string callSign;
 
     bool Host(int maxPlayers = 8);
