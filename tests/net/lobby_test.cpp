@@ -3,7 +3,9 @@
 // machines and a hostile peer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -358,6 +360,32 @@ protected:
         for (const Notice& x : NoticesTo(p.window)) n += x.message == message && x.value == value;
         return n;
     }
+    // Every client asks to join; the host then tells everyone the set-up
+    // and every player, as its front end does.
+    void Gather() {
+        for (auto& c : clients_) ASSERT_TRUE(c->Game().SendJoinRequest());
+        Pump();
+        ASSERT_TRUE(H().Game().SendControlUpdate(lobby::kEveryone));
+        for (int slot = 0; slot < NetGame::kSlots; ++slot)
+            if (const NetPlayer* p = H().Game().GetNetPlayer(slot)) ASSERT_TRUE(p->SendPlayerUpdate(lobby::kEveryone));
+        Pump();
+    }
+    // A machine's lobby state, for comparing.
+    static std::string State(LobbyPeer& p) {
+        std::string out = "controller " + std::to_string(p.Game().ControllerPid()) + " winning " +
+                          std::to_string(p.Game().WinningScore()) + " chats " +
+                          std::to_string(p.manager.Chat()->Received().size()) + " me " +
+                          std::to_string(p.Game().Me() ? p.Game().Me()->Pid() : -1) + ";";
+        for (int slot = 0; slot < NetGame::kSlots; ++slot)
+            if (const NetPlayer* player = p.Game().GetNetPlayer(slot)) {
+                _UI_NETPLAYER r;
+                player->ToRecord(&r);
+                out += " " + std::to_string(slot) + ":" + std::to_string(r.pid) + "/" + std::to_string(r.status) +
+                       "/" + std::to_string(r.controller) + "/" + std::to_string(r.creator) + "/" + r.callSign + "/" +
+                       r.pilotName + "/" + std::to_string(r.score);
+            }
+        return out;
+    }
     LobbyPeer& H() { return *host_; }
     LobbyPeer& C(int i) { return *clients_[i]; }
     std::unique_ptr<LobbyPeer> host_;
@@ -429,6 +457,154 @@ TEST_F(Lobbies, EachRecordSurvivesTheTrip) {
     ASSERT_TRUE(client.SendPlayerUpdate(H().Id()));
     Pump();
     EXPECT_EQ(H().Game().Find(C(0).Id())->Status(), NetPlayer::kLobby);
+}
+
+TEST_F(Lobbies, ThreeMachinesShareOneLobby) {
+    Start(2);
+    Gather();
+    H().Game().Me()->SetStatus(NetPlayer::kLaunched);
+    ASSERT_TRUE(H().Game().SendPlayerUpdate(lobby::kEveryone));
+    Pump();
+    std::vector<LobbyPeer*> all{&H(), &C(0), &C(1)};
+    for (LobbyPeer* p : all) {
+        SCOPED_TRACE(p->peer.callSign);
+        EXPECT_EQ(p->Game().CurrentNumberOfPlayers(), 3);
+        EXPECT_EQ(p->Game().ControllerPid(), H().Id());
+        ASSERT_NE(p->Game().Me(), nullptr);
+        EXPECT_EQ(p->Game().Me()->Pid(), p->Id());
+        for (LobbyPeer* q : all) EXPECT_NE(p->Game().Find(q->Id()), nullptr);
+        EXPECT_EQ(p->Game().Find(H().Id())->Status(), NetPlayer::kLaunched);
+    }
+    // The same players in the same slots everywhere (the own player aside).
+    const auto slots = [](LobbyPeer& p) {
+        std::string out;
+        for (int slot = 0; slot < NetGame::kSlots; ++slot)
+            if (const NetPlayer* player = p.Game().GetNetPlayer(slot))
+                out += std::to_string(slot) + ":" + std::to_string(player->Pid()) + player->NickName() +
+                       (player->Controller() ? "*" : "") + " ";
+        return out;
+    };
+    EXPECT_EQ(slots(C(0)), slots(H()));
+    EXPECT_EQ(slots(C(1)), slots(H()));
+    // A chat line from each machine reaches each other one once.
+    for (LobbyPeer* p : all)
+        ASSERT_TRUE(p->manager.Chat()->SendChatMessage(lobby::kEveryone, p->peer.callSign.c_str(),
+                                                       ("from " + p->peer.callSign).c_str()));
+    Pump();
+    for (LobbyPeer* p : all) {
+        std::vector<std::string> lines;
+        for (const auto& [name, text] : p->manager.Chat()->Received()) lines.push_back(name + ": " + text);
+        std::vector<std::string> expected;
+        for (LobbyPeer* q : all)
+            if (q != p) expected.push_back(q->peer.callSign + ": from " + q->peer.callSign);
+        std::sort(lines.begin(), lines.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lines, expected) << p->peer.callSign;
+    }
+}
+
+// ---- a hostile lobby peer
+
+std::vector<uint8_t> RawLobby(int32_t subtype, int32_t destination, const void* record, int recordLength,
+                              int length = lobby::kMessageSize) {
+    std::vector<uint8_t> payload(length, 0);
+    uint8_t full[lobby::kMessageSize + 16] = {};
+    std::memcpy(full, &subtype, 4);
+    std::memcpy(full + 8, &destination, 4);
+    if (record) std::memcpy(full + lobby::kRecordOffset, record, recordLength);
+    std::memcpy(payload.data(), full, std::min<size_t>(payload.size(), sizeof full));
+    NetMessage m(NetMessage::kUserInterface, WOID::Null(), 0, payload.data(), length, false);
+    std::vector<uint8_t> bytes(9 + payload.size());
+    int size = static_cast<int>(bytes.size());
+    m.Serialise(bytes.data(), &size);
+    return bytes;
+}
+
+std::vector<uint8_t> Frame(int to, const std::vector<uint8_t>& message) {
+    std::vector<uint8_t> bytes(mplink::kFrameHeader + message.size());
+    mplink::Frame frame{mplink::kFrameGuaranteed, 0, to, 0, message.data(), static_cast<int>(message.size())};
+    mplink::WriteFrame(frame, bytes.data());
+    return bytes;
+}
+
+TEST_F(Lobbies, AHostilePeerChangesNoLobby) {
+    Start(2);  // a honest, b hostile
+    Gather();
+    LobbyPeer& bad = C(1);
+    const int host = H().Id(), honest = C(0).Id(), self = bad.Id();
+    const std::string hostBefore = State(H()), honestBefore = State(C(0));
+    const size_t honestNotices = NoticesTo(C(0).window).size();
+    struct Row {
+        std::string name;
+        std::vector<uint8_t> message;
+        bool malformed;  // never relayed
+    };
+    std::vector<Row> rows;
+    _UI_NETPLAYER mine{};
+    H().Game().Find(self)->ToRecord(&mine);
+    for (int subtype = 0; subtype <= 8; ++subtype) {
+        const std::string s = std::to_string(subtype);
+        rows.push_back({"short " + s, RawLobby(subtype, lobby::kEveryone, &mine, sizeof mine, 303), true});
+        rows.push_back({"long " + s, RawLobby(subtype, lobby::kEveryone, &mine, sizeof mine, 305), true});
+        rows.push_back({"misaddressed " + s, RawLobby(subtype, 77, &mine, sizeof mine), true});
+    }
+    // Forged: the bad peer names itself controller, launches the host,
+    // sets the game, speaks for another, takes another's slot.
+    _UI_NETCONTROL control{};
+    control.controller = self;
+    rows.push_back({"forged control", RawLobby(lobby::kControl, lobby::kEveryone, &control, sizeof control), false});
+    _UI_NETPLAYER forged = mine;
+    forged.controller = 1;
+    forged.status = NetPlayer::kOptions;  // what it may change, but only with a sound record
+    forged.score = 999;
+    _UI_NETPLAYER hostRecord{};
+    H().Game().Me()->ToRecord(&hostRecord);
+    hostRecord.status = NetPlayer::kLaunched;
+    _UI_NETPLAYER otherSlot = mine;
+    otherSlot.slot = H().Game().Find(honest)->Position();
+    _UI_NETGAME game{self, 50, 3, 0};
+    rows.push_back({"forged host", RawLobby(lobby::kPlayer, lobby::kEveryone, &hostRecord, sizeof hostRecord), false});
+    rows.push_back({"forged game", RawLobby(lobby::kGame, lobby::kEveryone, &game, sizeof game), false});
+    rows.push_back({"other slot", RawLobby(lobby::kPlayer, lobby::kEveryone, &otherSlot, sizeof otherSlot), false});
+    using Spoil = void (*)(_UI_NETPLAYER&);
+    for (Spoil spoil : std::initializer_list<Spoil>{
+             [](_UI_NETPLAYER& r) { r.slot = 12; }, [](_UI_NETPLAYER& r) { r.status = 4; },
+             [](_UI_NETPLAYER& r) { r.creator = 9; }, [](_UI_NETPLAYER& r) { r.controller = 2; },
+             [](_UI_NETPLAYER& r) { r.deaths = -4; }, [](_UI_NETPLAYER& r) { std::memset(r.callSign, 'x', 32); },
+             [](_UI_NETPLAYER& r) { std::memset(r.pilotName, 'x', 52); }}) {
+        _UI_NETPLAYER r = forged;
+        r.controller = 0;
+        spoil(r);
+        rows.push_back({"player field", RawLobby(lobby::kPlayer, lobby::kEveryone, &r, sizeof r), false});
+    }
+    _UI_NETCONTROL wide{};
+    wide.controller = host;
+    wide.count = 13;
+    rows.push_back({"control count", RawLobby(lobby::kControl, lobby::kEveryone, &wide, sizeof wide), false});
+    _UI_NETCONTROL slot = wide;
+    slot.count = 1;
+    slot.entries[0] = {self, 12};
+    rows.push_back({"control slot", RawLobby(lobby::kControl, lobby::kEveryone, &slot, sizeof slot), false});
+    _UI_NETGAME badGame{host, -1, 3, 0};
+    rows.push_back({"game score", RawLobby(lobby::kGame, lobby::kEveryone, &badGame, sizeof badGame), false});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int to : {mplink::kHostId, mplink::kEveryone}) {
+            const auto frame = Frame(to, row.message);
+            bad.peer.connection.Transport()->SendRawFrame(frame.data(), static_cast<int>(frame.size()));
+        }
+        vextest::LogCapture log;
+        Pump();
+        EXPECT_EQ(State(H()), hostBefore);
+        EXPECT_EQ(State(C(0)), honestBefore);
+        if (row.malformed) EXPECT_EQ(NoticesTo(C(0).window).size(), honestNotices);
+        EXPECT_FALSE(log.lines().empty());
+    }
+    // The honest still talk.
+    ASSERT_TRUE(C(0).manager.Chat()->SendChatMessage(host, "a", "still here"));
+    Pump();
+    ASSERT_FALSE(H().manager.Chat()->Received().empty());
+    EXPECT_EQ(H().manager.Chat()->Received().back().second, "still here");
 }
 
 }  // namespace
