@@ -367,7 +367,9 @@ protected:
         Pump();
         ASSERT_TRUE(H().Game().SendControlUpdate(lobby::kEveryone));
         for (int slot = 0; slot < NetGame::kSlots; ++slot)
-            if (const NetPlayer* p = H().Game().GetNetPlayer(slot)) ASSERT_TRUE(p->SendPlayerUpdate(lobby::kEveryone));
+            if (const NetPlayer* p = H().Game().GetNetPlayer(slot)) {
+                ASSERT_TRUE(p->SendPlayerUpdate(lobby::kEveryone));
+            }
         Pump();
     }
     // A machine's lobby state, for comparing.
@@ -402,8 +404,9 @@ TEST_F(Lobbies, AJoinIsAcceptedOnceWithTheJoinersRecord) {
     EXPECT_STREQ(joiner->PilotName(), "pilot a");
     ASSERT_EQ(Seen(H(), UINetManager::kMsgPlayerNew, C(0).Id()), 1);
     for (const Notice& n : NoticesTo(H().window))
-        if (n.message == UINetManager::kMsgPlayerNew)
+        if (n.message == UINetManager::kMsgPlayerNew) {
             EXPECT_STREQ(static_cast<const QxMPlayer_Struct*>(n.lParam)->callSign, "a");
+        }
     EXPECT_EQ(Seen(C(0), UINetManager::kMsgLobby, lobby::kJoinAnswer), 1);
     // The same player again: no second player, no second answer.
     ASSERT_TRUE(C(0).Game().SendJoinRequest());
@@ -597,7 +600,9 @@ TEST_F(Lobbies, AHostilePeerChangesNoLobby) {
         Pump();
         EXPECT_EQ(State(H()), hostBefore);
         EXPECT_EQ(State(C(0)), honestBefore);
-        if (row.malformed) EXPECT_EQ(NoticesTo(C(0).window).size(), honestNotices);
+        if (row.malformed) {
+            EXPECT_EQ(NoticesTo(C(0).window).size(), honestNotices);
+        }
         EXPECT_FALSE(log.lines().empty());
     }
     // The honest still talk.
