@@ -345,14 +345,9 @@ protected:
         host_.reset();
     }
     void Pump() {
-        for (int round = 0; round < 3; ++round) {
-            host_->peer.Pump();
-            host_->peer.connection.ProcessOutgoing();
-            for (auto& c : clients_) {
-                c->peer.Pump();
-                c->peer.connection.ProcessOutgoing();
-            }
-        }
+        std::vector<Peer*> all{&host_->peer};
+        for (auto& c : clients_) all.push_back(&c->peer);
+        nettest::PumpAll(all);
     }
     // Lobby notices of a subtype a peer's window got.
     int Seen(LobbyPeer& p, UINT message, int value) {

@@ -109,6 +109,14 @@ bool Peer::Join() {
     return connection.JoinSession(sessions[count - 1].id, ("pilot " + callSign).c_str(), callSign.c_str());
 }
 
+void PumpAll(const std::vector<Peer*>& peers) {
+    for (int round = 0; round < 3; ++round)
+        for (Peer* p : peers) {
+            p->Pump();
+            p->connection.ProcessOutgoing();
+        }
+}
+
 WOID Member(int group, int member) {
     WOID id;
     id.Set(1, 1, group, member);

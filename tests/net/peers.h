@@ -106,6 +106,9 @@ struct Peer {
     void Pump() { connection.ProcessIncoming(0); }
 };
 
+// Every peer drains, then flushes, a few rounds over (the first is the host).
+void PumpAll(const std::vector<Peer*>& peers);
+
 // A flight member's id: group number, member.
 WOID Member(int group, int member);
 
