@@ -389,6 +389,7 @@ bool MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         return false;
     case kMsgNetNoticeWindow:
         g_NetNoticeWindow = reinterpret_cast<HWND>(lParam);
+        if (g_UINetManager) g_UINetManager->SetNoticeWindow(g_NetNoticeWindow);
         *result = 1;
         return true;
     case kMsgStartPhase:

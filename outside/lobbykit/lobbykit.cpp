@@ -1,7 +1,11 @@
 #include "outside/lobbykit/lobbykit.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
+
+#include "outside/corekit/corekit.h"
 
 namespace {
 bool g_open = false;
@@ -40,6 +44,7 @@ NetPlayer* NetGame::JoinPlayer(int slot) {
     if (slot < 0 || slot >= kSlots) return nullptr;
     joined_[slot] = true;
     players_[slot] = NetPlayer();
+    players_[slot].game_ = this;
     return &players_[slot];
 }
 
@@ -63,6 +68,8 @@ void NetGame::Reset() {
         players_[slot] = NetPlayer();
     }
     me_ = -1;
+    controller_ = -1;
+    answered_.clear();
     missionResult_ = -1;
     winningScore_ = 0;
     completed_ = false;
@@ -104,4 +111,244 @@ void NetChat::Reset() {
     sender_.clear();
     message_.clear();
     received_.clear();
+}
+
+// The session side: players by id, records and lobby messages.
+
+namespace {
+lobby::Link g_link;
+
+template <class T>
+void Put(uint8_t* at, T value) {
+    std::memcpy(at, &value, sizeof value);
+}
+
+// A lobby message of a subtype to a destination; the record after it.
+bool SendLobby(NetConnection* connection, int32_t subtype, int destination, const void* record, int length) {
+    if (!connection || !g_link.send || length > lobby::kRecordSize) return false;
+    uint8_t message[lobby::kMessageSize] = {};
+    Put<int32_t>(message, subtype);
+    Put<int32_t>(message + 8, destination);
+    if (record) std::memcpy(message + lobby::kRecordOffset, record, length);
+    return g_link.send(connection, message, destination);
+}
+
+bool Terminated(const char* text, int size) { return std::memchr(text, 0, size) != nullptr; }
+
+bool Refuse(const char* record, const char* why) {
+    debug("WARNING: lobby %s record refused: %s\n", record, why);
+    return false;
+}
+}  // namespace
+
+void lobby::SetLink(const Link& link) { g_link = link; }
+
+bool NetPlayer::SetStatus(int status) {
+    if (status < kNew || status > kLaunched) return false;
+    status_ = status;
+    return true;
+}
+
+void NetPlayer::SetPilotName(const char* name) { pilotName_ = Cut(name, lobby::kPilotNameLength); }
+
+void NetPlayer::ToRecord(_UI_NETPLAYER* record) const {
+    std::memset(record, 0, sizeof *record);
+    record->pid = pid_;
+    record->slot = position_;
+    record->status = status_;
+    record->creator = creator_;
+    record->controller = controller_;
+    record->kills = kills_;
+    record->deaths = deaths_;
+    record->score = score_;
+    std::snprintf(record->pilotName, sizeof record->pilotName, "%s", pilotName_.c_str());
+    std::snprintf(record->callSign, sizeof record->callSign, "%s", nickName_.c_str());
+}
+
+bool NetPlayer::SendPlayerUpdate(int destination) const {
+    if (!game_) return false;
+    _UI_NETPLAYER record;
+    ToRecord(&record);
+    return SendLobby(game_->Connection(), lobby::kPlayer, destination, &record, sizeof record);
+}
+
+NetPlayer* NetGame::Find(int pid) const {
+    if (pid < 0) return nullptr;
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (joined_[slot] && players_[slot].pid_ == pid) return const_cast<NetPlayer*>(&players_[slot]);
+    return nullptr;
+}
+
+int NetGame::LocalId() const { return connection_ && g_link.localId ? g_link.localId(connection_) : -1; }
+
+int NetGame::ControllerPid() const {
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (joined_[slot] && players_[slot].controller_) return players_[slot].pid_;
+    return controller_;
+}
+
+NetPlayer* NetGame::PlayerJoinedSession(int pid, const char* pilotName, const char* callSign, bool accepted) {
+    if (pid < 0) return nullptr;
+    NetPlayer* player = Find(pid);
+    if (!player && !accepted) return nullptr;
+    if (!player) {
+        int slot = 0;
+        while (slot < kSlots && joined_[slot]) ++slot;
+        player = JoinPlayer(slot);
+        if (!player) return nullptr;
+        player->pid_ = pid;
+        player->position_ = slot;
+        player->status_ = NetPlayer::kLobby;
+    }
+    player->SetPilotName(pilotName);
+    player->SetNickName(callSign);
+    const int local = LocalId();
+    if (pid == local) me_ = player->position_;
+    const NetPlayer* me = Me();
+    if (accepted && pid != local && me && me->controller_ &&
+        std::find(answered_.begin(), answered_.end(), pid) == answered_.end()) {
+        answered_.push_back(pid);
+        uint8_t check[8] = {};
+        Put<int32_t>(check + 4, g_link.versionCheck ? g_link.versionCheck() : 0);
+        SendLobby(connection_, lobby::kJoinAnswer, pid, check, sizeof check);
+    }
+    return player;
+}
+
+void NetGame::PlayerQuitSession(int pid) {
+    NetPlayer* player = Find(pid);
+    if (!player) return;
+    const int slot = player->position_;
+    joined_[slot] = false;
+    players_[slot] = NetPlayer();
+    if (me_ == slot) me_ = -1;
+    answered_.erase(std::remove(answered_.begin(), answered_.end(), pid), answered_.end());
+}
+
+bool NetGame::SendControlUpdate(int destination) const {
+    _UI_NETCONTROL record = {};
+    record.controller = ControllerPid();
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (joined_[slot]) record.entries[record.count++] = {players_[slot].pid_, slot};
+    return SendLobby(connection_, lobby::kControl, destination, &record, sizeof record);
+}
+
+bool NetGame::SendGameUpdate(int destination) const {
+    _UI_NETGAME record = {};
+    record.controller = ControllerPid();
+    record.winningScore = winningScore_ > 0 ? winningScore_ : 0;
+    record.players = CurrentNumberOfPlayers();
+    record.completed = completed_;
+    return SendLobby(connection_, lobby::kGame, destination, &record, sizeof record);
+}
+
+bool NetGame::SendPlayerUpdate(int destination) const {
+    const NetPlayer* me = Me();
+    return me && me->SendPlayerUpdate(destination);
+}
+
+bool NetGame::SendJoinRequest() const {
+    uint8_t check[8] = {};
+    Put<int32_t>(check + 4, g_link.versionCheck ? g_link.versionCheck() : 0);
+    return SendLobby(connection_, lobby::kJoin, lobby::kEveryone, check, sizeof check);
+}
+
+int NetGame::HostId() const { return connection_ && g_link.hostId ? g_link.hostId(connection_) : -1; }
+
+bool NetGame::ReceiveControlUpdate(const _UI_NETCONTROL* record, int sender) {
+    if (!record) return false;
+    if (record->controller < -1) return Refuse("control", "controller id");
+    if (record->count < 0 || record->count > kSlots) return Refuse("control", "count past 12");
+    for (int i = 0; i < record->count; ++i) {
+        const auto& e = record->entries[i];
+        if (e.pid < 0) return Refuse("control", "player id");
+        if (e.slot < 0 || e.slot >= kSlots) return Refuse("control", "slot past 11");
+        for (int j = 0; j < i; ++j)
+            if (record->entries[j].pid == e.pid || record->entries[j].slot == e.slot)
+                return Refuse("control", "an id or slot twice");
+    }
+    if (sender != -1 && sender != HostId()) return Refuse("control", "not from the session's host");
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (joined_[slot]) players_[slot].controller_ = players_[slot].pid_ == record->controller;
+    controller_ = record->controller;
+    return true;
+}
+
+bool NetGame::ReceivePlayerUpdate(const _UI_NETPLAYER* record, int sender) {
+    if (!record) return false;
+    if (record->pid < 0) return Refuse("player", "player id");
+    if (record->slot < 0 || record->slot >= kSlots) return Refuse("player", "slot past 11");
+    if (record->status < NetPlayer::kNew || record->status > NetPlayer::kLaunched)
+        return Refuse("player", "status past 3");
+    if ((record->creator != 0 && record->creator != 1) || (record->controller != 0 && record->controller != 1))
+        return Refuse("player", "flag not 0 or 1");
+    if (record->kills < 0 || record->deaths < 0) return Refuse("player", "negative count");
+    if (!Terminated(record->pilotName, sizeof record->pilotName) ||
+        !Terminated(record->callSign, sizeof record->callSign))
+        return Refuse("player", "name past its field");
+    NetPlayer* player = Find(record->pid);
+    const bool fromHost = sender == -1 || sender == HostId();
+    if (!fromHost) {
+        // Another player speaks only for itself, in the slot the host gave it.
+        if (sender != record->pid) return Refuse("player", "not from that player");
+        if (!player) return Refuse("player", "not a player of the game");
+        if (player->position_ != record->slot) return Refuse("player", "not its slot");
+        if (record->pid == LocalId()) return Refuse("player", "about the local player");
+    }
+    if (joined_[record->slot] && (!player || player->position_ != record->slot))
+        return Refuse("player", "slot held by another player");
+    const bool controller = player ? player->controller_ : record->pid == controller_;
+    if (player && player->position_ != record->slot) {
+        const int from = player->position_;
+        players_[record->slot] = *player;
+        joined_[record->slot] = true;
+        joined_[from] = false;
+        players_[from] = NetPlayer();
+        if (me_ == from) me_ = record->slot;
+    } else if (!player) {
+        JoinPlayer(record->slot);
+    }
+    player = &players_[record->slot];
+    player->pid_ = record->pid;
+    player->position_ = record->slot;
+    player->status_ = record->status;
+    player->creator_ = record->creator != 0;
+    player->controller_ = sender == -1 ? record->controller != 0 : controller;
+    player->kills_ = record->kills;
+    player->deaths_ = record->deaths;
+    player->score_ = record->score;
+    player->SetPilotName(record->pilotName);
+    player->SetNickName(record->callSign);
+    if (record->pid == LocalId()) me_ = record->slot;
+    return true;
+}
+
+bool NetGame::ReceiveGameUpdate(const _UI_NETGAME* record, int sender) {
+    if (!record) return false;
+    if (record->controller < -1) return Refuse("game", "controller id");
+    if (record->winningScore < 0) return Refuse("game", "winning score");
+    if (record->players < 0 || record->players > kSlots) return Refuse("game", "count past 12");
+    if (record->completed != 0 && record->completed != 1) return Refuse("game", "flag not 0 or 1");
+    if (sender != -1 && sender != HostId()) return Refuse("game", "not from the session's host");
+    winningScore_ = record->winningScore;
+    completed_ = record->completed != 0;
+    return true;
+}
+
+void NetChat::ReceiveChatMessage(const char* sender, int canned) {
+    char text[32];
+    std::snprintf(text, sizeof text, "<canned %d>", canned);
+    ReceiveChatMessage(sender, text);
+}
+
+bool NetChat::SendChatMessage(int destination, const char* name, const char* text, int canned) const {
+    // Offsets from the record's start (message offset 12).
+    uint8_t record[lobby::kRecordSize] = {};
+    Put<int32_t>(record, canned > 0 ? canned : 0);
+    std::snprintf(reinterpret_cast<char*>(record + lobby::kNameOffset - lobby::kRecordOffset), lobby::kNameSize, "%s",
+                  name ? name : "");
+    if (canned <= 0)
+        std::snprintf(reinterpret_cast<char*>(record + lobby::kTextOffset - lobby::kRecordOffset), lobby::kTextSize,
+                      "%s", text ? text : "");
+    return SendLobby(connection_, lobby::kChat, destination, record, sizeof record);
 }

@@ -1,22 +1,120 @@
 // lobbykit: the shared state of a network game in the front end: the game
-// (NetGame), its players (NetPlayer) and the chat (NetChat). Stand-in: the
-// objects keep what the program hands them and answer from it; sessions
-// and their traffic come with the network game.
+// (NetGame), its players (NetPlayer) and the chat (NetChat), kept alike on
+// every machine by lobby messages (304 bytes: subtype, sender, destination,
+// then the subtype's data). README.md beside this file gives the records.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 class NetConnection;
+class NetGame;
 
 void LobbykitInit();
 void LobbykitTerm();
 bool LobbykitIsOpen();
 
+namespace lobby {
+constexpr int kMessageSize = 304;
+constexpr int kRecordOffset = 12;
+constexpr int kRecordSize = kMessageSize - kRecordOffset;  // 292
+constexpr int kNameOffset = 16;
+constexpr int kNameSize = 32;
+constexpr int kTextOffset = 48;
+constexpr int kTextSize = kMessageSize - kTextOffset;  // 256
+constexpr int32_t kEveryone = 0xFFFD;
+constexpr int kPilotNameLength = 52;  // with the NUL
+constexpr int kCallSignLength = 32;   // with the NUL
+enum Subtype : int32_t {
+    kAskControl = 0,
+    kAskPlayer = 1,
+    kAskGame = 2,
+    kControl = 3,
+    kPlayer = 4,
+    kGame = 5,
+    kChat = 6,
+    kJoin = 7,
+    kJoinAnswer = 8,
+};
+// How the lobby objects reach the session: sends a whole lobby message on
+// a connection; the connection's own player id. The program's network
+// manager installs it; without it nothing is sent.
+struct Link {
+    bool (*send)(NetConnection* connection, const uint8_t* message, int destination) = nullptr;
+    int (*localId)(NetConnection* connection) = nullptr;
+    int (*versionCheck)() = nullptr;
+    int (*hostId)(NetConnection* connection) = nullptr;
+};
+void SetLink(const Link& link);
+}  // namespace lobby
+
+// The records follow the message's first 12 bytes. A receiver terminates
+// the chat name at message byte 47, so no record keeps anything in its
+// bytes 24-35.
+
+// The game set-up's controller and the players' slots.
+struct _UI_NETCONTROL {
+    int32_t controller;  // player id; -1 none
+    int32_t count;       // entries used, 0-12
+    int32_t unused[7];
+    struct Entry {
+        int32_t pid;
+        int32_t slot;  // 0-11
+    } entries[12];
+};
+
+// One player as every machine shows it.
+struct _UI_NETPLAYER {
+    int32_t pid;
+    int32_t slot;        // 0-11
+    int32_t status;      // 0 new, 1 options, 2 lobby, 3 launched
+    int32_t creator;     // 0 or 1
+    int32_t controller;  // 0 or 1
+    int32_t kills;
+    int32_t deaths;
+    int32_t score;
+    int32_t unused;
+    char pilotName[lobby::kPilotNameLength];
+    char callSign[lobby::kCallSignLength];
+};
+
+// The game's settings.
+struct _UI_NETGAME {
+    int32_t controller;  // player id; -1 none
+    int32_t winningScore;  // 0 or more
+    int32_t players;       // 0-12
+    int32_t completed;     // 0 or 1
+};
+static_assert(offsetof(_UI_NETCONTROL, entries) == 36 && offsetof(_UI_NETPLAYER, pilotName) == 36);
+static_assert(sizeof(_UI_NETCONTROL) <= lobby::kRecordSize && sizeof(_UI_NETPLAYER) <= lobby::kRecordSize &&
+              sizeof(_UI_NETGAME) <= lobby::kRecordSize);
+
 class NetPlayer {
 public:
     static constexpr int kNickNameLength = 32;  // with the NUL
+    enum Status { kNew = 0, kOptions = 1, kLobby = 2, kLaunched = 3 };
+
+    // Transport player id; -1 none.
+    int Pid() const { return pid_; }
+    void SetPid(int pid) { pid_ = pid; }
+    // The player who made the session.
+    bool Creator() const { return creator_; }
+    void SetCreator(bool creator) { creator_ = creator; }
+    // The player who controls the game set-up.
+    bool Controller() const { return controller_; }
+    void SetController(bool controller) { controller_ = controller; }
+    int Status() const { return status_; }
+    // Refused (false) past 3.
+    bool SetStatus(int status);
+    const char* PilotName() const { return pilotName_.c_str(); }
+    void SetPilotName(const char* name);
+    // The record of this player to a player id (0xFFFD all); false when
+    // nothing went.
+    bool SendPlayerUpdate(int destination) const;
+    void ToRecord(_UI_NETPLAYER* record) const;
 
     int Position() const { return position_; }
     void SetPosition(int position) { position_ = position; }
@@ -41,6 +139,13 @@ public:
     void SetVictory(bool victory) { victory_ = victory; }
 
 private:
+    friend class NetGame;
+    const NetGame* game_ = nullptr;  // whose connection its updates go on
+    int pid_ = -1;
+    bool creator_ = false;
+    bool controller_ = false;
+    int status_ = kNew;
+    std::string pilotName_;
     int position_ = 0;
     std::string nickName_;
     int kills_ = 0;
@@ -74,6 +179,34 @@ public:
     // The joined player of that nickname, compared without case; null for
     // none (and for a null or empty name).
     NetPlayer* Find(const char* nickName) const;
+    // The joined player of that id; null for none.
+    NetPlayer* Find(int pid) const;
+    // A session player: a known id is updated, never added twice; a new one
+    // takes the first free slot when accepted (null when refused or none
+    // is free). The connection's
+    // own id makes the local player (Me): the host's own front end. On the controlling machine the
+    // first accepted join of a player answers it with lobby message 8.
+    NetPlayer* PlayerJoinedSession(int pid, const char* pilotName, const char* callSign, bool accepted);
+    // The player of that id leaves its slot.
+    void PlayerQuitSession(int pid);
+    // The id of the player who controls the set-up; -1 none.
+    int ControllerPid() const;
+    // Lobby messages 3, 5 and 4 to a player id (0xFFFD all); false when
+    // nothing went.
+    bool SendControlUpdate(int destination) const;
+    bool SendGameUpdate(int destination) const;
+    bool SendPlayerUpdate(int destination) const;
+    // Each record is checked whole; one field out of range: a WARNING, the
+    // record refused (false), nothing changed. With a sender id (-1: a
+    // local call): control and game records come only from the session's
+    // host, who gives every player its slot and makes a joiner's own player
+    // (Me) with its record; any other player speaks only for itself in the
+    // slot it holds. Control flags change only by the control record.
+    bool ReceiveControlUpdate(const _UI_NETCONTROL* record, int sender = -1);
+    bool ReceivePlayerUpdate(const _UI_NETPLAYER* record, int sender = -1);
+    bool ReceiveGameUpdate(const _UI_NETGAME* record, int sender = -1);
+    // Lobby message 7, the local version check value to all.
+    bool SendJoinRequest() const;
     // This machine's player; null before it has joined.
     NetPlayer* Me() const { return GetNetPlayer(me_); }
     void SetMe(int slot) { me_ = slot; }
@@ -91,7 +224,11 @@ public:
     void Reset();
 
 private:
+    int LocalId() const;
+    int HostId() const;
+    int controller_ = -1;  // named by the last control record
     NetConnection* connection_ = nullptr;
+    std::vector<int> answered_;  // joiners sent message 8
     NetPlayer players_[kSlots];
     bool joined_[kSlots] = {};
     int me_ = -1;
@@ -137,6 +274,11 @@ public:
     void ViewInputMessage(_CHAT_MESSAGE* message) const;
     // A line for the chat window (null texts count as empty).
     void ReceiveChatMessage(const char* sender, const char* text);
+    // A canned line by its number (1 or more), shown as "<canned N>".
+    void ReceiveChatMessage(const char* sender, int canned);
+    // Lobby message 6: canned 0 for free text (cut to 255 characters), the
+    // number for a canned line. False when nothing went.
+    bool SendChatMessage(int destination, const char* name, const char* text, int canned = 0) const;
     // The lines received, oldest first: (sender, text).
     const std::vector<std::pair<std::string, std::string>>& Received() const { return received_; }
     // Not sending, nothing typed, nothing received.

@@ -3,12 +3,15 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "outside/corekit/corekit.h"
 #include "outside/hostlink/hostlink.h"
+#include "outside/lobbykit/lobbykit.h"
 #include "outside/mplink5/mplink5.h"
 #include "outside/panelhub/host.h"
 #include "platform/user.h"
@@ -46,9 +49,12 @@ std::vector<long> ParseScript(const char* text) {
     return codes;
 }
 
-// The network script (VEXNETSESSION): "host:N" creates a session and waits
-// up to 60 s for N players; "join" joins the first session found, trying
-// for 60 s. Either logs the players and leaves before the front end's code.
+// The network script (VEXNETSESSION): "host:N" creates a session, registers
+// its own player as the game's controller, accepts joiners (the network
+// manager answers their requests) and, once N players are registered, is
+// launched; "join" joins the first session found, asks to join the game,
+// waits for the answer, then chats and sends its player. Both log every
+// network notice and leave before the front end's code.
 void Pause(int ms) {
     timespec wait{ms / 1000, (ms % 1000) * 1000000L};
     nanosleep(&wait, nullptr);
@@ -63,7 +69,143 @@ void LogPlayers() {
         debug("STATUS: panelhub: player %d \"%s\" (%s)\n", list[i].id, list[i].callSign, list[i].pilotName);
 }
 
-void RunNetworkScript(const char* script) {
+constexpr UINT kNetNoticeWindow = 0x2001;
+constexpr char kNoticeClass[] = "VexNetNotices";
+
+// What the notices told the script.
+struct Heard {
+    bool answered = false;  // lobby message 8
+    int chats = 0;
+};
+Heard g_heard;
+
+int32_t IntAt(const uint8_t* message, int offset) {
+    int32_t value;
+    std::memcpy(&value, message + offset, sizeof value);
+    return value;
+}
+
+LRESULT CALLBACK NoticeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto* lobbyMessage = reinterpret_cast<const uint8_t*>(lParam);
+    const auto* player = reinterpret_cast<const QxMPlayer_Struct*>(lParam);
+    switch (message) {
+        case 0x2004: {
+            const int subtype = IntAt(lobbyMessage, 0);
+            const int sender = IntAt(lobbyMessage, 4);
+            debug("STATUS: panelhub: network notice: lobby message %d from player %d\n", subtype, sender);
+            if (subtype == lobby::kJoinAnswer) {
+                g_heard.answered = true;
+                debug("STATUS: panelhub: join accepted by player %d\n", sender);
+            } else if (subtype == lobby::kChat) {
+                ++g_heard.chats;
+                debug("STATUS: panelhub: chat from \"%s\": %s\n",
+                      reinterpret_cast<const char*>(lobbyMessage + lobby::kNameOffset),
+                      reinterpret_cast<const char*>(lobbyMessage + lobby::kTextOffset));
+            } else if (subtype == lobby::kPlayer &&
+                       IntAt(lobbyMessage, lobby::kRecordOffset + offsetof(_UI_NETPLAYER, status)) ==
+                           NetPlayer::kLaunched) {
+                debug("STATUS: panelhub: player %d launched\n",
+                      IntAt(lobbyMessage, lobby::kRecordOffset + offsetof(_UI_NETPLAYER, pid)));
+            }
+            return 0;
+        }
+        case 0x2005: debug("STATUS: panelhub: network notice: connection lost\n"); return 0;
+        case 0x2006:
+            debug("STATUS: panelhub: network notice: player %d \"%s\" quit\n", player->id, player->callSign);
+            return 0;
+        case 0x2007:
+            debug("STATUS: panelhub: network notice: player %d \"%s\" (%s) accepted\n", player->id,
+                  player->callSign, player->pilotName);
+            return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND RegisterNoticeWindow(HINSTANCE instance, HWND mainWindow) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = NoticeProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kNoticeClass;
+    RegisterClassA(&windowClass);  // already there from an earlier run: fine
+    HWND window = CreateWindowExA(0, kNoticeClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance, nullptr);
+    SendMessageA(mainWindow, kNetNoticeWindow, 0, reinterpret_cast<LPARAM>(window));
+    return window;
+}
+
+// Drains and flushes for a while, or until done says so.
+template <class Done>
+bool PumpUntil(int ms, Done done) {
+    for (int waited = 0; waited < ms; waited += 100) {
+        if (done()) return true;
+        G_fpNetConnection.ProcessIncoming(100);
+        G_fpNetConnection.ProcessOutgoing();
+        Pause(100);
+    }
+    return done();
+}
+
+// The controller's lobby: joiners are registered as their requests come;
+// after each, every machine gets the set-up and every player.
+bool HostLobby(int wanted) {
+    NetGame* game = NetGame::Instance();
+    const QxMPlayer_Struct* self = G_fpNetConnection.PlayerInfo();
+    NetPlayer* me = game && self ? game->PlayerJoinedSession(self->id, self->pilotName, self->callSign, true) : nullptr;
+    if (!me) return false;
+    me->SetController(true);
+    me->SetCreator(true);
+    int known = 1;
+    const auto tellAll = [&] {
+        game->SendControlUpdate(lobby::kEveryone);
+        for (int slot = 0; slot < NetGame::kSlots; ++slot)
+            if (const NetPlayer* p = game->GetNetPlayer(slot)) p->SendPlayerUpdate(lobby::kEveryone);
+    };
+    const bool full = PumpUntil(60000, [&] {
+        if (game->CurrentNumberOfPlayers() != known) {
+            known = game->CurrentNumberOfPlayers();
+            tellAll();
+            if (NetChat* chat = NetChat::Instance())
+                chat->SendChatMessage(lobby::kEveryone, self->callSign, "welcome to the lobby");
+        }
+        return known >= wanted;
+    });
+    debug("STATUS: panelhub: %d of %d players registered in the lobby\n", known, wanted);
+    if (!full) return false;
+    me->SetStatus(NetPlayer::kLaunched);
+    me->SendPlayerUpdate(lobby::kEveryone);
+    debug("STATUS: panelhub: launched\n");
+    // The others' chat lines, then time for the launch to go out.
+    PumpUntil(10000, [&] { return g_heard.chats >= wanted - 1; });
+    PumpUntil(1000, [] { return false; });
+    return true;
+}
+
+// A joiner's lobby: the request, the answer, a chat line and its player
+// once the controller has given it one, then the launch.
+bool JoinLobby() {
+    NetGame* game = NetGame::Instance();
+    NetChat* chat = NetChat::Instance();
+    if (!game || !chat || !game->SendJoinRequest()) return false;
+    debug("STATUS: panelhub: asked to join the game\n");
+    if (!PumpUntil(30000, [] { return g_heard.answered; })) {
+        debug("WARNING: panelhub: no answer to the join in 30 s\n");
+        return false;
+    }
+    const QxMPlayer_Struct* self = G_fpNetConnection.PlayerInfo();
+    chat->SendChatMessage(lobby::kEveryone, self ? self->callSign : "", "hello from the wing");
+    if (PumpUntil(10000, [&] { return game->Me() != nullptr; })) {
+        game->Me()->SetStatus(NetPlayer::kLobby);
+        game->SendPlayerUpdate(lobby::kEveryone);
+    }
+    const bool launched = PumpUntil(60000, [&] {
+        const NetPlayer* controller = game->Find(game->ControllerPid());
+        return controller && controller->Status() == NetPlayer::kLaunched;
+    });
+    debug("STATUS: panelhub: the host %s\n", launched ? "launched" : "did not launch in 60 s");
+    PumpUntil(1000, [] { return false; });  // what is still on its way
+    return launched;
+}
+
+void RunNetworkScript(HINSTANCE instance, HWND mainWindow, const char* script) {
     for (int slot = 0; slot < kHostlinkNetworkSlots; ++slot) {
         if (!HostlinkSlot(G_fpNetConnection, slot)) {
             debug("WARNING: panelhub: the program offers no network; VEXNETSESSION ignored\n");
@@ -85,27 +227,28 @@ void RunNetworkScript(const char* script) {
         return;
     }
     debug("STATUS: panelhub: network service %s\n", service ? "LAN" : "Loopback");
-    auto incoming = G_fpNetConnection.ProcessIncoming;
-    auto outgoing = G_fpNetConnection.ProcessOutgoing;
+    g_heard = Heard();
+    HWND notices = RegisterNoticeWindow(instance, mainWindow);
     auto players = G_fpNetConnection.GetCurrentPlayers;
     bool ok = false;
     if (host) {
         ok = G_fpNetConnection.CreateNewSession("vexsim", wanted, 0, nullptr, 1, 0, 0, "Host pilot", "Lead");
         debug("STATUS: panelhub: network session %s, waiting up to 60 s for %d players\n", ok ? "hosted" : "not hosted",
               wanted);
-        for (int waited = 0; ok; waited += 100) {
-            int count = 0;
-            players(&count);
-            if (count >= wanted) break;
-            if (waited >= 60000) {
-                ok = false;
+        if (ok) {
+            ok = PumpUntil(60000, [&] {
+                int count = 0;
+                players(&count);
+                return count >= wanted;
+            });
+            if (!ok) {
+                int count = 0;
+                players(&count);
                 debug("WARNING: panelhub: %d of %d players after 60 s\n", count, wanted);
-                break;
             }
-            incoming(100);
-            outgoing();
-            Pause(100);
         }
+        if (ok) LogPlayers();
+        if (ok) ok = HostLobby(wanted);
     } else {
         auto sessions = G_fpNetConnection.GetSessions;
         for (int waited = 0; !ok && waited < 60000; waited += 500) {
@@ -115,14 +258,16 @@ void RunNetworkScript(const char* script) {
             if (!ok) Pause(500);
         }
         debug("STATUS: panelhub: network session %s\n", ok ? "joined" : "not found in 60 s");
-        for (int round = 0; ok && round < 10; ++round) {
-            incoming(100);
-            outgoing();
-        }
+        if (ok) PumpUntil(1000, [] { return false; });
+        if (ok) LogPlayers();
+        if (ok) ok = JoinLobby();
     }
-    if (ok) LogPlayers();
     G_fpNetConnection.CloseSession();
+    if (NetGame* game = NetGame::Instance()) game->Reset();
+    if (NetChat* chat = NetChat::Instance()) chat->Reset();
     debug("STATUS: panelhub: left the network session\n");
+    SendMessageA(mainWindow, kNetNoticeWindow, 0, 0);
+    DestroyWindow(notices);
 }
 
 bool g_networkDone = false;
@@ -143,7 +288,7 @@ void PanelhubTerm() {
 int Panelhub_(HINSTANCE instance, HWND mainWindow, int screen, int parameter) {
     if (!g_networkDone) {
         g_networkDone = true;
-        if (const char* script = std::getenv("VEXNETSESSION"); script && *script) RunNetworkScript(script);
+        if (const char* script = std::getenv("VEXNETSESSION"); script && *script) RunNetworkScript(instance, mainWindow, script);
     }
     // Without a phase script the front end runs its screens.
     if (!std::getenv("VEXPANELHUB")) return PanelhubRunFrontEnd(instance, mainWindow, screen, parameter);

@@ -89,7 +89,7 @@ void Owner::ReceiveMessage(const NetMessage& message, int sender) {
                     std::to_string(sender));
 }
 
-Peer::Peer(const std::string& call) : callSign(call) {
+Peer::Peer(const std::string& call, NetConnectionOwner* other) : connection(other ? other : &owner), callSign(call) {
     connection.SetWorld(&world);
     connection.Transport()->SetClock(&clock);
 }
@@ -107,6 +107,14 @@ bool Peer::Join() {
     if (count < 1) return false;
     // The newest session: earlier tests' hosts have left theirs.
     return connection.JoinSession(sessions[count - 1].id, ("pilot " + callSign).c_str(), callSign.c_str());
+}
+
+void PumpAll(const std::vector<Peer*>& peers) {
+    for (int round = 0; round < 3; ++round)
+        for (Peer* p : peers) {
+            p->Pump();
+            p->connection.ProcessOutgoing();
+        }
 }
 
 WOID Member(int group, int member) {

@@ -92,11 +92,12 @@ public:
 };
 
 struct Peer {
-    explicit Peer(const std::string& call);
+    // The connection's owner is the given one, or the recording double.
+    explicit Peer(const std::string& call, NetConnectionOwner* other = nullptr);
     ManualClock clock;
     World world{clock};
     Owner owner;
-    NetConnection connection{&owner};
+    NetConnection connection;
     std::string callSign;
 
     bool Host(int maxPlayers = 8);
@@ -104,6 +105,9 @@ struct Peer {
     // Drains what arrived (one frame's receive).
     void Pump() { connection.ProcessIncoming(0); }
 };
+
+// Every peer drains, then flushes, a few rounds over (the first is the host).
+void PumpAll(const std::vector<Peer*>& peers);
 
 // A flight member's id: group number, member.
 WOID Member(int group, int member);

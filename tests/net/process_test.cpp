@@ -80,7 +80,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     // Runs a host for two and a joiner with the extra switches; both must
-    // show the join, the two call signs and the leave.
+    // show the join, the two call signs, the lobby and the leave.
     void Meet(const Env& extra, const char* service) {
         vextest::TempDir hostRun, joinRun;
         Env host = extra, join = extra;
@@ -94,6 +94,13 @@ protected:
         const std::string joinLog = vextest::ReadFile(joinRun.file("VexRuntime.ERR"));
         EXPECT_NE(hostLog.find("STATUS: panelhub: network session hosted"), std::string::npos) << hostLog;
         EXPECT_NE(joinLog.find("STATUS: panelhub: network session joined"), std::string::npos) << joinLog;
+        // The lobby: the join accepted, a chat line each way, the launch.
+        EXPECT_NE(hostLog.find("\"Wing\" (Guest pilot) accepted"), std::string::npos) << hostLog;
+        EXPECT_NE(joinLog.find("STATUS: panelhub: join accepted by player"), std::string::npos) << joinLog;
+        EXPECT_NE(hostLog.find("chat from \"Wing\": hello from the wing"), std::string::npos) << hostLog;
+        EXPECT_NE(joinLog.find("chat from \"Lead\": welcome to the lobby"), std::string::npos) << joinLog;
+        EXPECT_NE(hostLog.find("STATUS: panelhub: launched"), std::string::npos) << hostLog;
+        EXPECT_NE(joinLog.find("STATUS: panelhub: the host launched"), std::string::npos) << joinLog;
         for (const std::string* log : {&hostLog, &joinLog}) {
             EXPECT_NE(log->find(std::string("STATUS: panelhub: network service ") + service), std::string::npos)
                 << *log;

@@ -45,14 +45,9 @@ protected:
     }
     // Everyone drains, then flushes, a few rounds over.
     void Pump() {
-        for (int round = 0; round < 3; ++round) {
-            host_->Pump();
-            host_->connection.ProcessOutgoing();
-            for (auto& c : clients_) {
-                c->Pump();
-                c->connection.ProcessOutgoing();
-            }
-        }
+        std::vector<Peer*> all{host_.get()};
+        for (auto& c : clients_) all.push_back(c.get());
+        nettest::PumpAll(all);
     }
     Peer& H() { return *host_; }
     Peer& C(int i) { return *clients_[i]; }
