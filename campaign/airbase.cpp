@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "campaign/campaign.h"
+#include "theatre/airbase.h"
 #include "theatre/airfield.h"
+#include "theatre/catc.h"
 #include "theatre/runway.h"
 #include "theatre/theatrmn.h"
 
@@ -160,4 +162,148 @@ const Runway* RunwayBase::CampaignDeck(const std::string& name) {
         if (deck && name == deck->Name()) return deck->RunwayAt(deck->LandingRunway());
     }
     return nullptr;
+}
+
+// ---- a base of the campaign's theatre
+
+TheatreBaseCATC::TheatreBaseCATC(theatre::CATC* adapter) : adapter_(adapter) {
+    if (!adapter_) return;
+    name = adapter_->Name();
+    basing = adapter_->Basing();
+    side = adapter_->Side();
+    airBaseId = adapter_->AirBaseId();
+    position = adapter_->BasePosition();
+    if (const StdBattleGroup* group = adapter_->ShipGroup())
+        shipGroup[1] = static_cast<uint16_t>(group->Id().GroupNumber() * 2);
+}
+
+int TheatreBaseCATC::Status() const { return adapter_ ? adapter_->Status() : 0; }
+
+float TheatreBaseCATC::DeckHeight() const {
+    return adapter_ && basing == kCarrier ? adapter_->DeckHeight() : 0.0f;
+}
+
+float TheatreBaseCATC::GlideSlope() const {
+    constexpr float kDegrees = 57.29577951f;
+    return adapter_ ? adapter_->RunwayGlideAngle(LandingRunway()) * kDegrees : 3.0f;
+}
+
+bool TheatreBaseCATC::IsHomeOf(const Squadron* squadron) const {
+    return adapter_ && squadron && squadron->GetAirBase() == adapter_->Base();
+}
+
+ParkID TheatreBaseCATC::LandingRunway() const {
+    const Airfield* field = adapter_ && adapter_->Base() ? adapter_->Base()->Airfield() : nullptr;
+    const int runway = field ? field->LandingRunway() : -1;
+    ParkID id = ParkID::FromValue(0);
+    id.SetBase(airBaseId);
+    id.SetRunway(runway < 0 ? 0 : runway);
+    id.SetLocation(ParkID::kRunway);
+    return id;
+}
+
+ParkID TheatreBaseCATC::AssignRunway(ParkID id, bool takeoff) {
+    (void)id;
+    return adapter_ ? adapter_->AssignRunway(takeoff, !takeoff) : ParkID::Null();
+}
+
+int TheatreBaseCATC::RunwayPermissions(ParkID id) const {
+    if (!adapter_ || id.IsNull() || id.Base() != airBaseId) return 0;
+    bool landing = false, takeoff = false;
+    adapter_->RunwayPermissions(id, landing, takeoff);
+    return (takeoff ? 1 : 0) | (landing ? 2 : 0);
+}
+
+#define VEX_ASK(expr, fallback) return adapter_ ? adapter_->expr : fallback
+
+WOPosition TheatreBaseCATC::RunwayInitialPoint(ParkID id) const { VEX_ASK(RunwayInitialPoint(OrLanding(id)), position); }
+WOPosition TheatreBaseCATC::RunwaySecondApproachPoint(ParkID id) const {
+    VEX_ASK(RunwayApproachEntry(OrLanding(id)), position);
+}
+WOPosition TheatreBaseCATC::RunwayThreshold(ParkID id) const { VEX_ASK(RunwayThreshold(OrLanding(id)), position); }
+WOPosition TheatreBaseCATC::RunwayFarEnd(ParkID id) const { VEX_ASK(RunwayFarEnd(OrLanding(id)), position); }
+Vectort<float> TheatreBaseCATC::RunwayDirection(ParkID id) const {
+    VEX_ASK(RunwayDirection(OrLanding(id)), (Vectort<float>{1.0f, 0.0f, 0.0f}));
+}
+WOPosition TheatreBaseCATC::RunwayOuterGlidePoint(ParkID id) const {
+    VEX_ASK(RunwayOuterGlidePoint(OrLanding(id)), position);
+}
+WOPosition TheatreBaseCATC::RunwayInnerGlidePoint(ParkID id) const {
+    VEX_ASK(RunwayInnerGlidePoint(OrLanding(id)), position);
+}
+WOPosition TheatreBaseCATC::RunwayPatternPoint(ParkID id) const { VEX_ASK(RunwayPatternPoint(OrLanding(id)), position); }
+bool TheatreBaseCATC::IsAirborne(ParkID id) const { VEX_ASK(IsAirborne(id), false); }
+bool TheatreBaseCATC::IsOverRunway(const WOPosition& at) const { VEX_ASK(IsOverRunway(at), false); }
+
+#undef VEX_ASK
+
+ParkID TheatreBaseCATC::Keep(const WOPosition& point, ParkID id) {
+    taxiPoints_[id.Value()] = point;
+    return id;
+}
+
+ParkID TheatreBaseCATC::StartTaxiOut(ParkID id) {
+    if (!adapter_) return id;
+    WOPosition point;
+    adapter_->StartTaxiOut(point, id);
+    return Keep(point, id);
+}
+
+ParkID TheatreBaseCATC::NextTaxiOutPoint(ParkID id) {
+    if (!adapter_) return id;
+    WOPosition point;
+    adapter_->NextTaxiOutPoint(point, id);
+    return Keep(point, id);
+}
+
+ParkID TheatreBaseCATC::StartTaxiIn(ParkID id) {
+    if (!adapter_) return id;
+    WOPosition point;
+    adapter_->StartTaxiIn(point, id);
+    return Keep(point, id);
+}
+
+ParkID TheatreBaseCATC::NextTaxiInPoint(ParkID id) {
+    if (!adapter_) return id;
+    WOPosition point;
+    adapter_->NextTaxiInPoint(point, id);
+    return Keep(point, id);
+}
+
+WOPosition TheatreBaseCATC::TaxiPointPosition(ParkID id) const {
+    const auto found = taxiPoints_.find(id.Value());
+    return found != taxiPoints_.end() ? found->second : ParkingSpotPosition(id);
+}
+
+WOPosition TheatreBaseCATC::ParkingSpotPosition(ParkID id) const {
+    WOPosition point = position;
+    if (adapter_ && !id.IsNull()) adapter_->ParkingSpotPosition(point, id);
+    return point;
+}
+
+Vectort<float> TheatreBaseCATC::ParkingSpotDirection(ParkID id) const {
+    Vectort<float> facing{1.0f, 0.0f, 0.0f};
+    if (adapter_ && !id.IsNull()) adapter_->ParkingSpotDirection(facing, id);
+    return facing;
+}
+
+int TheatreBaseCATC::DeckQuery(const WOPosition& at, const Mat3x3& orientation) const {
+    (void)orientation;
+    return IsOverDeck(at) ? adapter_->DeckQuery(at) : 0;
+}
+
+bool TheatreBaseCATC::IsOverDeck(const WOPosition& at) const {
+    if (!adapter_ || basing != kCarrier || !adapter_->Base()) return false;
+    const auto* deck = dynamic_cast<const CarrierAirfield*>(adapter_->Base()->Airfield());
+    if (!deck) return false;
+    const CarrierAirfield::Box& box = deck->BoundingBox();
+    const float x = at.x.Float(), y = at.y.Float();
+    return x >= box.minX && x <= box.maxX && y >= box.minY && y <= box.maxY;
+}
+
+void TheatreBaseCATC::RandomLandingResult(int* grade, int* wire) const {
+    int taken = 0;
+    const int g = adapter_ ? adapter_->RandomLandingResult(0, 0, 0, &taken) : 3;
+    if (grade) *grade = g;
+    if (wire) *wire = taken;
 }

@@ -5,11 +5,15 @@
 // down), short and without a taxiway; its wires are its carrier airfield's.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "campaign/theatre.h"
 
 class Runway;
+namespace theatre {
+class CATC;
+}
 
 class RunwayBase : public CATC {
 public:
@@ -69,4 +73,56 @@ private:
     float Length() const { return IsCarrierDeck() ? 220.0f : length; }
 
     int nextSlot_ = 0;
+};
+
+// The simulation's questions about a base of the campaign's theatre, put to
+// that base's own adapter (theatre/catc.h): its airfield's runways, approach
+// points, taxi routes and parking. A carrier's answers are in its deck's
+// frame, as its airfield lays them out.
+class TheatreBaseCATC : public CATC {
+public:
+    // Seconds between a flight's take-offs: the stand-in base's figure.
+    static constexpr float kTakeoffInterval = 15.0f;
+
+    explicit TheatreBaseCATC(theatre::CATC* adapter);
+
+    theatre::CATC* Adapter() const { return adapter_; }
+
+    int Status() const override;
+    float DeckHeight() const override;
+    float GlideSlope() const override;
+    float TakeoffInterval() const override { return kTakeoffInterval; }
+    bool IsHomeOf(const Squadron* squadron) const override;
+    ParkID AssignRunway(ParkID id, bool takeoff) override;
+    int RunwayPermissions(ParkID id) const override;
+    WOPosition RunwayInitialPoint(ParkID id) const override;
+    WOPosition RunwaySecondApproachPoint(ParkID id) const override;
+    WOPosition RunwayThreshold(ParkID id) const override;
+    WOPosition RunwayFarEnd(ParkID id) const override;
+    Vectort<float> RunwayDirection(ParkID id) const override;
+    WOPosition RunwayOuterGlidePoint(ParkID id) const override;
+    WOPosition RunwayInnerGlidePoint(ParkID id) const override;
+    WOPosition RunwayPatternPoint(ParkID id) const override;
+    ParkID StartTaxiOut(ParkID id) override;
+    ParkID NextTaxiOutPoint(ParkID id) override;
+    bool IsAirborne(ParkID id) const override;
+    ParkID StartTaxiIn(ParkID id) override;
+    ParkID NextTaxiInPoint(ParkID id) override;
+    WOPosition TaxiPointPosition(ParkID id) const override;
+    WOPosition ParkingSpotPosition(ParkID id) const override;
+    Vectort<float> ParkingSpotDirection(ParkID id) const override;
+    bool IsOverRunway(const WOPosition& at) const override;
+    int DeckQuery(const WOPosition& at, const Mat3x3& orientation) const override;
+    bool IsOverDeck(const WOPosition& at) const override;
+    void RandomLandingResult(int* grade, int* wire) const override;
+
+private:
+    // The landing runway's id, for the questions asked without a place.
+    ParkID LandingRunway() const;
+    ParkID OrLanding(ParkID id) const { return id.IsNull() ? LandingRunway() : id; }
+    // The taxi route hands out a point with each step; the step's id finds it.
+    ParkID Keep(const WOPosition& point, ParkID id);
+
+    theatre::CATC* adapter_;  // not owned
+    std::map<int32_t, WOPosition> taxiPoints_;
 };

@@ -7,6 +7,7 @@
 #include "campaign/airbase.h"
 #include "campaign/campaign.h"
 #include "tests/shell/exptest.h"
+#include "theatre/catc.h"
 #include "theatre/theatrmn.h"
 
 namespace {
@@ -59,6 +60,72 @@ TEST_F(CampaignDeckTest, AMissionCarriersDeckGivesTheWireUnderTheHook) {
     RunwayBase field;
     EXPECT_FALSE(field.IsOverDeck(WOPosition()));
     EXPECT_EQ(field.DeckQuery(WOPosition(), level), 0);
+}
+
+// The traffic control's questions about a base of the generated theatre
+// go to that base's adapter: the same places, routes and runway points.
+TEST_F(CampaignDeckTest, AMissionBaseOverATheatreBaseAnswersFromItsAirfield) {
+    Campaign::Instance()->GenerateTheatre();
+    theatre::CATC* adapter = Man().CATCAt(0);
+    ASSERT_NE(adapter, nullptr);
+    TheatreBaseCATC base(adapter);
+    EXPECT_STREQ(base.Name(), adapter->Name());
+    EXPECT_EQ(base.AirBaseId(), adapter->AirBaseId());
+    EXPECT_EQ(base.Basing(), adapter->Basing());
+    log.clear();
+
+    const ParkID place = base.AssignRunway(ParkID::Null(), true);
+    ASSERT_FALSE(place.IsNull());
+    EXPECT_EQ(place.Base(), base.AirBaseId());
+    EXPECT_EQ(base.RunwayPermissions(place) & 1, 1);
+    ParkID foreign = place;
+    foreign.SetBase(base.AirBaseId() + 1);
+    EXPECT_EQ(base.RunwayPermissions(foreign), 0);
+
+    // The route step by step beside the adapter's own.
+    ParkID theirs = place;
+    WOPosition point;
+    adapter->StartTaxiOut(point, theirs);
+    ParkID mine = base.StartTaxiOut(place);
+    int steps = 1;
+    for (;;) {
+        ASSERT_EQ(mine, theirs) << steps;
+        EXPECT_EQ(base.TaxiPointPosition(mine), point) << steps;
+        if (base.IsAirborne(mine) || steps >= 40) break;
+        adapter->NextTaxiOutPoint(point, theirs);
+        mine = base.NextTaxiOutPoint(mine);
+        ++steps;
+    }
+    EXPECT_TRUE(base.IsAirborne(mine));
+    EXPECT_GT(steps, 5);
+    EXPECT_EQ(base.TaxiPointPosition(mine), base.RunwayThreshold(place));
+
+    // Asked without a place, the base answers for its landing runway.
+    const WOPosition threshold = base.RunwayThreshold(ParkID::Null());
+    EXPECT_LT(threshold.Distance(adapter->BasePosition()), 5000.0f);
+    const Vectort<float> d = base.RunwayDirection(ParkID::Null());
+    const WOPosition onRunway(threshold.x + Fint(d.x * 100), threshold.y + Fint(d.y * 100), threshold.z);
+    EXPECT_TRUE(base.IsOverRunway(onRunway));
+    EXPECT_FALSE(base.IsOverRunway(WOPosition(threshold.x + Fint(30000.0f), threshold.y, threshold.z)));
+    EXPECT_GT(base.GlideSlope(), 1.0f);
+    EXPECT_LT(base.GlideSlope(), 10.0f);
+    EXPECT_FALSE(Has("ERROR:"));
+    // A land base has no deck and no wire.
+    EXPECT_FALSE(base.IsOverDeck(onRunway));
+    EXPECT_EQ(base.DeckQuery(onRunway, Mat3x3()), 0);
+    int grade = 0, wire = -1;
+    base.RandomLandingResult(&grade, &wire);
+    EXPECT_EQ(grade, 3);
+    EXPECT_EQ(wire, 0);
+}
+
+TEST(TheatreBaseCATCTest, WithoutAnAdapterItAnswersNothing) {
+    TheatreBaseCATC base(nullptr);
+    EXPECT_TRUE(base.AssignRunway(ParkID::Null(), true).IsNull());
+    EXPECT_EQ(base.RunwayPermissions(ParkID::FromValue(0)), 0);
+    EXPECT_FALSE(base.IsOverRunway(WOPosition()));
+    EXPECT_FALSE(base.IsAirborne(ParkID::FromValue(0)));
+    EXPECT_EQ(base.StartTaxiOut(ParkID::FromValue(5)), ParkID::FromValue(5));
 }
 
 }  // namespace
