@@ -166,12 +166,14 @@ const Runway* RunwayBase::CampaignDeck(const std::string& name) {
 
 // ---- a base of the campaign's theatre
 
-TheatreBaseCATC::TheatreBaseCATC(theatre::CATC* adapter) : adapter_(adapter) {
+TheatreBaseCATC::TheatreBaseCATC(theatre::CATC* adapter, int missionId) : adapter_(adapter) {
+    if (missionId >= 0) airBaseId = missionId;
     if (!adapter_) return;
     name = adapter_->Name();
     basing = adapter_->Basing();
     side = adapter_->Side();
-    airBaseId = adapter_->AirBaseId();
+    ownId_ = adapter_->AirBaseId();
+    if (missionId < 0) airBaseId = ownId_;
     position = adapter_->BasePosition();
     if (const StdBattleGroup* group = adapter_->ShipGroup())
         shipGroup[1] = static_cast<uint16_t>(group->Id().GroupNumber() * 2);
@@ -196,21 +198,31 @@ ParkID TheatreBaseCATC::LandingRunway() const {
     const Airfield* field = adapter_ && adapter_->Base() ? adapter_->Base()->Airfield() : nullptr;
     const int runway = field ? field->LandingRunway() : -1;
     ParkID id = ParkID::FromValue(0);
-    id.SetBase(airBaseId);
+    id.SetBase(ownId_);
     id.SetRunway(runway < 0 ? 0 : runway);
     id.SetLocation(ParkID::kRunway);
     return id;
 }
 
+ParkID TheatreBaseCATC::Inward(ParkID id) const {
+    if (!id.IsNull() && id.Base() == airBaseId) id.SetBase(ownId_);
+    return id;
+}
+
+ParkID TheatreBaseCATC::Outward(ParkID id) const {
+    if (!id.IsNull() && id.Base() == ownId_) id.SetBase(airBaseId);
+    return id;
+}
+
 ParkID TheatreBaseCATC::AssignRunway(ParkID id, bool takeoff) {
     (void)id;
-    return adapter_ ? adapter_->AssignRunway(takeoff, !takeoff) : ParkID::Null();
+    return adapter_ ? Outward(adapter_->AssignRunway(takeoff, !takeoff)) : ParkID::Null();
 }
 
 int TheatreBaseCATC::RunwayPermissions(ParkID id) const {
     if (!adapter_ || id.IsNull() || id.Base() != airBaseId) return 0;
     bool landing = false, takeoff = false;
-    adapter_->RunwayPermissions(id, landing, takeoff);
+    adapter_->RunwayPermissions(Inward(id), landing, takeoff);
     return (takeoff ? 1 : 0) | (landing ? 2 : 0);
 }
 
@@ -232,12 +244,13 @@ WOPosition TheatreBaseCATC::RunwayInnerGlidePoint(ParkID id) const {
     VEX_ASK(RunwayInnerGlidePoint(OrLanding(id)), position);
 }
 WOPosition TheatreBaseCATC::RunwayPatternPoint(ParkID id) const { VEX_ASK(RunwayPatternPoint(OrLanding(id)), position); }
-bool TheatreBaseCATC::IsAirborne(ParkID id) const { VEX_ASK(IsAirborne(id), false); }
+bool TheatreBaseCATC::IsAirborne(ParkID id) const { VEX_ASK(IsAirborne(Inward(id)), false); }
 bool TheatreBaseCATC::IsOverRunway(const WOPosition& at) const { VEX_ASK(IsOverRunway(at), false); }
 
 #undef VEX_ASK
 
 ParkID TheatreBaseCATC::Keep(const WOPosition& point, ParkID id) {
+    id = Outward(id);
     taxiPoints_[id.Value()] = point;
     return id;
 }
@@ -245,6 +258,7 @@ ParkID TheatreBaseCATC::Keep(const WOPosition& point, ParkID id) {
 ParkID TheatreBaseCATC::StartTaxiOut(ParkID id) {
     if (!adapter_) return id;
     WOPosition point;
+    id = Inward(id);
     adapter_->StartTaxiOut(point, id);
     return Keep(point, id);
 }
@@ -252,6 +266,7 @@ ParkID TheatreBaseCATC::StartTaxiOut(ParkID id) {
 ParkID TheatreBaseCATC::NextTaxiOutPoint(ParkID id) {
     if (!adapter_) return id;
     WOPosition point;
+    id = Inward(id);
     adapter_->NextTaxiOutPoint(point, id);
     return Keep(point, id);
 }
@@ -259,6 +274,7 @@ ParkID TheatreBaseCATC::NextTaxiOutPoint(ParkID id) {
 ParkID TheatreBaseCATC::StartTaxiIn(ParkID id) {
     if (!adapter_) return id;
     WOPosition point;
+    id = Inward(id);
     adapter_->StartTaxiIn(point, id);
     return Keep(point, id);
 }
@@ -266,6 +282,7 @@ ParkID TheatreBaseCATC::StartTaxiIn(ParkID id) {
 ParkID TheatreBaseCATC::NextTaxiInPoint(ParkID id) {
     if (!adapter_) return id;
     WOPosition point;
+    id = Inward(id);
     adapter_->NextTaxiInPoint(point, id);
     return Keep(point, id);
 }
@@ -277,13 +294,13 @@ WOPosition TheatreBaseCATC::TaxiPointPosition(ParkID id) const {
 
 WOPosition TheatreBaseCATC::ParkingSpotPosition(ParkID id) const {
     WOPosition point = position;
-    if (adapter_ && !id.IsNull()) adapter_->ParkingSpotPosition(point, id);
+    if (adapter_ && !id.IsNull()) adapter_->ParkingSpotPosition(point, Inward(id));
     return point;
 }
 
 Vectort<float> TheatreBaseCATC::ParkingSpotDirection(ParkID id) const {
     Vectort<float> facing{1.0f, 0.0f, 0.0f};
-    if (adapter_ && !id.IsNull()) adapter_->ParkingSpotDirection(facing, id);
+    if (adapter_ && !id.IsNull()) adapter_->ParkingSpotDirection(facing, Inward(id));
     return facing;
 }
 

@@ -78,13 +78,15 @@ private:
 // The simulation's questions about a base of the campaign's theatre, put to
 // that base's own adapter (theatre/catc.h): its airfield's runways, approach
 // points, taxi routes and parking. A carrier's answers are in its deck's
-// frame, as its airfield lays them out.
+// frame, as its airfield lays them out. A mission may know the base by an id
+// of its own: its places carry that id, the adapter's the base's.
 class TheatreBaseCATC : public CATC {
 public:
     // Seconds between a flight's take-offs: the stand-in base's figure.
     static constexpr float kTakeoffInterval = 15.0f;
 
-    explicit TheatreBaseCATC(theatre::CATC* adapter);
+    // missionId < 0 keeps the base's own id.
+    explicit TheatreBaseCATC(theatre::CATC* adapter, int missionId = -1);
 
     theatre::CATC* Adapter() const { return adapter_; }
 
@@ -119,10 +121,14 @@ public:
 private:
     // The landing runway's id, for the questions asked without a place.
     ParkID LandingRunway() const;
-    ParkID OrLanding(ParkID id) const { return id.IsNull() ? LandingRunway() : id; }
+    ParkID OrLanding(ParkID id) const { return id.IsNull() ? LandingRunway() : Inward(id); }
+    // A place as the adapter names it, and back.
+    ParkID Inward(ParkID id) const;
+    ParkID Outward(ParkID id) const;
     // The taxi route hands out a point with each step; the step's id finds it.
     ParkID Keep(const WOPosition& point, ParkID id);
 
     theatre::CATC* adapter_;  // not owned
+    int ownId_ = 0;
     std::map<int32_t, WOPosition> taxiPoints_;
 };

@@ -119,6 +119,36 @@ TEST_F(CampaignDeckTest, AMissionBaseOverATheatreBaseAnswersFromItsAirfield) {
     EXPECT_EQ(wire, 0);
 }
 
+// A mission that knows the base by an id of its own sees that id in every
+// place it is handed, and the base answers those places as its own.
+TEST_F(CampaignDeckTest, AMissionsOwnIdForATheatreBaseNamesItsPlaces) {
+    Campaign::Instance()->GenerateTheatre();
+    theatre::CATC* adapter = Man().CATCAt(2);
+    ASSERT_NE(adapter, nullptr);
+    constexpr int kMissionId = 9;
+    ASSERT_NE(adapter->AirBaseId(), kMissionId);
+    TheatreBaseCATC base(adapter, kMissionId);
+    EXPECT_EQ(base.AirBaseId(), kMissionId);
+    log.clear();
+    const ParkID place = base.AssignRunway(ParkID::Null(), true);
+    ASSERT_FALSE(place.IsNull());
+    EXPECT_EQ(place.Base(), kMissionId);
+    EXPECT_EQ(base.RunwayPermissions(place) & 1, 1);
+    ParkID own = place;
+    own.SetBase(adapter->AirBaseId());
+    WOPosition spot;
+    adapter->ParkingSpotPosition(spot, own);
+    EXPECT_EQ(base.ParkingSpotPosition(place), spot);
+    ParkID mine = base.StartTaxiOut(place);
+    for (int steps = 0; !base.IsAirborne(mine) && steps < 40; ++steps) {
+        EXPECT_EQ(mine.Base(), kMissionId);
+        mine = base.NextTaxiOutPoint(mine);
+    }
+    EXPECT_TRUE(base.IsAirborne(mine));
+    EXPECT_EQ(base.TaxiPointPosition(mine), adapter->RunwayThreshold(own));
+    EXPECT_FALSE(Has("ERROR:"));
+}
+
 TEST(TheatreBaseCATCTest, WithoutAnAdapterItAnswersNothing) {
     TheatreBaseCATC base(nullptr);
     EXPECT_TRUE(base.AssignRunway(ParkID::Null(), true).IsNull());
