@@ -179,23 +179,57 @@ TheatreBaseCATC::TheatreBaseCATC(theatre::CATC* adapter, int missionId) : adapte
         shipGroup[1] = static_cast<uint16_t>(group->Id().GroupNumber() * 2);
 }
 
-int TheatreBaseCATC::Status() const { return adapter_ ? adapter_->Status() : 0; }
+theatre::CATC* TheatreBaseCATC::CampaignBase(const std::string& name) {
+    const Campaign* campaign = Campaign::Instance();
+    const TheatreMan* theatre = campaign ? campaign->TheatreMan() : nullptr;
+    for (int i = 0; theatre && i < theatre->CATCCount(); ++i) {
+        theatre::CATC* adapter = theatre->CATCAt(i);
+        if (adapter && adapter->Base() && name == adapter->Name()) return adapter;
+    }
+    return nullptr;
+}
+
+theatre::CATC* TheatreBaseCATC::Live() const {
+    if (!followsCampaign_) return adapter_;
+    // The campaign's theatre may be made after the mission is read, and made
+    // again: only an adapter it holds now, of the base's name, is asked.
+    const Campaign* campaign = Campaign::Instance();
+    const TheatreMan* theatre = campaign ? campaign->TheatreMan() : nullptr;
+    for (int i = 0; adapter_ && theatre && i < theatre->CATCCount(); ++i)
+        if (theatre->CATCAt(i) == adapter_ && name == adapter_->Name()) return adapter_;
+    theatre::CATC* found = CampaignBase(name);
+    if (found && found != adapter_)
+        debug("Traffic control: base %d %s flies from the campaign's air base %d\n", airBaseId, name.c_str(),
+              found->AirBaseId());
+    adapter_ = found;
+    if (found) ownId_ = found->AirBaseId();
+    return found;
+}
+
+int TheatreBaseCATC::Status() const {
+    if (!Live() && fallback_) return fallback_->Status();
+    return Live() ? Live()->Status() : 0;
+}
 
 float TheatreBaseCATC::DeckHeight() const {
-    return adapter_ && basing == kCarrier ? adapter_->DeckHeight() : 0.0f;
+    if (!Live() && fallback_) return fallback_->DeckHeight();
+    return Live() && basing == kCarrier ? Live()->DeckHeight() : 0.0f;
 }
 
 float TheatreBaseCATC::GlideSlope() const {
+    if (!Live() && fallback_) return fallback_->GlideSlope();
     constexpr float kDegrees = 57.29577951f;
-    return adapter_ ? adapter_->RunwayGlideAngle(LandingRunway()) * kDegrees : 3.0f;
+    return Live() ? Live()->RunwayGlideAngle(LandingRunway()) * kDegrees : 3.0f;
 }
 
 bool TheatreBaseCATC::IsHomeOf(const Squadron* squadron) const {
-    return adapter_ && squadron && squadron->GetAirBase() == adapter_->Base();
+    // A mission's squadron asks for its base by the mission's id.
+    if (CATC::IsHomeOf(squadron)) return true;
+    return Live() && squadron && squadron->GetAirBase() == Live()->Base();
 }
 
 ParkID TheatreBaseCATC::LandingRunway() const {
-    const Airfield* field = adapter_ && adapter_->Base() ? adapter_->Base()->Airfield() : nullptr;
+    const Airfield* field = Live() && Live()->Base() ? Live()->Base()->Airfield() : nullptr;
     const int runway = field ? field->LandingRunway() : -1;
     ParkID id = ParkID::FromValue(0);
     id.SetBase(ownId_);
@@ -215,37 +249,63 @@ ParkID TheatreBaseCATC::Outward(ParkID id) const {
 }
 
 ParkID TheatreBaseCATC::AssignRunway(ParkID id, bool takeoff) {
+    if (!Live() && fallback_) return fallback_->AssignRunway(id, takeoff);
     (void)id;
-    return adapter_ ? Outward(adapter_->AssignRunway(takeoff, !takeoff)) : ParkID::Null();
+    return Live() ? Outward(Live()->AssignRunway(takeoff, !takeoff)) : ParkID::Null();
 }
 
 int TheatreBaseCATC::RunwayPermissions(ParkID id) const {
-    if (!adapter_ || id.IsNull() || id.Base() != airBaseId) return 0;
+    if (!Live() && fallback_) return fallback_->RunwayPermissions(id);
+    if (!Live() || id.IsNull() || id.Base() != airBaseId) return 0;
     bool landing = false, takeoff = false;
-    adapter_->RunwayPermissions(Inward(id), landing, takeoff);
+    Live()->RunwayPermissions(Inward(id), landing, takeoff);
     return (takeoff ? 1 : 0) | (landing ? 2 : 0);
 }
 
-#define VEX_ASK(expr, fallback) return adapter_ ? adapter_->expr : fallback
+#define VEX_ASK(expr, fallback)            \
+    const theatre::CATC* adapter = Live(); \
+    return adapter ? adapter->expr : fallback
 
-WOPosition TheatreBaseCATC::RunwayInitialPoint(ParkID id) const { VEX_ASK(RunwayInitialPoint(OrLanding(id)), position); }
+WOPosition TheatreBaseCATC::RunwayInitialPoint(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->RunwayInitialPoint(id);
+    VEX_ASK(RunwayInitialPoint(OrLanding(id)), position);
+}
 WOPosition TheatreBaseCATC::RunwaySecondApproachPoint(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->RunwaySecondApproachPoint(id);
     VEX_ASK(RunwayApproachEntry(OrLanding(id)), position);
 }
-WOPosition TheatreBaseCATC::RunwayThreshold(ParkID id) const { VEX_ASK(RunwayThreshold(OrLanding(id)), position); }
-WOPosition TheatreBaseCATC::RunwayFarEnd(ParkID id) const { VEX_ASK(RunwayFarEnd(OrLanding(id)), position); }
+WOPosition TheatreBaseCATC::RunwayThreshold(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->RunwayThreshold(id);
+    VEX_ASK(RunwayThreshold(OrLanding(id)), position);
+}
+WOPosition TheatreBaseCATC::RunwayFarEnd(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->RunwayFarEnd(id);
+    VEX_ASK(RunwayFarEnd(OrLanding(id)), position);
+}
 Vectort<float> TheatreBaseCATC::RunwayDirection(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->RunwayDirection(id);
     VEX_ASK(RunwayDirection(OrLanding(id)), (Vectort<float>{1.0f, 0.0f, 0.0f}));
 }
 WOPosition TheatreBaseCATC::RunwayOuterGlidePoint(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->RunwayOuterGlidePoint(id);
     VEX_ASK(RunwayOuterGlidePoint(OrLanding(id)), position);
 }
 WOPosition TheatreBaseCATC::RunwayInnerGlidePoint(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->RunwayInnerGlidePoint(id);
     VEX_ASK(RunwayInnerGlidePoint(OrLanding(id)), position);
 }
-WOPosition TheatreBaseCATC::RunwayPatternPoint(ParkID id) const { VEX_ASK(RunwayPatternPoint(OrLanding(id)), position); }
-bool TheatreBaseCATC::IsAirborne(ParkID id) const { VEX_ASK(IsAirborne(Inward(id)), false); }
-bool TheatreBaseCATC::IsOverRunway(const WOPosition& at) const { VEX_ASK(IsOverRunway(at), false); }
+WOPosition TheatreBaseCATC::RunwayPatternPoint(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->RunwayPatternPoint(id);
+    VEX_ASK(RunwayPatternPoint(OrLanding(id)), position);
+}
+bool TheatreBaseCATC::IsAirborne(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->IsAirborne(id);
+    VEX_ASK(IsAirborne(Inward(id)), false);
+}
+bool TheatreBaseCATC::IsOverRunway(const WOPosition& at) const {
+    if (!Live() && fallback_) return fallback_->IsOverRunway(at);
+    VEX_ASK(IsOverRunway(at), false);
+}
 
 #undef VEX_ASK
 
@@ -256,62 +316,71 @@ ParkID TheatreBaseCATC::Keep(const WOPosition& point, ParkID id) {
 }
 
 ParkID TheatreBaseCATC::StartTaxiOut(ParkID id) {
-    if (!adapter_) return id;
+    if (!Live() && fallback_) return fallback_->StartTaxiOut(id);
+    if (!Live()) return id;
     WOPosition point;
     id = Inward(id);
-    adapter_->StartTaxiOut(point, id);
+    Live()->StartTaxiOut(point, id);
     return Keep(point, id);
 }
 
 ParkID TheatreBaseCATC::NextTaxiOutPoint(ParkID id) {
-    if (!adapter_) return id;
+    if (!Live() && fallback_) return fallback_->NextTaxiOutPoint(id);
+    if (!Live()) return id;
     WOPosition point;
     id = Inward(id);
-    adapter_->NextTaxiOutPoint(point, id);
+    Live()->NextTaxiOutPoint(point, id);
     return Keep(point, id);
 }
 
 ParkID TheatreBaseCATC::StartTaxiIn(ParkID id) {
-    if (!adapter_) return id;
+    if (!Live() && fallback_) return fallback_->StartTaxiIn(id);
+    if (!Live()) return id;
     WOPosition point;
     id = Inward(id);
-    adapter_->StartTaxiIn(point, id);
+    Live()->StartTaxiIn(point, id);
     return Keep(point, id);
 }
 
 ParkID TheatreBaseCATC::NextTaxiInPoint(ParkID id) {
-    if (!adapter_) return id;
+    if (!Live() && fallback_) return fallback_->NextTaxiInPoint(id);
+    if (!Live()) return id;
     WOPosition point;
     id = Inward(id);
-    adapter_->NextTaxiInPoint(point, id);
+    Live()->NextTaxiInPoint(point, id);
     return Keep(point, id);
 }
 
 WOPosition TheatreBaseCATC::TaxiPointPosition(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->TaxiPointPosition(id);
     const auto found = taxiPoints_.find(id.Value());
     return found != taxiPoints_.end() ? found->second : ParkingSpotPosition(id);
 }
 
 WOPosition TheatreBaseCATC::ParkingSpotPosition(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->ParkingSpotPosition(id);
     WOPosition point = position;
-    if (adapter_ && !id.IsNull()) adapter_->ParkingSpotPosition(point, Inward(id));
+    if (Live() && !id.IsNull()) Live()->ParkingSpotPosition(point, Inward(id));
     return point;
 }
 
 Vectort<float> TheatreBaseCATC::ParkingSpotDirection(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->ParkingSpotDirection(id);
     Vectort<float> facing{1.0f, 0.0f, 0.0f};
-    if (adapter_ && !id.IsNull()) adapter_->ParkingSpotDirection(facing, Inward(id));
+    if (Live() && !id.IsNull()) Live()->ParkingSpotDirection(facing, Inward(id));
     return facing;
 }
 
 int TheatreBaseCATC::DeckQuery(const WOPosition& at, const Mat3x3& orientation) const {
+    if (!Live() && fallback_) return fallback_->DeckQuery(at, orientation);
     (void)orientation;
-    return IsOverDeck(at) ? adapter_->DeckQuery(at) : 0;
+    return IsOverDeck(at) ? Live()->DeckQuery(at) : 0;
 }
 
 bool TheatreBaseCATC::IsOverDeck(const WOPosition& at) const {
-    if (!adapter_ || basing != kCarrier || !adapter_->Base()) return false;
-    const auto* deck = dynamic_cast<const CarrierAirfield*>(adapter_->Base()->Airfield());
+    if (!Live() && fallback_) return fallback_->IsOverDeck(at);
+    if (!Live() || basing != kCarrier || !Live()->Base()) return false;
+    const auto* deck = dynamic_cast<const CarrierAirfield*>(Live()->Base()->Airfield());
     if (!deck) return false;
     const CarrierAirfield::Box& box = deck->BoundingBox();
     const float x = at.x.Float(), y = at.y.Float();
@@ -319,8 +388,9 @@ bool TheatreBaseCATC::IsOverDeck(const WOPosition& at) const {
 }
 
 void TheatreBaseCATC::RandomLandingResult(int* grade, int* wire) const {
+    if (!Live() && fallback_) return fallback_->RandomLandingResult(grade, wire);
     int taken = 0;
-    const int g = adapter_ ? adapter_->RandomLandingResult(0, 0, 0, &taken) : 3;
+    const int g = Live() ? Live()->RandomLandingResult(0, 0, 0, &taken) : 3;
     if (grade) *grade = g;
     if (wire) *wire = taken;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "campaign/theatre.h"
@@ -88,7 +89,17 @@ public:
     // missionId < 0 keeps the base's own id.
     explicit TheatreBaseCATC(theatre::CATC* adapter, int missionId = -1);
 
-    theatre::CATC* Adapter() const { return adapter_; }
+    theatre::CATC* Adapter() const { return Live(); }
+    // Asks the campaign's theatre each time whether it still holds the
+    // adapter (the theatre is made again for each generated campaign).
+    void FollowCampaign() { followsCampaign_ = true; }
+    // What answers while the campaign's theatre has no such base.
+    void SetFallback(std::unique_ptr<CATC> fallback) { fallback_ = std::move(fallback); }
+    // The base's id in the campaign's theatre.
+    int OwnId() const { return ownId_; }
+    // The adapter of the campaign theatre's air base of that name; null
+    // without a campaign, a generated theatre or such a base.
+    static theatre::CATC* CampaignBase(const std::string& name);
 
     int Status() const override;
     float DeckHeight() const override;
@@ -128,7 +139,12 @@ private:
     // The taxi route hands out a point with each step; the step's id finds it.
     ParkID Keep(const WOPosition& point, ParkID id);
 
-    theatre::CATC* adapter_;  // not owned
-    int ownId_ = 0;
+    theatre::CATC* Live() const;
+
+    // Found again whenever the campaign's theatre is made again.
+    mutable theatre::CATC* adapter_;  // not owned
+    mutable int ownId_ = 0;
+    bool followsCampaign_ = false;
+    std::unique_ptr<CATC> fallback_;
     std::map<int32_t, WOPosition> taxiPoints_;
 };

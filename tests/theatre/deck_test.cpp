@@ -6,6 +6,7 @@
 
 #include "campaign/airbase.h"
 #include "campaign/campaign.h"
+#include "campaign/testmission.h"
 #include "tests/shell/exptest.h"
 #include "theatre/catc.h"
 #include "theatre/theatrmn.h"
@@ -147,6 +148,55 @@ TEST_F(CampaignDeckTest, AMissionsOwnIdForATheatreBaseNamesItsPlaces) {
     EXPECT_TRUE(base.IsAirborne(mine));
     EXPECT_EQ(base.TaxiPointPosition(mine), adapter->RunwayThreshold(own));
     EXPECT_FALSE(Has("ERROR:"));
+}
+
+// The test mission's land bases fly from the generated theatre's air bases
+// of their names, once there are any; until then, and for a name the theatre
+// lacks, the plain base answers. A carrier keeps its plain deck.
+TEST_F(CampaignDeckTest, TheTestMissionsBasesFlyFromTheTheatresAirBasesOfTheirNames) {
+    const char* kText = R"(squadron 3 1 5
+base 5 2 0 20000 20000 0 "Kestrel Field"
+base 6 1 0 1000 2000 0 "Nowhere Field"
+base 7 1 4 1000 2000 0 "Vanguard" group 1
+)";
+    auto mission = ReadMissionSource(kText, "bases.txt");
+    ASSERT_NE(mission, nullptr);
+    ASSERT_EQ(mission->CATCCount(), 3);
+    auto* kestrel = dynamic_cast<TheatreBaseCATC*>(mission->CATCAt(0));
+    auto* nowhere = dynamic_cast<TheatreBaseCATC*>(mission->CATCAt(1));
+    ASSERT_NE(kestrel, nullptr);
+    ASSERT_NE(nowhere, nullptr);
+    EXPECT_EQ(dynamic_cast<TheatreBaseCATC*>(mission->CATCAt(2)), nullptr);
+    RunwayBase plain;
+    plain.airBaseId = 5;
+    plain.position = kestrel->position;
+    // Read before the theatre is made: the plain base's places and points.
+    EXPECT_EQ(kestrel->Adapter(), nullptr);
+    EXPECT_EQ(kestrel->AssignRunway(ParkID::Null(), true), plain.AssignRunway(ParkID::Null(), true));
+    EXPECT_EQ(kestrel->RunwayThreshold(ParkID::Null()), plain.RunwayThreshold(ParkID::Null()));
+
+    Campaign::Instance()->GenerateTheatre();
+    log.clear();
+    ASSERT_NE(kestrel->Adapter(), nullptr);
+    EXPECT_TRUE(
+        Has("Traffic control: base 5 Kestrel Field flies from the "
+            "campaign's air base 0"));
+    EXPECT_EQ(kestrel->Adapter()->AirBaseId(), 0);
+    // The mission's own id, side and basing hold.
+    EXPECT_EQ(kestrel->AirBaseId(), 5);
+    EXPECT_EQ(kestrel->Side(), 2);
+    EXPECT_EQ(kestrel->Basing(), 0);
+    const ParkID place = kestrel->AssignRunway(ParkID::Null(), true);
+    EXPECT_EQ(place.Base(), 5);
+    ParkID own = place;
+    own.SetBase(0);
+    EXPECT_EQ(kestrel->RunwayThreshold(place), kestrel->Adapter()->RunwayThreshold(own));
+    EXPECT_EQ(nowhere->Adapter(), nullptr);
+    EXPECT_EQ(nowhere->RunwayThreshold(ParkID::Null()).x, plain.RunwayThreshold(ParkID::Null()).x - Fint(19000.0f));
+    // A theatre cleared leaves no stale adapter: the plain base answers again.
+    Campaign::Instance()->TheatreMan()->Clear();
+    EXPECT_EQ(kestrel->Adapter(), nullptr);
+    EXPECT_EQ(kestrel->RunwayThreshold(ParkID::Null()), plain.RunwayThreshold(ParkID::Null()));
 }
 
 TEST(TheatreBaseCATCTest, WithoutAnAdapterItAnswersNothing) {
