@@ -201,6 +201,11 @@ theatre::CATC* TheatreBaseCATC::Live() const {
     if (found && found != adapter_)
         debug("Traffic control: base %d %s flies from the campaign's air base %d\n", airBaseId, name.c_str(),
               found->AirBaseId());
+    if (found != adapter_) {
+        handed_.clear();
+        places_.clear();
+        taxiPoints_.clear();
+    }
     adapter_ = found;
     if (found) ownId_ = found->AirBaseId();
     return found;
@@ -239,12 +244,33 @@ ParkID TheatreBaseCATC::LandingRunway() const {
 }
 
 ParkID TheatreBaseCATC::Inward(ParkID id) const {
-    if (!id.IsNull() && id.Base() == airBaseId) id.SetBase(ownId_);
-    return id;
+    if (id.IsNull() || id.Base() != airBaseId) return id;
+    const int32_t key = id.Value() & 0x7FFFFFFF;
+    if (handed_.count(key)) {
+        id.SetBase(ownId_);
+        return id;
+    }
+    // A place the mission gave its aircraft: a take-off space of the
+    // airfield stands for it, the same one each time.
+    auto found = places_.find(key);
+    if (found == places_.end()) {
+        theatre::CATC* adapter = Live();
+        const ParkID space = adapter ? adapter->AssignRunway(true, false) : ParkID::Null();
+        found = places_.emplace(key, space).first;
+        if (!space.IsNull()) handed_.insert(Outward(space).Value() & 0x7FFFFFFF);
+    }
+    if (found->second.IsNull()) {
+        id.SetBase(ownId_);
+        return id;
+    }
+    return found->second;
 }
 
 ParkID TheatreBaseCATC::Outward(ParkID id) const {
-    if (!id.IsNull() && id.Base() == ownId_) id.SetBase(airBaseId);
+    if (!id.IsNull() && id.Base() == ownId_) {
+        id.SetBase(airBaseId);
+        handed_.insert(id.Value() & 0x7FFFFFFF);
+    }
     return id;
 }
 

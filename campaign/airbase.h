@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "campaign/theatre.h"
@@ -146,5 +147,8 @@ private:
     mutable int ownId_ = 0;
     bool followsCampaign_ = false;
     std::unique_ptr<CATC> fallback_;
-    std::map<int32_t, WOPosition> taxiPoints_;
+    mutable std::map<int32_t, WOPosition> taxiPoints_;
+    // The places the base handed out, and the spaces given for the others.
+    mutable std::set<int32_t> handed_;
+    mutable std::map<int32_t, ParkID> places_;
 };

@@ -191,6 +191,18 @@ base 7 1 4 1000 2000 0 "Vanguard" group 1
     ParkID own = place;
     own.SetBase(0);
     EXPECT_EQ(kestrel->RunwayThreshold(place), kestrel->Adapter()->RunwayThreshold(own));
+    // A place the mission gave its aircraft stands for one take-off space of
+    // the airfield, the same one each time it is asked about.
+    const ParkID given = ParkID::FromValue(0x6800045);
+    const WOPosition spot = kestrel->ParkingSpotPosition(given);
+    EXPECT_EQ(kestrel->ParkingSpotPosition(given), spot);
+    EXPECT_LT(spot.Distance(kestrel->Adapter()->BasePosition()), 2000.0f);
+    EXPECT_NE(kestrel->ParkingSpotPosition(ParkID::FromValue(0x6800085)), spot);
+    ParkID step = kestrel->StartTaxiOut(given);
+    EXPECT_EQ(step.Base(), 5);
+    for (int steps = 0; !kestrel->IsAirborne(step) && steps < 40; ++steps) step = kestrel->NextTaxiOutPoint(step);
+    EXPECT_TRUE(kestrel->IsAirborne(step));
+    EXPECT_FALSE(Has("ERROR:")) << "a mission's place is no runway of the airfield";
     EXPECT_EQ(nowhere->Adapter(), nullptr);
     EXPECT_EQ(nowhere->RunwayThreshold(ParkID::Null()).x, plain.RunwayThreshold(ParkID::Null()).x - Fint(19000.0f));
     // A theatre cleared leaves no stale adapter: the plain base answers again.
