@@ -335,46 +335,26 @@ bool TheatreBaseCATC::IsOverRunway(const WOPosition& at) const {
 
 #undef VEX_ASK
 
-ParkID TheatreBaseCATC::Keep(const WOPosition& point, ParkID id) {
+ParkID TheatreBaseCATC::Step(TaxiStep step, ParkID (CATC::*plain)(ParkID), ParkID id) {
+    theatre::CATC* adapter = Live();
+    if (!adapter) return fallback_ ? (fallback_.get()->*plain)(id) : id;
+    WOPosition point;
+    id = Inward(id);
+    (adapter->*step)(point, id);
     id = Outward(id);
     taxiPoints_[id.Value()] = point;
     return id;
 }
 
 ParkID TheatreBaseCATC::StartTaxiOut(ParkID id) {
-    if (!Live() && fallback_) return fallback_->StartTaxiOut(id);
-    if (!Live()) return id;
-    WOPosition point;
-    id = Inward(id);
-    Live()->StartTaxiOut(point, id);
-    return Keep(point, id);
+    return Step(&theatre::CATC::StartTaxiOut, &CATC::StartTaxiOut, id);
 }
-
 ParkID TheatreBaseCATC::NextTaxiOutPoint(ParkID id) {
-    if (!Live() && fallback_) return fallback_->NextTaxiOutPoint(id);
-    if (!Live()) return id;
-    WOPosition point;
-    id = Inward(id);
-    Live()->NextTaxiOutPoint(point, id);
-    return Keep(point, id);
+    return Step(&theatre::CATC::NextTaxiOutPoint, &CATC::NextTaxiOutPoint, id);
 }
-
-ParkID TheatreBaseCATC::StartTaxiIn(ParkID id) {
-    if (!Live() && fallback_) return fallback_->StartTaxiIn(id);
-    if (!Live()) return id;
-    WOPosition point;
-    id = Inward(id);
-    Live()->StartTaxiIn(point, id);
-    return Keep(point, id);
-}
-
+ParkID TheatreBaseCATC::StartTaxiIn(ParkID id) { return Step(&theatre::CATC::StartTaxiIn, &CATC::StartTaxiIn, id); }
 ParkID TheatreBaseCATC::NextTaxiInPoint(ParkID id) {
-    if (!Live() && fallback_) return fallback_->NextTaxiInPoint(id);
-    if (!Live()) return id;
-    WOPosition point;
-    id = Inward(id);
-    Live()->NextTaxiInPoint(point, id);
-    return Keep(point, id);
+    return Step(&theatre::CATC::NextTaxiInPoint, &CATC::NextTaxiInPoint, id);
 }
 
 WOPosition TheatreBaseCATC::TaxiPointPosition(ParkID id) const {

@@ -137,8 +137,10 @@ private:
     // A place as the adapter names it, and back.
     ParkID Inward(ParkID id) const;
     ParkID Outward(ParkID id) const;
-    // The taxi route hands out a point with each step; the step's id finds it.
-    ParkID Keep(const WOPosition& point, ParkID id);
+    // The taxi route hands out a point with each step; the step's id finds
+    // it. The plain base takes the step while there is no adapter.
+    using TaxiStep = void (theatre::CATC::*)(WOPosition&, ParkID&) const;
+    ParkID Step(TaxiStep step, ParkID (CATC::*plain)(ParkID), ParkID id);
 
     theatre::CATC* Live() const;
 
