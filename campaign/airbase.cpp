@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "campaign/campaign.h"
+#include "theatre/airbase.h"
 #include "theatre/airfield.h"
+#include "theatre/catc.h"
 #include "theatre/runway.h"
 #include "theatre/theatrmn.h"
 
@@ -160,4 +162,241 @@ const Runway* RunwayBase::CampaignDeck(const std::string& name) {
         if (deck && name == deck->Name()) return deck->RunwayAt(deck->LandingRunway());
     }
     return nullptr;
+}
+
+// ---- a base of the campaign's theatre
+
+TheatreBaseCATC::TheatreBaseCATC(theatre::CATC* adapter, int missionId) : adapter_(adapter) {
+    if (missionId >= 0) airBaseId = missionId;
+    if (!adapter_) return;
+    name = adapter_->Name();
+    basing = adapter_->Basing();
+    side = adapter_->Side();
+    ownId_ = adapter_->AirBaseId();
+    if (missionId < 0) airBaseId = ownId_;
+    position = adapter_->BasePosition();
+    if (const StdBattleGroup* group = adapter_->ShipGroup())
+        shipGroup[1] = static_cast<uint16_t>(group->Id().GroupNumber() * 2);
+}
+
+theatre::CATC* TheatreBaseCATC::CampaignBase(const std::string& name) {
+    const Campaign* campaign = Campaign::Instance();
+    const TheatreMan* theatre = campaign ? campaign->TheatreMan() : nullptr;
+    for (int i = 0; theatre && i < theatre->CATCCount(); ++i) {
+        theatre::CATC* adapter = theatre->CATCAt(i);
+        if (adapter && adapter->Base() && name == adapter->Name()) return adapter;
+    }
+    return nullptr;
+}
+
+theatre::CATC* TheatreBaseCATC::Live() const {
+    if (!followsCampaign_) return adapter_;
+    // The campaign's theatre may be made after the mission is read, and made
+    // again: only an adapter it holds now, of the base's name, is asked.
+    const Campaign* campaign = Campaign::Instance();
+    const TheatreMan* theatre = campaign ? campaign->TheatreMan() : nullptr;
+    for (int i = 0; adapter_ && theatre && i < theatre->CATCCount(); ++i)
+        if (theatre->CATCAt(i) == adapter_ && name == adapter_->Name()) return adapter_;
+    theatre::CATC* found = CampaignBase(name);
+    if (found && found != adapter_)
+        debug("Traffic control: base %d %s flies from the campaign's air base %d\n", airBaseId, name.c_str(),
+              found->AirBaseId());
+    if (found != adapter_) {
+        handed_.clear();
+        places_.clear();
+        taxiPoints_.clear();
+    }
+    adapter_ = found;
+    if (found) ownId_ = found->AirBaseId();
+    return found;
+}
+
+int TheatreBaseCATC::Status() const {
+    if (!Live() && fallback_) return fallback_->Status();
+    return Live() ? Live()->Status() : 0;
+}
+
+float TheatreBaseCATC::DeckHeight() const {
+    if (!Live() && fallback_) return fallback_->DeckHeight();
+    return Live() && basing == kCarrier ? Live()->DeckHeight() : 0.0f;
+}
+
+float TheatreBaseCATC::GlideSlope() const {
+    if (!Live() && fallback_) return fallback_->GlideSlope();
+    constexpr float kDegrees = 57.29577951f;
+    return Live() ? Live()->RunwayGlideAngle(LandingRunway()) * kDegrees : 3.0f;
+}
+
+bool TheatreBaseCATC::IsHomeOf(const Squadron* squadron) const {
+    // A mission's squadron asks for its base by the mission's id.
+    if (CATC::IsHomeOf(squadron)) return true;
+    return Live() && squadron && squadron->GetAirBase() == Live()->Base();
+}
+
+ParkID TheatreBaseCATC::LandingRunway() const {
+    const Airfield* field = Live() && Live()->Base() ? Live()->Base()->Airfield() : nullptr;
+    const int runway = field ? field->LandingRunway() : -1;
+    ParkID id = ParkID::FromValue(0);
+    id.SetBase(ownId_);
+    id.SetRunway(runway < 0 ? 0 : runway);
+    id.SetLocation(ParkID::kRunway);
+    return id;
+}
+
+ParkID TheatreBaseCATC::Inward(ParkID id) const {
+    if (id.IsNull() || id.Base() != airBaseId) return id;
+    const int32_t key = id.Value() & 0x7FFFFFFF;
+    if (handed_.count(key)) {
+        id.SetBase(ownId_);
+        return id;
+    }
+    // A place the mission gave its aircraft: a take-off space of the
+    // airfield stands for it, the same one each time.
+    auto found = places_.find(key);
+    if (found == places_.end()) {
+        theatre::CATC* adapter = Live();
+        const ParkID space = adapter ? adapter->AssignRunway(true, false) : ParkID::Null();
+        found = places_.emplace(key, space).first;
+        if (!space.IsNull()) handed_.insert(Outward(space).Value() & 0x7FFFFFFF);
+    }
+    if (found->second.IsNull()) {
+        id.SetBase(ownId_);
+        return id;
+    }
+    return found->second;
+}
+
+ParkID TheatreBaseCATC::Outward(ParkID id) const {
+    if (!id.IsNull() && id.Base() == ownId_) {
+        id.SetBase(airBaseId);
+        handed_.insert(id.Value() & 0x7FFFFFFF);
+    }
+    return id;
+}
+
+ParkID TheatreBaseCATC::AssignRunway(ParkID id, bool takeoff) {
+    if (!Live() && fallback_) return fallback_->AssignRunway(id, takeoff);
+    (void)id;
+    return Live() ? Outward(Live()->AssignRunway(takeoff, !takeoff)) : ParkID::Null();
+}
+
+int TheatreBaseCATC::RunwayPermissions(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->RunwayPermissions(id);
+    if (!Live() || id.IsNull() || id.Base() != airBaseId) return 0;
+    bool landing = false, takeoff = false;
+    Live()->RunwayPermissions(Inward(id), landing, takeoff);
+    return (takeoff ? 1 : 0) | (landing ? 2 : 0);
+}
+
+#define VEX_ASK(expr, fallback)            \
+    const theatre::CATC* adapter = Live(); \
+    return adapter ? adapter->expr : fallback
+
+WOPosition TheatreBaseCATC::RunwayInitialPoint(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->RunwayInitialPoint(id);
+    VEX_ASK(RunwayInitialPoint(OrLanding(id)), position);
+}
+WOPosition TheatreBaseCATC::RunwaySecondApproachPoint(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->RunwaySecondApproachPoint(id);
+    VEX_ASK(RunwayApproachEntry(OrLanding(id)), position);
+}
+WOPosition TheatreBaseCATC::RunwayThreshold(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->RunwayThreshold(id);
+    VEX_ASK(RunwayThreshold(OrLanding(id)), position);
+}
+WOPosition TheatreBaseCATC::RunwayFarEnd(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->RunwayFarEnd(id);
+    VEX_ASK(RunwayFarEnd(OrLanding(id)), position);
+}
+Vectort<float> TheatreBaseCATC::RunwayDirection(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->RunwayDirection(id);
+    VEX_ASK(RunwayDirection(OrLanding(id)), (Vectort<float>{1.0f, 0.0f, 0.0f}));
+}
+WOPosition TheatreBaseCATC::RunwayOuterGlidePoint(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->RunwayOuterGlidePoint(id);
+    VEX_ASK(RunwayOuterGlidePoint(OrLanding(id)), position);
+}
+WOPosition TheatreBaseCATC::RunwayInnerGlidePoint(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->RunwayInnerGlidePoint(id);
+    VEX_ASK(RunwayInnerGlidePoint(OrLanding(id)), position);
+}
+WOPosition TheatreBaseCATC::RunwayPatternPoint(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->RunwayPatternPoint(id);
+    VEX_ASK(RunwayPatternPoint(OrLanding(id)), position);
+}
+bool TheatreBaseCATC::IsAirborne(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->IsAirborne(id);
+    VEX_ASK(IsAirborne(Inward(id)), false);
+}
+bool TheatreBaseCATC::IsOverRunway(const WOPosition& at) const {
+    if (!Live() && fallback_) return fallback_->IsOverRunway(at);
+    VEX_ASK(IsOverRunway(at), false);
+}
+
+#undef VEX_ASK
+
+ParkID TheatreBaseCATC::Step(TaxiStep step, ParkID (CATC::*plain)(ParkID), ParkID id) {
+    theatre::CATC* adapter = Live();
+    if (!adapter) return fallback_ ? (fallback_.get()->*plain)(id) : id;
+    WOPosition point;
+    id = Inward(id);
+    (adapter->*step)(point, id);
+    id = Outward(id);
+    taxiPoints_[id.Value()] = point;
+    return id;
+}
+
+ParkID TheatreBaseCATC::StartTaxiOut(ParkID id) {
+    return Step(&theatre::CATC::StartTaxiOut, &CATC::StartTaxiOut, id);
+}
+ParkID TheatreBaseCATC::NextTaxiOutPoint(ParkID id) {
+    return Step(&theatre::CATC::NextTaxiOutPoint, &CATC::NextTaxiOutPoint, id);
+}
+ParkID TheatreBaseCATC::StartTaxiIn(ParkID id) { return Step(&theatre::CATC::StartTaxiIn, &CATC::StartTaxiIn, id); }
+ParkID TheatreBaseCATC::NextTaxiInPoint(ParkID id) {
+    return Step(&theatre::CATC::NextTaxiInPoint, &CATC::NextTaxiInPoint, id);
+}
+
+WOPosition TheatreBaseCATC::TaxiPointPosition(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->TaxiPointPosition(id);
+    const auto found = taxiPoints_.find(id.Value());
+    return found != taxiPoints_.end() ? found->second : ParkingSpotPosition(id);
+}
+
+WOPosition TheatreBaseCATC::ParkingSpotPosition(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->ParkingSpotPosition(id);
+    WOPosition point = position;
+    if (Live() && !id.IsNull()) Live()->ParkingSpotPosition(point, Inward(id));
+    return point;
+}
+
+Vectort<float> TheatreBaseCATC::ParkingSpotDirection(ParkID id) const {
+    if (!Live() && fallback_) return fallback_->ParkingSpotDirection(id);
+    Vectort<float> facing{1.0f, 0.0f, 0.0f};
+    if (Live() && !id.IsNull()) Live()->ParkingSpotDirection(facing, Inward(id));
+    return facing;
+}
+
+int TheatreBaseCATC::DeckQuery(const WOPosition& at, const Mat3x3& orientation) const {
+    if (!Live() && fallback_) return fallback_->DeckQuery(at, orientation);
+    (void)orientation;
+    return IsOverDeck(at) ? Live()->DeckQuery(at) : 0;
+}
+
+bool TheatreBaseCATC::IsOverDeck(const WOPosition& at) const {
+    if (!Live() && fallback_) return fallback_->IsOverDeck(at);
+    if (!Live() || basing != kCarrier || !Live()->Base()) return false;
+    const auto* deck = dynamic_cast<const CarrierAirfield*>(Live()->Base()->Airfield());
+    if (!deck) return false;
+    const CarrierAirfield::Box& box = deck->BoundingBox();
+    const float x = at.x.Float(), y = at.y.Float();
+    return x >= box.minX && x <= box.maxX && y >= box.minY && y <= box.maxY;
+}
+
+void TheatreBaseCATC::RandomLandingResult(int* grade, int* wire) const {
+    if (!Live() && fallback_) return fallback_->RandomLandingResult(grade, wire);
+    int taken = 0;
+    const int g = Live() ? Live()->RandomLandingResult(0, 0, 0, &taken) : 3;
+    if (grade) *grade = g;
+    if (wire) *wire = taken;
 }

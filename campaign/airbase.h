@@ -5,11 +5,17 @@
 // down), short and without a taxiway; its wires are its carrier airfield's.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "campaign/theatre.h"
 
 class Runway;
+namespace theatre {
+class CATC;
+}
 
 class RunwayBase : public CATC {
 public:
@@ -69,4 +75,82 @@ private:
     float Length() const { return IsCarrierDeck() ? 220.0f : length; }
 
     int nextSlot_ = 0;
+};
+
+// The simulation's questions about a base of the campaign's theatre, put to
+// that base's own adapter (theatre/catc.h): its airfield's runways, approach
+// points, taxi routes and parking. A carrier's answers are in its deck's
+// frame, as its airfield lays them out. A mission may know the base by an id
+// of its own: its places carry that id, the adapter's the base's.
+class TheatreBaseCATC : public CATC {
+public:
+    // Seconds between a flight's take-offs: the stand-in base's figure.
+    static constexpr float kTakeoffInterval = 15.0f;
+
+    // missionId < 0 keeps the base's own id.
+    explicit TheatreBaseCATC(theatre::CATC* adapter, int missionId = -1);
+
+    theatre::CATC* Adapter() const { return Live(); }
+    // Asks the campaign's theatre each time whether it still holds the
+    // adapter (the theatre is made again for each generated campaign).
+    void FollowCampaign() { followsCampaign_ = true; }
+    // What answers while the campaign's theatre has no such base.
+    void SetFallback(std::unique_ptr<CATC> fallback) { fallback_ = std::move(fallback); }
+    // The base's id in the campaign's theatre.
+    int OwnId() const { return ownId_; }
+    // The adapter of the campaign theatre's air base of that name; null
+    // without a campaign, a generated theatre or such a base.
+    static theatre::CATC* CampaignBase(const std::string& name);
+
+    int Status() const override;
+    float DeckHeight() const override;
+    float GlideSlope() const override;
+    float TakeoffInterval() const override { return kTakeoffInterval; }
+    bool IsHomeOf(const Squadron* squadron) const override;
+    ParkID AssignRunway(ParkID id, bool takeoff) override;
+    int RunwayPermissions(ParkID id) const override;
+    WOPosition RunwayInitialPoint(ParkID id) const override;
+    WOPosition RunwaySecondApproachPoint(ParkID id) const override;
+    WOPosition RunwayThreshold(ParkID id) const override;
+    WOPosition RunwayFarEnd(ParkID id) const override;
+    Vectort<float> RunwayDirection(ParkID id) const override;
+    WOPosition RunwayOuterGlidePoint(ParkID id) const override;
+    WOPosition RunwayInnerGlidePoint(ParkID id) const override;
+    WOPosition RunwayPatternPoint(ParkID id) const override;
+    ParkID StartTaxiOut(ParkID id) override;
+    ParkID NextTaxiOutPoint(ParkID id) override;
+    bool IsAirborne(ParkID id) const override;
+    ParkID StartTaxiIn(ParkID id) override;
+    ParkID NextTaxiInPoint(ParkID id) override;
+    WOPosition TaxiPointPosition(ParkID id) const override;
+    WOPosition ParkingSpotPosition(ParkID id) const override;
+    Vectort<float> ParkingSpotDirection(ParkID id) const override;
+    bool IsOverRunway(const WOPosition& at) const override;
+    int DeckQuery(const WOPosition& at, const Mat3x3& orientation) const override;
+    bool IsOverDeck(const WOPosition& at) const override;
+    void RandomLandingResult(int* grade, int* wire) const override;
+
+private:
+    // The landing runway's id, for the questions asked without a place.
+    ParkID LandingRunway() const;
+    ParkID OrLanding(ParkID id) const { return id.IsNull() ? LandingRunway() : Inward(id); }
+    // A place as the adapter names it, and back.
+    ParkID Inward(ParkID id) const;
+    ParkID Outward(ParkID id) const;
+    // The taxi route hands out a point with each step; the step's id finds
+    // it. The plain base takes the step while there is no adapter.
+    using TaxiStep = void (theatre::CATC::*)(WOPosition&, ParkID&) const;
+    ParkID Step(TaxiStep step, ParkID (CATC::*plain)(ParkID), ParkID id);
+
+    theatre::CATC* Live() const;
+
+    // Found again whenever the campaign's theatre is made again.
+    mutable theatre::CATC* adapter_;  // not owned
+    mutable int ownId_ = 0;
+    bool followsCampaign_ = false;
+    std::unique_ptr<CATC> fallback_;
+    mutable std::map<int32_t, WOPosition> taxiPoints_;
+    // The places the base handed out, and the spaces given for the others.
+    mutable std::set<int32_t> handed_;
+    mutable std::map<int32_t, ParkID> places_;
 };

@@ -6,7 +6,9 @@
 
 #include "campaign/airbase.h"
 #include "campaign/campaign.h"
+#include "campaign/testmission.h"
 #include "tests/shell/exptest.h"
+#include "theatre/catc.h"
 #include "theatre/theatrmn.h"
 
 namespace {
@@ -59,6 +61,163 @@ TEST_F(CampaignDeckTest, AMissionCarriersDeckGivesTheWireUnderTheHook) {
     RunwayBase field;
     EXPECT_FALSE(field.IsOverDeck(WOPosition()));
     EXPECT_EQ(field.DeckQuery(WOPosition(), level), 0);
+}
+
+// The traffic control's questions about a base of the generated theatre
+// go to that base's adapter: the same places, routes and runway points.
+TEST_F(CampaignDeckTest, AMissionBaseOverATheatreBaseAnswersFromItsAirfield) {
+    Campaign::Instance()->GenerateTheatre();
+    theatre::CATC* adapter = Man().CATCAt(0);
+    ASSERT_NE(adapter, nullptr);
+    TheatreBaseCATC base(adapter);
+    EXPECT_STREQ(base.Name(), adapter->Name());
+    EXPECT_EQ(base.AirBaseId(), adapter->AirBaseId());
+    EXPECT_EQ(base.Basing(), adapter->Basing());
+    log.clear();
+
+    const ParkID place = base.AssignRunway(ParkID::Null(), true);
+    ASSERT_FALSE(place.IsNull());
+    EXPECT_EQ(place.Base(), base.AirBaseId());
+    EXPECT_EQ(base.RunwayPermissions(place) & 1, 1);
+    ParkID foreign = place;
+    foreign.SetBase(base.AirBaseId() + 1);
+    EXPECT_EQ(base.RunwayPermissions(foreign), 0);
+
+    // The route step by step beside the adapter's own.
+    ParkID theirs = place;
+    WOPosition point;
+    adapter->StartTaxiOut(point, theirs);
+    ParkID mine = base.StartTaxiOut(place);
+    int steps = 1;
+    for (;;) {
+        ASSERT_EQ(mine, theirs) << steps;
+        EXPECT_EQ(base.TaxiPointPosition(mine), point) << steps;
+        if (base.IsAirborne(mine) || steps >= 40) break;
+        adapter->NextTaxiOutPoint(point, theirs);
+        mine = base.NextTaxiOutPoint(mine);
+        ++steps;
+    }
+    EXPECT_TRUE(base.IsAirborne(mine));
+    EXPECT_GT(steps, 5);
+    EXPECT_EQ(base.TaxiPointPosition(mine), base.RunwayThreshold(place));
+
+    // Asked without a place, the base answers for its landing runway.
+    const WOPosition threshold = base.RunwayThreshold(ParkID::Null());
+    EXPECT_LT(threshold.Distance(adapter->BasePosition()), 5000.0f);
+    const Vectort<float> d = base.RunwayDirection(ParkID::Null());
+    const WOPosition onRunway(threshold.x + Fint(d.x * 100), threshold.y + Fint(d.y * 100), threshold.z);
+    EXPECT_TRUE(base.IsOverRunway(onRunway));
+    EXPECT_FALSE(base.IsOverRunway(WOPosition(threshold.x + Fint(30000.0f), threshold.y, threshold.z)));
+    EXPECT_GT(base.GlideSlope(), 1.0f);
+    EXPECT_LT(base.GlideSlope(), 10.0f);
+    EXPECT_FALSE(Has("ERROR:"));
+    // A land base has no deck and no wire.
+    EXPECT_FALSE(base.IsOverDeck(onRunway));
+    EXPECT_EQ(base.DeckQuery(onRunway, Mat3x3()), 0);
+    int grade = 0, wire = -1;
+    base.RandomLandingResult(&grade, &wire);
+    EXPECT_EQ(grade, 3);
+    EXPECT_EQ(wire, 0);
+}
+
+// A mission that knows the base by an id of its own sees that id in every
+// place it is handed, and the base answers those places as its own.
+TEST_F(CampaignDeckTest, AMissionsOwnIdForATheatreBaseNamesItsPlaces) {
+    Campaign::Instance()->GenerateTheatre();
+    theatre::CATC* adapter = Man().CATCAt(2);
+    ASSERT_NE(adapter, nullptr);
+    constexpr int kMissionId = 9;
+    ASSERT_NE(adapter->AirBaseId(), kMissionId);
+    TheatreBaseCATC base(adapter, kMissionId);
+    EXPECT_EQ(base.AirBaseId(), kMissionId);
+    log.clear();
+    const ParkID place = base.AssignRunway(ParkID::Null(), true);
+    ASSERT_FALSE(place.IsNull());
+    EXPECT_EQ(place.Base(), kMissionId);
+    EXPECT_EQ(base.RunwayPermissions(place) & 1, 1);
+    ParkID own = place;
+    own.SetBase(adapter->AirBaseId());
+    WOPosition spot;
+    adapter->ParkingSpotPosition(spot, own);
+    EXPECT_EQ(base.ParkingSpotPosition(place), spot);
+    ParkID mine = base.StartTaxiOut(place);
+    for (int steps = 0; !base.IsAirborne(mine) && steps < 40; ++steps) {
+        EXPECT_EQ(mine.Base(), kMissionId);
+        mine = base.NextTaxiOutPoint(mine);
+    }
+    EXPECT_TRUE(base.IsAirborne(mine));
+    EXPECT_EQ(base.TaxiPointPosition(mine), adapter->RunwayThreshold(own));
+    EXPECT_FALSE(Has("ERROR:"));
+}
+
+// The test mission's land bases fly from the generated theatre's air bases
+// of their names, once there are any; until then, and for a name the theatre
+// lacks, the plain base answers. A carrier keeps its plain deck.
+TEST_F(CampaignDeckTest, TheTestMissionsBasesFlyFromTheTheatresAirBasesOfTheirNames) {
+    const char* kText = R"(squadron 3 1 5
+base 5 2 0 20000 20000 0 "Kestrel Field"
+base 6 1 0 1000 2000 0 "Nowhere Field"
+base 7 1 4 1000 2000 0 "Vanguard" group 1
+)";
+    auto mission = ReadMissionSource(kText, "bases.txt");
+    ASSERT_NE(mission, nullptr);
+    ASSERT_EQ(mission->CATCCount(), 3);
+    auto* kestrel = dynamic_cast<TheatreBaseCATC*>(mission->CATCAt(0));
+    auto* nowhere = dynamic_cast<TheatreBaseCATC*>(mission->CATCAt(1));
+    ASSERT_NE(kestrel, nullptr);
+    ASSERT_NE(nowhere, nullptr);
+    EXPECT_EQ(dynamic_cast<TheatreBaseCATC*>(mission->CATCAt(2)), nullptr);
+    RunwayBase plain;
+    plain.airBaseId = 5;
+    plain.position = kestrel->position;
+    // Read before the theatre is made: the plain base's places and points.
+    EXPECT_EQ(kestrel->Adapter(), nullptr);
+    EXPECT_EQ(kestrel->AssignRunway(ParkID::Null(), true), plain.AssignRunway(ParkID::Null(), true));
+    EXPECT_EQ(kestrel->RunwayThreshold(ParkID::Null()), plain.RunwayThreshold(ParkID::Null()));
+
+    Campaign::Instance()->GenerateTheatre();
+    log.clear();
+    ASSERT_NE(kestrel->Adapter(), nullptr);
+    EXPECT_TRUE(
+        Has("Traffic control: base 5 Kestrel Field flies from the "
+            "campaign's air base 0"));
+    EXPECT_EQ(kestrel->Adapter()->AirBaseId(), 0);
+    // The mission's own id, side and basing hold.
+    EXPECT_EQ(kestrel->AirBaseId(), 5);
+    EXPECT_EQ(kestrel->Side(), 2);
+    EXPECT_EQ(kestrel->Basing(), 0);
+    const ParkID place = kestrel->AssignRunway(ParkID::Null(), true);
+    EXPECT_EQ(place.Base(), 5);
+    ParkID own = place;
+    own.SetBase(0);
+    EXPECT_EQ(kestrel->RunwayThreshold(place), kestrel->Adapter()->RunwayThreshold(own));
+    // A place the mission gave its aircraft stands for one take-off space of
+    // the airfield, the same one each time it is asked about.
+    const ParkID given = ParkID::FromValue(0x6800045);
+    const WOPosition spot = kestrel->ParkingSpotPosition(given);
+    EXPECT_EQ(kestrel->ParkingSpotPosition(given), spot);
+    EXPECT_LT(spot.Distance(kestrel->Adapter()->BasePosition()), 2000.0f);
+    EXPECT_NE(kestrel->ParkingSpotPosition(ParkID::FromValue(0x6800085)), spot);
+    ParkID step = kestrel->StartTaxiOut(given);
+    EXPECT_EQ(step.Base(), 5);
+    for (int steps = 0; !kestrel->IsAirborne(step) && steps < 40; ++steps) step = kestrel->NextTaxiOutPoint(step);
+    EXPECT_TRUE(kestrel->IsAirborne(step));
+    EXPECT_FALSE(Has("ERROR:")) << "a mission's place is no runway of the airfield";
+    EXPECT_EQ(nowhere->Adapter(), nullptr);
+    EXPECT_EQ(nowhere->RunwayThreshold(ParkID::Null()).x, plain.RunwayThreshold(ParkID::Null()).x - Fint(19000.0f));
+    // A theatre cleared leaves no stale adapter: the plain base answers again.
+    Campaign::Instance()->TheatreMan()->Clear();
+    EXPECT_EQ(kestrel->Adapter(), nullptr);
+    EXPECT_EQ(kestrel->RunwayThreshold(ParkID::Null()), plain.RunwayThreshold(ParkID::Null()));
+}
+
+TEST(TheatreBaseCATCTest, WithoutAnAdapterItAnswersNothing) {
+    TheatreBaseCATC base(nullptr);
+    EXPECT_TRUE(base.AssignRunway(ParkID::Null(), true).IsNull());
+    EXPECT_EQ(base.RunwayPermissions(ParkID::FromValue(0)), 0);
+    EXPECT_FALSE(base.IsOverRunway(WOPosition()));
+    EXPECT_FALSE(base.IsAirborne(ParkID::FromValue(0)));
+    EXPECT_EQ(base.StartTaxiOut(ParkID::FromValue(5)), ParkID::FromValue(5));
 }
 
 }  // namespace
