@@ -75,12 +75,7 @@ Campaign::Campaign()
         const Campaign* campaign = Instance();
         return campaign ? campaign->SidePointsRatio(side) : 1.0f;
     });
-    manager_->SetTheatreLoader(
-        [](void* campaign) {
-            static_cast<Campaign*>(campaign)->LoadTheatre();
-            static_cast<Campaign*>(campaign)->PlaceTheatre();
-        },
-        this);
+    manager_->SetTheatreLoader([](void* campaign) { static_cast<Campaign*>(campaign)->LoadTheatre(); }, this);
     sides_ = std::make_unique<CampaignSides>(*manager_, *theatreMan_);
     manager_->SetSideRecords(sides_.get());
     if (CampaignCache* cache = CampaignCache::Instance()) {
@@ -218,6 +213,8 @@ void Campaign::PlaceTheatre() {
 int Campaign::GenerateTheatre() {
     debug("Campaign System: Generating Theatre\n");
     manager_->GenerateTheatre();
+    // A new theatre only: a loaded one brings its air bases in its state.
+    PlaceTheatre();
     sides_->GenerateTheatre();
     debug("   - done.\n");
     return 0;

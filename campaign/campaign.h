@@ -227,8 +227,8 @@ public:
     // game type's overlay, every zone active and the front line built; a
     // file that does not load leaves an empty theatre (ERROR).
     void LoadTheatre();
-    // After the load: the legions onto the game type's node grid, the air
-    // bases and their traffic controllers.
+    // After a new theatre's load: the legions onto the game type's node
+    // grid, the air bases and their traffic controllers.
     void PlaceTheatre();
     // The campaign's one theatre manager, registered in the campaign cache.
     class TheatreMan* TheatreMan() const { return theatreMan_.get(); }

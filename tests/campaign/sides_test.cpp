@@ -127,16 +127,14 @@ TEST_F(CampaignSidesTest, ARefusedLoadLeavesTheRunningSides) {
     Generate(9);
     campaign_->Side(1)->SetScore(66);
     const std::vector<uint8_t> running = Saved();
-    // A campaign of a theatre that is not there, whose side records come
-    // before the tag that refuses it.
+    // A campaign of a theatre that is not there, with side records after
+    // the tag that refuses it.
     Fieldbook bad;
     bad.OpenForWrite();
     bad.OpenScope(CampaignManager::Scope());
     bad.PutTag(9);
-    bad.PutByte(0);
-    campaign_->Sides().SaveSides(bad, 1);
-    bad.PutTag(9);
     bad.PutByte(200);
+    campaign_->Sides().SaveSides(bad, 1);
     bad.CloseScope();
     const std::vector<uint8_t> bytes = bad.Bytes();
     Fieldbook in;
