@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "platform/userstate.h"
 
 namespace {
