@@ -532,10 +532,7 @@ void WorldRenderer::Render() {
     if (!scene_.Ready() || paused_) return;
     objects_.UpdateObjects();
     if (g_ModelViewer && g_ModelViewer->Enabled()) g_ModelViewer->Update(float(GameClock::RealDelta()) / 1000.0f);
-    // Headless, nobody sees a frame that is not kept as a screenshot, unless
-    // every frame's cost is to be measured.
-    static const bool drawAll = switches::Flag("VEXDRAWALL");
-    if (!platform::devices::IsReal() && !drawAll && !(g_Simulator && g_Simulator->ScreenshotRequested())) return;
+    if (!FrameIsSeen()) return;
     RenderManager* manager = Manager();
     const WorldObject* player = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
     const Campaign* campaign = Campaign::Instance();

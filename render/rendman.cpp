@@ -15,7 +15,10 @@
 #include "render/rendfx.h"
 #include "render/rendpit.h"
 #include "render/rendvc.h"
+#include "platform/devices.h"
 #include "shell/resource.h"
+#include "shell/simulator.h"
+#include "shell/switches.h"
 #include "world/objman.h"
 #include "world/wobject.h"
 
@@ -136,6 +139,11 @@ Renderer* RenderManager::MakeRenderer(RenderManager* manager, int32_t kind) {
         case kGLocRendererKind: return new GLocRenderer(manager);
         default: return nullptr;
     }
+}
+
+bool FrameIsSeen() {
+    static const bool drawAll = switches::Flag("VEXDRAWALL");
+    return platform::devices::IsReal() || drawAll || (g_Simulator && g_Simulator->ScreenshotRequested());
 }
 
 RenderManager::RenderManager(RendererMaker maker) {

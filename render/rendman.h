@@ -33,6 +33,10 @@ struct RendererListEntry {
 };
 static_assert(sizeof(RendererListEntry) == 8);
 
+// Whether this frame is seen: headless, only a frame kept as a screenshot
+// is, unless VEXDRAWALL asks every frame to be drawn (for timing).
+bool FrameIsSeen();
+
 class RenderManager : public View {
 public:
     // The view modes 2 and 3 are the cockpit views.

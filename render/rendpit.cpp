@@ -437,8 +437,11 @@ void PitRenderer::Update() {
         if (Instrument* instrument = p.instrument.get())
             if (p.flags & placementflags::kBlitAfterFlush) instrument->Blit(p);
     };
-    ForPanelPlacements(blit);
-    ForLayoutPlacements(blit);
+    // The instruments' own buffers reach the screen only in a frame seen.
+    if (FrameIsSeen()) {
+        ForPanelPlacements(blit);
+        ForLayoutPlacements(blit);
+    }
     if (redrawCount_ > 0 && ++redrawCount_ == 3) redrawCount_ = 0;
 }
 
