@@ -408,6 +408,15 @@ void PitRenderer::Calc() {
 
 void PitRenderer::Render() {
     if (!Drawing()) return;
+    // Frames nobody sees are not drawn; the next one seen is drawn whole.
+    if (!FrameIsSeen()) {
+        unseen_ = true;
+        return;
+    }
+    if (unseen_) {
+        unseen_ = false;
+        RedrawAll();
+    }
     auto draw = [](InstrumentPlacement& p) {
         if (Instrument* instrument = p.instrument.get()) instrument->Draw(p);
     };
@@ -416,7 +425,7 @@ void PitRenderer::Render() {
 }
 
 void PitRenderer::Update() {
-    if (!Drawing()) return;
+    if (!Drawing() || !FrameIsSeen()) return;
     if (overlay_ && Buffer::lastPrimary) overlay_->SetPalette(Buffer::lastPrimary->GetPalette());
     auto step = [this](InstrumentPlacement& p) {
         Instrument* instrument = p.instrument.get();
@@ -437,11 +446,8 @@ void PitRenderer::Update() {
         if (Instrument* instrument = p.instrument.get())
             if (p.flags & placementflags::kBlitAfterFlush) instrument->Blit(p);
     };
-    // The instruments' own buffers reach the screen only in a frame seen.
-    if (FrameIsSeen()) {
-        ForPanelPlacements(blit);
-        ForLayoutPlacements(blit);
-    }
+    ForPanelPlacements(blit);
+    ForLayoutPlacements(blit);
     if (redrawCount_ > 0 && ++redrawCount_ == 3) redrawCount_ = 0;
 }
 

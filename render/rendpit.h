@@ -239,6 +239,7 @@ private:
     int panelKey_ = kNoPanel;
     int panelIndex_ = -1;
     int redrawCount_ = 0;
+    bool unseen_ = false;  // a frame was not drawn since the last seen
     CockpitRect dirty_{10000, 10000, -1, -1};
     std::vector<Created> instruments_;
     const ArtEntry* FindArtEntry(const char* name) const;
