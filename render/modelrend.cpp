@@ -156,12 +156,15 @@ void ModelRenderer::SetUpNode() {
     InstanceCreated();
     PlaceNode();
     if (scene->NightMode()) return;
-    const int entry = ShadowEntry(*owner_, scene->SoftwareMode());
+    AddShadow(*scene, node, ShadowEntry(*owner_, scene->SoftwareMode()), owner_->Flags().HasState(WOFlags::kOnGround));
+}
+
+void ModelRenderer::AddShadow(ObjectScene& scene, SceneNode* node, int entry, bool onGround) {
     ModelRecord* shadow = ShadowModel(entry);
-    if (!shadow || !scene->AttachShadow(node, SceneMaterial(shadow, 0))) return;
-    const ObjectProperty* p = owner_->Property();
-    if (p) scene->SetShadowSize(node, p->fullExtent[0] / 256.0f, p->fullExtent[1] / 256.0f);
-    scene->SetShadowOnGround(node, owner_->Flags().HasState(WOFlags::kOnGround));
+    if (!shadow || !scene.AttachShadow(node, SceneMaterial(shadow, 0))) return;
+    if (const ObjectProperty* p = owner_->Property())
+        scene.SetShadowSize(node, p->fullExtent[0] / 256.0f, p->fullExtent[1] / 256.0f);
+    scene.SetShadowOnGround(node, onGround);
 }
 
 void ModelRenderer::PlaceNode() {
@@ -399,11 +402,7 @@ void EjectionModelRenderer::SetUpNode() {
     scene->ShowNode(node, active_ != 0);
     scene->SetNodeUser(node, owner_);
     if (scene->NightMode()) return;
-    ModelRecord* shadow = ShadowModel(kSeatShadow);
-    if (!shadow || !scene->AttachShadow(node, SceneMaterial(shadow, 0))) return;
-    if (const ObjectProperty* p = owner_->Property())
-        scene->SetShadowSize(node, p->fullExtent[0] / 256.0f, p->fullExtent[1] / 256.0f);
-    scene->SetShadowOnGround(node, false);
+    AddShadow(*scene, node, kSeatShadow, false);
 }
 
 int EjectionModelRenderer::PhaseLevel(int phase) {

@@ -51,6 +51,9 @@ public:
 protected:
     // Steps 5-7 of a new node: active flag, user data, placement, shadow.
     virtual void SetUpNode();
+    // The node's ground shadow from the shadow list's entry, sized to the
+    // owner's extent.
+    void AddShadow(ObjectScene& scene, SceneNode* node, int entry, bool onGround);
     void PlaceNode();
     void UpdateShadow();
     void UpdateSmoke();

@@ -608,7 +608,9 @@ TEST_F(ModelRendererTest, DebrisEndsWithItsLastPiece) {
                 EXPECT_LE(t - 100, last);
             }
             queued = now;
-            if (t == 1100 && r->Pieces()[0].handle) EXPECT_LT(r->Pieces()[0].velocity[2], 50.0);
+            if (t == 1100 && r->Pieces()[0].handle) {
+                EXPECT_LT(r->Pieces()[0].velocity[2], 50.0);
+            }
         }
         EXPECT_TRUE(queued) << seed;
         EXPECT_EQ(r->Expired(), n);
