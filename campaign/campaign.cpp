@@ -392,47 +392,10 @@ int Campaign::SideAt(const WOPosition& p) const { return theatreMan_->SideAtPosi
 
 bool Campaign::InsideCampaignBoundary(const WOPosition& p) const { return theatreMan_->InsideCampaignBoundary(p); }
 
+float Campaign::DistanceToCampaignBoundary(const WOPosition& p) const { return theatreMan_->DistanceInsideBoundary(p); }
+
 void Campaign::ComputeWorldLocation(float latitude, float longitude, WOPosition* p) const {
     theatreMan_->ComputeWorldLocation(latitude, longitude, *p);
 }
 
-TheatreTerrain TheatreDesc::Terrain() const {
-    // data/terrain/flight.txt: 16 x 16 pages of 10240 units, 33 samples a
-    // side, heights to 2550.
-    constexpr int32_t kPages = 16, kUnique = kPages * kPages;
-    TheatreTerrain t;
-    t.archives = {theatreterrain::kHeightArchive, theatreterrain::kTextureArchive};
-    t.columns = t.rows = t.uniqueColumns = t.uniqueRows = kPages;
-    t.heightBase = theatreterrain::kHeightBase;
-    t.textureStep = theatreterrain::TextureStep(kUnique);
-    t.pageSize = 10240;
-    t.low = 0;
-    t.high = 2550;
-    t.levels = 1;
-    t.samples = 33;
-    t.pageTableId = theatreterrain::PageTableId(kUnique);
-    // Beyond the resident window the engine draws open sea at sea level.
-    t.defaultHeight.assign(2 + size_t(t.samples) * size_t(t.samples), 0);
-    t.defaultHeight[0] = 5;  // 33 = 2^5 + 1
-    t.defaultTexture.assign(2 + 128 * 128, theatreterrain::kSeaIndex);
-    t.defaultTexture[0] = t.defaultTexture[1] = 7;
-    return t;
-}
-
 const char* TheatreDesc::ArchiveName() const { return nullptr; }
-
-const char* TheatreDesc::MapArchiveName() const { return nullptr; }
-
-int TheatreDesc::MapTilesAcross() const { return 0; }
-
-int TheatreDesc::MapTilesDown() const { return 0; }
-
-int TheatreDesc::MapFirstTile() const { return 0; }
-
-float TheatreDesc::MapNorth() const { return 0.0f; }
-
-float TheatreDesc::MapWest() const { return 0.0f; }
-
-float TheatreDesc::MapPixelsPerDegreeLatitude() const { return 0.0f; }
-
-float TheatreDesc::MapPixelsPerDegreeLongitude() const { return 0.0f; }

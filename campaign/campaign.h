@@ -117,12 +117,9 @@ public:
     // 1 daylight, 2 dawn, 3 dusk, 4 night, at the clock's time.
     int Daylight() const { return manager_->Clock().Daylight(DaylightWindows()); }
     const MeteorologicalData& MetData() const { return manager_->Weather(); }
-    // The distance to the campaign boundary's nearest edge: 1e8 when the
-    // theatre has none, as every theatre has so far.
-    float DistanceToCampaignBoundary(const WOPosition& position) const {
-        (void)position;
-        return 1e8f;
-    }
+    // The distance to the campaign boundary's nearest edge: 0 outside it,
+    // 1e8 when the loaded theatre has none.
+    float DistanceToCampaignBoundary(const WOPosition& position) const;
     // Puts the clock at random inside the daylight level; the new time of day.
     uint32_t SetDaylight(int level) {
         return manager_->Clock().SetDaylight(level, manager_->Seed(), DaylightWindows());

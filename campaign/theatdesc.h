@@ -1,8 +1,10 @@
 // The description of one theatre, read in place from its resource (a plain
 // record at fixed offsets: the screens read it as raw memory). Texts and
 // tables are 32-bit address words, relocated when the resource loads. The
-// render and terrain fields are not in the record yet: the accessors answer
-// the data set's values. tools/theatre/descwriter.h writes the record.
+// planner's fields come first; the render, terrain, sky and map part
+// follows them (our layout). A record without that part (a mission's own
+// map line) answers the data set's defaults for the render tables, the
+// terrain and the bands, and no map. tools/theatre/descwriter.h writes it.
 #pragma once
 
 #include <cstddef>
@@ -37,17 +39,23 @@ struct TheatreTerrain {
 
 // The data set's theatre terrain (written by tools/vexdata from
 // data/terrain/flight.txt): heights in the first archive from B + 1, the
-// page table after them, the one texture level in the second from B + T + 1.
+// page table after them, the pages' compressed textures in the second from
+// B + T + 1, every level decoded from them.
 namespace theatreterrain {
 inline constexpr const char* kHeightArchive = "theatre.nob";
 inline constexpr const char* kTextureArchive = "theatret.nob";
 inline constexpr int32_t kHeightBase = 40000;
-// Past the heights, the page table and the placeholder run's 202 ids.
+inline constexpr int32_t kTextureLevels = 2;
+// Past the heights, the page table and the repeated run's 202 ids.
 inline constexpr int32_t TextureStep(int32_t uniquePages) { return 2 * uniquePages + 2 + 202; }
 inline constexpr int32_t PageTableId(int32_t uniquePages) { return kHeightBase + 2 * uniquePages + 1; }
-// The repeated textures (128 x 128 JPEGs of open water) follow the page
-// table in the height archive, every second id.
-inline constexpr int32_t FirstRepeatTexture(int32_t uniquePages) { return PageTableId(uniquePages) + 2; }
+// The repeated textures (128 x 128 JPEGs of open water), every second id
+// from the last page's height id + (N - 1) T + 2: with one level after the
+// page table, else after the last page's texture.
+inline constexpr int32_t FirstRepeatTexture(int32_t uniquePages, int32_t levels = kTextureLevels) {
+    const int32_t first = kHeightBase + 2 * uniquePages + 1 + (levels - 1) * TextureStep(uniquePages);
+    return first == PageTableId(uniquePages) ? first + 2 : first;
+}
 // The flight palette's index of the open sea far away (its colour cube's
 // (0, 2, 4)).
 inline constexpr uint8_t kSeaIndex = 16 + 6 * 2 + 4;
@@ -78,27 +86,35 @@ public:
     // the flight palette (256 entries of 4 bytes), the colour-index table
     // (a 4-byte header, then 65,536 bytes: 5-6-5 colour to palette index;
     // 0 for none) and the table the JPEG queue takes.
-    const char* RenderArchiveName() const { return "render.nob"; }
-    int32_t PaletteId() const { return 4015; }
-    int32_t ColourIndexTableId() const { return 4017; }
-    int32_t JpegTableId() const { return 4019; }
+    const char* RenderArchiveName() const { return HasRenderPart() ? renderArchive.get() : "render.nob"; }
+    int32_t PaletteId() const { return HasRenderPart() ? paletteId : 4015; }
+    int32_t ColourIndexTableId() const { return HasRenderPart() ? colourIndexId : 4017; }
+    int32_t JpegTableId() const { return HasRenderPart() ? jpegTableId : 4019; }
+    // The two model archives (0 or 1); null when the record names none.
+    const char* ModelArchiveName(int i) const { return i == 0 || i == 1 ? modelArchives[i].get() : nullptr; }
+    bool HasRenderPart() const { return !renderArchive.isNull(); }
 
-    // The theatre's terrain (the page manager's parameters): the data set's
-    // theatre terrain, which covers the mission's map.
+    // The theatre's terrain (the page manager's parameters); without a
+    // terrain part, the data set's theatre terrain, which covers the
+    // mission's map.
     TheatreTerrain Terrain() const;
+    bool HasTerrainPart() const { return terrainColumns > 0; }
 
     // The sky and haze bands by day and by night: palette indices of the
     // flight palette (a 6 x 6 x 6 colour cube from index 16) from the
     // horizon up; the sky's gradient angle (degrees).
-    std::vector<uint8_t> SkyBand(bool night) const {
-        if (night) return {Cube(0, 1, 2), Cube(0, 0, 2), Cube(0, 0, 1), Cube(0, 0, 1), Cube(0, 0, 0)};
-        return {Cube(4, 4, 5), Cube(3, 4, 5), Cube(3, 3, 5), Cube(2, 4, 5), Cube(1, 3, 5)};
-    }
-    std::vector<uint8_t> HazeBand(bool night) const {
-        if (night) return {Cube(0, 1, 1), Cube(0, 0, 1), Cube(0, 0, 1), Cube(0, 0, 0)};
-        return {Cube(4, 4, 5), Cube(4, 4, 4), Cube(4, 5, 5), Cube(3, 4, 5)};
-    }
-    float SkyGradientAngle() const { return 20.0f; }
+    std::vector<uint8_t> SkyBand(bool night) const;
+    std::vector<uint8_t> HazeBand(bool night) const;
+    float SkyGradientAngle() const { return skyCounts[0] > 0 ? gradientAngle : 20.0f; }
+
+    // The ground map: its image resource, the images' size in pixels, the
+    // height image (one byte a pixel; null: none) and the palette ramp from
+    // dark to bright.
+    int32_t GroundMapId() const { return groundMapId; }
+    int32_t MapImageWidth() const { return mapImageWidth; }
+    int32_t MapImageHeight() const { return mapImageHeight; }
+    const uint8_t* HeightImage() const { return heightImage.get(); }
+    std::vector<uint8_t> MapRamp() const;
 
     // File name of the theatre's archive; null when it has none.
     const char* ArchiveName() const;
@@ -106,19 +122,21 @@ public:
     // The map picture of the planning screen: 128 x 128 JPEG tiles in the
     // named archive, row by row from the north-west corner, tile (row i,
     // column j) being resource MapFirstTile() + 1 + 2 x (i x across + j).
-    const char* MapArchiveName() const;  // null: no map
-    int MapTilesAcross() const;
-    int MapTilesDown() const;
-    int MapFirstTile() const;
+    const char* MapArchiveName() const { return movingMapArchive.get(); }  // null: no map
+    int MapTilesAcross() const { return mapTileColumns; }
+    int MapTilesDown() const { return mapTileRows; }
+    int MapFirstTile() const { return mapTileBase; }
     // Latitude of the top edge and longitude of the left edge (degrees), and
     // pixels per degree of latitude and of longitude.
-    float MapNorth() const;
-    float MapWest() const;
-    float MapPixelsPerDegreeLatitude() const;
-    float MapPixelsPerDegreeLongitude() const;
+    float MapNorth() const { return mapNorth; }
+    float MapWest() const { return mapWest; }
+    float MapPixelsPerDegreeLatitude() const { return mapPixelsPerLatitude; }
+    float MapPixelsPerDegreeLongitude() const { return mapPixelsPerLongitude; }
 
-private:
-    static constexpr uint8_t Cube(int r, int g, int b) { return uint8_t(16 + 36 * r + 6 * g + b); }
+    // Limits the record's checker holds the counts to.
+    static constexpr int32_t kMostArchives = 8, kMostBand = 256, kMostPages = 4096, kMostSamples = 1025;
+    static constexpr int32_t kMostImageSide = 4096;
+    static constexpr size_t kDefaultTextureBytes = 2 + 128 * 128;
 
 public:
     // The record. Offsets are the format's; the gaps are zero.
@@ -160,6 +178,40 @@ public:
     uint32_t languageLibrary = 0;            // 552: run time
     char name[kTextLength] = {};             // 556: run time (the record's own until then)
     char texts[2][kTextLength] = {};         // 811, 1066
+    uint8_t pad1321[3] = {};
+    // The render, terrain, sky and map part.
+    Addr32<const char> modelArchives[2];     // 1324, 1328
+    Addr32<const char> renderArchive;        // 1332: null: no render part
+    int32_t paletteId = 0;                   // 1336
+    int32_t colourIndexId = 0;               // 1340: 0: none
+    int32_t jpegTableId = 0;                 // 1344
+    Addr32<const Addr32<const char>> terrainArchives;  // 1348: one a texture level
+    int32_t terrainArchiveCount = 0;         // 1352
+    int32_t terrainColumns = 0, terrainRows = 0;  // 1356, 1360: 0: no terrain part
+    int32_t uniqueColumns = 0, uniqueRows = 0;    // 1364, 1368
+    int32_t heightBase = 0, textureStep = 0;      // 1372, 1376
+    int32_t lowHeight = 0, highHeight = 0;        // 1380, 1384
+    int32_t textureLevels = 0;               // 1388
+    int32_t pageSamples = 0;                 // 1392: n = 2^k + 1
+    Addr32<const uint8_t> pageTable;         // 1396: 2 bytes a unique page; null: none
+    int32_t pageTableId = 0;                 // 1400: or this resource of the archives
+    Addr32<const uint8_t> defaultHeight;     // 1404: n x n + 2 bytes; null: none
+    Addr32<const uint8_t> defaultTexture;    // 1408: kDefaultTextureBytes; null: none
+    int32_t pageSize = 0;                    // 1412: world units, the near fog distance too
+    Addr32<const uint8_t> skyBands[2];       // 1416, 1420: by day, by night
+    int32_t skyCounts[2] = {};               // 1424, 1428: 0: the default bands
+    Addr32<const uint8_t> hazeBands[2];      // 1432, 1436
+    int32_t hazeCounts[2] = {};              // 1440, 1444
+    float gradientAngle = 0;                 // 1448: degrees
+    int32_t groundMapId = 0;                 // 1452
+    int32_t mapImageWidth = 0, mapImageHeight = 0;  // 1456, 1460
+    Addr32<const uint8_t> heightImage;       // 1464: width x height bytes
+    Addr32<const uint8_t> mapRamp;           // 1468
+    int32_t mapRampCount = 0;                // 1472
+    Addr32<const char> movingMapArchive;     // 1476
+    float mapNorth = 0, mapWest = 0;         // 1480, 1484
+    float mapPixelsPerLatitude = 0, mapPixelsPerLongitude = 0;  // 1488, 1492
+    int32_t mapTileRows = 0, mapTileColumns = 0, mapTileBase = 0;  // 1496, 1500, 1504
 };
 
 static_assert(offsetof(TheatreDesc, languageFormat) == 4 && offsetof(TheatreDesc, nameId) == 8 &&
@@ -180,7 +232,20 @@ static_assert(offsetof(TheatreDesc, songFiles) == 520 && offsetof(TheatreDesc, s
               offsetof(TheatreDesc, songIds) == 528 && offsetof(TheatreDesc, languageLibrary) == 552 &&
               offsetof(TheatreDesc, name) == 556 && offsetof(TheatreDesc, texts) == 811 &&
               offsetof(TheatreDesc, texts[1]) == 1066);
-static_assert(sizeof(TheatreDesc) == 1324);  // 1321 bytes, padded to a word
+static_assert(offsetof(TheatreDesc, modelArchives) == 1324 && offsetof(TheatreDesc, renderArchive) == 1332 &&
+              offsetof(TheatreDesc, paletteId) == 1336 && offsetof(TheatreDesc, jpegTableId) == 1344 &&
+              offsetof(TheatreDesc, terrainArchives) == 1348 && offsetof(TheatreDesc, terrainColumns) == 1356 &&
+              offsetof(TheatreDesc, heightBase) == 1372 && offsetof(TheatreDesc, lowHeight) == 1380 &&
+              offsetof(TheatreDesc, textureLevels) == 1388 && offsetof(TheatreDesc, pageTable) == 1396 &&
+              offsetof(TheatreDesc, defaultHeight) == 1404 && offsetof(TheatreDesc, pageSize) == 1412);
+static_assert(offsetof(TheatreDesc, skyBands) == 1416 && offsetof(TheatreDesc, skyCounts) == 1424 &&
+              offsetof(TheatreDesc, hazeBands) == 1432 && offsetof(TheatreDesc, hazeCounts) == 1440 &&
+              offsetof(TheatreDesc, gradientAngle) == 1448 && offsetof(TheatreDesc, groundMapId) == 1452 &&
+              offsetof(TheatreDesc, heightImage) == 1464 && offsetof(TheatreDesc, mapRampCount) == 1472 &&
+              offsetof(TheatreDesc, movingMapArchive) == 1476 && offsetof(TheatreDesc, mapNorth) == 1480 &&
+              offsetof(TheatreDesc, mapPixelsPerLongitude) == 1492 && offsetof(TheatreDesc, mapTileRows) == 1496 &&
+              offsetof(TheatreDesc, mapTileBase) == 1504);
+static_assert(sizeof(TheatreDesc) == 1508);
 static_assert(std::is_standard_layout_v<TheatreDesc> && std::is_trivially_copyable_v<TheatreDesc>);
 
 namespace theatredesc {
@@ -195,7 +260,9 @@ inline constexpr int32_t kResourceId = kIdBase + 1;
 // The description in a loaded (relocated) block of size bytes; null, with
 // an ERROR naming the id, when the block is too short or misaligned, a text
 // or table lies outside it or a text runs past it, or the song count is
-// negative. The run-time fields are cleared and the texts ended in place.
+// negative; the same for the render part's archive names, bands, tables and
+// images, or a count or size out of its limit. The run-time fields are
+// cleared and the texts ended in place.
 TheatreDesc* Check(void* block, size_t size, int32_t id);
 
 // The data set's description, which the program loads at start-up (null
@@ -204,5 +271,8 @@ TheatreDesc* Check(void* block, size_t size, int32_t id);
 const TheatreDesc* DataSet();
 void SetDataSet(const TheatreDesc* description);
 const TheatreDesc* Naming(const TheatreDesc* current);
+// The description a flight renders with: the current one when it has a
+// render part, else the data set's, else the current one (its defaults).
+const TheatreDesc* Rendering(const TheatreDesc* current);
 
 }  // namespace theatredesc

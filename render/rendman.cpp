@@ -51,6 +51,8 @@ const TheatreDesc& FlightTheatre() {
     Campaign* campaign = Campaign::Instance();
     const MissionSettings* mission = PlayerMissionSettings();
     const TheatreDesc* desc = campaign ? campaign->TheatreDesc(mission ? mission->Theater() : 0) : nullptr;
+    // A mission's own map line describes no rendering: the data set's does.
+    desc = theatredesc::Rendering(desc);
     return desc ? *desc : dataSet;
 }
 

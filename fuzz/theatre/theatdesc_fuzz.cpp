@@ -1,5 +1,6 @@
 // Fuzzes the theatre description: each input is a description archive,
-// mounted, its resource checked and every file name, text and song read.
+// mounted, its resource checked and every file name, text, song, terrain
+// table, band and map image read.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -32,6 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             sum += Length(desc->languageFormat.get()) + Length(desc->sideTableArchive.get());
             for (int32_t s = 0; s < desc->songCount; ++s)
                 sum += Length(desc->songFiles.get()[s].get()) + size_t(desc->songIds.get()[s]);
+            // The render part as the flight takes it.
+            const TheatreTerrain terrain = desc->Terrain();
+            for (const std::string& name : terrain.archives) sum += name.size();
+            sum += terrain.pageTable.size() + terrain.defaultHeight.size() + terrain.defaultTexture.size();
+            for (bool night : {false, true}) sum += desc->SkyBand(night).size() + desc->HazeBand(night).size();
+            sum += desc->MapRamp().size() + Length(desc->RenderArchiveName()) + Length(desc->MapArchiveName());
+            sum += Length(desc->ModelArchiveName(0)) + Length(desc->ModelArchiveName(1));
+            if (const uint8_t* image = desc->HeightImage()) {
+                const size_t pixels = size_t(desc->MapImageWidth()) * size_t(desc->MapImageHeight());
+                if (pixels) sum += image[pixels - 1];
+            }
             sink = sum;
         }
         ResFree(block);

@@ -1,6 +1,6 @@
 // Writes theatre-description archives into the fuzz corpus folder given as
-// argument: the data set's own, and one with every game type's files and
-// songs.
+// argument: the data set's own, and one with every game type's files,
+// songs and render-part tables.
 #include <cstdio>
 #include <string>
 
@@ -28,6 +28,14 @@ int main(int argc, char** argv) {
     full.languageFormat = "lang%s.dll";
     full.sideTableArchive = "sides.nob";
     full.songs = {{"one.mds", 1}, {"two.mds", 2}, {"three.mds", 3}};
+    // Every table of the render part: an inline page table, a height image,
+    // a ramp and a moving map.
+    full.pageTable.assign(2 * size_t(full.uniqueColumns) * size_t(full.uniqueRows), 3);
+    full.groundMapId = 700, full.mapImageWidth = 32, full.mapImageHeight = 16;
+    full.heightImage.assign(32 * 16, 9);
+    full.mapRamp = {40, 41, 42, 43};
+    full.movingMapArchive = "map01.nob";
+    full.mapTileRows = 3, full.mapTileColumns = 4, full.mapTileBase = 80000;
     const std::string folder = argv[1];
     int n = 0;
     for (const descwriter::Description* d : {&data, &full})

@@ -21,6 +21,34 @@ bool Number(const std::string& word, long low, long high, long& value) {
     return !word.empty() && *end == 0 && value >= low && value <= high;
 }
 
+bool Real(const std::string& word, double low, double high, double& value) {
+    char* end = nullptr;
+    value = std::strtod(word.c_str(), &end);
+    return !word.empty() && *end == 0 && value >= low && value <= high;
+}
+
+// Palette indices from word `from` on: false when one is not 0-255 or
+// there are more than the checker takes.
+bool Indices(const std::vector<std::string>& w, size_t from, std::vector<uint8_t>& out) {
+    out.clear();
+    if (w.size() <= from || w.size() - from > size_t(TheatreDesc::kMostBand)) return false;
+    for (size_t i = from; i < w.size(); ++i) {
+        long v = 0;
+        if (!Number(w[i], 0, 255, v)) return false;
+        out.push_back(uint8_t(v));
+    }
+    return true;
+}
+
+// A table appended after the record, its word at offset `at` relocated
+// (word aligned: an odd word would read as a resource id).
+void PutBytes(nob::Blob& blob, size_t at, const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return;
+    blob.Align(4);
+    blob.SetRef(at, uint32_t(blob.size()));
+    blob.Append(bytes.data(), bytes.size());
+}
+
 // A text appended after the record, its word at offset `at` relocated. An
 // odd word would read as a resource id: texts start on even offsets.
 void PutText(nob::Blob& blob, size_t at, const std::string& text) {
@@ -30,6 +58,9 @@ void PutText(nob::Blob& blob, size_t at, const std::string& text) {
     blob.Append(text.c_str(), text.size() + 1);
     blob.SetRef(at, target);
 }
+
+// The render, terrain, sky and map part's lines; false for none of them.
+bool RenderLine(const std::vector<std::string>& w, Description& out);
 
 }  // namespace
 
@@ -83,12 +114,85 @@ bool Parse(const std::string& text, Description& out, std::string* error) {
             out.descriptionTextId = int32_t(a);
         } else if (key == "song" && texts(2) && !w[1].empty() && Number(w[2], 0, 1 << 30, a)) {
             out.songs.emplace_back(w[1], int32_t(a));
-        } else {
+        } else if (!RenderLine(w, out)) {
             return Fail(error, number, "not a description line, or a value out of range");
         }
     }
     return true;
 }
+
+namespace {
+
+bool RenderLine(const std::vector<std::string>& w, Description& out) {
+    const std::string& key = w[0];
+    long v[11] = {};
+    double f[4] = {};
+    auto numbers = [&](size_t from, size_t n, long low, long high) {
+        if (w.size() != from + n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (!Number(w[from + i], low, high, v[i])) return false;
+        return true;
+    };
+    auto night = [&](const std::string& word, long& which) {
+        which = word == "night";
+        return word == "day" || word == "night";
+    };
+    constexpr long kWide = 1L << 30;
+    if (key == "models" && w.size() == 3 && !w[1].empty() && !w[2].empty()) {
+        out.modelArchives[0] = w[1], out.modelArchives[1] = w[2];
+    } else if (key == "render" && w.size() == 5 && !w[1].empty() && numbers(2, 3, 0, kWide)) {
+        out.renderArchive = w[1], out.paletteId = int32_t(v[0]), out.colourIndexId = int32_t(v[1]);
+        out.jpegTableId = int32_t(v[2]);
+    } else if (key == "terrain" && numbers(1, 11, -kWide, kWide) && v[4] >= 0 && v[5] >= 0 && v[6] >= 1 &&
+               v[0] >= 1 && v[1] >= 1 &&
+               v[0] <= TheatreDesc::kMostPages && v[1] <= TheatreDesc::kMostPages && v[2] >= 1 && v[3] >= 1 &&
+               v[2] <= v[0] && v[3] <= v[1] && v[8] >= v[7] && v[9] <= TheatreDesc::kMostArchives &&
+               v[10] >= 2 && v[10] <= TheatreDesc::kMostSamples && ((v[10] - 1) & (v[10] - 2)) == 0) {
+        out.terrainColumns = int32_t(v[0]), out.terrainRows = int32_t(v[1]);
+        out.uniqueColumns = int32_t(v[2]), out.uniqueRows = int32_t(v[3]);
+        out.heightBase = int32_t(v[4]), out.textureStep = int32_t(v[5]), out.pageSize = int32_t(v[6]);
+        out.lowHeight = int32_t(v[7]), out.highHeight = int32_t(v[8]);
+        out.textureLevels = int32_t(v[9]), out.pageSamples = int32_t(v[10]);
+    } else if (key == "terrainarchive" && w.size() == 2 && !w[1].empty() &&
+               out.terrainArchives.size() < size_t(TheatreDesc::kMostArchives)) {
+        out.terrainArchives.push_back(w[1]);
+    } else if (key == "pagetable" && numbers(1, 1, 1, kWide)) {
+        out.pageTableId = int32_t(v[0]);
+    } else if (key == "defaultheight" && out.pageSamples > 0 && numbers(1, 1, 0, 255)) {
+        // A flat page: the sample exponent, 0, then the samples.
+        const size_t n = size_t(out.pageSamples);
+        out.defaultHeight.assign(n * n + 2, uint8_t(v[0]));
+        int k = 0;
+        while ((1 << k) + 1 < out.pageSamples) ++k;
+        out.defaultHeight[0] = uint8_t(k), out.defaultHeight[1] = 0;
+    } else if (key == "defaulttexture" && numbers(1, 1, 0, 255)) {
+        out.defaultTexture.assign(TheatreDesc::kDefaultTextureBytes, uint8_t(v[0]));
+        out.defaultTexture[0] = out.defaultTexture[1] = 7;  // 128 x 128
+    } else if ((key == "sky" || key == "haze") && w.size() >= 3 && night(w[1], v[0])) {
+        std::vector<uint8_t>* bands = key == "sky" ? out.skyBands : out.hazeBands;
+        return Indices(w, 2, bands[v[0]]);
+    } else if (key == "gradient" && w.size() == 2 && Real(w[1], 0.0, 90.0, f[0])) {
+        out.gradientAngle = float(f[0]);
+    } else if (key == "groundmap" && numbers(1, 3, 0, kWide) && v[1] <= TheatreDesc::kMostImageSide &&
+               v[2] <= TheatreDesc::kMostImageSide) {
+        out.groundMapId = int32_t(v[0]), out.mapImageWidth = int32_t(v[1]), out.mapImageHeight = int32_t(v[2]);
+    } else if (key == "ramp") {
+        return Indices(w, 1, out.mapRamp);
+    } else if (key == "movingmap" && w.size() == 9 && !w[1].empty() && Real(w[2], -90, 90, f[0]) &&
+               Real(w[3], -180, 180, f[1]) && Real(w[4], 0, 1e6, f[2]) && Real(w[5], 0, 1e6, f[3]) &&
+               Number(w[6], 0, TheatreDesc::kMostPages, v[0]) && Number(w[7], 0, TheatreDesc::kMostPages, v[1]) &&
+               Number(w[8], 0, kWide, v[2])) {
+        out.movingMapArchive = w[1];
+        out.mapNorth = float(f[0]), out.mapWest = float(f[1]);
+        out.mapPixelsPerLatitude = float(f[2]), out.mapPixelsPerLongitude = float(f[3]);
+        out.mapTileRows = int32_t(v[0]), out.mapTileColumns = int32_t(v[1]), out.mapTileBase = int32_t(v[2]);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 nob::Blob Write(const Description& in) {
     TheatreDesc record;
@@ -109,6 +213,26 @@ nob::Blob Write(const Description& in) {
     for (int i = 0; i < 2; ++i) in.texts[i].copy(record.texts[i], TheatreDesc::kTextLength - 1);
 
     nob::Blob blob;
+    record.paletteId = in.paletteId, record.colourIndexId = in.colourIndexId, record.jpegTableId = in.jpegTableId;
+    record.terrainArchiveCount = int32_t(in.terrainArchives.size());
+    record.terrainColumns = in.terrainColumns, record.terrainRows = in.terrainRows;
+    record.uniqueColumns = in.uniqueColumns, record.uniqueRows = in.uniqueRows;
+    record.heightBase = in.heightBase, record.textureStep = in.textureStep;
+    record.lowHeight = in.lowHeight, record.highHeight = in.highHeight;
+    record.textureLevels = in.textureLevels, record.pageSamples = in.pageSamples;
+    record.pageTableId = in.pageTableId;
+    record.pageSize = in.pageSize;
+    for (int n = 0; n < 2; ++n)
+        record.skyCounts[n] = int32_t(in.skyBands[n].size()), record.hazeCounts[n] = int32_t(in.hazeBands[n].size());
+    record.gradientAngle = in.gradientAngle;
+    record.groundMapId = in.groundMapId;
+    record.mapImageWidth = in.mapImageWidth, record.mapImageHeight = in.mapImageHeight;
+    record.mapRampCount = int32_t(in.mapRamp.size());
+    record.mapNorth = in.mapNorth, record.mapWest = in.mapWest;
+    record.mapPixelsPerLatitude = in.mapPixelsPerLatitude, record.mapPixelsPerLongitude = in.mapPixelsPerLongitude;
+    record.mapTileRows = in.mapTileRows, record.mapTileColumns = in.mapTileColumns;
+    record.mapTileBase = in.mapTileBase;
+
     blob.Put(record);
     PutText(blob, offsetof(TheatreDesc, languageFormat), in.languageFormat);
     PutText(blob, offsetof(TheatreDesc, sideTableArchive), in.sideTableArchive);
@@ -128,6 +252,26 @@ nob::Blob Write(const Description& in) {
         for (const auto& song : in.songs) blob.Put(song.second);
         for (size_t s = 0; s < in.songs.size(); ++s) PutText(blob, files + 4 * s, in.songs[s].first);
     }
+    PutText(blob, offsetof(TheatreDesc, modelArchives), in.modelArchives[0]);
+    PutText(blob, offsetof(TheatreDesc, modelArchives) + 4, in.modelArchives[1]);
+    PutText(blob, offsetof(TheatreDesc, renderArchive), in.renderArchive);
+    PutText(blob, offsetof(TheatreDesc, movingMapArchive), in.movingMapArchive);
+    if (!in.terrainArchives.empty()) {
+        blob.Align(4);
+        const size_t list = blob.size();
+        blob.SetRef(offsetof(TheatreDesc, terrainArchives), uint32_t(list));
+        for (size_t a = 0; a < in.terrainArchives.size(); ++a) blob.Put(uint32_t{0});
+        for (size_t a = 0; a < in.terrainArchives.size(); ++a) PutText(blob, list + 4 * a, in.terrainArchives[a]);
+    }
+    PutBytes(blob, offsetof(TheatreDesc, pageTable), in.pageTable);
+    PutBytes(blob, offsetof(TheatreDesc, defaultHeight), in.defaultHeight);
+    PutBytes(blob, offsetof(TheatreDesc, defaultTexture), in.defaultTexture);
+    for (size_t n = 0; n < 2; ++n) {
+        PutBytes(blob, offsetof(TheatreDesc, skyBands) + 4 * n, in.skyBands[n]);
+        PutBytes(blob, offsetof(TheatreDesc, hazeBands) + 4 * n, in.hazeBands[n]);
+    }
+    PutBytes(blob, offsetof(TheatreDesc, heightImage), in.heightImage);
+    PutBytes(blob, offsetof(TheatreDesc, mapRamp), in.mapRamp);
     blob.Align(4);
     return blob;
 }

@@ -30,6 +30,21 @@ struct Description {
     int32_t frontBudget = 0;
     std::vector<std::pair<std::string, int32_t>> songs;  // file, music id
     std::string name, texts[2];
+
+    // The render, terrain, sky and map part ("" or empty: none).
+    std::string modelArchives[2], renderArchive, movingMapArchive;
+    int32_t paletteId = 0, colourIndexId = 0, jpegTableId = 0;
+    std::vector<std::string> terrainArchives;
+    int32_t terrainColumns = 0, terrainRows = 0, uniqueColumns = 0, uniqueRows = 0;
+    int32_t heightBase = 0, textureStep = 0, pageSize = 0, lowHeight = 0, highHeight = 0;
+    int32_t textureLevels = 0, pageSamples = 0, pageTableId = 0;
+    std::vector<uint8_t> pageTable, defaultHeight, defaultTexture;
+    std::vector<uint8_t> skyBands[2], hazeBands[2];  // by day, by night
+    float gradientAngle = 0;
+    int32_t groundMapId = 0, mapImageWidth = 0, mapImageHeight = 0;
+    std::vector<uint8_t> heightImage, mapRamp;
+    float mapNorth = 0, mapWest = 0, mapPixelsPerLatitude = 0, mapPixelsPerLongitude = 0;
+    int32_t mapTileRows = 0, mapTileColumns = 0, mapTileBase = 0;
 };
 
 // False, with the line number in error, for a malformed line or a value out
