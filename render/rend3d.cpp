@@ -18,6 +18,7 @@
 #include "engine/tscene.h"
 #include "campaign/campaign.h"
 #include "campaign/theatdesc.h"
+#include "campaign/theatre.h"
 #include "outside/corekit/corekit.h"
 #include "outside/graphics/buffer.h"
 #include "outside/graphics/palette.h"
@@ -32,6 +33,7 @@
 #include "shell/gameclock.h"
 #include "shell/simulator.h"
 #include "shell/switches.h"
+#include "world/flight.h"
 #include "world/objman.h"
 #include "world/wobject.h"
 
@@ -68,6 +70,15 @@ EngineColour Unpack(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v
 bool g_perspectiveToggle = false, g_ditherToggle = false;
 
 constexpr double kRadiansPerDegree = 0.017453293;
+
+// The player's distance to the boundary of the theatre the flown mission
+// lies in, as the player's boundary check asks it: the test mission's own
+// theatre has none, so only a campaign's flight fogs at its edge.
+float BoundaryDistance(const WOPosition& at) {
+    if (const MissionTheatre* flown = Flight::CurrentTheatre()) return flown->DistanceInsideBoundary(at);
+    const Campaign* campaign = Campaign::Instance();
+    return campaign ? campaign->DistanceToCampaignBoundary(at) : 1e8f;
+}
 
 }  // namespace
 
@@ -462,8 +473,8 @@ void WorldRenderer::Start() {
     }
     Palette* palette = LoadFlightPalette();
     PrimaryBuffer* screen = Buffer::lastPrimary;
-    if (!palette || !screen || screen->Bits() != 8) {
-        debug("WARNING: WorldRenderer: no 8-bit screen: the 3-D world is not drawn\n");
+    if (!palette || !screen || (screen->Bits() != 8 && screen->Bits() != 16)) {
+        debug("WARNING: WorldRenderer: no 8-bit or 16-bit screen: the 3-D world is not drawn\n");
         return;
     }
     const char* folder = FileSettings::Find(kTerrainFolder, false);
@@ -535,17 +546,36 @@ void WorldRenderer::Render() {
     if (!FrameIsSeen()) return;
     RenderManager* manager = Manager();
     const WorldObject* player = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
-    const Campaign* campaign = Campaign::Instance();
-    scene_.SetBoundaryDistance(player && campaign ? campaign->DistanceToCampaignBoundary(player->Position()) : 1e8f);
+    scene_.SetBoundaryDistance(player ? BoundaryDistance(player->Position()) : 1e8f);
     if (!manager || !scene_.Draw(manager->position, manager->orientation)) return;
     PrimaryBuffer* screen = Buffer::lastPrimary;
-    if (!screen || screen->Bits() != 8 || screen->Width() != scene_.Width() || screen->Height() != scene_.Height())
+    if (!screen || (screen->Bits() != 8 && screen->Bits() != 16) || screen->Width() != scene_.Width() ||
+        screen->Height() != scene_.Height())
         return;
+    // The scene draws palette indices; a 16-bit screen takes their colours
+    // in its own format (the palette dimmed at night).
+    const Palette* palette = screen->Bits() == 16 ? LoadFlightPalette() : nullptr;
+    if (screen->Bits() == 16 && !palette) return;
     auto* target = static_cast<uint8_t*>(screen->GetMemoryPtr(true, true));
     if (!target) return;
     const int pitch = screen->Pitch();
-    for (int y = 0; y < scene_.Height(); ++y)
-        std::memcpy(target + size_t(y) * size_t(pitch), scene_.Pixels() + size_t(y) * size_t(scene_.Width()),
-                    size_t(scene_.Width()));
+    if (palette) {
+        ExpandIndices(scene_.Pixels(), scene_.Width(), scene_.Height(), palette->ColorData(screen->Format()), target,
+                      pitch);
+    } else {
+        for (int y = 0; y < scene_.Height(); ++y)
+            std::memcpy(target + size_t(y) * size_t(pitch), scene_.Pixels() + size_t(y) * size_t(scene_.Width()),
+                        size_t(scene_.Width()));
+    }
     screen->Finish();
+}
+
+void WorldRenderer::ExpandIndices(const uint8_t* indices, int width, int height, const uint16_t* colours,
+                                  uint8_t* target, int pitch) {
+    if (!indices || !colours || !target || width <= 0 || height <= 0 || pitch < 2 * width) return;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* from = indices + size_t(y) * size_t(width);
+        auto* row = reinterpret_cast<uint16_t*>(target + size_t(y) * size_t(pitch));
+        for (int x = 0; x < width; ++x) row[x] = colours[from[x]];
+    }
 }

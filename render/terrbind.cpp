@@ -171,8 +171,8 @@ void TerrainPageManager::RepeatTexturePreload() {
     int32_t id = lastHeight + (theatre_.levels - 1) * theatre_.textureStep + 2;
     // The page table may sit where the run starts.
     if (id == theatre_.pageTableId) id += 2;
-    // The run ends before the first page's texture.
-    const int32_t end = theatre_.heightBase + 1 + theatre_.textureStep;
+    // The run ends before the first page's coarsest level id.
+    const int32_t end = theatre_.heightBase + 1 + theatre_.levels * theatre_.textureStep;
     for (; int(repeats_.size()) < kMaxRepeats && id < end && ResSize(id) > 0; id += 2) {
         void* data = ResLoad(id);
         if (!data) {
@@ -279,7 +279,21 @@ void TerrainPageManager::ReleaseLevel(int32_t column, int32_t row, int32_t level
     DropLevel(u, level);
 }
 
+void TerrainPageManager::CheckRef(const Unique& u, int32_t level) const {
+    const int32_t id = u.heightId + theatre_.textureStep;
+    if (!u.texture.data) {
+        debug("Tex id %d already freed from compress pool1\n", id);
+        return;
+    }
+    const uint8_t* decoding = jpegs_ ? jpegs_->DataOf(IndexOf(u) * kMaxLevels + level) : nullptr;
+    if (decoding && decoding != u.texture.data)
+        debug("CheckRef: Serious data mismatch %x %x (id %d, lod %d\n",
+              unsigned(reinterpret_cast<uintptr_t>(decoding)), unsigned(reinterpret_cast<uintptr_t>(u.texture.data)),
+              id, level);
+}
+
 void TerrainPageManager::DropLevel(Unique& u, int32_t level) {
+    if (u.engineLevel[level] || u.decodingLevel[level]) CheckRef(u, level);
     if (u.decodingLevel[level] && jpegs_) jpegs_->RemoveFromQueue(IndexOf(u) * kMaxLevels + level);
     u.decodingLevel[level] = false;
     if (u.engineLevel[level] && scene_) {

@@ -248,8 +248,9 @@ int TerrainPageManager::SetTheatreTerrain(const TheatreTerrain& theatre) {
     queue_ = ResQueue::Create(false, kQueueChunk, kQueueRate);
     if (!queue_) debug("WARNING: SetTheatreTerrain: no load queue for the terrain: pages load at once\n");
     SetTerrainHeights(this);
-    debug("TerrainPageManager: the theatre terrain %s: %d x %d pages of %d units, %s\n", theatre_.archives[0].c_str(),
-          theatre_.columns, theatre_.rows, theatre_.pageSize, table ? "with its page table" : "no page table");
+    debug("TerrainPageManager: the theatre terrain %s: %d x %d pages of %d units, %s, %d of %d texture levels\n",
+          theatre_.archives[0].c_str(), theatre_.columns, theatre_.rows, theatre_.pageSize,
+          table ? "with its page table" : "no page table", levelsInUse_, theatre_.levels);
     return 1;
 }
 
@@ -389,7 +390,7 @@ int32_t TerrainPageManager::TextureId(const Unique& u) const {
 void TerrainPageManager::LoadNow(Held& held, int32_t id, PoolKind pool) {
     if (!ResGetBlock(id) && queue_ && ResBlockSize(id) <= int32_t(pools_[pool].ItemSize())) {
         if (void* item = pools_[pool].Take()) {
-            if (queue_->Add(id, &OnLoaded, &held, item)) {
+            if (queue_->Add(id, CompletionOf(held), &held, item)) {
                 held.item = item;
                 held.queued = true;
                 FinishNow(held, id);
@@ -410,13 +411,21 @@ void TerrainPageManager::Queue(Held& held, int32_t id, PoolKind pool) {
         return;
     }
     void* item = pools_[pool].Take();
-    if (!item || !queue_->Add(id, &OnLoaded, &held, item)) {
+    if (!item || !queue_->Add(id, CompletionOf(held), &held, item)) {
         pools_[pool].Give(item);
         LoadNow(held, id, pool);
         return;
     }
     held.item = item;
     held.queued = true;
+}
+
+void TerrainPageManager::PrepTextDUMMY(int id, void* data, void* user) {
+    Held& held = *static_cast<Held*>(user);
+    if (held.owner && held.owner->debugFlag_)
+        debug("PrepTextDUMMY: Ref count for texture %d is %d 0x%x\n", id, ResRefCount(id),
+              unsigned(reinterpret_cast<uintptr_t>(data)));
+    OnLoaded(id, data, user);
 }
 
 void TerrainPageManager::OnLoaded(int id, void* data, void* user) {
@@ -443,16 +452,29 @@ void TerrainPageManager::Drop(Held& held, int32_t id, PoolKind pool) {
 
 int TerrainPageManager::LoadAreaPages(const WOPosition& player) {
     if (!HasTerrain()) return 0;
+    const uint32_t start = GameClock::RealTime();
     DropWindow();
     PageOf(player, centreColumn_, centreRow_);
     placedAt_ = player;
     windowPlaced_ = true;
-    ForWindow(centreColumn_, centreRow_, [&](int32_t c, int32_t r) { Acquire(c, r, true); });
+    ForWindow(centreColumn_, centreRow_, [&](int32_t c, int32_t r) {
+        Acquire(c, r, true);
+        if (!debugFlag_) return;
+        const Unique& u = UniqueOf(c, r);
+        if (const int32_t id = TextureId(u)) {
+            debug("2LoadAP: Ref count for texture %d is %d\n", id, ResRefCount(id));
+            debug("LoadAP refcount for %d = %d\n", LevelTextureId(u.heightId, levelsInUse_ - 1), u.holders);
+        }
+    });
     AcquireSquares(centreColumn_, centreRow_);
     FlushEngine();
     ++windowLoads_;
+    const int elapsed = int(GameClock::RealTime() - start);
+    loadAreaTime_ += elapsed;
     debug("TerrainPageManager: the window of %d x %d pages around page (%d, %d): %d resident\n", window_, window_,
           centreColumn_, centreRow_, HeldPages());
+    debug("LoadAreaPages:  Time = %d\n", elapsed);
+    debug("LoadAreaPages: Time = %d\n", loadAreaTime_);
     return 0;
 }
 

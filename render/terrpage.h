@@ -138,8 +138,12 @@ public:
     int QueuedLoads() const;
     // The resident pages the window holds (unique pages).
     int HeldPages() const;
-    // How often the whole window was loaded.
+    // How often the whole window was loaded, and the real time (ms) those
+    // loads took together.
     int WindowLoads() const { return windowLoads_; }
+    int LoadAreaTime() const { return loadAreaTime_; }
+    // The debug flag: reference counts logged as textures load.
+    void SetDebugFlag(bool on) { debugFlag_ = on; }
 
     // TerrainHeights, for shell/belowterr.h.
     Fint MaxHeight() const override { return Fint::FromRaw(TheatreMaxHeight() * 256); }
@@ -253,6 +257,13 @@ private:
     void Drop(Held& held, int32_t id, PoolKind pool);
     void GiveBlock(PoolKind pool, void* data);
     static void OnLoaded(int id, void* data, void* user);
+    // A queued compressed texture's completion: the page's levels that are
+    // wanted are prepared from it at the next flush.
+    static void PrepTextDUMMY(int id, void* data, void* user);
+    using Completion = void (*)(int id, void* data, void* user);
+    static Completion CompletionOf(const Held& held) {
+        return held.unique && &held == &held.unique->texture ? &PrepTextDUMMY : &OnLoaded;
+    }
     // Every page of the window (and every pending release) let go.
     void DropWindow();
     void Predict(const WOPosition& player, int timeFactor);
@@ -272,6 +283,9 @@ private:
     void AcquireLevel(int32_t column, int32_t row, int32_t level);
     void ReleaseLevel(int32_t column, int32_t row, int32_t level);
     void DropLevel(Unique& u, int32_t level);
+    // A level going checks the compressed texture it came from: still held,
+    // and the data the JPEG queue decodes for it.
+    void CheckRef(const Unique& u, int32_t level) const;
     void AcquireSquares(int32_t centreColumn, int32_t centreRow);
     void ReleaseSquares(int32_t centreColumn, int32_t centreRow);
     void MoveSquares(int32_t oldColumn, int32_t oldRow, int32_t newColumn, int32_t newRow);
@@ -307,6 +321,8 @@ private:
     int32_t centreColumn_ = 0, centreRow_ = 0;
     WOPosition placedAt_;
     int windowLoads_ = 0;
+    int loadAreaTime_ = 0;
+    bool debugFlag_ = false;
     // The binding.
     EngineSystem* engine_ = nullptr;
     TerrainScene* scene_ = nullptr;

@@ -151,6 +151,12 @@ bool JpegQueue::Add(const uint8_t* data, size_t size, uint8_t* destination, int 
     return AddSource(source);
 }
 
+const uint8_t* JpegQueue::DataOf(int32_t index) const {
+    for (const Source& s : waiting_)
+        if (s.indexCallback && s.index == index) return s.data;
+    return nullptr;
+}
+
 bool JpegQueue::RemoveFromQueue(int32_t index) {
     const size_t before = waiting_.size();
     std::erase_if(waiting_, [index](const Source& s) { return s.indexCallback && s.index == index; });

@@ -57,6 +57,9 @@ public:
     // Drops every waiting source of that index without its completion; false
     // when none waits.
     bool RemoveFromQueue(int32_t index);
+    // The compressed data a waiting source of that index decodes; null when
+    // none waits.
+    const uint8_t* DataOf(int32_t index) const;
     int Pending() const { return static_cast<int>(waiting_.size()); }
 
 private:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/theatdesc.h"
 #include "engine/material.h"
 #include "engine/system.h"
 #include "engine/terrfile.h"
@@ -268,6 +269,96 @@ TEST_F(TwoLevels, TheSquareAroundTheCentreShowsTheFinestLevel) {
     EXPECT_EQ(pages_.EngineTextures(1), 0);
     EXPECT_EQ(pages_.PoolInUse(TerrainPageManager::kLevelPool0), 0u);
     EXPECT_EQ(pages_.PoolInUse(TerrainPageManager::PoolKind(TerrainPageManager::kLevelPool0 + 1)), 0u);
+}
+
+// The window's load logs its real time, this load's and all loads'
+// together; with the debug flag every texture's reference counts, and a
+// queued texture's completion its own.
+TEST_F(TerrainBinding, AWindowLoadLogsItsTimeAndWithTheDebugFlagTheTextures) {
+    ASSERT_TRUE(pages_.InitScene(engine_, scene_, nullptr, &palette_));
+    {
+        vextest::LogCapture log;
+        pages_.LoadAreaPages(Page(20, 7));
+        pages_.LoadAreaPages(Page(4, 4));
+        EXPECT_EQ(log.With("LoadAreaPages:  Time = ").size(), 2u);
+        EXPECT_EQ(log.With("LoadAreaPages: Time = ").size(), 2u);
+        EXPECT_GE(pages_.LoadAreaTime(), 0);
+        EXPECT_TRUE(log.With("LoadAP").empty());
+        EXPECT_TRUE(log.With("2LoadAP").empty());
+    }
+    vextest::LogCapture log;
+    pages_.SetDebugFlag(true);
+    pages_.LoadAreaPages(Page(20, 7));
+    int land = 0;
+    for (int32_t r = 1; r < 13; ++r)
+        for (int32_t c = 14; c < 26; ++c) land += !Water(Unique(c, r));
+    EXPECT_EQ(log.With("2LoadAP: Ref count for texture ").size(), size_t(land));
+    EXPECT_EQ(log.With("LoadAP refcount for ").size(), size_t(land));
+    // A strip queued by a move completes through the texture's own step.
+    const WOPosition moved = Page(21, 7);
+    for (int i = 0; i < 40; ++i) pages_.UpdateAt(60, &moved, 1);
+    pages_.FinishLoads();
+    EXPECT_FALSE(log.With("PrepTextDUMMY: Ref count for texture ").empty());
+    // Levels released in order find the data they came from.
+    EXPECT_TRUE(pages_.ClearScene());
+    EXPECT_TRUE(log.With("CheckRef").empty());
+    EXPECT_TRUE(log.With("already freed").empty());
+    EXPECT_TRUE(log.With("ERROR").empty());
+}
+
+// The data set's theatre terrain: two texture levels, the repeated water
+// after the last page's texture; around the carrier (page (2, 1)) the
+// finer square holds only sea, from page (0, 1) it reaches the hills in the
+// far south-east across the grid's wrap.
+class DataSetPages : public restest::Fixture {
+protected:
+    void SetUp() override {
+        restest::Fixture::SetUp();
+        data_ = std::make_unique<vextest::ScopedEnv>("VEXDATA", vextest::DataSet());
+        detail_ = SystemSettings::TerrainDetail();
+        SystemSettings::SetTerrainDetail(2);
+        TerrainPageManager::SetPhysicalMemory(64ull << 20);
+        ASSERT_EQ(EngineSystemCreate(&engine_), kStatusOk);
+        ASSERT_EQ(TerrainSceneCreate(engine_, &scene_), kStatusOk);
+    }
+    void TearDown() override {
+        pages_.UnbindScene();
+        TerrainSceneDestroy(scene_);
+        EngineSystemDestroy(engine_);
+        pages_.RemoveTerrain();
+        TerrainPageManager::SetPhysicalMemory(0);
+        SystemSettings::SetTerrainDetail(detail_);
+        data_.reset();
+        restest::Fixture::TearDown();
+    }
+    std::unique_ptr<vextest::ScopedEnv> data_;
+    int detail_ = 0;
+    TerrainPageManager pages_;
+    Palette palette_{256};
+    EngineSystem* engine_ = nullptr;
+    TerrainScene* scene_ = nullptr;
+};
+
+TEST_F(DataSetPages, TheCarriersSquareShowsTheFinerLevelOfTheHills) {
+    vextest::LogCapture log;
+    const TheatreDesc description(4096, 40, 40);
+    ASSERT_EQ(pages_.SetTheatreTerrain(description.Terrain()), 1);
+    EXPECT_EQ(pages_.LevelsInUse(), 2);
+    EXPECT_EQ(pages_.LevelSide(0), 128);
+    EXPECT_EQ(pages_.LevelSide(1), 32);
+    ASSERT_TRUE(pages_.InitScene(engine_, scene_, nullptr, &palette_));
+    EXPECT_EQ(pages_.RepeatTextures(), 1);
+    EXPECT_NE(pages_.OceanTextureId(), 0);
+    pages_.LoadAreaPages(WOPosition(Fint(30000.0), Fint(12000.0), Fint(20.0)));
+    EXPECT_EQ(pages_.EngineTextures(0), 0);
+    EXPECT_GT(pages_.EngineTextures(1), 0);
+    pages_.LoadAreaPages(WOPosition(Fint(5000.0), Fint(12000.0), Fint(20.0)));
+    EXPECT_GT(pages_.EngineTextures(0), 0);
+    EXPECT_GT(pages_.EngineTextures(1), pages_.EngineTextures(0));
+    EXPECT_GT(pages_.PoolInUse(TerrainPageManager::kLevelPool0), 0u);
+    EXPECT_TRUE(pages_.ClearScene());
+    EXPECT_EQ(pages_.PoolInUse(TerrainPageManager::kLevelPool0), 0u);
+    EXPECT_TRUE(log.With("ERROR").empty());
 }
 
 }  // namespace

@@ -42,9 +42,9 @@ std::vector<uint8_t> PictureJpeg(const std::vector<uint8_t>& indices) {
 }
 
 // Every page unique: a height block (k, 0, n x n samples) per page, row by
-// row, the page table (maximum sample, 0) and the repeated open-water
-// texture after them; the texture level a colour JPEG of the page's
-// picture, or a placeholder block on open sea.
+// row, and the page table (maximum sample, 0) after them; the compressed
+// texture a colour JPEG of the page's picture, or a placeholder block on
+// open sea; the repeated open-water texture where the levels put it.
 bool BuildTheatre(vextools::Context& context, const terrwriter::WorldSpec& spec) {
     const int n = spec.samples, step = n - 1, pages = spec.columns * spec.rows;
     int k = 0;
@@ -86,7 +86,14 @@ bool BuildTheatre(vextools::Context& context, const terrwriter::WorldSpec& spec)
     }
     nob::Blob repeat;
     repeat.Append(water.data(), water.size());
-    heights.Add(ResTypeCode("JPEG"), repeat);
+    // Where the page manager looks for the run: after the page table with
+    // one level, after the last page's texture with more.
+    nob::Archive& run = theatreterrain::kTextureLevels == 1 ? heights : textures;
+    if (run.Add(ResTypeCode("JPEG"), repeat) != theatreterrain::FirstRepeatTexture(pages)) {
+        debug("ERROR: the theatre terrain's repeated texture is not where the page manager looks for it\n");
+        context.output.Fail();
+        return false;
+    }
     return vexdata::WriteArchive(context, heights, theatreterrain::kHeightArchive) &&
            vexdata::WriteArchive(context, textures, theatreterrain::kTextureArchive);
 }
