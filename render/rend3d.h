@@ -1,8 +1,9 @@
 // The world renderer (kind 3): the 3-D scene of the flight. It owns the
 // scene graph, the one wrapper of the 3-D engine, which the other renderers
-// reach through the render manager. First form: at Start the scene is set
-// up over the data set's flight terrain for an 8-bit screen; every Render
-// draws terrain and sky from the camera into the screen.
+// reach through the render manager. At Start the scene is set up over the
+// data set's flight terrain; every Render draws terrain, sky and objects
+// from the camera into the screen: as they are on an 8-bit screen, through
+// the flight palette's colours on a 16-bit one.
 #pragma once
 
 #include "render/objview.h"
@@ -31,6 +32,11 @@ public:
     void Pause(int flag) override { paused_ = flag != 0; }
     void Hook2(uint32_t, uint32_t) override {}
     void Hook1(uint32_t) override {}
+
+    // Rows of palette indices written as the 16-bit colours of a table of
+    // 256 into a target of that pitch (bytes).
+    static void ExpandIndices(const uint8_t* indices, int width, int height, const uint16_t* colours, uint8_t* target,
+                              int pitch);
 
 private:
     SceneGraph scene_;

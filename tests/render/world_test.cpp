@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -31,6 +32,7 @@
 #include "render/cloud.h"
 #include "render/modelres.h"
 #include "render/objview.h"
+#include "render/rend3d.h"
 #include "render/scene.h"
 #include "render/terrpage.h"
 #include "tests/render/catmodels.h"
@@ -131,6 +133,36 @@ TEST_F(WorldScene, TheHillsByDay) {
     ASSERT_TRUE(Draw(120000.0, 20000.0, 1500.0, -10.0, -12.0));
     EXPECT_GT(scene_.TerrainTriangles(), 100u);
     ExpectNearKeptFrame("day.bmp", Reduced(scene_.Pixels(), *palette_));
+}
+
+// On a 16-bit screen the same frame shows in the screen's colours: each
+// pixel its index's palette colour in 5-6-5 (or 5-5-5), the pitch's
+// padding left as it was.
+TEST_F(WorldScene, TheHillsOnA16BitScreen) {
+    ASSERT_TRUE(Prepare(false));
+    ASSERT_TRUE(Draw(120000.0, 20000.0, 1500.0, -10.0, -12.0));
+    for (const int format : {kFormat565, kFormat555}) {
+        const int pitch = 2 * kWidth + 8;
+        std::vector<uint8_t> screen(size_t(pitch) * kHeight, 0xA5);
+        WorldRenderer::ExpandIndices(scene_.Pixels(), kWidth, kHeight, palette_->ColorData(format), screen.data(),
+                                     pitch);
+        int wrong = 0;
+        std::set<uint16_t> colours;
+        for (int y = 0; y < kHeight; ++y) {
+            const uint8_t* row = screen.data() + size_t(y) * pitch;
+            for (int x = 0; x < kWidth; ++x) {
+                uint16_t pixel;
+                std::memcpy(&pixel, row + 2 * x, 2);
+                colours.insert(pixel);
+                const PaletteEntry want = palette_->GetEntry(scene_.Pixels()[size_t(y) * kWidth + x]);
+                const PaletteEntry got = UnpackPixel(format, pixel);
+                wrong += std::abs(got.r - want.r) > 8 || std::abs(got.g - want.g) > 8 || std::abs(got.b - want.b) > 8;
+            }
+            for (int x = 2 * kWidth; x < pitch; ++x) wrong += row[x] != 0xA5;
+        }
+        EXPECT_EQ(wrong, 0) << format;
+        EXPECT_GT(colours.size(), 8u) << format;
+    }
 }
 
 TEST_F(WorldScene, TheSeaAtNight) {
