@@ -1,7 +1,8 @@
 // The height query on resident pages, and 1024 x 768 software frames of
-// the flight terrain alone and with the data set's carrier group and
-// aircraft models, beside a memcpy of its 786,432 pixels and the scalar
-// textured span loop over them, in the same run.
+// the theatre's pages (the data set's, two texture levels) alone and with
+// the data set's carrier group and aircraft models, beside a memcpy of its
+// 786,432 pixels and the scalar textured span loop over them, in the same
+// run.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -149,14 +150,20 @@ void BM_PageManagerUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_PageManagerUpdate)->Unit(benchmark::kMicrosecond);
 
+// The flight's scene over the data set's theatre pages (VEX_DATA_SET: the
+// tests' data set), their window loaded around the camera before the
+// frames, as the flight has it.
 struct Frame {
     TempDir dir;
     std::string folder;
     std::unique_ptr<Palette> palette;
+    bool resources = false;
+    // The pages outlive the scene bound to them.
+    TerrainPageManager pages;
     SceneGraph scene;
     bool ready = false;
 
-    Frame() {
+    explicit Frame(const double at[3]) {
         std::ifstream in(VEX_SOURCE_DIR "/data/terrain/flight.txt");
         std::stringstream text;
         text << in.rdbuf();
@@ -169,19 +176,30 @@ struct Frame {
         std::vector<uint8_t> raw;
         for (const terrwriter::Colour& c : terrwriter::WorldPalette()) raw.insert(raw.end(), {c.r, c.g, c.b, c.flags});
         palette.reset(Palette::FromBinary(raw.data(), 256, kFormatRGB));
+        resources = ResInit(timeGetTime, false, 0x4000, 200000);
+        setenv("VEXDATA", VEX_DATA_SET, 1);
+        const TheatreDesc theatre;
+        if (!resources || pages.SetTheatreTerrain(theatre.Terrain()) != 1) return;
         SceneTerrain terrain;
         terrain.folder = folder.c_str();
         terrain.descriptor = "world.ter";
         terrain.columns = spec.columns;
         terrain.defaultHeightId = 1000;
         terrain.textureLevels = 3;
+        terrain.pages = &pages;
+        terrain.texturePalette = palette.get();
         terrain.farDistance = 20000.0f;
-        const TheatreDesc theatre;
         SceneSky sky;
         sky.skyBand = theatre.SkyBand(false);
         sky.hazeBand = theatre.HazeBand(false);
         sky.nearFog = 10240.0f, sky.farFog = 20480.0f;
         ready = scene.Setup(kWidth, kHeight, *palette, terrain, sky);
+        if (ready) pages.LoadAreaPages(WOPosition(Fint(at[0]), Fint(at[1]), Fint(at[2])));
+    }
+    ~Frame() {
+        scene.Release();
+        pages.RemoveTerrain();
+        if (resources) ResTerm();
     }
 };
 
@@ -201,15 +219,16 @@ void DrawFrames(benchmark::State& state, Frame& frame, const double at[3], float
 }
 
 void BM_SoftwareTerrainFrame(benchmark::State& state) {
-    Frame frame;
+    // Over the hills, looking down at them.
+    const double at[3] = {120000.0, 20000.0, 1500.0};
+    Frame frame(at);
     if (!frame.ready) {
         state.SkipWithError("no scene");
         return;
     }
-    // Over the hills, looking down at them.
-    const double at[3] = {120000.0, 20000.0, 1500.0};
     DrawFrames(state, frame, at, -10.0f, -12.0f);
     state.counters["triangles"] = double(frame.scene.TerrainTriangles());
+    state.counters["finest"] = double(frame.pages.EngineTextures(0));
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 BENCHMARK(BM_SoftwareTerrainFrame)->Unit(benchmark::kMillisecond);
@@ -217,8 +236,10 @@ BENCHMARK(BM_SoftwareTerrainFrame)->Unit(benchmark::kMillisecond);
 // The same frame over the sea at the carrier: the carrier, its two escorts
 // and three aircraft drawn as the flight's model renderers draw them.
 void BM_SoftwareTerrainAndModelsFrame(benchmark::State& state) {
-    Frame frame;
-    if (!frame.ready || !ResInit(timeGetTime, false, 0x4000, 200000)) {
+    // Behind the carrier's stern and above its deck, looking along it.
+    const double at[3] = {29975.0, 11700.0, 70.0};
+    Frame frame(at);
+    if (!frame.ready) {
         state.SkipWithError("no scene");
         return;
     }
@@ -226,7 +247,6 @@ void BM_SoftwareTerrainAndModelsFrame(benchmark::State& state) {
     std::string error;
     if (!catmodels::Mount(VEX_SOURCE_DIR, frame.dir.path(), &ids, &error)) {
         state.SkipWithError(error.c_str());
-        ResTerm();
         return;
     }
     ObjectView view;
@@ -251,15 +271,12 @@ void BM_SoftwareTerrainAndModelsFrame(benchmark::State& state) {
         view.PlaceNode(handle->node, position, m);
         view.ShowNode(handle->node, true);
     }
-    // Behind the carrier's stern and above its deck, looking along it.
-    const double at[3] = {29975.0, 11700.0, 70.0};
     DrawFrames(state, frame, at, 90.0f, -8.0f);
     state.counters["models"] = double(view.NodeCount());
     state.counters["triangles"] = double(frame.scene.TerrainTriangles());
     state.SetItemsProcessed(state.iterations() * kPixels);
     for (ModelHandle* h : handles) ReleaseModelHandle(h, true);
     view.Stop();
-    ResTerm();
 }
 BENCHMARK(BM_SoftwareTerrainAndModelsFrame)->Unit(benchmark::kMillisecond);
 
