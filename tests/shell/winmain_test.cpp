@@ -585,6 +585,28 @@ TEST_F(ProcessTest, TheListedFramesOfTheFlightShowTheWorld) {
     EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
 }
 
+// A 16-bit flight (resolution 3 on a 3-D device) shows the world too: its
+// shots are 16-bit frames of sky, sea and deck.
+TEST_F(ProcessTest, AFlightOnA16BitScreenShowsTheWorld) {
+    vextest::WriteFile(run.file("vexsettings.ini"), "[System]\nFlightScreenResolution=3\nDirect3DDevice=Hardware\n");
+    const vextest::ChildResult result = FlyCircuit("400", "30,350");
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0) << Log();
+    int shots = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(run.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("vex", 0) != 0 || entry.path().extension() != ".bmp") continue;
+        ++shots;
+        const std::string bytes = vextest::ReadFile(entry.path().string());
+        ASSERT_GT(bytes.size(), 30u);
+        EXPECT_EQ(uint8_t(bytes[28]), 16) << name;
+        EXPECT_GT(BmpColours(bytes).size(), 4u) << name;
+    }
+    EXPECT_EQ(shots, 2) << Log();
+    EXPECT_TRUE(Logged("STATUS: WorldRenderer: the 3-D world at 640 x 480")) << Log();
+    EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
+}
+
 TEST_F(ProcessTest, RestartCodeStartsTheFrontEndAtScreenOne) {
     script = "2,0";
     const vextest::ChildResult result = RunWinMain();
