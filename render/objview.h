@@ -12,6 +12,7 @@ struct Material;
 struct Matrix44;
 struct ModelRecord;
 struct SceneNode;
+struct WakeRow;
 
 class ObjectScene {
 public:
@@ -61,12 +62,26 @@ public:
     virtual void SetParticleMaterials(void* smoke, Material** materials, int count, bool keepKey) = 0;
     virtual void ReleaseParticleSystem(void* smoke) = 0;
 
+    // A ship's wake strip, drawn with its own engine material made from the
+    // description (null on failure). The rows queued (a head row at the
+    // stern, then the segments' rows, newest first) are drawn in the next
+    // frame drawn only.
+    virtual void* CreateWake(const Material& description) {
+        (void)description;
+        return nullptr;
+    }
+    virtual void QueueWake(void* wake, const WakeRow* head, const WakeRow* rows, int count) {
+        (void)wake, (void)head, (void)rows, (void)count;
+    }
+    virtual void ReleaseWake(void* wake) { (void)wake; }
+
     virtual bool NightMode() const = 0;
     // The flight is drawn by the software path on an 8-bit screen.
     virtual bool SoftwareMode() const = 0;
 };
 
 struct EngineSystem;
+struct RenderContext;
 struct TerrainScene;
 class WorldObject;
 
@@ -86,9 +101,14 @@ public:
     void Start(EngineSystem* engine, TerrainScene* scene, bool night, bool software);
     void Stop();
     bool Started() const { return scene_ != nullptr; }
-    // Every listed object's renderer steps (flag 0).
+    // Every listed object's renderer steps (flag 0); what they queue for
+    // the frame is built by BuildFrameNodes.
     void UpdateObjects();
     int NodeCount() const;
+    int WakeCount() const;
+    // The scene graph's frame hook (user: the view): builds the queued
+    // wakes for the camera and puts them on the frame's node list.
+    static void BuildFrameNodes(void* user, RenderContext* context, TerrainScene* scene, SceneNode* camera);
 
     Material* PrepareMaterial(const Material& description) override;
     void ReleaseMaterial(Material* material) override;
@@ -111,6 +131,9 @@ public:
     void SetParticleDrift(void* smoke, float x, float y, float z) override;
     void SetParticleMaterials(void* smoke, Material** materials, int count, bool keepKey) override;
     void ReleaseParticleSystem(void* smoke) override;
+    void* CreateWake(const Material& description) override;
+    void QueueWake(void* wake, const WakeRow* head, const WakeRow* rows, int count) override;
+    void ReleaseWake(void* wake) override;
     bool NightMode() const override { return night_; }
     bool SoftwareMode() const override { return software_; }
 
