@@ -11,9 +11,12 @@
 
 #include "engine/model.h"
 #include "outside/lobbykit/lobbykit.h"
+#include "engine/matrix.h"
+#include "render/modelhard.h"
 #include "render/modelres.h"
 #include "render/objview.h"
 #include "render/renderobj.h"
+#include "shell/gameclock.h"
 #include "shell/matrix.h"
 #include "world/objman.h"
 #include "world/wobject.h"
@@ -189,6 +192,7 @@ void ModelViewer::Update(float seconds) {
     if (!handle_ || !handle_->node || released_ || !scene) return;
     const WorldObject* player = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
     if (player) Place(*player);
+    AnimateParts();
     if (std::fabs(distanceRate_) >= 0.0001f) {
         distance_ += distanceRate_ * seconds;
         if (distance_ > distanceMax_ || distance_ < distanceMin_) distanceRate_ = -distanceRate_;
@@ -196,6 +200,30 @@ void ModelViewer::Update(float seconds) {
     pitch_ += pitchRate_ * seconds;
     yaw_ += yawRate_ * seconds;
     roll_ += rollRate_ * seconds;
+}
+
+void ModelViewer::AnimateParts() {
+    ModelRecord* m = handle_->model;
+    ObjectScene* scene = modelres::Scene();
+    if (!m || m->parts.isNull() || m->partCount == 0 || m->tree.isNull() || !scene) return;
+    ModelPart* parts = m->parts.get();
+    if (m->partCount > 0) {
+        int count = 0;
+        const PartCode* names = PropRenderer::Names(&count);
+        HierarchicalRenderer::PrepareTable(parts, &m->partCount, names, count);
+    }
+    const bool folded = GameClock::GameTime() > PropRenderer::kFoldDelayMs;
+    const double t = GameClock::RealSeconds();
+    const float offset[3] = {0, 0, 0};
+    for (int32_t i = 0; i < -m->partCount; ++i) {
+        const ModelPart& p = parts[i];
+        if (p.kind == 255) continue;
+        const char* name = p.name.get();
+        const float angle = p.kind == 2 || !name ? 0.0f : PropRenderer::SpunAngle(uint8_t(name[0]), p.maxAngle, t, folded);
+        Matrix44 matrix;
+        HierarchicalRenderer::PartMatrix(p, angle, true, offset, &matrix);
+        scene->SetPartTransform(handle_->node, i, matrix);
+    }
 }
 
 void ModelViewer::Place(const WorldObject& player) {

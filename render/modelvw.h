@@ -40,6 +40,9 @@ private:
     void ReleaseCurrent();
     // Distance units ahead of the player's aircraft, turned by the angles.
     void Place(const WorldObject& player);
+    // The model's parts turn as a propeller renderer's do; folding wings
+    // fold once the game is 5 s old.
+    void AnimateParts();
     void Reset();
     // The detail switch distances of the current model's levels.
     int LevelCount() const;
