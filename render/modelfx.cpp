@@ -198,6 +198,20 @@ void DebrisRenderer::CreateInstance() {
         }
         pieces_.push_back(piece);
     }
+    // The smoke cloud: a geometry of its own, since growing it scales it.
+    if (ModelRecord* cloud = Fx().clouds.First(); scene && cloud) {
+        cloud_ = NewModelHandle();
+        if (AcquireModel(cloud_, cloud) && scene->OwnGeometry(cloud_->node, *cloud)) {
+            cloud_->state = ModelHandle::kReady;
+            Place(scene, cloud_->node, *owner_);
+            scene->SetNodeUser(cloud_->node, owner_);
+            scene->ShowNode(cloud_->node, active_ != 0);
+        } else {
+            cloud_->model = nullptr;
+            ReleaseModelHandle(cloud_, false);
+            cloud_ = nullptr;
+        }
+    }
     particles_ = std::rand() % 200 + 100;
     growth_ = Fraction() * 10.0f + 40.0f;
     expired_ = 0;
@@ -228,6 +242,7 @@ void DebrisRenderer::Update(int) {
         }
     }
     if (particles_ > 0) {
+        if (scene && cloud_ && cloud_->node) scene->ScaleGeometry(cloud_->node, std::max(dt * growth_, 1.001f));
         growth_ = std::max(growth_ / 2, 1.1f);
         particles_ = std::max(0, particles_ - int((Fraction() * 30.0f + 40.0f) * dt));
     }
@@ -240,6 +255,7 @@ void DebrisRenderer::SetActive(bool active) {
     if (!scene || !Shown()) return;
     for (Piece& piece : pieces_)
         if (piece.handle && piece.handle->node) scene->ShowNode(piece.handle->node, active);
+    if (cloud_ && cloud_->node) scene->ShowNode(cloud_->node, active);
 }
 
 void DebrisRenderer::ReleaseInstance() {
@@ -249,6 +265,11 @@ void DebrisRenderer::ReleaseInstance() {
         ReleaseModelHandle(piece.handle, false);
     }
     pieces_.clear();
+    if (cloud_) {
+        cloud_->model = nullptr;  // the class's cloud stays loaded; its copy goes with the node
+        ReleaseModelHandle(cloud_, false);
+        cloud_ = nullptr;
+    }
     made_ = false;
 }
 

@@ -99,8 +99,9 @@ public:
 
 // Wreckage: 5 to 14 pieces of list 61009 flung from the object, falling
 // and spinning until each expires (within 4 s); the object goes with the
-// last piece or once out of range. The smoke cloud's particle count is
-// kept, its cloud not drawn yet.
+// last piece or once out of range. The smoke cloud is a copy of list
+// 61007's first model of its own, grown while its particle count lasts
+// (the count is kept; no particle moves).
 class DebrisRenderer : public RenderObject {
 public:
     static constexpr int kPieceList = 61009, kPieceModels = 5, kCloudList = 61007;
@@ -127,12 +128,14 @@ public:
     static void FreeDefaults();
 
     const std::vector<Piece>& Pieces() const { return pieces_; }
+    const ModelHandle* Cloud() const { return cloud_; }
     int Expired() const { return expired_; }
     int Particles() const { return particles_; }
     float CloudGrowth() const { return growth_; }
 
 private:
     std::vector<Piece> pieces_;
+    ModelHandle* cloud_ = nullptr;
     int expired_ = 0;
     int particles_ = 0;
     float growth_ = 0;

@@ -51,6 +51,8 @@ struct ObjectView::Impl {
     // Wake strips with their engine materials, and the rows queued for
     // the next frame drawn (the head row first).
     std::map<SceneNode*, Material*> wakes;
+    // The geometry copies nodes draw alone.
+    std::map<SceneNode*, GeometryModel*> owned;
     std::vector<std::pair<SceneNode*, std::vector<WakeRow>>> queued;
     RenderedObjects objects;
     WOD* database = nullptr;
@@ -99,6 +101,8 @@ void ObjectView::Stop() {
         NodeRelease(node);
     }
     impl_->nodes.clear();
+    for (auto& [node, copy] : impl_->owned) ModelFree(copy);
+    impl_->owned.clear();
     impl_->shadows.clear();
     for (Material* m : impl_->materials) MaterialFree(m);
     impl_->materials.clear();
@@ -220,6 +224,29 @@ void ObjectView::ReleaseNode(SceneNode* node) {
     if (!impl_->nodes.erase(node)) return;
     if (impl_->shadows.erase(node)) GroundQuadFree(node);
     NodeRelease(node);
+    if (auto found = impl_->owned.find(node); found != impl_->owned.end()) {
+        ModelFree(found->second);
+        impl_->owned.erase(found);
+    }
+}
+
+bool ObjectView::OwnGeometry(SceneNode* node, const ModelRecord& model) {
+    auto found = impl_->nodes.find(node);
+    if (found == impl_->nodes.end() || model.tree.isNull() || impl_->owned.count(node)) return false;
+    GeometryModel* copy = ModelCopy(model.tree.get());
+    if (!copy) return false;
+    if (NodeSetModel(node, copy) != kStatusOk) {
+        ModelFree(copy);
+        NodeSetModel(node, model.tree.get());
+        return false;
+    }
+    impl_->owned[node] = copy;
+    NodeSetMaterialList(node, int32_t(found->second.size()), found->second.data());
+    return true;
+}
+
+void ObjectView::ScaleGeometry(SceneNode* node, float factor) {
+    if (impl_->owned.count(node)) NodeScaleGeometry(node, factor);
 }
 
 void ObjectView::ShowNode(SceneNode* node, bool shown) {

@@ -45,6 +45,16 @@ public:
         (void)node, (void)part, (void)m;
     }
 
+    // A copy of the model's geometry for this node alone, which scaling may
+    // grow without touching other nodes (a smoke cloud); false when none can
+    // be made. The copy goes with the node.
+    virtual bool OwnGeometry(SceneNode* node, const ModelRecord& model) {
+        (void)node, (void)model;
+        return false;
+    }
+    // Scales a node's own geometry about its centre (nothing without one).
+    virtual void ScaleGeometry(SceneNode* node, float factor) { (void)node, (void)factor; }
+
     // The ground shadow of a node, drawn with a material.
     virtual bool AttachShadow(SceneNode* node, Material* material) = 0;
     virtual bool HasShadow(SceneNode* node) const = 0;
@@ -120,6 +130,8 @@ public:
     void SetNodeUser(SceneNode* node, void* user) override;
     void SetPartTransform(SceneNode* node, int part, const Matrix44& m) override;
     void SetNodeMaterials(SceneNode* node, Material** materials, int count) override;
+    bool OwnGeometry(SceneNode* node, const ModelRecord& model) override;
+    void ScaleGeometry(SceneNode* node, float factor) override;
     bool AttachShadow(SceneNode* node, Material* material) override;
     bool HasShadow(SceneNode* node) const override;
     void SetShadowSize(SceneNode* node, float length, float width) override;

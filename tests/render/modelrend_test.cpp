@@ -622,6 +622,37 @@ TEST_F(ModelRendererTest, RampsAndBridges) {
     EXPECT_EQ(scene.nodes, nodes);
 }
 
+// Debris' smoke cloud is list 61007's model on a geometry of its own, grown
+// every frame while its particle count lasts, at least by 1.001; at 0 it
+// keeps its last size.
+TEST_F(ModelRendererTest, TheDebrisCloudGrowsWhileItsParticlesLast) {
+    std::srand(7);
+    GameClock::SetGameTime(1000);
+    const int before = scene.nodes;
+    WorldObject* o = MakeAt(kDebris, 10, 20, 300);
+    auto* r = static_cast<DebrisRenderer*>(o->Renderer());
+    r->Update(0);
+    ASSERT_NE(r->Cloud(), nullptr);
+    ASSERT_NE(r->Cloud()->node, nullptr);
+    const objscenetest::NodeState& cloud = scene.states[r->Cloud()->node];
+    EXPECT_TRUE(cloud.ownGeometry);
+    EXPECT_EQ(cloud.model, r->Cloud()->model);
+    EXPECT_EQ(ResIdOf(cloud.model), Id("smokeheavy"));
+    EXPECT_DOUBLE_EQ(cloud.position[2], 300.0);
+    float last = cloud.scale;
+    for (uint32_t t = 1033; r->Particles() > 0 && t < 60000; t += 33) {
+        GameClock::SetGameTime(t);
+        r->Update(0);
+        if (!r->Cloud()) break;
+        EXPECT_GE(cloud.scale, last * 1.001f - 1e-6f) << t;
+        last = cloud.scale;
+    }
+    EXPECT_GT(last, 1.0f);
+    r->ReleaseInstance();
+    EXPECT_EQ(r->Cloud(), nullptr);
+    EXPECT_EQ(scene.nodes, before) << "the cloud's node went too";
+}
+
 // Debris flies in 5 to 14 falling pieces; each expired piece is counted
 // once, and the object goes on the frame its last piece expires.
 TEST_F(ModelRendererTest, DebrisEndsWithItsLastPiece) {

@@ -26,6 +26,8 @@ struct NodeState {
     float shadowLength = 0, shadowWidth = 0;
     bool shadowOnGround = false;
     Material* frame = nullptr;  // the material drawn in place of the model's
+    bool ownGeometry = false;
+    float scale = 1.0f;  // the own geometry's, grown so far
 };
 
 struct SmokeState {
@@ -79,6 +81,13 @@ public:
     void SetPartTransform(SceneNode* node, int part, const Matrix44& m) override { partTransforms[node][part] = m; }
     void SetNodeMaterials(SceneNode* node, Material** list, int count) override {
         states[node].frame = count > 0 ? list[0] : nullptr;
+    }
+    bool OwnGeometry(SceneNode* node, const ModelRecord&) override {
+        states[node].ownGeometry = true;
+        return true;
+    }
+    void ScaleGeometry(SceneNode* node, float factor) override {
+        if (states[node].ownGeometry) states[node].scale *= factor;
     }
     bool AttachShadow(SceneNode* node, Material* material) override {
         states[node].shadow = true;

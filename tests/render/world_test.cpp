@@ -322,6 +322,46 @@ TEST_F(ObjectsScene, TheVexsGearAndSurfacesMoveOnScreen) {
     mounted.push_back(dir_.path() + "/objmodels.nob");
 }
 
+// A smoke cloud grows on a geometry of its own: scaling it leaves the
+// shared model, and another node drawing it, as they were.
+TEST_F(ObjectsScene, ACloudGrowsOnAGeometryOfItsOwn) {
+    ASSERT_TRUE(Prepare(false));
+    std::map<std::string, uint32_t> ids;
+    std::string error;
+    ASSERT_TRUE(catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error)) << error;
+    {
+        ObjectView view;
+        view.Start(scene_.Engine(), scene_.Terrain(), false, true);
+        ModelRecord* record = LoadModel(int(ids["debrissmoke"]), true, true);
+        ModelRecord* again = LoadModel(int(ids["debrissmoke"]), true, true);
+        ASSERT_TRUE(record && again == record);
+        ModelHandle* cloud = NewModelHandle();
+        ModelHandle* other = NewModelHandle();
+        ASSERT_TRUE(AcquireModel(cloud, record) && AcquireModel(other, again));
+        const float shared = record->tree.get()->boxMax.x;
+        ASSERT_TRUE(view.OwnGeometry(cloud->node, *record));
+        EXPECT_FALSE(view.OwnGeometry(cloud->node, *record)) << "once";
+        const double at[3] = {30000.0, 12100.0, 40.0}, beside[3] = {30030.0, 12100.0, 40.0};
+        view.PlaceNode(cloud->node, at, Mat3x3{});
+        view.PlaceNode(other->node, beside, Mat3x3{});
+        view.ShowNode(cloud->node, true);
+        view.ShowNode(other->node, true);
+        auto frame = [&] {
+            EXPECT_TRUE(Draw(30015.0, 12000.0, 40.0, 90.0, 0.0));
+            return std::vector<uint8_t>(scene_.Pixels(), scene_.Pixels() + kWidth * kHeight);
+        };
+        const std::vector<uint8_t> small = frame();
+        view.ScaleGeometry(cloud->node, 3.0f);
+        view.ScaleGeometry(other->node, 3.0f);  // no geometry of its own: nothing
+        EXPECT_NE(frame(), small);
+        EXPECT_EQ(record->tree.get()->boxMax.x, shared);
+        ReleaseModelHandle(cloud, true);
+        ReleaseModelHandle(other, true);
+        view.Stop();
+    }
+    mounted.push_back(dir_.path() + "/objmodels.nob");
+}
+
 // The carrier steaming north with the wake laid behind its stern at once,
 // drawn on the sea with the data set's wake material: in the frame it is
 // queued for, and not in the next.
