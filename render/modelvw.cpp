@@ -10,7 +10,9 @@
 #include <string>
 
 #include "engine/model.h"
+#include "outside/corekit/corekit.h"
 #include "outside/lobbykit/lobbykit.h"
+#include "platform/user.h"
 #include "engine/matrix.h"
 #include "render/modelhard.h"
 #include "render/modelres.h"
@@ -212,6 +214,7 @@ void ModelViewer::AnimateParts() {
         const PartCode* names = PropRenderer::Names(&count);
         HierarchicalRenderer::PrepareTable(parts, &m->partCount, names, count);
     }
+    TunePart(parts, -m->partCount);
     const bool folded = GameClock::GameTime() > PropRenderer::kFoldDelayMs;
     const double t = GameClock::RealSeconds();
     const float offset[3] = {0, 0, 0};
@@ -224,6 +227,25 @@ void ModelViewer::AnimateParts() {
         HierarchicalRenderer::PartMatrix(p, angle, true, offset, &matrix);
         scene->SetPartTransform(handle_->node, i, matrix);
     }
+}
+
+void ModelViewer::TunePart(ModelPart* parts, int count) {
+    if (count <= 0) return;
+    auto down = [](int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; };
+    const bool enter = down(VK_RETURN);
+    if (enter && !enterDown_) selectedPart_ = (selectedPart_ + 1) % count;
+    enterDown_ = enter;
+    if (selectedPart_ >= count) selectedPart_ = 0;
+    float* pivot = parts[selectedPart_].pointA;
+    const float step = down(VK_ADD) ? 0.1f : down(VK_SUBTRACT) ? -0.1f : 0.0f;
+    if (step != 0.0f) {
+        if (down(VK_MENU)) pivot[0] += step;
+        if (down(VK_CONTROL)) pivot[1] += step;
+        if (down(VK_SHIFT)) pivot[2] += step;
+    }
+    debugWatch("X:", "%f", double(pivot[0]));
+    debugWatch("Y:", "%f", double(pivot[1]));
+    debugWatch("Z:", "%f", double(pivot[2]));
 }
 
 void ModelViewer::Place(const WorldObject& player) {

@@ -14,10 +14,12 @@
 #include <string>
 
 #include "engine/model.h"
+#include "outside/corekit/corekit.h"
 #include "outside/lobbykit/lobbykit.h"
 #include "engine/matrix.h"
 #include "platform/arena.h"
 #include "platform/clock.h"
+#include "platform/user.h"
 #include "render/modelcomp.h"
 #include "render/modelfx.h"
 #include "render/modelhard.h"
@@ -69,6 +71,7 @@ end
 model late
   materials grey
   part Radar 1  0 2 0  0 3 0  0 360
+  part Prop1 1  0 0 2  0 0 3  0 360
   box grey 0 0 0  2 2 2
   box grey 0 2.5 0  1 0.2 0.1  part Radar
 end
@@ -1013,7 +1016,7 @@ TEST_F(ModelViewerTest, ThePartsTurnAboutTheirPivots) {
     viewer->Update(0.1f);
     viewer->Update(0.1f);
     const ModelRecord* m = h->model;
-    ASSERT_EQ(m->partCount, -1) << "prepared once";
+    ASSERT_EQ(m->partCount, -2) << "prepared once";
     const ModelPart& radar = m->parts.get()[0];
     EXPECT_EQ(uint8_t(radar.name.get()[0]), 4) << "the radar's code";
     ASSERT_EQ(scene.partTransforms[h->node].count(0), 1u);
@@ -1028,6 +1031,43 @@ TEST_F(ModelViewerTest, ThePartsTurnAboutTheirPivots) {
         EXPECT_NEAR(pivot, radar.pointA[j], 1e-5) << "the pivot stays " << j;
         EXPECT_NEAR(axis, radar.pointB[j], 1e-5) << "the axis stays " << j;
     }
+}
+
+// For tuning, Enter picks the next part (once a press) and Ctrl with the
+// keypad's plus moves the picked part's pivot up by 0.1 a frame, shown in
+// the watches.
+TEST_F(ModelViewerTest, KeysPickAPartAndMoveItsPivot) {
+    viewer->Command("on");
+    viewer->Command("m 6");
+    ASSERT_TRUE(viewer->Handle() && viewer->Handle()->model);
+    BYTE keys[256] = {};
+    SetKeyboardState(keys);
+    viewer->Update(0.1f);
+    const ModelPart& radar = viewer->Handle()->model->parts.get()[0];
+    EXPECT_EQ(debugWatchText("Y:"), "2.000000");
+    keys[VK_RETURN] = 0x80;
+    SetKeyboardState(keys);
+    viewer->Update(0.1f);
+    viewer->Update(0.1f);
+    EXPECT_EQ(viewer->SelectedPart(), 1) << "once a press";
+    EXPECT_EQ(debugWatchText("Z:"), "2.000000") << "the propeller's pivot";
+    keys[VK_RETURN] = 0;
+    SetKeyboardState(keys);
+    viewer->Update(0.1f);
+    keys[VK_RETURN] = 0x80;
+    SetKeyboardState(keys);
+    viewer->Update(0.1f);
+    EXPECT_EQ(viewer->SelectedPart(), 0) << "round again";
+    keys[VK_RETURN] = 0;
+    keys[VK_CONTROL] = keys[VK_ADD] = 0x80;
+    SetKeyboardState(keys);
+    viewer->Update(0.1f);
+    viewer->Update(0.1f);
+    EXPECT_NEAR(radar.pointA[1], 2.2f, 1e-5);
+    EXPECT_EQ(debugWatchText("Y:"), "2.200000");
+    EXPECT_EQ(debugWatchText("X:"), "0.000000");
+    std::memset(keys, 0, sizeof keys);
+    SetKeyboardState(keys);
 }
 
 TEST_F(ModelViewerTest, TheDistanceSwingsBetweenItsBoundsAndStopsWhileReleased) {
