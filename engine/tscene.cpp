@@ -281,6 +281,15 @@ void TerrainSceneClearFrameNodes(TerrainScene* scene) {
     while (SceneNode* node = scene->frameNodes) NodeListRemove(node, &SceneNode::sceneLink);
 }
 
+void TerrainSceneQueueFrameNode(TerrainScene* scene, SceneNode* node) {
+    if (!scene || !node) return;
+    node->state |= kNodeBoxCurrent;
+    node->depthLink = {};
+    node->scene = scene;
+    NodeListRemove(node, &SceneNode::sceneLink);
+    NodeListPush(&scene->frameNodes, node, &SceneNode::sceneLink);
+}
+
 EngineStatus TerrainSceneCancelRender(TerrainScene* scene) {
     scene->flags &= ~kSceneRendering;
     if ((scene->flags & kSceneHasLayer) && scene->linkedScene) scene->linkedScene->flags &= ~kSceneRendering;

@@ -154,6 +154,10 @@ EngineStatus TerrainSceneForEachNode(TerrainScene* scene, NodeVisitFn function, 
 EngineStatus TerrainSceneCancelRender(TerrainScene* scene);
 // Empties the per-frame node list.
 void TerrainSceneClearFrameNodes(TerrainScene* scene);
+// Puts a node built for this frame alone (its box and camera-relative
+// place already set) on the per-frame list; the list is emptied when the
+// frame ends.
+void TerrainSceneQueueFrameNode(TerrainScene* scene, SceneNode* node);
 EngineStatus RenderContextBuildFrustum(RenderContext* context);
 // The sign pair and major axis of the walk from the context's view
 // direction.

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
+#include "engine/model.h"
+#include "outside/settings/settings.h"
 #include "render/objview.h"
 #include "shell/gameclock.h"
 #include "shell/randtab.h"
 #include "shell/resource.h"
 #include "shell/matrix.h"
+#include "shell/orient.h"
 #include "world/wobject.h"
 #include "world/wod.h"
+#include "world/weapon.h"
+#include "world/woinit.h"
 
 namespace {
 
@@ -52,7 +58,7 @@ struct ModelList {
 };
 
 struct FxModels {
-    ModelList pieces, clouds, chaff, weapons;
+    ModelList pieces, clouds, chaff, weapons, smoke;
 };
 
 // Effects end their objects through the database's queue.
@@ -192,6 +198,20 @@ void DebrisRenderer::CreateInstance() {
         }
         pieces_.push_back(piece);
     }
+    // The smoke cloud: a geometry of its own, since growing it scales it.
+    if (ModelRecord* cloud = Fx().clouds.First(); scene && cloud) {
+        cloud_ = NewModelHandle();
+        if (AcquireModel(cloud_, cloud) && scene->OwnGeometry(cloud_->node, *cloud)) {
+            cloud_->state = ModelHandle::kReady;
+            Place(scene, cloud_->node, *owner_);
+            scene->SetNodeUser(cloud_->node, owner_);
+            scene->ShowNode(cloud_->node, active_ != 0);
+        } else {
+            cloud_->model = nullptr;
+            ReleaseModelHandle(cloud_, false);
+            cloud_ = nullptr;
+        }
+    }
     particles_ = std::rand() % 200 + 100;
     growth_ = Fraction() * 10.0f + 40.0f;
     expired_ = 0;
@@ -222,6 +242,7 @@ void DebrisRenderer::Update(int) {
         }
     }
     if (particles_ > 0) {
+        if (scene && cloud_ && cloud_->node) scene->ScaleGeometry(cloud_->node, std::max(dt * growth_, 1.001f));
         growth_ = std::max(growth_ / 2, 1.1f);
         particles_ = std::max(0, particles_ - int((Fraction() * 30.0f + 40.0f) * dt));
     }
@@ -234,6 +255,7 @@ void DebrisRenderer::SetActive(bool active) {
     if (!scene || !Shown()) return;
     for (Piece& piece : pieces_)
         if (piece.handle && piece.handle->node) scene->ShowNode(piece.handle->node, active);
+    if (cloud_ && cloud_->node) scene->ShowNode(cloud_->node, active);
 }
 
 void DebrisRenderer::ReleaseInstance() {
@@ -243,6 +265,11 @@ void DebrisRenderer::ReleaseInstance() {
         ReleaseModelHandle(piece.handle, false);
     }
     pieces_.clear();
+    if (cloud_) {
+        cloud_->model = nullptr;  // the class's cloud stays loaded; its copy goes with the node
+        ReleaseModelHandle(cloud_, false);
+        cloud_ = nullptr;
+    }
     made_ = false;
 }
 
@@ -260,8 +287,15 @@ void ChaffRenderer::Update(int) {
 
 // Weapons.
 
-void WeaponRenderer::LoadDefaults() { Fx().weapons.Load(kWeaponList); }
-void WeaponRenderer::FreeDefaults() { Fx().weapons.Free(); }
+void WeaponRenderer::LoadDefaults() {
+    Fx().weapons.Load(kWeaponList);
+    Fx().smoke.Load(kSmokeList);
+}
+
+void WeaponRenderer::FreeDefaults() {
+    Fx().weapons.Free();
+    Fx().smoke.Free();
+}
 
 ModelRecord* WeaponRenderer::WeaponModelFor(int modelId) {
     const ModelList& list = Fx().weapons;
@@ -271,7 +305,37 @@ ModelRecord* WeaponRenderer::WeaponModelFor(int modelId) {
 }
 
 void WeaponRenderer::CreateInstance() {
-    if (owner_) ShowModel(WeaponModelFor(ModelIdsOf(owner_->Type(), nullptr)));
+    if (!owner_) return;
+    ShowModel(WeaponModelFor(ModelIdsOf(owner_->Type(), nullptr)));
+    ObjectScene* scene = modelres::Scene();
+    const bool missile = owner_->Flags().Within(WOFlags::kWeapon, Weapon::kMissile);
+    if (trail_ || !smoke_ || !missile || !scene || !handle_ || !handle_->node || !SystemSettings::DisplaySmokeTrails())
+        return;
+    trail_ = scene->CreateParticleSystem(handle_->node);
+    if (!trail_) return;
+    const WOOrient* orient = owner_->Orient();
+    scene->ConfigureParticles(trail_, kTrailCount, kTrailSize, 0, orient ? orient->GetAuxA() : 0.0f);
+    // The smoke model's materials, made in the flight's scene on first use.
+    if (ModelRecord* smoke = Fx().smoke.First()) {
+        if (smoke->count > 0 && !modelres::EngineMaterial(smoke, 0)) LinkModel(smoke, false);
+        std::vector<Material*> materials;
+        for (int i = 0; i < smoke->count; ++i)
+            if (Material* m = modelres::EngineMaterial(smoke, i)) materials.push_back(m);
+        if (!materials.empty()) scene->SetParticleMaterials(trail_, materials.data(), int(materials.size()), false);
+    }
+    // The models face +z: the tail, where the motor burns, is the box's
+    // lowest z.
+    const GeometryModel* tree = handle_->model ? handle_->model->tree.get() : nullptr;
+    emitterOffset_ = tree ? tree->boxMin.z : 0.0f;
+    scene->SetEmitterOffset(trail_, 0, 0, emitterOffset_);
+}
+
+void WeaponRenderer::ReleaseInstance() {
+    // The trail goes before the node it hangs on.
+    if (trail_)
+        if (ObjectScene* scene = modelres::Scene()) scene->ReleaseParticleSystem(trail_);
+    trail_ = nullptr;
+    ListModelRenderer::ReleaseInstance();
 }
 
 void WeaponRenderer::Update(int) {
@@ -285,4 +349,11 @@ VEX_RENDERER_FACTORY(Create_AirExplosionRenderer, AirExplosionRenderer);
 VEX_RENDERER_FACTORY(Create_FlakRenderer, FlakRenderer);
 VEX_RENDERER_FACTORY(Create_DebrisRenderer, DebrisRenderer);
 VEX_RENDERER_FACTORY(Create_ChaffRenderer, ChaffRenderer);
-VEX_RENDERER_FACTORY(Create_WeaponRenderer, WeaponRenderer);
+// The weapon's creator says whether it smokes.
+extern "C" RenderObject* Create_WeaponRenderer(uint16_t, int* sizeOut, void* memory, WorldObject* owner, WOInit* init) {
+    RenderObject* made = renderdetail::Make<WeaponRenderer>(sizeOut, memory, owner);
+    if (const auto* weapon = dynamic_cast<const WeaponInit*>(init); made && weapon)
+        static_cast<WeaponRenderer*>(made)->SetSmoke(weapon->armed != 0);
+    return made;
+}
+VEX_FACTORY_MARK(kRenderer, Create_WeaponRenderer);

@@ -99,8 +99,9 @@ public:
 
 // Wreckage: 5 to 14 pieces of list 61009 flung from the object, falling
 // and spinning until each expires (within 4 s); the object goes with the
-// last piece or once out of range. The smoke cloud's particle count is
-// kept, its cloud not drawn yet.
+// last piece or once out of range. The smoke cloud is a copy of list
+// 61007's first model of its own, grown while its particle count lasts
+// (the count is kept; no particle moves).
 class DebrisRenderer : public RenderObject {
 public:
     static constexpr int kPieceList = 61009, kPieceModels = 5, kCloudList = 61007;
@@ -127,12 +128,14 @@ public:
     static void FreeDefaults();
 
     const std::vector<Piece>& Pieces() const { return pieces_; }
+    const ModelHandle* Cloud() const { return cloud_; }
     int Expired() const { return expired_; }
     int Particles() const { return particles_; }
     float CloudGrowth() const { return growth_; }
 
 private:
     std::vector<Piece> pieces_;
+    ModelHandle* cloud_ = nullptr;
     int expired_ = 0;
     int particles_ = 0;
     float growth_ = 0;
@@ -155,19 +158,35 @@ public:
 };
 
 // A weapon in flight: its model from the weapon list 61051 (entry 0 for a
-// type the list does not name), which also holds the stores' models. Its
-// exhaust glow, light and smoke trail are not built yet.
+// type the list does not name), which also holds the stores' models. A
+// missile whose motor burns leaves a smoke trail from its tail in the
+// materials of list 61005's first model. Its exhaust glow (only on the 3-D
+// device) and its light are not built.
 class WeaponRenderer : public ListModelRenderer {
 public:
-    static constexpr int kWeaponList = 61051;
+    static constexpr int kWeaponList = 61051, kSmokeList = 61005;
+    static constexpr int kTrailCount = 100;
+    static constexpr float kTrailSize = 0.5f;
 
     explicit WeaponRenderer(WorldObject* owner) : ListModelRenderer(owner) {}
     ~WeaponRenderer() override { Hide(); }
     void Update(int flag) override;
     void CreateInstance() override;
+    void ReleaseInstance() override;
 
     static void LoadDefaults();
     static void FreeDefaults();
     // The list's model of that id, else its first; null for an empty list.
     static ModelRecord* WeaponModelFor(int modelId);
+
+    // The creator's word: whether the weapon smokes (a store released
+    // unarmed never lights its motor).
+    void SetSmoke(bool smoke) { smoke_ = smoke; }
+    void* Trail() const { return trail_; }
+    float EmitterOffset() const { return emitterOffset_; }
+
+private:
+    void* trail_ = nullptr;
+    float emitterOffset_ = 0;
+    bool smoke_ = true;
 };

@@ -210,12 +210,16 @@ int PropRenderer::SpinDegrees(double t, double rate) {
 }
 
 float PropRenderer::AngleOf(uint8_t code, float maxDegrees, double t, uint32_t now) const {
+    return SpunAngle(code, maxDegrees, t, now > foldTime_);
+}
+
+float PropRenderer::SpunAngle(uint8_t code, float maxDegrees, double t, bool folded) {
     switch (code) {
     case 0:
     case 1: return float(SpinDegrees(t, 30000.0)) * kDegreesToRadians;
     case 2: return float(SpinDegrees(t, 3000.0)) * kDegreesToRadians;
     case 3:
-        if (now > foldTime_) return maxDegrees * kDegreesToRadians;
+        if (folded) return maxDegrees * kDegreesToRadians;
         return float(SpinDegrees(t, 12.0)) * kDegreesToRadians;
     case 4: return float(SpinDegrees(t, 12.0)) * kDegreesToRadians;
     default: return 0.0f;

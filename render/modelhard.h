@@ -93,6 +93,8 @@ public:
     static int SpinDegrees(double t, double rate);
     // The angle (radians) of a part code at real time t and game time now.
     float AngleOf(uint8_t code, float maxDegrees, double t, uint32_t now) const;
+    // The same once folding wings are (or are not yet) folded.
+    static float SpunAngle(uint8_t code, float maxDegrees, double t, bool folded);
 
 protected:
     float PartAngle(const ModelPart& part, bool* enable, float offset[3]) override;

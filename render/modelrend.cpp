@@ -221,6 +221,8 @@ void ModelRenderer::UpdateSmoke() {
         if (smoke_) {
             const GeometryModel* tree = handle_->model ? handle_->model->tree.get() : nullptr;
             const float minY = tree ? tree->boxMin.y : 0.0f, maxZ = tree ? tree->boxMax.z : 0.0f;
+            // The models face +z: a flying object trails from its tail.
+            const float tailZ = tree ? tree->boxMin.z : 0.0f;
             const float depth = std::fabs(std::trunc(maxZ));
             const float u = RandomFraction();
             const float aux = orient ? orient->GetAuxA() : 0.0f;
@@ -237,7 +239,7 @@ void ModelRenderer::UpdateSmoke() {
                 size = depth * (1 + u / 2);
             } else {
                 count = 40, size = 2 * u + 2, preset = 1, scale = aux;
-                emitter[1] = 0, emitter[2] = maxZ;
+                emitter[1] = 0, emitter[2] = tailZ;
             }
             scene->ConfigureParticles(smoke_, count, size, preset, std::max(scale, 1.0f));
             scene->SetEmitterOffset(smoke_, emitter[0], emitter[1], emitter[2]);

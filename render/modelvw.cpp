@@ -10,10 +10,15 @@
 #include <string>
 
 #include "engine/model.h"
+#include "outside/corekit/corekit.h"
 #include "outside/lobbykit/lobbykit.h"
+#include "platform/user.h"
+#include "engine/matrix.h"
+#include "render/modelhard.h"
 #include "render/modelres.h"
 #include "render/objview.h"
 #include "render/renderobj.h"
+#include "shell/gameclock.h"
 #include "shell/matrix.h"
 #include "world/objman.h"
 #include "world/wobject.h"
@@ -189,6 +194,7 @@ void ModelViewer::Update(float seconds) {
     if (!handle_ || !handle_->node || released_ || !scene) return;
     const WorldObject* player = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
     if (player) Place(*player);
+    AnimateParts();
     if (std::fabs(distanceRate_) >= 0.0001f) {
         distance_ += distanceRate_ * seconds;
         if (distance_ > distanceMax_ || distance_ < distanceMin_) distanceRate_ = -distanceRate_;
@@ -196,6 +202,50 @@ void ModelViewer::Update(float seconds) {
     pitch_ += pitchRate_ * seconds;
     yaw_ += yawRate_ * seconds;
     roll_ += rollRate_ * seconds;
+}
+
+void ModelViewer::AnimateParts() {
+    ModelRecord* m = handle_->model;
+    ObjectScene* scene = modelres::Scene();
+    if (!m || m->parts.isNull() || m->partCount == 0 || m->tree.isNull() || !scene) return;
+    ModelPart* parts = m->parts.get();
+    if (m->partCount > 0) {
+        int count = 0;
+        const PartCode* names = PropRenderer::Names(&count);
+        HierarchicalRenderer::PrepareTable(parts, &m->partCount, names, count);
+    }
+    TunePart(parts, -m->partCount);
+    const bool folded = GameClock::GameTime() > PropRenderer::kFoldDelayMs;
+    const double t = GameClock::RealSeconds();
+    const float offset[3] = {0, 0, 0};
+    for (int32_t i = 0; i < -m->partCount; ++i) {
+        const ModelPart& p = parts[i];
+        if (p.kind == 255) continue;
+        const char* name = p.name.get();
+        const float angle = p.kind == 2 || !name ? 0.0f : PropRenderer::SpunAngle(uint8_t(name[0]), p.maxAngle, t, folded);
+        Matrix44 matrix;
+        HierarchicalRenderer::PartMatrix(p, angle, true, offset, &matrix);
+        scene->SetPartTransform(handle_->node, i, matrix);
+    }
+}
+
+void ModelViewer::TunePart(ModelPart* parts, int count) {
+    if (count <= 0) return;
+    auto down = [](int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; };
+    const bool enter = down(VK_RETURN);
+    if (enter && !enterDown_) selectedPart_ = (selectedPart_ + 1) % count;
+    enterDown_ = enter;
+    if (selectedPart_ >= count) selectedPart_ = 0;
+    float* pivot = parts[selectedPart_].pointA;
+    const float step = down(VK_ADD) ? 0.1f : down(VK_SUBTRACT) ? -0.1f : 0.0f;
+    if (step != 0.0f) {
+        if (down(VK_MENU)) pivot[0] += step;
+        if (down(VK_CONTROL)) pivot[1] += step;
+        if (down(VK_SHIFT)) pivot[2] += step;
+    }
+    debugWatch("X:", "%f", double(pivot[0]));
+    debugWatch("Y:", "%f", double(pivot[1]));
+    debugWatch("Z:", "%f", double(pivot[2]));
 }
 
 void ModelViewer::Place(const WorldObject& player) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct ModelHandle;
+struct ModelPart;
 class WorldObject;
 
 class ModelViewer {
@@ -33,6 +34,7 @@ public:
     float Yaw() const { return yaw_; }
     float Roll() const { return roll_; }
     const ModelHandle* Handle() const { return handle_; }
+    int SelectedPart() const { return selectedPart_; }
 
 private:
     void Reply(const char* format, ...);
@@ -40,6 +42,13 @@ private:
     void ReleaseCurrent();
     // Distance units ahead of the player's aircraft, turned by the angles.
     void Place(const WorldObject& player);
+    // The model's parts turn as a propeller renderer's do; folding wings
+    // fold once the game is 5 s old.
+    void AnimateParts();
+    // Tuning, keys read directly: Enter picks the next part; Alt, Ctrl or
+    // Shift with the keypad's plus or minus moves its pivot by 0.1 along x,
+    // y or z each frame; the pivot shows in the watches "X:", "Y:", "Z:".
+    void TunePart(ModelPart* parts, int count);
     void Reset();
     // The detail switch distances of the current model's levels.
     int LevelCount() const;
@@ -52,6 +61,8 @@ private:
     float distance_ = kStartDistance;
     float pitchRate_ = 0, yawRate_ = 0, rollRate_ = 0;
     float distanceRate_ = 0, distanceMin_ = 0, distanceMax_ = 0;
+    int selectedPart_ = 0;
+    bool enterDown_ = false;
 };
 
 // Made at simulation start, deleted at the fly window's end.

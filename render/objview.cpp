@@ -14,6 +14,7 @@
 #include "engine/nodemodel.h"
 #include "engine/trail.h"
 #include "engine/tscene.h"
+#include "engine/wake.h"
 #include "outside/corekit/corekit.h"
 #include "render/modelres.h"
 #include "render/renderobj.h"
@@ -47,6 +48,12 @@ struct ObjectView::Impl {
     // The lists of released trails: the engine fades a trail out after its
     // release and still reads them. Kept until the scene stops.
     std::list<std::vector<Material*>> retired;
+    // Wake strips with their engine materials, and the rows queued for
+    // the next frame drawn (the head row first).
+    std::map<SceneNode*, Material*> wakes;
+    // The geometry copies nodes draw alone.
+    std::map<SceneNode*, GeometryModel*> owned;
+    std::vector<std::pair<SceneNode*, std::vector<WakeRow>>> queued;
     RenderedObjects objects;
     WOD* database = nullptr;
     int frames = 0;
@@ -81,11 +88,21 @@ void ObjectView::Stop() {
     for (auto& [p, list] : impl_->smokes) ParticleSystemRelease(p);
     impl_->smokes.clear();
     impl_->retired.clear();
+    impl_->queued.clear();
+    for (auto& [node, material] : impl_->wakes) {
+        NodeListRemove(node, &SceneNode::sceneLink);
+        SceneNode* holder = node;
+        WakeNodeDestroy(&holder);
+        impl_->materials.insert(material);  // freed below
+    }
+    impl_->wakes.clear();
     for (auto& [node, list] : impl_->nodes) {
         if (impl_->shadows.count(node)) GroundQuadFree(node);
         NodeRelease(node);
     }
     impl_->nodes.clear();
+    for (auto& [node, copy] : impl_->owned) ModelFree(copy);
+    impl_->owned.clear();
     impl_->shadows.clear();
     for (Material* m : impl_->materials) MaterialFree(m);
     impl_->materials.clear();
@@ -94,16 +111,71 @@ void ObjectView::Stop() {
 }
 
 void ObjectView::UpdateObjects() {
+    impl_->queued.clear();  // a frame not drawn shows nothing queued for it
     RenderedObjects& list = impl_->objects;
     for (int i = 0; i < list.Count(); ++i)
         if (RenderObject* r = list.At(i)->Renderer()) r->Update(0);
     // What the flight shows, once it is under way.
     if (++impl_->frames == kCensusFrame)
-        debug("STATUS: Objects: %d with renderers, %zu drawn as models, %zu with shadows\n", list.Count(),
-              impl_->nodes.size(), impl_->shadows.size());
+        debug("STATUS: Objects: %d with renderers, %zu drawn as models, %zu with shadows, %zu with wakes\n",
+              list.Count(), impl_->nodes.size(), impl_->shadows.size(), impl_->wakes.size());
 }
 
 int ObjectView::NodeCount() const { return int(impl_->nodes.size()); }
+
+int ObjectView::WakeCount() const { return int(impl_->wakes.size()); }
+
+void ObjectView::BuildFrameNodes(void* user, RenderContext* context, TerrainScene* scene, SceneNode* camera) {
+    auto* self = static_cast<ObjectView*>(user);
+    if (!self || scene != self->scene_) return;
+    for (auto& [node, rows] : self->impl_->queued) {
+        if (rows.empty() || !self->impl_->wakes.count(node)) continue;
+        for (size_t i = 1; i < rows.size(); ++i) rows[i].next = i + 1 < rows.size() ? &rows[i + 1] : nullptr;
+        if (WakeNodeBuild(context, node, camera, &rows[0], rows.size() > 1 ? &rows[1] : nullptr) != kStatusOk) continue;
+        TerrainSceneQueueFrameNode(scene, node);
+    }
+    self->impl_->queued.clear();
+}
+
+void* ObjectView::CreateWake(const Material& description) {
+    if (!scene_) return nullptr;
+    Material* material = PrepareMaterial(description);
+    if (!material) return nullptr;
+    SceneNode* node = nullptr;
+    if (WakeNodeCreate(&node, material) != kStatusOk || !node) {
+        ReleaseMaterial(material);
+        return nullptr;
+    }
+    impl_->materials.erase(material);  // the wake's own, freed with it
+    impl_->wakes[node] = material;
+    return node;
+}
+
+void ObjectView::QueueWake(void* wake, const WakeRow* head, const WakeRow* rows, int count) {
+    auto* node = static_cast<SceneNode*>(wake);
+    if (!impl_->wakes.count(node) || !head) return;
+    std::vector<WakeRow> copy{*head};
+    for (int i = 0; i < count && rows && i < kWakeMaxRows; ++i) copy.push_back(rows[i]);
+    for (auto& [queuedNode, queuedRows] : impl_->queued)
+        if (queuedNode == node) {
+            queuedRows = std::move(copy);
+            return;
+        }
+    impl_->queued.emplace_back(node, std::move(copy));
+}
+
+void ObjectView::ReleaseWake(void* wake) {
+    auto* node = static_cast<SceneNode*>(wake);
+    auto found = impl_->wakes.find(node);
+    if (found == impl_->wakes.end()) return;
+    std::erase_if(impl_->queued, [node](const auto& q) { return q.first == node; });
+    // Off a frame's list a refused frame may have left it on.
+    NodeListRemove(node, &SceneNode::sceneLink);
+    SceneNode* holder = node;
+    WakeNodeDestroy(&holder);
+    MaterialFree(found->second);
+    impl_->wakes.erase(found);
+}
 
 Material* ObjectView::PrepareMaterial(const Material& description) {
     Material* m = EngineNewRecord<Material>();
@@ -152,6 +224,29 @@ void ObjectView::ReleaseNode(SceneNode* node) {
     if (!impl_->nodes.erase(node)) return;
     if (impl_->shadows.erase(node)) GroundQuadFree(node);
     NodeRelease(node);
+    if (auto found = impl_->owned.find(node); found != impl_->owned.end()) {
+        ModelFree(found->second);
+        impl_->owned.erase(found);
+    }
+}
+
+bool ObjectView::OwnGeometry(SceneNode* node, const ModelRecord& model) {
+    auto found = impl_->nodes.find(node);
+    if (found == impl_->nodes.end() || model.tree.isNull() || impl_->owned.count(node)) return false;
+    GeometryModel* copy = ModelCopy(model.tree.get());
+    if (!copy) return false;
+    if (NodeSetModel(node, copy) != kStatusOk) {
+        ModelFree(copy);
+        NodeSetModel(node, model.tree.get());
+        return false;
+    }
+    impl_->owned[node] = copy;
+    NodeSetMaterialList(node, int32_t(found->second.size()), found->second.data());
+    return true;
+}
+
+void ObjectView::ScaleGeometry(SceneNode* node, float factor) {
+    if (impl_->owned.count(node)) NodeScaleGeometry(node, factor);
 }
 
 void ObjectView::ShowNode(SceneNode* node, bool shown) {

@@ -12,6 +12,7 @@ struct Material;
 struct Matrix44;
 struct ModelRecord;
 struct SceneNode;
+struct WakeRow;
 
 class ObjectScene {
 public:
@@ -44,6 +45,16 @@ public:
         (void)node, (void)part, (void)m;
     }
 
+    // A copy of the model's geometry for this node alone, which scaling may
+    // grow without touching other nodes (a smoke cloud); false when none can
+    // be made. The copy goes with the node.
+    virtual bool OwnGeometry(SceneNode* node, const ModelRecord& model) {
+        (void)node, (void)model;
+        return false;
+    }
+    // Scales a node's own geometry about its centre (nothing without one).
+    virtual void ScaleGeometry(SceneNode* node, float factor) { (void)node, (void)factor; }
+
     // The ground shadow of a node, drawn with a material.
     virtual bool AttachShadow(SceneNode* node, Material* material) = 0;
     virtual bool HasShadow(SceneNode* node) const = 0;
@@ -61,12 +72,26 @@ public:
     virtual void SetParticleMaterials(void* smoke, Material** materials, int count, bool keepKey) = 0;
     virtual void ReleaseParticleSystem(void* smoke) = 0;
 
+    // A ship's wake strip, drawn with its own engine material made from the
+    // description (null on failure). The rows queued (a head row at the
+    // stern, then the segments' rows, newest first) are drawn in the next
+    // frame drawn only.
+    virtual void* CreateWake(const Material& description) {
+        (void)description;
+        return nullptr;
+    }
+    virtual void QueueWake(void* wake, const WakeRow* head, const WakeRow* rows, int count) {
+        (void)wake, (void)head, (void)rows, (void)count;
+    }
+    virtual void ReleaseWake(void* wake) { (void)wake; }
+
     virtual bool NightMode() const = 0;
     // The flight is drawn by the software path on an 8-bit screen.
     virtual bool SoftwareMode() const = 0;
 };
 
 struct EngineSystem;
+struct RenderContext;
 struct TerrainScene;
 class WorldObject;
 
@@ -86,9 +111,14 @@ public:
     void Start(EngineSystem* engine, TerrainScene* scene, bool night, bool software);
     void Stop();
     bool Started() const { return scene_ != nullptr; }
-    // Every listed object's renderer steps (flag 0).
+    // Every listed object's renderer steps (flag 0); what they queue for
+    // the frame is built by BuildFrameNodes.
     void UpdateObjects();
     int NodeCount() const;
+    int WakeCount() const;
+    // The scene graph's frame hook (user: the view): builds the queued
+    // wakes for the camera and puts them on the frame's node list.
+    static void BuildFrameNodes(void* user, RenderContext* context, TerrainScene* scene, SceneNode* camera);
 
     Material* PrepareMaterial(const Material& description) override;
     void ReleaseMaterial(Material* material) override;
@@ -100,6 +130,8 @@ public:
     void SetNodeUser(SceneNode* node, void* user) override;
     void SetPartTransform(SceneNode* node, int part, const Matrix44& m) override;
     void SetNodeMaterials(SceneNode* node, Material** materials, int count) override;
+    bool OwnGeometry(SceneNode* node, const ModelRecord& model) override;
+    void ScaleGeometry(SceneNode* node, float factor) override;
     bool AttachShadow(SceneNode* node, Material* material) override;
     bool HasShadow(SceneNode* node) const override;
     void SetShadowSize(SceneNode* node, float length, float width) override;
@@ -111,6 +143,9 @@ public:
     void SetParticleDrift(void* smoke, float x, float y, float z) override;
     void SetParticleMaterials(void* smoke, Material** materials, int count, bool keepKey) override;
     void ReleaseParticleSystem(void* smoke) override;
+    void* CreateWake(const Material& description) override;
+    void QueueWake(void* wake, const WakeRow* head, const WakeRow* rows, int count) override;
+    void ReleaseWake(void* wake) override;
     bool NightMode() const override { return night_; }
     bool SoftwareMode() const override { return software_; }
 

@@ -389,6 +389,7 @@ bool SceneGraph::Setup(int width, int height, const Palette& palette, const Scen
 }
 
 void SceneGraph::Release() {
+    frameHook_ = nullptr, frameUser_ = nullptr;
     delete cloud_;
     cloud_ = nullptr;
     if (camera_ && !camera_->scene) NodeDestroy(camera_);
@@ -459,6 +460,8 @@ bool SceneGraph::Draw(const double position[3], const Mat3x3& orientation) {
     // deck's top, in the cloud colour.
     if (cloud_ && cloud_->Scene() && position[2] > cloud_->Altitude())
         std::memset(pixels_.data(), int(cloudColour_ & 0xFF), pixels_.size());
+    // The frame's own nodes are built from this camera's place.
+    if (frameHook_ && RenderContextSetCamera(context_, camera_) == kStatusOk) frameHook_(frameUser_, context_, scene_, camera_);
     return Ok(TerrainSceneRender(context_, scene_, camera_), "TerrainSceneRender");
 }
 
@@ -516,6 +519,7 @@ void WorldRenderer::Start() {
     scene_.SetTextureDither(!faster);
     debug("STATUS: WorldRenderer: the 3-D world at %d x %d\n", screen->Width(), screen->Height());
     objects_.Start(scene_.Engine(), scene_.Terrain(), sky.night, true);
+    scene_.SetFrameNodesHook(&ObjectView::BuildFrameNodes, &objects_);
 }
 
 void WorldRenderer::Stop() {

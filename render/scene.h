@@ -88,6 +88,11 @@ public:
     // Draws the frame seen from the camera (units; row 0 the viewing
     // direction, row 2 down). False when the engine refused.
     bool Draw(const double position[3], const Mat3x3& orientation);
+    // Called in every frame drawn once the camera is placed, before the
+    // scene is drawn: where the nodes of that frame alone (ships' wakes)
+    // are built and queued.
+    using FrameNodesHook = void (*)(void* user, RenderContext* context, TerrainScene* scene, SceneNode* camera);
+    void SetFrameNodesHook(FrameNodesHook hook, void* user) { frameHook_ = hook, frameUser_ = user; }
     const uint8_t* Pixels() const { return pixels_.data(); }
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -214,4 +219,6 @@ private:
     TerrainScene* scene_ = nullptr;
     SceneNode* camera_ = nullptr;
     HWND window_ = nullptr;
+    FrameNodesHook frameHook_ = nullptr;
+    void* frameUser_ = nullptr;
 };

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "engine/material.h"
+#include "engine/wake.h"
+#include "outside/corekit/corekit.h"
+#include "render/modelres.h"
 #include "render/objview.h"
+#include "shell/resource.h"
 #include "shell/gameclock.h"
 #include "shell/propmgr.h"
 #include "world/weapload.h"
@@ -26,9 +32,104 @@ void Heading(const WorldObject& owner, float out[2]) {
     out[1] = length > 0 ? y / length : 1.0f;
 }
 
+// The 3-D device draws the wake with vertex alpha. The software mode's
+// blend (0x1000000) draws a texture only, and the wake material is a flat
+// colour: it is drawn as it is.
+constexpr uint32_t kDeviceAlpha = 0x200000;
+
+struct WakeMaterials {
+    Material software{}, device{};
+    bool hasSoftware = false, hasDevice = false;
+};
+WakeMaterials g_wakeMaterials;
+
+bool ReadWakeMaterial(int listId, Material& out) {
+    int* ids = nullptr;
+    const int count = ReadModelList(listId, &ids);
+    const int id = count > 0 && ids ? ids[0] : 0;
+    delete[] ids;
+    if (!id) return false;
+    void* data = ResLoad(id);
+    if (!data) {
+        debug("ERROR: Ship wake: material %d of list %d is missing\n", id, listId);
+        return false;
+    }
+    const bool good = ResType(id) == kMaterialType && ResSize(id) >= int32_t(sizeof(Material));
+    if (good) std::memcpy(&out, data, sizeof out);
+    ResFree(data);
+    if (!good) {
+        debug("ERROR: Ship wake: entry %d of list %d is not a material\n", id, listId);
+        return false;
+    }
+    // Only the description is kept: the file's addresses mean nothing here.
+    out.image = Addr32<TextureImage>{};
+    out.reserved = 0;
+    out.deviceState = Addr32<MaterialDeviceState>{};
+    return true;
+}
+
 }  // namespace
 
-ShipWake::ShipWake(float halfWidth, float sternOffset, bool software) : halfWidth_(halfWidth), sternOffset_(sternOffset) {
+void ShipWake::LoadMaterials() {
+    g_wakeMaterials = {};
+    g_wakeMaterials.hasSoftware = ReadWakeMaterial(kSoftwareList, g_wakeMaterials.software);
+    g_wakeMaterials.hasDevice = ReadWakeMaterial(kDeviceList, g_wakeMaterials.device);
+    g_wakeMaterials.device.flags |= kDeviceAlpha;
+}
+
+void ShipWake::FreeMaterials() { g_wakeMaterials = {}; }
+
+const Material* ShipWake::MaterialFor(bool software) {
+    if (software) return g_wakeMaterials.hasSoftware ? &g_wakeMaterials.software : nullptr;
+    return g_wakeMaterials.hasDevice ? &g_wakeMaterials.device : nullptr;
+}
+
+int ShipWake::BuildRows(WakeRow* head, WakeRow* rows, int capacity) const {
+    auto point = [](const double at[2], int32_t u, float alpha) {
+        WakePoint p{};
+        p.x = at[0], p.y = at[1], p.u = u;
+        p.alpha = uint8_t(std::clamp(alpha, 0.0f, 255.0f));
+        return p;
+    };
+    // Across the wake from its right edge (u 0) to its left (u 1): the
+    // strip's triangles then face up.
+    const float headEdge = 16.0f, headMiddle = software_ ? 150.0f : 180.0f;
+    *head = WakeRow{{point(right_, 0, headEdge), point(stern_, 128, headMiddle), point(left_, 256, headEdge)}, nullptr};
+    int n = 0;
+    for (const Segment& s : segments_) {
+        if (n >= capacity) break;
+        const double middle[2] = {(s.left[0] + s.right[0]) / 2, (s.left[1] + s.right[1]) / 2};
+        rows[n] = WakeRow{{point(s.right, 0, s.edge), point(middle, 128, s.middle), point(s.left, 256, s.edge)}, nullptr};
+        if (n > 0) rows[n - 1].next = &rows[n];
+        ++n;
+    }
+    return n;
+}
+
+void ShipWake::AddToScene(ObjectScene& scene) {
+    if (!started_) return;
+    if (stripScene_ != &scene) {
+        Destroy();
+        const Material* description = MaterialFor(scene.SoftwareMode());
+        if (!description) return;
+        strip_ = scene.CreateWake(*description);
+        if (!strip_) return;
+        stripScene_ = &scene;
+    }
+    WakeRow head, rows[kMaxSegments];
+    const int count = BuildRows(&head, rows, kMaxSegments);
+    scene.QueueWake(strip_, &head, rows, count);
+}
+
+void ShipWake::Destroy() {
+    // A scene stopped since has given the strip back already.
+    if (strip_ && stripScene_ && modelres::Scene() == stripScene_) stripScene_->ReleaseWake(strip_);
+    strip_ = nullptr;
+    stripScene_ = nullptr;
+}
+
+ShipWake::ShipWake(float halfWidth, float sternOffset, bool software)
+    : halfWidth_(halfWidth), sternOffset_(sternOffset), software_(software) {
     const float edgeScale = software ? 0.75f : 0.4f, middleScale = software ? 0.75f : 0.9f;
     for (int i = 0; i < kTableEntries; ++i) {
         const float n = float((i + 2) * (i + 2));
@@ -78,6 +179,14 @@ void ShipWake::Advance(float elapsed, const double position[3], const float head
     }
 }
 
+void ShipWake::Lay(const double position[3], const float heading[2]) {
+    double point[3] = {position[0] - heading[0] * kFirstReach, position[1] - heading[1] * kFirstReach, position[2]};
+    for (int i = 0; i < kFirstSteps; ++i) {
+        Advance(kFirstElapsed, point, heading);
+        point[0] += heading[0] * kFirstMove, point[1] += heading[1] * kFirstMove;
+    }
+}
+
 void ShipWakeHolder::Step(const WorldObject& owner, bool software) {
     float heading[2];
     Heading(owner, heading);
@@ -93,11 +202,7 @@ void ShipWakeHolder::Step(const WorldObject& owner, bool software) {
         wake_ = new ShipWake(half, stern, software);
     }
     if (lastTime_ < 0) {
-        double point[3] = {at[0] - heading[0] * kFirstReach, at[1] - heading[1] * kFirstReach, at[2]};
-        for (int i = 0; i < kFirstSteps; ++i) {
-            wake_->Advance(kFirstElapsed, point, heading);
-            point[0] += heading[0] * kFirstMove, point[1] += heading[1] * kFirstMove;
-        }
+        wake_->Lay(at, heading);
     } else {
         wake_->Advance(float(now - lastTime_), at, heading);
     }
@@ -113,12 +218,17 @@ bool SoftwareScene() {
 
 }  // namespace
 
+void ShipWakeHolder::Draw() {
+    if (ObjectScene* scene = modelres::Scene(); scene && wake_) wake_->AddToScene(*scene);
+}
+
 // The frame's step follows the ship as well: a step after the group's
 // finds the stern where it was and changes nothing.
 void ShipRenderer::Update(int flag) {
     if (owner_) wake_.Step(*owner_, SoftwareScene());
     if (flag == 1) return;
     ModelRenderer::Update(flag);
+    if (Shown() && handle_ && handle_->node) wake_.Draw();
 }
 
 void ShipRenderer::CreateInstance() {
@@ -137,6 +247,7 @@ void CarrierRenderer::Update(int flag) {
     if (owner_) wake_.Step(*owner_, SoftwareScene());
     if (flag == 1) return;
     HierarchicalRenderer::Update(flag);
+    if (Shown() && handle_ && handle_->node) wake_.Draw();
 }
 
 void CarrierRenderer::CreateInstance() {

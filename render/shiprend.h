@@ -2,7 +2,7 @@
 // behind the stern: a strip of fading segments, a new one every 6 s of
 // steaming, at most 15. The carrier's parts turn as the hierarchical
 // renderer turns them; its lens cell follows the player's glide slope.
-// The wake's strip is not drawn yet, nor the deck aid's lamps.
+// The deck aid's lamps are not drawn yet.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,10 @@
 
 #include "render/modelhard.h"
 
+class ObjectScene;
 class WeaponLoad;
+struct Material;
+struct WakeRow;
 
 class ShipWake {
 public:
@@ -25,16 +28,39 @@ public:
         float edge, middle;                    // intensities
     };
 
+    // The class-wide wake materials: the first entry of each list, read at
+    // mission start.
+    static constexpr int kSoftwareList = 61045, kDeviceList = 61029;
+    static void LoadMaterials();
+    static void FreeMaterials();
+    // The description a scene's strip is made from (with the engine flag of
+    // the mode), or null when the list gave none.
+    static const Material* MaterialFor(bool software);
+
     ShipWake(float halfWidth, float sternOffset, bool software);
+    ~ShipWake() { Destroy(); }
+    ShipWake(const ShipWake&) = delete;
+    ShipWake& operator=(const ShipWake&) = delete;
 
     // One step: the ship at position (world units) heading along (x, y)
     // after elapsed seconds.
     void Advance(float elapsed, const double position[3], const float heading[2]);
+    // The first step: a whole wake laid at once behind the ship.
+    void Lay(const double position[3], const float heading[2]);
     // The intensity tables by age.
     float EdgeIntensity(int age) const { return edge_[age < 0 ? 0 : age >= kTableEntries ? kTableEntries - 1 : age]; }
     float MiddleIntensity(int age) const {
         return middle_[age < 0 ? 0 : age >= kTableEntries ? kTableEntries - 1 : age];
     }
+
+    // The strip's rows: one across the stern, then one a segment, newest
+    // first (left, middle and right points, alpha from the intensities).
+    int BuildRows(WakeRow* head, WakeRow* rows, int capacity) const;
+    // Queues the strip in the scene for its next frame drawn (the strip is
+    // made there on first use); nothing without a wake material.
+    void AddToScene(ObjectScene& scene);
+    // Gives the strip back to the scene it was made in.
+    void Destroy();
 
     const std::deque<Segment>& Segments() const { return segments_; }  // newest first
     const double* Stern() const { return stern_; }
@@ -44,8 +70,10 @@ private:
     float halfWidth_, sternOffset_;
     float accumulated_ = 0;
     double stern_[2] = {}, left_[2] = {}, right_[2] = {};
-    bool started_ = false;
+    bool started_ = false, software_ = false;
     float edge_[kTableEntries], middle_[kTableEntries];
+    void* strip_ = nullptr;
+    ObjectScene* stripScene_ = nullptr;
     std::deque<Segment> segments_;
 };
 
@@ -56,6 +84,8 @@ public:
     // Made at once from the owner's size; a first step lays a full wake
     // behind the ship, later ones follow it.
     void Step(const WorldObject& owner, bool software);
+    // The strip into the frame, when the scene draws.
+    void Draw();
     const ShipWake* Wake() const { return wake_; }
 
 private:

@@ -74,6 +74,7 @@ void WORenderManager::LoadDefaults() {
     AirExplosionRenderer::LoadDefaults();
     FlakRenderer::LoadDefaults();
     ModelRenderer::LoadDefaults();
+    ShipWake::LoadMaterials();
     EjectionModelRenderer::LoadDefaults();
     ComponentRenderer::LoadDefaults();
     DebrisRenderer::LoadDefaults();
@@ -82,6 +83,7 @@ void WORenderManager::LoadDefaults() {
 }
 
 void WORenderManager::FreeDefaults() {
+    ShipWake::FreeMaterials();
     WaterExplosionRenderer::FreeDefaults();
     ModelRenderer::FreeDefaults();
     FlakRenderer::FreeDefaults();

@@ -1,6 +1,7 @@
 // Fuzzes model loading and linking: each input is a model archive; every
 // record is loaded, linked and unloaded, synchronously and through the
-// load queue, on a handle too, and every list is loaded and unloaded.
+// load queue, on a handle too, and every list is loaded and unloaded; the
+// ship wake's material is read from its lists and a wake drawn with it.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "fuzz/support/resstart.h"
 #include "fuzz/support/scratch.h"
 #include "render/modelres.h"
+#include "render/shiprend.h"
 #include "shell/resource.h"
 #include "shell/resqueue.h"
 #include "tests/render/objscenetest.h"
@@ -56,6 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int count = 0;
         if (LoadModelList(id, &records, &count)) UnloadModelList(records, count);
     }
+    ShipWake::LoadMaterials();
+    {
+        ShipWake wake(10.0f, 50.0f, true);
+        const double at[3] = {0, 0, 0};
+        const float heading[2] = {0, 1};
+        wake.Lay(at, heading);
+        wake.AddToScene(scene);
+    }
+    ShipWake::FreeMaterials();
     ResRemove(path.c_str());
     return 0;
 }

@@ -16,9 +16,10 @@
 namespace catmodels {
 
 // False with the reason when the catalogue cannot be read, written or
-// mounted.
+// mounted. With a list archive's name the model lists are written and
+// mounted too.
 inline bool Mount(const std::string& sourceDir, const std::string& folder, std::map<std::string, uint32_t>* ids,
-                  std::string* error) {
+                  std::string* error, const char* listArchive = nullptr) {
     std::ifstream in(sourceDir + "/data/models/catalogue.txt");
     std::stringstream text;
     text << in.rdbuf();
@@ -30,6 +31,13 @@ inline bool Mount(const std::string& sourceDir, const std::string& folder, std::
         return false;
     if (ResAdd(archive.c_str(), 1) < 0) {
         if (error) *error = archive + " cannot be mounted";
+        return false;
+    }
+    if (!listArchive) return true;
+    const std::string listPath = folder + "/" + listArchive;
+    if (!lists.Write(listPath, error)) return false;
+    if (ResAdd(listPath.c_str(), 1) < 0) {
+        if (error) *error = listPath + " cannot be mounted";
         return false;
     }
     return true;

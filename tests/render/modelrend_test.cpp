@@ -14,9 +14,12 @@
 #include <string>
 
 #include "engine/model.h"
+#include "outside/corekit/corekit.h"
 #include "outside/lobbykit/lobbykit.h"
 #include "engine/matrix.h"
 #include "platform/arena.h"
+#include "platform/clock.h"
+#include "platform/user.h"
 #include "render/modelcomp.h"
 #include "render/modelfx.h"
 #include "render/modelhard.h"
@@ -33,6 +36,7 @@
 #include "tools/model/modelwriter.h"
 #include "world/passive.h"
 #include "world/weapload.h"
+#include "world/woinit.h"
 
 namespace {
 
@@ -66,7 +70,10 @@ model smokelight
 end
 model late
   materials grey
+  part Radar 1  0 2 0  0 3 0  0 360
+  part Prop1 1  0 0 2  0 0 3  0 360
   box grey 0 0 0  2 2 2
+  box grey 0 2.5 0  1 0.2 0.1  part Radar
 end
 model seat
   materials grey
@@ -117,6 +124,9 @@ list 61009 stub piece stub piece stub
 list 61007 smokeheavy
 list 61003 smokelight
 list 61051 stub jet
+material foam 230 235 240  ambient 1.0
+list 61029 foam
+list 61045 foam
 list 61035 piece
 list 61037 piece
 list 61039 piece
@@ -431,6 +441,45 @@ TEST_F(ModelRendererTest, AStillShipKeepsItsWake) {
     EXPECT_GE(r->Wake()->Segments().back().middle, r->Wake()->Segments()[0].middle) << "by age";
 }
 
+// A shown ship queues its wake each frame: a row across the stern, then
+// one a segment, newest first, from its right edge through its middle to
+// its left (so the strip faces up); the
+// 3-D device's material draws with vertex alpha. Out of range nothing is
+// queued, and the strip goes with the renderer.
+TEST_F(ModelRendererTest, AShownShipQueuesItsWakeStrip) {
+    WorldObject* o = MakeAt(kBoat, 100, 200);
+    auto* r = static_cast<ShipRenderer*>(o->Renderer());
+    r->Update(0);
+    ASSERT_TRUE(r->Shown());
+    ASSERT_EQ(scene.wakes, 1);
+    const std::vector<WakeRow>& rows = scene.wakeRows.begin()->second;
+    ASSERT_EQ(int(rows.size()), 1 + ShipWake::kMaxSegments);
+    const Material& material = *static_cast<Material*>(scene.wakeRows.begin()->first);
+    EXPECT_EQ(material.colour.red, 230);
+    EXPECT_TRUE(material.flags & 0x200000u);
+    const double* stern = r->Wake()->Stern();
+    EXPECT_DOUBLE_EQ(rows[0].points[1].x, stern[0]);
+    EXPECT_DOUBLE_EQ(rows[0].points[1].y, stern[1]);
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const ShipWake::Segment& s = r->Wake()->Segments()[i - 1];
+        EXPECT_DOUBLE_EQ(rows[i].points[0].x, s.right[0]) << i;
+        EXPECT_DOUBLE_EQ(rows[i].points[2].y, s.left[1]) << i;
+        EXPECT_DOUBLE_EQ(rows[i].points[1].x, (s.left[0] + s.right[0]) / 2) << i;
+        EXPECT_EQ(rows[i].points[1].alpha, uint8_t(std::min(255.0f, s.middle))) << i;
+        EXPECT_LT(rows[i].points[0].u, rows[i].points[2].u) << i;
+    }
+    const int queued = scene.wakeQueues;
+    o->Position() = WOPosition::FromRaw(100 * 256, 9000 * 256, 0);
+    r->Update(0);
+    EXPECT_FALSE(r->Shown());
+    EXPECT_EQ(scene.wakeQueues, queued) << "out of range: no wake drawn";
+    wod->QueueDelete(o);
+    wod->DeleteQueued();
+    auto& live = wotest::TestObject::live;
+    while (std::find(live.begin(), live.end(), o) != live.end()) WOD::Release(o);
+    EXPECT_EQ(scene.wakes, 0);
+}
+
 // The lens: far out (3704 units on) the middle cell is lit; the cell moves
 // with the glide slope and leaves the lens beyond its five cells.
 TEST(CarrierLens, TheLitCellFollowsTheGlideSlope) {
@@ -576,6 +625,37 @@ TEST_F(ModelRendererTest, RampsAndBridges) {
     EXPECT_EQ(scene.nodes, nodes);
 }
 
+// Debris' smoke cloud is list 61007's model on a geometry of its own, grown
+// every frame while its particle count lasts, at least by 1.001; at 0 it
+// keeps its last size.
+TEST_F(ModelRendererTest, TheDebrisCloudGrowsWhileItsParticlesLast) {
+    std::srand(7);
+    GameClock::SetGameTime(1000);
+    const int before = scene.nodes;
+    WorldObject* o = MakeAt(kDebris, 10, 20, 300);
+    auto* r = static_cast<DebrisRenderer*>(o->Renderer());
+    r->Update(0);
+    ASSERT_NE(r->Cloud(), nullptr);
+    ASSERT_NE(r->Cloud()->node, nullptr);
+    const objscenetest::NodeState& cloud = scene.states[r->Cloud()->node];
+    EXPECT_TRUE(cloud.ownGeometry);
+    EXPECT_EQ(cloud.model, r->Cloud()->model);
+    EXPECT_EQ(ResIdOf(cloud.model), Id("smokeheavy"));
+    EXPECT_DOUBLE_EQ(cloud.position[2], 300.0);
+    float last = cloud.scale;
+    for (uint32_t t = 1033; r->Particles() > 0 && t < 60000; t += 33) {
+        GameClock::SetGameTime(t);
+        r->Update(0);
+        if (!r->Cloud()) break;
+        EXPECT_GE(cloud.scale, last * 1.001f - 1e-6f) << t;
+        last = cloud.scale;
+    }
+    EXPECT_GT(last, 1.0f);
+    r->ReleaseInstance();
+    EXPECT_EQ(r->Cloud(), nullptr);
+    EXPECT_EQ(scene.nodes, before) << "the cloud's node went too";
+}
+
 // Debris flies in 5 to 14 falling pieces; each expired piece is counted
 // once, and the object goes on the frame its last piece expires.
 TEST_F(ModelRendererTest, DebrisEndsWithItsLastPiece) {
@@ -651,6 +731,41 @@ TEST_F(ModelRendererTest, AWeaponNotInItsListDrawsTheFirst) {
     EXPECT_FALSE(scene.states[handle(other)->node].shown);
 }
 
+// A missile leaves its trail from its tail: 100 puffs of 0.5 in the first
+// smoke model's materials. One released unarmed never lights its motor and
+// leaves none; the trail goes with the instance.
+TEST_F(ModelRendererTest, AMissileLeavesASmokeTrailFromItsTail) {
+    WorldObject* o = MakeAt(kMissile, 10, 20, 30);
+    auto* r = static_cast<WeaponRenderer*>(o->Renderer());
+    r->Update(0);
+    ASSERT_NE(r->Trail(), nullptr);
+    const auto* trail = static_cast<const objscenetest::SmokeState*>(r->Trail());
+    EXPECT_EQ(trail->node, r->Handle()->node);
+    EXPECT_EQ(trail->count, WeaponRenderer::kTrailCount);
+    EXPECT_FLOAT_EQ(trail->size, WeaponRenderer::kTrailSize);
+    EXPECT_EQ(trail->preset, 0);
+    EXPECT_FLOAT_EQ(trail->emitter[2], -8.0f) << "the jet's tail";
+    ASSERT_NE(trail->material, nullptr);
+    EXPECT_EQ(trail->material->colour.red, 40) << "the heavy smoke's dark";
+
+    WeaponInit init;
+    init.SetType(kMissile);
+    init.id.Set(1, 1, kMissile, 0);
+    init.controllerIndex = -1;
+    init.armed = 0;
+    WorldObject* unarmed = wod->Create(init.type, -1, 1, &init);
+    ASSERT_NE(unarmed, nullptr);
+    unarmed->Position() = WOPosition::FromRaw(40 * 256, 20 * 256, 30 * 256);
+    unarmed->Renderer()->Update(0);
+    EXPECT_NE(static_cast<WeaponRenderer*>(unarmed->Renderer())->Handle(), nullptr);
+    EXPECT_EQ(static_cast<WeaponRenderer*>(unarmed->Renderer())->Trail(), nullptr);
+
+    o->Position() = WOPosition::FromRaw(10 * 256, 9000 * 256, 30 * 256);
+    r->Update(0);
+    EXPECT_EQ(r->Trail(), nullptr);
+    EXPECT_EQ(scene.smokes.size(), 0u);
+}
+
 TEST_F(ModelRendererTest, ALateModelShowsItsFallbackUntilItArrives) {
     WorldObject* o = MakeAt(kLate);
     ModelRenderer* r = RendererOf(o);
@@ -722,6 +837,17 @@ TEST_F(ModelRendererTest, ABankedShadowNarrowsToATenthAtMost) {
         }
     }
     EXPECT_TRUE(narrowest) << "some frame reached the tenth";
+}
+
+// A damaged aircraft in flight trails its smoke from its tail.
+TEST_F(ModelRendererTest, AFlyingAircraftSmokesFromItsTail) {
+    WorldObject* o = MakeAt(kJet, 0, 0, 500);
+    o->Flags().SetState(WOFlags::kOnGround, false);
+    o->SetDamageState(2);
+    o->Renderer()->Update(0);
+    ASSERT_NE(scene.OnlySmoke(), nullptr);
+    EXPECT_EQ(scene.OnlySmoke()->count, 40);
+    EXPECT_FLOAT_EQ(scene.OnlySmoke()->emitter[2], -8.0f);
 }
 
 TEST_F(ModelRendererTest, DamageLightsSmokeDarkensItAndRepairPutsItOut) {
@@ -875,6 +1001,73 @@ TEST_F(ModelViewerTest, CommandsAnswerAsTheyShould) {
     }
     EXPECT_EQ(viewer->Distance(), ModelViewer::kStartDistance) << "reset";
     EXPECT_FALSE(viewer->Persistent());
+}
+
+// The viewer turns a model's parts as a propeller renderer does: its table
+// prepared once with the propeller names, each part turned about its own
+// axis through its pivot.
+TEST_F(ModelViewerTest, ThePartsTurnAboutTheirPivots) {
+    viewer->Command("on");
+    viewer->Command("m 6");
+    const ModelHandle* h = viewer->Handle();
+    ASSERT_TRUE(h && h->node && h->model);
+    platform::AdvanceClock(2500);  // the radar's angle moves with real time
+    GameClock::UpdateReal();
+    viewer->Update(0.1f);
+    viewer->Update(0.1f);
+    const ModelRecord* m = h->model;
+    ASSERT_EQ(m->partCount, -2) << "prepared once";
+    const ModelPart& radar = m->parts.get()[0];
+    EXPECT_EQ(uint8_t(radar.name.get()[0]), 4) << "the radar's code";
+    ASSERT_EQ(scene.partTransforms[h->node].count(0), 1u);
+    const Matrix44& t = scene.partTransforms[h->node][0];
+    EXPECT_EQ(t(3, 3), 1.0f) << "shown";
+    // Back in model axes: the pivot (0, 2, 0) and the vertical axis.
+    EXPECT_FLOAT_EQ(radar.pointA[1], 2.0f);
+    EXPECT_FLOAT_EQ(radar.pointB[1], 1.0f);
+    for (int j = 0; j < 3; ++j) {
+        float pivot = t(3, j), axis = 0;
+        for (int i = 0; i < 3; ++i) pivot += radar.pointA[i] * t(i, j), axis += radar.pointB[i] * t(i, j);
+        EXPECT_NEAR(pivot, radar.pointA[j], 1e-5) << "the pivot stays " << j;
+        EXPECT_NEAR(axis, radar.pointB[j], 1e-5) << "the axis stays " << j;
+    }
+}
+
+// For tuning, Enter picks the next part (once a press) and Ctrl with the
+// keypad's plus moves the picked part's pivot up by 0.1 a frame, shown in
+// the watches.
+TEST_F(ModelViewerTest, KeysPickAPartAndMoveItsPivot) {
+    viewer->Command("on");
+    viewer->Command("m 6");
+    ASSERT_TRUE(viewer->Handle() && viewer->Handle()->model);
+    BYTE keys[256] = {};
+    SetKeyboardState(keys);
+    viewer->Update(0.1f);
+    const ModelPart& radar = viewer->Handle()->model->parts.get()[0];
+    EXPECT_EQ(debugWatchText("Y:"), "2.000000");
+    keys[VK_RETURN] = 0x80;
+    SetKeyboardState(keys);
+    viewer->Update(0.1f);
+    viewer->Update(0.1f);
+    EXPECT_EQ(viewer->SelectedPart(), 1) << "once a press";
+    EXPECT_EQ(debugWatchText("Z:"), "2.000000") << "the propeller's pivot";
+    keys[VK_RETURN] = 0;
+    SetKeyboardState(keys);
+    viewer->Update(0.1f);
+    keys[VK_RETURN] = 0x80;
+    SetKeyboardState(keys);
+    viewer->Update(0.1f);
+    EXPECT_EQ(viewer->SelectedPart(), 0) << "round again";
+    keys[VK_RETURN] = 0;
+    keys[VK_CONTROL] = keys[VK_ADD] = 0x80;
+    SetKeyboardState(keys);
+    viewer->Update(0.1f);
+    viewer->Update(0.1f);
+    EXPECT_NEAR(radar.pointA[1], 2.2f, 1e-5);
+    EXPECT_EQ(debugWatchText("Y:"), "2.200000");
+    EXPECT_EQ(debugWatchText("X:"), "0.000000");
+    std::memset(keys, 0, sizeof keys);
+    SetKeyboardState(keys);
 }
 
 TEST_F(ModelViewerTest, TheDistanceSwingsBetweenItsBoundsAndStopsWhileReleased) {

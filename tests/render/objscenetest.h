@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/material.h"
+#include "engine/matrix.h"
+#include "engine/wake.h"
 #include "render/modelres.h"
 #include "render/objview.h"
 #include "platform/arena.h"
@@ -24,6 +26,8 @@ struct NodeState {
     float shadowLength = 0, shadowWidth = 0;
     bool shadowOnGround = false;
     Material* frame = nullptr;  // the material drawn in place of the model's
+    bool ownGeometry = false;
+    float scale = 1.0f;  // the own geometry's, grown so far
 };
 
 struct SmokeState {
@@ -40,6 +44,7 @@ public:
     ~RecordingScene() override {
         for (auto& [node, state] : states) delete reinterpret_cast<char*>(node);
         for (auto& [smoke, state] : smokes) delete static_cast<SmokeState*>(smoke);
+        for (auto& [wake, rows] : wakeRows) delete static_cast<Material*>(wake);
     }
     Material* PrepareMaterial(const Material& description) override {
         ++materials;
@@ -73,8 +78,16 @@ public:
         ++placements;
     }
     void SetNodeUser(SceneNode* node, void* user) override { states[node].user = user; }
+    void SetPartTransform(SceneNode* node, int part, const Matrix44& m) override { partTransforms[node][part] = m; }
     void SetNodeMaterials(SceneNode* node, Material** list, int count) override {
         states[node].frame = count > 0 ? list[0] : nullptr;
+    }
+    bool OwnGeometry(SceneNode* node, const ModelRecord&) override {
+        states[node].ownGeometry = true;
+        return true;
+    }
+    void ScaleGeometry(SceneNode* node, float factor) override {
+        if (states[node].ownGeometry) states[node].scale *= factor;
     }
     bool AttachShadow(SceneNode* node, Material* material) override {
         states[node].shadow = true;
@@ -119,12 +132,33 @@ public:
         smokes.erase(smoke);
         delete static_cast<SmokeState*>(smoke);
     }
+    void* CreateWake(const Material& description) override {
+        ++wakes;
+        auto* wake = new Material(description);
+        wakeRows[wake];
+        return wake;
+    }
+    void QueueWake(void* wake, const WakeRow* head, const WakeRow* rows, int count) override {
+        std::vector<WakeRow>& kept = wakeRows[wake];
+        kept.assign(head, head + 1);
+        kept.insert(kept.end(), rows, rows + count);
+        ++wakeQueues;
+    }
+    void ReleaseWake(void* wake) override {
+        if (!wakeRows.erase(wake)) return;
+        --wakes;
+        delete static_cast<Material*>(wake);
+    }
     bool NightMode() const override { return night; }
     bool SoftwareMode() const override { return software; }
 
     SmokeState* OnlySmoke() const { return smokes.size() == 1 ? smokes.begin()->second : nullptr; }
 
-    int materials = 0, nodes = 0, placements = 0, smokeMade = 0;
+    int materials = 0, nodes = 0, placements = 0, smokeMade = 0, wakes = 0, wakeQueues = 0;
+    // The last transform of each node's parts.
+    std::map<SceneNode*, std::map<int, Matrix44>> partTransforms;
+    // Each wake strip (its material description) with the rows queued last.
+    std::map<void*, std::vector<WakeRow>> wakeRows;
     bool failNodes = false, night = false, software = false;
     std::map<SceneNode*, NodeState> states;
     std::map<void*, SmokeState*> smokes;

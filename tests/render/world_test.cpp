@@ -19,6 +19,7 @@
 
 #include "campaign/theatdesc.h"
 #include "engine/material.h"
+#include "engine/matrix.h"
 #include "engine/model.h"
 #include "engine/node.h"
 #include "outside/corekit/corekit.h"
@@ -30,10 +31,13 @@
 #include "render/rendman.h"
 #include "campaign/campaign.h"
 #include "render/cloud.h"
+#include "render/modelhard.h"
 #include "render/modelres.h"
 #include "render/objview.h"
 #include "render/rend3d.h"
 #include "render/scene.h"
+#include "render/shiprend.h"
+#include "render/worender.h"
 #include "render/terrpage.h"
 #include "tests/render/catmodels.h"
 #include "tests/render/golden.h"
@@ -285,6 +289,162 @@ protected:
 
 TEST_F(ObjectsScene, ModelsShadowSmokeAndAnExplosionByDay) { DrawObjects(false, "objects.bmp"); }
 TEST_F(ObjectsScene, ModelsSmokeAndAnExplosionAtNight) { DrawObjects(true, "objectsnight.bmp"); }
+
+// The Vex's moving parts are sub-objects of its model: hiding the gear's
+// parts takes the legs off the screen, and turning them back to the
+// identity brings the first frame back.
+TEST_F(ObjectsScene, TheVexsGearAndSurfacesMoveOnScreen) {
+    ASSERT_TRUE(Prepare(false));
+    std::map<std::string, uint32_t> ids;
+    std::string error;
+    ASSERT_TRUE(catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error)) << error;
+    {
+        ObjectView view;
+        view.Start(scene_.Engine(), scene_.Terrain(), false, true);
+        ModelRecord* record = LoadModel(int(ids["vex"]), true, true);
+        ModelHandle* vex = NewModelHandle();
+        ASSERT_TRUE(record && AcquireModel(vex, record));
+        ASSERT_EQ(record->partCount, 22);
+        Mat3x3 east;
+        east.SetRows({1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
+        const double at[3] = {30000.0, 12000.0, 30.0};
+        view.PlaceNode(vex->node, at, east);
+        view.ShowNode(vex->node, true);
+        // From the left and a little below, the gear against the sky.
+        auto frame = [&] {
+            EXPECT_TRUE(Draw(30000.0, 11970.0, 28.0, 90.0, 3.0));
+            return std::vector<uint8_t>(scene_.Pixels(), scene_.Pixels() + kWidth * kHeight);
+        };
+        auto changed = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+            int n = 0;
+            for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+            return n;
+        };
+        const std::vector<uint8_t> down = frame();
+        Matrix44 hidden, identity;
+        Matrix44Identity(&hidden);
+        Matrix44Identity(&identity);
+        hidden(3, 3) = 0.0f;
+        for (int part = 0; part < 3; ++part) view.SetPartTransform(vex->node, part, hidden);  // the three legs
+        const std::vector<uint8_t> up = frame();
+        EXPECT_GT(changed(down, up), 50) << "the legs are gone";
+        for (int part = 0; part < 3; ++part) view.SetPartTransform(vex->node, part, identity);
+        EXPECT_EQ(changed(down, frame()), 0);
+        // From above and behind, the right aileron turned by 20 degrees
+        // about its hinge.
+        auto above = [&] {
+            EXPECT_TRUE(Draw(29978.0, 11992.0, 40.0, 20.0, -22.0));
+            return std::vector<uint8_t>(scene_.Pixels(), scene_.Pixels() + kWidth * kHeight);
+        };
+        const std::vector<uint8_t> level = above();
+        ModelPart* parts = record->parts.get();
+        int32_t count = record->partCount;
+        int names = 0;
+        const PartCode* table = VexRenderer::Names(&names);
+        HierarchicalRenderer::PrepareTable(parts, &count, table, names);
+        record->partCount = count;
+        const float none[3] = {0, 0, 0};
+        Matrix44 turned;
+        HierarchicalRenderer::PartMatrix(parts[12], 20.0f * 0.017453293f, true, none, &turned);
+        view.SetPartTransform(vex->node, 12, turned);
+        EXPECT_GT(changed(level, above()), 10) << "the aileron moved";
+        ReleaseModelHandle(vex, true);
+        view.Stop();
+    }
+    mounted.push_back(dir_.path() + "/objmodels.nob");
+}
+
+// A smoke cloud grows on a geometry of its own: scaling it leaves the
+// shared model, and another node drawing it, as they were.
+TEST_F(ObjectsScene, ACloudGrowsOnAGeometryOfItsOwn) {
+    ASSERT_TRUE(Prepare(false));
+    std::map<std::string, uint32_t> ids;
+    std::string error;
+    ASSERT_TRUE(catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error)) << error;
+    {
+        ObjectView view;
+        view.Start(scene_.Engine(), scene_.Terrain(), false, true);
+        ModelRecord* record = LoadModel(int(ids["debrissmoke"]), true, true);
+        ModelRecord* again = LoadModel(int(ids["debrissmoke"]), true, true);
+        ASSERT_TRUE(record && again == record);
+        ModelHandle* cloud = NewModelHandle();
+        ModelHandle* other = NewModelHandle();
+        ASSERT_TRUE(AcquireModel(cloud, record) && AcquireModel(other, again));
+        const float shared = record->tree.get()->boxMax.x;
+        ASSERT_TRUE(view.OwnGeometry(cloud->node, *record));
+        EXPECT_FALSE(view.OwnGeometry(cloud->node, *record)) << "once";
+        const double at[3] = {30000.0, 12100.0, 40.0}, beside[3] = {30030.0, 12100.0, 40.0};
+        view.PlaceNode(cloud->node, at, Mat3x3{});
+        view.PlaceNode(other->node, beside, Mat3x3{});
+        view.ShowNode(cloud->node, true);
+        view.ShowNode(other->node, true);
+        auto frame = [&] {
+            EXPECT_TRUE(Draw(30015.0, 12000.0, 40.0, 90.0, 0.0));
+            return std::vector<uint8_t>(scene_.Pixels(), scene_.Pixels() + kWidth * kHeight);
+        };
+        const std::vector<uint8_t> small = frame();
+        view.ScaleGeometry(cloud->node, 3.0f);
+        view.ScaleGeometry(other->node, 3.0f);  // no geometry of its own: nothing
+        EXPECT_NE(frame(), small);
+        EXPECT_EQ(record->tree.get()->boxMax.x, shared);
+        ReleaseModelHandle(cloud, true);
+        ReleaseModelHandle(other, true);
+        view.Stop();
+    }
+    mounted.push_back(dir_.path() + "/objmodels.nob");
+}
+
+// The carrier steaming north with the wake laid behind its stern at once,
+// drawn on the sea with the data set's wake material: in the frame it is
+// queued for, and not in the next.
+TEST_F(ObjectsScene, TheCarrierLeavesItsWake) {
+    ASSERT_TRUE(Prepare(false));
+    std::map<std::string, uint32_t> ids;
+    std::string error;
+    ASSERT_TRUE(catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error, WORenderManager::kListArchive))
+        << error;
+    ShipWake::LoadMaterials();
+    ASSERT_NE(ShipWake::MaterialFor(true), nullptr);
+    {
+        ObjectView view;
+        view.Start(scene_.Engine(), scene_.Terrain(), false, true);
+        scene_.SetFrameNodesHook(&ObjectView::BuildFrameNodes, &view);
+        ModelRecord* record = LoadModel(int(ids["vanguard"]), true, true);
+        ModelHandle* carrier = NewModelHandle();
+        ASSERT_TRUE(record && AcquireModel(carrier, record));
+        Mat3x3 north;
+        north.SetRows({0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
+        const double at[3] = {30000.0, 12000.0, 0.0};
+        view.PlaceNode(carrier->node, at, north);
+        view.ShowNode(carrier->node, true);
+        // The carrier's beam and length, as its property record gives them.
+        ShipWake wake(10.0f, 166.0f, true);
+        const float heading[2] = {0.0f, 1.0f};
+        wake.Lay(at, heading);
+        ASSERT_EQ(int(wake.Segments().size()), ShipWake::kMaxSegments);
+        auto frame = [&] {
+            EXPECT_TRUE(Draw(29820.0, 11200.0, 180.0, 75.0, -12.0));
+            return std::vector<uint8_t>(scene_.Pixels(), scene_.Pixels() + kWidth * kHeight);
+        };
+        const std::vector<uint8_t> before = frame();
+        wake.AddToScene(view);
+        EXPECT_EQ(view.WakeCount(), 1);
+        const std::vector<uint8_t> with = frame();
+        ExpectNearKeptFrame("wake.bmp", Reduced(with.data(), *palette_));
+        int changed = 0;
+        for (size_t i = 0; i < with.size(); ++i) changed += with[i] != before[i];
+        EXPECT_GT(changed, 2000) << "the wake covers some of the sea";
+        EXPECT_EQ(frame(), before) << "queued for one frame only";
+        wake.Destroy();
+        EXPECT_EQ(view.WakeCount(), 0);
+        ReleaseModelHandle(carrier, true);
+        scene_.SetFrameNodesHook(nullptr, nullptr);
+        view.Stop();
+    }
+    ShipWake::FreeMaterials();
+    mounted.push_back(dir_.path() + "/objmodels.nob");
+    mounted.push_back(dir_.path() + "/" + WORenderManager::kListArchive);
+}
 
 TEST_F(WorldScene, AFrameOfZerosDrawsNothing) {
     ASSERT_TRUE(Prepare(false));

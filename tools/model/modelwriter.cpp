@@ -1,6 +1,8 @@
 #include "tools/model/modelwriter.h"
 
 #include <array>
+#include <cmath>
+#include <map>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -16,15 +18,16 @@ namespace {
 
 using Vec = std::array<float, 3>;
 
-// The geometry source of a model's shapes, level by level.
+// The geometry source of a model's shapes, level by level: the shapes of a
+// part make the sub-object its part index names; hardpoint marks follow the
+// level's own polygons.
 class ShapeSource {
 public:
     void Level(float distance) {
         levels_.push_back({distance, {}, {}});
     }
-    void Box(int material, Vec c, Vec h) {
-        if (levels_.empty()) Level(0);
-        Shapes& s = levels_.back();
+    void Box(int material, Vec c, Vec h, int part = -1) {
+        Group& s = GroupOf(part);
         const int base = int(s.positions.size());
         for (int k = 0; k < 8; ++k)
             s.positions.push_back({c[0] + (k & 1 ? h[0] : -h[0]), c[1] + (k & 2 ? h[1] : -h[1]),
@@ -34,53 +37,89 @@ public:
                                              {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
         for (int f = 0; f < 6; ++f) {
             const int* q = kFaces[f];
-            Triangle(base + q[0], base + q[1], base + q[2], f, material);
-            Triangle(base + q[0], base + q[2], base + q[3], f, material);
+            Triangle(s, base + q[0], base + q[1], base + q[2], f, material);
+            Triangle(s, base + q[0], base + q[2], base + q[3], f, material);
         }
     }
     // A flat rectangle facing up.
-    void Quad(int material, Vec c, float hx, float hz) {
-        if (levels_.empty()) Level(0);
-        Shapes& s = levels_.back();
+    void Quad(int material, Vec c, float hx, float hz, int part = -1) {
+        Group& s = GroupOf(part);
         const int base = int(s.positions.size());
         s.positions.push_back({c[0] - hx, c[1], c[2] - hz});
         s.positions.push_back({c[0] + hx, c[1], c[2] - hz});
         s.positions.push_back({c[0] + hx, c[1], c[2] + hz});
         s.positions.push_back({c[0] - hx, c[1], c[2] + hz});
-        Triangle(base, base + 1, base + 2, 2, material);
-        Triangle(base, base + 2, base + 3, 2, material);
+        Triangle(s, base, base + 1, base + 2, 2, material);
+        Triangle(s, base, base + 2, base + 3, 2, material);
+    }
+    void Hardpoint(int slot, Vec at) {
+        if (levels_.empty()) Level(0);
+        levels_.back().marks.push_back({slot, at});
     }
     bool Empty() const { return levels_.empty(); }
+    bool HasParts() const {
+        for (const Shapes& l : levels_)
+            if (l.groups.size() > 1) return true;
+        return false;
+    }
 
-    std::string Text(const std::string& name) const {
+    // descriptors: the sub-object descriptors the parts need (0 without).
+    std::string Text(const std::string& name, int descriptors) const {
         std::ostringstream out;
         out << "model " << name << "\n";
+        if (descriptors > 0) out << "descriptors " << descriptors << "\n";
         out << "normals n 1 0 0  -1 0 0  0 1 0  0 -1 0  0 0 1  0 0 -1\ntexcoords t 0 0\n";
-        for (size_t l = 0; l < levels_.size(); ++l) {
-            out << "positions p" << l;
-            for (const Vec& p : levels_[l].positions) out << "  " << p[0] << " " << p[1] << " " << p[2];
-            out << "\n";
-        }
-        for (size_t l = 0; l < levels_.size(); ++l) {
-            out << "level " << levels_[l].distance << "\nroot p" << l << " n t\npolygons\n";
-            for (const auto& t : levels_[l].triangles)
+        for (size_t l = 0; l < levels_.size(); ++l)
+            for (const auto& [part, g] : levels_[l].groups) {
+                out << "positions " << ArrayName(l, part);
+                for (const Vec& p : g.positions) out << "  " << p[0] << " " << p[1] << " " << p[2];
+                out << "\n";
+            }
+        auto polygons = [&out](const Group& g) {
+            out << "polygons\n";
+            for (const auto& t : g.triangles)
                 out << "poly " << t[0] << " " << t[1] << " " << t[2] << " " << t[3] << " " << t[3] << " " << t[3]
                     << " 0 0 0 " << t[4] << "\n";
+        };
+        for (size_t l = 0; l < levels_.size(); ++l) {
+            const Shapes& level = levels_[l];
+            const auto root = level.groups.find(-1);
+            out << "level " << level.distance << "\nroot " << (root != level.groups.end() ? ArrayName(l, -1) : "-")
+                << " n t\n";
+            if (root != level.groups.end()) polygons(root->second);
+            for (const auto& [part, g] : level.groups) {
+                if (part < 0) continue;
+                out << "begin " << part << " " << ArrayName(l, part) << " n t\n";
+                polygons(g);
+                out << "end\n";
+            }
+            for (const auto& [slot, at] : level.marks)
+                out << "hardpoint " << slot << " " << at[0] << " " << at[1] << " " << at[2] << "\n";
         }
         return out.str();
     }
 
 private:
-    struct Shapes {
-        float distance;
+    struct Group {
         std::vector<Vec> positions;
         std::vector<std::array<int, 5>> triangles;  // corners, normal, material
     };
+    struct Shapes {
+        float distance;
+        std::map<int, Group> groups;  // -1 the level's own, else a part's
+        std::vector<std::pair<int, Vec>> marks;
+    };
     static constexpr float kAxes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
 
+    static std::string ArrayName(size_t level, int part) {
+        return "p" + std::to_string(level) + (part < 0 ? "" : "_" + std::to_string(part));
+    }
+    Group& GroupOf(int part) {
+        if (levels_.empty()) Level(0);
+        return levels_.back().groups[part < 0 ? -1 : part];
+    }
     // Wound so that the plane through the corners faces along the normal.
-    void Triangle(int a, int b, int c, int normal, int material) {
-        Shapes& s = levels_.back();
+    static void Triangle(Group& s, int a, int b, int c, int normal, int material) {
         const auto plane = geom::PlaneOf(s.positions[size_t(a)], s.positions[size_t(b)], s.positions[size_t(c)]);
         const float* n = kAxes[normal];
         if (plane[0] * n[0] + plane[1] * n[1] + plane[2] * n[2] < 0) std::swap(b, c);
@@ -163,7 +202,7 @@ bool ParseCatalogue(const std::string& text, Catalogue& catalogue, std::string* 
         } else if (word == "end") {
             if (!model) return fail("end outside a model");
             if (shapes.Empty() && model->geometry.empty()) shapes.Quad(0, {0, 0, 0}, 0.5f, 0.5f);
-            if (!shapes.Empty()) model->geometry = shapes.Text(model->name);
+            if (!shapes.Empty()) model->geometry = shapes.Text(model->name, shapes.HasParts() ? int(model->parts.size()) : 0);
             model = nullptr;
         } else if (!model && word == "list") {
             long id;
@@ -192,9 +231,22 @@ bool ParseCatalogue(const std::string& text, Catalogue& catalogue, std::string* 
                 return fail("part NAME KIND AX AY AZ BX BY BZ MIN MAX");
             p.name = w[1];
             p.kind = uint8_t(kind);
-            std::memcpy(p.a, v, sizeof p.a);
-            std::memcpy(p.b, v + 3, sizeof p.b);
+            // Points in model axes; the table keeps them with y and z
+            // exchanged, which the renderer's preparation undoes, and a
+            // kind-0 part keeps its axis as the unit direction.
+            const float a[3] = {v[0], v[1], v[2]};
+            float b[3] = {v[3], v[4], v[5]};
+            if (kind == 0) {
+                const float d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                if (!(length > 0)) return fail("part '" + p.name + "': its two points are one");
+                for (int k = 0; k < 3; ++k) b[k] = d[k] / length;
+            }
+            p.a[0] = a[0], p.a[1] = a[2], p.a[2] = a[1];
+            p.b[0] = b[0], p.b[1] = b[2], p.b[2] = b[1];
             p.minAngle = v[6], p.maxAngle = v[7];
+            for (const PartDesc& other : model->parts)
+                if (other.name == p.name) return fail("part '" + p.name + "' given twice");
             model->parts.push_back(p);
         } else if (word == "level") {
             float d;
@@ -204,10 +256,25 @@ bool ParseCatalogue(const std::string& text, Catalogue& catalogue, std::string* 
             int m;
             const size_t n = word == "box" ? 6 : 5;
             float v[6];
-            if (w.size() != 2 + n || !floats(w, 2, n, v)) return fail(word + " MATERIAL and " + std::to_string(n) + " numbers");
+            // An optional "part NAME" puts the shape on that part.
+            const bool onPart = w.size() == 4 + n && w[2 + n] == "part";
+            if ((w.size() != 2 + n && !onPart) || !floats(w, 2, n, v))
+                return fail(word + " MATERIAL and " + std::to_string(n) + " numbers [part NAME]");
             if (!materialOf(w[1], m)) return fail("'" + w[1] + "' is not one of the model's materials");
-            if (word == "box") shapes.Box(m, {v[0], v[1], v[2]}, {v[3], v[4], v[5]});
-            else shapes.Quad(m, {v[0], v[1], v[2]}, v[3], v[4]);
+            int part = -1;
+            if (onPart) {
+                for (size_t i = 0; i < model->parts.size(); ++i)
+                    if (model->parts[i].name == w[3 + n]) part = int(i);
+                if (part < 0) return fail("no part '" + w[3 + n] + "' before this shape");
+            }
+            if (word == "box") shapes.Box(m, {v[0], v[1], v[2]}, {v[3], v[4], v[5]}, part);
+            else shapes.Quad(m, {v[0], v[1], v[2]}, v[3], v[4], part);
+        } else if (word == "hardpoint") {
+            long slot;
+            float v[3];
+            if (w.size() != 5 || !Integer(w[1], slot) || slot < 0 || slot > 255 || !floats(w, 2, 3, v))
+                return fail("hardpoint SLOT X Y Z");
+            shapes.Hardpoint(int(slot), {v[0], v[1], v[2]});
         } else {
             return fail("unknown line '" + word + "'");
         }
