@@ -131,6 +131,8 @@ public:
     // The projection for a screen rectangle (null: the whole frame).
     void SetViewport(const RECT* rect);
     RECT ViewRect() const { return viewRect_; }
+    // The camera's far distance (0 until set up).
+    float FarDistance() const { return context_ ? terrain_.farDistance : 0.0f; }
     // Radians, as the scene took it at its start.
     float CurrentFieldOfView() const { return fieldOfView_; }
     float VerticalViewAngle() const { return verticalAngle_; }
