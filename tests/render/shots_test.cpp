@@ -210,6 +210,14 @@ TEST_F(FlightShots, AHardPullBlacksThePictureOut) {
     ExpectKept("blackout.bmp", shots[1]);
 }
 
+// The virtual cockpit chosen before the launch: the coaming and the
+// windscreen's frame drawn in the world around the eye, no panel.
+TEST_F(FlightShots, TheVirtualCockpitFramesTheViewInTheClimbOut) {
+    const std::vector<Shot> shots = Fly("330", "320", "100:VirtualCockpitToggle,101:SnapView", false);
+    ASSERT_EQ(shots.size(), 1u) << Log();
+    ExpectKept("virtualcockpit.bmp", shots[0]);
+}
+
 // The same flight on the 1024 x 768 screen: the deck, the cockpit with its
 // larger panel, the chase.
 TEST_F(FlightShots, TheFlightAtTenTwentyFour) {
