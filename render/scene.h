@@ -71,6 +71,8 @@ public:
 private:
     enum { kUnknown, kLow, kHigh } state_ = kUnknown;
 };
+struct OccluderElement;
+
 class SceneGraph {
 public:
     SceneGraph() = default;
@@ -174,8 +176,12 @@ public:
     void SetViewWindow(int left, int top, int right, int bottom) { viewWindow_ = {left, top, right, bottom}; }
     void SetEyeOffset(float x, float y, float z) { eyeOffset_ = {x, y, z}; }
     void ShowWorld(bool shown) { worldShown_ = shown; }
-    void BuildCockpitMask(const int32_t* points, int count) { cockpitMask_.assign(points, points + 2 * (count > 0 ? count : 0)); }
-    void ReleaseCockpitMask() { cockpitMask_.clear(); }
+    // The outline's points (x, y pairs on the screen) become an occluder
+    // on the camera: what lies behind the panel outside the view window is
+    // not drawn. Null when there is no engine scene or no outline.
+    OccluderElement* BuildCockpitMask(const int32_t* points, int count);
+    void ReleaseCockpitMask();
+    OccluderElement* CockpitOccluder() const { return mask_; }
     const std::array<int, 4>& PanelViewport() const { return panelViewport_; }
     const std::array<int, 4>& ViewWindow() const { return viewWindow_; }
     const std::array<float, 3>& EyeOffset() const { return eyeOffset_; }
@@ -194,6 +200,7 @@ private:
     std::array<float, 3> eyeOffset_{};
     bool worldShown_ = true;
     std::vector<int32_t> cockpitMask_;
+    OccluderElement* mask_ = nullptr;
     SceneTerrain terrain_;
     SceneSky sky_;
     float fieldOfView_ = 0, verticalAngle_ = 0, focalLength_ = 0, horizontalAngle_ = 0;
