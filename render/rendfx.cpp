@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "control/playerctl.h"
+#include "control/spirit.h"
 #include "engine/model.h"
 #include "engine/node.h"
 #include "engine/nodemodel.h"
 #include "engine/nodesort.h"
-#include "control/spirit.h"
 #include "flight/flightmodel.h"
 #include "outside/graphics/buffer.h"
 #include "outside/graphics/palette.h"
@@ -15,6 +15,8 @@
 #include "render/modelres.h"
 #include "render/objview.h"
 #include "render/rendman.h"
+#include "render/rendpit.h"
+#include "render/scene.h"
 #include "shell/gameclock.h"
 
 namespace {
@@ -323,7 +325,15 @@ void GLocRenderer::Render() {
     const Palette* palette = choice.palette ? choice.palette : flight_;
     if (palette == shown_) return;
     shown_ = palette;
-    // The 16-bit fade overlay is not built: there the picture stays as it is.
     PrimaryBuffer* screen = Buffer::lastPrimary;
-    if (screen && screen->Bits() == 8) screen->SetPalette(const_cast<Palette*>(palette));
+    if (screen && screen->Bits() == 8) {
+        screen->SetPalette(const_cast<Palette*>(palette));
+        return;
+    }
+    // A 16-bit screen fades by the world's overlay, laid under a cockpit
+    // drawn anew.
+    RenderManager* manager = Manager();
+    if (!manager) return;
+    if (auto* pit = dynamic_cast<PitRenderer*>(manager->RendererOfKind(kPitRendererKind))) pit->RedrawAll();
+    if (manager->World()) manager->Scene().SetFadeLevel(choice.fadeLevel);
 }
