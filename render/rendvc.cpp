@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/node.h"
+#include "engine/nodesort.h"
 #include "render/rendman.h"
 #include "render/rendpit.h"
 #include "render/scene.h"
