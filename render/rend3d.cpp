@@ -9,6 +9,7 @@
 #include "engine/display.h"
 #include "engine/model.h"
 #include "engine/node.h"
+#include "engine/occluder.h"
 #include "engine/rcontext.h"
 #include "engine/search.h"
 #include "engine/swprim.h"
@@ -388,8 +389,46 @@ bool SceneGraph::Setup(int width, int height, const Palette& palette, const Scen
     return ok;
 }
 
+OccluderElement* SceneGraph::BuildCockpitMask(const int32_t* points, int count) {
+    ReleaseCockpitMask();
+    if (!points || count <= 0) return nullptr;
+    cockpitMask_.assign(points, points + 2 * count);
+    if (!scene_ || !camera_ || count < 2) return nullptr;
+    // Each point's direction from the eye, on the camera's plane z = -1.
+    const double w = std::max<double>(viewRect_.right - viewRect_.left, 1);
+    const double h = std::max<double>(viewRect_.bottom - viewRect_.top, 1);
+    const double th = std::tan(horizontalAngle_ / 2.0), tv = std::tan(verticalAngle_ / 2.0);
+    std::vector<double> at(size_t(count) * 3);
+    for (int i = 0; i < count; ++i) {
+        at[size_t(i) * 3] = th * ((points[2 * i] - viewRect_.left) / (w / 2.0) - 1.0);
+        at[size_t(i) * 3 + 1] = ((points[2 * i + 1] - viewRect_.top) / (-h / 2.0) + 1.0) * tv;
+        at[size_t(i) * 3 + 2] = -1.0;
+    }
+    const float plane[4] = {0.0f, 0.0f, 1.0f, -1.0f};
+    OccluderElement* root = nullptr;
+    // An outline stopped short keeps the edges it has.
+    OccluderCreateOutline(plane, count, at.data(), 0, &root);
+    if (!root) return nullptr;
+    if (OccluderAttach(root, camera_) != kStatusOk) {
+        OccluderDestroy(root);
+        return nullptr;
+    }
+    scene_->occluderRoot = mask_ = root;
+    return root;
+}
+
+void SceneGraph::ReleaseCockpitMask() {
+    cockpitMask_.clear();
+    if (!mask_) return;
+    if (scene_ && scene_->occluderRoot == mask_) scene_->occluderRoot = nullptr;
+    OccluderDetach(mask_);
+    OccluderDestroy(mask_);
+    mask_ = nullptr;
+}
+
 void SceneGraph::Release() {
     frameHook_ = nullptr, frameUser_ = nullptr;
+    ReleaseCockpitMask();
     delete cloud_;
     cloud_ = nullptr;
     if (camera_ && !camera_->scene) NodeDestroy(camera_);

@@ -4,11 +4,19 @@
 
 #include "control/playerctl.h"
 #include "control/spirit.h"
+#include "engine/model.h"
+#include "engine/node.h"
+#include "engine/nodemodel.h"
+#include "engine/nodesort.h"
 #include "flight/flightmodel.h"
 #include "outside/graphics/buffer.h"
 #include "outside/graphics/palette.h"
 #include "outside/settings/settings.h"
+#include "render/modelres.h"
+#include "render/objview.h"
 #include "render/rendman.h"
+#include "render/rendpit.h"
+#include "render/scene.h"
 #include "shell/gameclock.h"
 
 namespace {
@@ -48,6 +56,66 @@ Palette* RampPalette(const Palette& flight, GLocRenderer::Ramp ramp, int k) {
 int RoundHalfUp(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
 
 }  // namespace
+
+// ---- a model of its own
+
+bool SceneModel::Made() const { return handle_ && handle_->node; }
+
+SceneNode* SceneModel::Node() const { return handle_ ? handle_->node : nullptr; }
+
+bool SceneModel::Make(int id, uint32_t options) {
+    if (Made()) return true;
+    ObjectScene* scene = modelres::Scene();
+    if (failed_ || !scene) return false;
+    ModelRecord* record = LoadModel(id, true, true);
+    if (!record) {
+        // The loader said why; asked once only.
+        failed_ = true;
+        return false;
+    }
+    handle_ = NewModelHandle();
+    if (!AcquireModel(handle_, record)) {
+        debug("ERROR: model %d has no node in the scene: it is not shown\n", id);
+        handle_->model = record;
+        Release();
+        failed_ = true;
+        return false;
+    }
+    handle_->state = ModelHandle::kReady;
+    scene_ = scene;
+    scale_ = 1.0f;
+    shown_ = false;
+    if (options && dynamic_cast<ObjectView*>(scene)) NodeSetFlags(handle_->node, options);
+    return true;
+}
+
+void SceneModel::Scale(float factor) {
+    if (!Made() || factor <= 0.0f || !dynamic_cast<ObjectView*>(scene_) || scene_ != modelres::Scene()) return;
+    if (NodeScaleGeometry(handle_->node, factor) == kStatusOk) scale_ *= factor;
+}
+
+void SceneModel::Place(const double position[3], const Mat3x3& orientation) {
+    if (Made() && scene_ == modelres::Scene()) scene_->PlaceNode(handle_->node, position, orientation);
+}
+
+void SceneModel::Show(bool shown) {
+    shown_ = shown;
+    if (Made() && scene_ == modelres::Scene()) scene_->ShowNode(handle_->node, shown);
+}
+
+void SceneModel::Release() {
+    if (!handle_) return;
+    if (scale_ != 1.0f && handle_->model && !handle_->model->tree.isNull())
+        GeometryScale(handle_->model->tree.get(), 1.0f / scale_);
+    // A scene that went first gave its nodes back already.
+    if (scene_ != modelres::Scene()) handle_->node = nullptr;
+    else if (handle_->node) scene_->ShowNode(handle_->node, false);
+    ReleaseModelHandle(handle_, true);
+    handle_ = nullptr;
+    scene_ = nullptr;
+    scale_ = 1.0f;
+    shown_ = false;
+}
 
 // ---- the sky body
 
@@ -95,24 +163,50 @@ void SunRenderer::Start() {
     Place();
 }
 
-void SunRenderer::Stop() { sunScale_ = moonScale_ = 0.0f; }
+void SunRenderer::Stop() {
+    sun_.Release();
+    moon_.Release();
+    sunScale_ = moonScale_ = 0.0f;
+}
 
 void SunRenderer::Calc() {
-    if (far_ <= 0.0f) return;
+    // The world's far plane, unless one was given.
+    float far = far_;
+    if (far <= 0.0f && Manager() && Manager()->World()) far = Manager()->Scene().FarDistance();
+    if (far <= 0.0f) return;
     // Just inside the far plane, and never on the camera.
-    const float d = std::fmax(far_ - 1000.0f, 1.0f);
+    const float d = std::fmax(far - 1000.0f, 1.0f);
     if (std::fabs(d - distance_) < 0.01f) return;
     if (sunShown_) sunScale_ *= d / distance_;
     if (moonShown_) moonScale_ *= d / distance_;
     distance_ = appliedDistance_ = d;
 }
 
-void SunRenderer::Render() { Place(); }
+void SunRenderer::Render() {
+    MakeModels();
+    Place();
+}
+
+void SunRenderer::MakeModels() {
+    // No collision, never fogged (it stands beyond the fog), not hidden by
+    // a cloud deck's layer.
+    constexpr uint32_t kOptions = kNodeNoCollision | kNodeNoFog | kNodeNotBelowLayer;
+    if (sunShown_ && !sun_.Made() && sun_.Make(kSunModel, kOptions)) sun_.Show(true);
+    if (moonShown_ && !moon_.Made() && moon_.Make(kMoonModel, kOptions)) moon_.Show(true);
+}
+
+void SunRenderer::PlaceModel(SceneModel& model, const WOPosition& at, float scale) {
+    if (!model.Made()) return;
+    if (scale > 0.0f && std::fabs(scale - model.AppliedScale()) > 0.01f) model.Scale(scale / model.AppliedScale());
+    const Vectort<double> p = at.ToDouble();
+    const double position[3] = {p.x, p.y, p.z};
+    model.Place(position, orientation_);
+}
 
 void SunRenderer::Place() {
     const WOPosition camera = CameraPosition();
-    if (sunShown_) sunPosition_ = Plus(camera, SunOffset());
-    if (moonShown_) moonPosition_ = Plus(camera, MoonOffset());
+    if (sunShown_) sunPosition_ = Plus(camera, SunOffset()), PlaceModel(sun_, sunPosition_, sunScale_);
+    if (moonShown_) moonPosition_ = Plus(camera, MoonOffset()), PlaceModel(moon_, moonPosition_, moonScale_);
 }
 
 // ---- G-LOC
@@ -231,7 +325,15 @@ void GLocRenderer::Render() {
     const Palette* palette = choice.palette ? choice.palette : flight_;
     if (palette == shown_) return;
     shown_ = palette;
-    // The 16-bit fade overlay is not built: there the picture stays as it is.
     PrimaryBuffer* screen = Buffer::lastPrimary;
-    if (screen && screen->Bits() == 8) screen->SetPalette(const_cast<Palette*>(palette));
+    if (screen && screen->Bits() == 8) {
+        screen->SetPalette(const_cast<Palette*>(palette));
+        return;
+    }
+    // A 16-bit screen fades by the world's overlay, laid under a cockpit
+    // drawn anew.
+    RenderManager* manager = Manager();
+    if (!manager) return;
+    if (auto* pit = dynamic_cast<PitRenderer*>(manager->RendererOfKind(kPitRendererKind))) pit->RedrawAll();
+    if (manager->World()) manager->Scene().SetFadeLevel(choice.fadeLevel);
 }

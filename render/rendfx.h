@@ -11,7 +11,45 @@
 #include "shell/matrix.h"
 #include "shell/wopos.h"
 
+class ObjectScene;
 class Palette;
+struct ModelHandle;
+struct SceneNode;
+
+// A model of the render archive shown as one node of the object scene, for
+// the renderers that place a model of their own (the sky bodies, the
+// virtual cockpit). The node is made once the world's scene is there (the
+// renderers start before the world does); a model that will not load is
+// the loader's one ERROR and no node, not asked for again.
+class SceneModel {
+public:
+    SceneModel() = default;
+    ~SceneModel() { Release(); }
+    SceneModel(const SceneModel&) = delete;
+    SceneModel& operator=(const SceneModel&) = delete;
+
+    // The node of model id with the engine's node options; true when it has one.
+    bool Make(int id, uint32_t options);
+    // The node goes back to the scene; the geometry is scaled back first,
+    // since its block may be read again from the resource cache.
+    void Release();
+    bool Made() const;
+    SceneNode* Node() const;
+    // Position in world units; rows forward, side and down.
+    void Place(const double position[3], const Mat3x3& orientation);
+    void Show(bool shown);
+    bool Shown() const { return shown_; }
+    // The geometry scaled by factor (on the engine's scene only).
+    void Scale(float factor);
+    float AppliedScale() const { return scale_; }
+
+private:
+    ModelHandle* handle_ = nullptr;
+    ObjectScene* scene_ = nullptr;
+    float scale_ = 1.0f;
+    bool shown_ = false;
+    bool failed_ = false;
+};
 
 class SunRenderer final : public Renderer {
 public:
@@ -39,6 +77,8 @@ public:
     // The models' scale: D x 1.05 / 75 for the sun, D x 0.8 / 75 the moon.
     float SunScale() const { return sunScale_; }
     float MoonScale() const { return moonScale_; }
+    const SceneModel& SunModel() const { return sun_; }
+    const SceneModel& MoonModel() const { return moon_; }
     const WOPosition& SunPosition() const { return sunPosition_; }
     const WOPosition& MoonPosition() const { return moonPosition_; }
     // The offsets (x, y, height) from the camera at the distance.
@@ -49,7 +89,12 @@ private:
     // The camera position in 24.8 fixed point.
     WOPosition CameraPosition() const;
     void Place();
+    // The shown bodies' nodes, made once the scene is there and scaled to
+    // the distance.
+    void MakeModels();
+    void PlaceModel(SceneModel& model, const WOPosition& at, float scale);
 
+    SceneModel sun_, moon_;
     bool sunShown_ = true, moonShown_ = false;
     float distance_ = kStartDistance, appliedDistance_ = kStartDistance;
     float far_ = 0.0f;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/node.h"
+#include "engine/nodesort.h"
 #include "render/rendman.h"
 #include "render/rendpit.h"
 #include "render/scene.h"
@@ -21,20 +23,39 @@ void VirtualCockpitRenderer::Start() {
         orientation_ = view->orientation;
     }
     shown_ = false;
+    MakeModel();
 }
 
-void VirtualCockpitRenderer::Stop() { shown_ = false; }
+void VirtualCockpitRenderer::Stop() {
+    model_.Release();
+    shown_ = false;
+}
+
+void VirtualCockpitRenderer::MakeModel() {
+    if (model_.Made() || !model_.Make(kCockpitModel, kNodeNoCollision | kNodeNoFog)) return;
+    PlaceModel();
+    model_.Show(shown_);
+}
+
+void VirtualCockpitRenderer::PlaceModel() {
+    const Vectort<double> p = position_.ToDouble();
+    const double at[3] = {p.x, p.y, p.z};
+    model_.Place(at, orientation_);
+}
 
 void VirtualCockpitRenderer::Calc() {
+    MakeModel();
     if (!shown_ || !g_ObjectManager) return;
     if (WorldObject* player = g_ObjectManager->Player()) {
         position_ = player->Position();
         player->GetOrientation(orientation_);
+        PlaceModel();
     }
 }
 
 void VirtualCockpitRenderer::SetShown(bool shown) {
     shown_ = shown;
+    model_.Show(shown);
     RenderManager* manager = Manager();
     if (!shown || !manager) return;
     if (manager->World()) manager->Scene().SetEyeOffset(0.0f, 0.0f, 0.0f);

@@ -71,6 +71,8 @@ public:
 private:
     enum { kUnknown, kLow, kHigh } state_ = kUnknown;
 };
+struct OccluderElement;
+
 class SceneGraph {
 public:
     SceneGraph() = default;
@@ -136,6 +138,8 @@ public:
     // The projection for a screen rectangle (null: the whole frame).
     void SetViewport(const RECT* rect);
     RECT ViewRect() const { return viewRect_; }
+    // The camera's far distance (0 until set up).
+    float FarDistance() const { return context_ ? terrain_.farDistance : 0.0f; }
     // Radians, as the scene took it at its start.
     float CurrentFieldOfView() const { return fieldOfView_; }
     float VerticalViewAngle() const { return verticalAngle_; }
@@ -177,8 +181,12 @@ public:
     void SetViewWindow(int left, int top, int right, int bottom) { viewWindow_ = {left, top, right, bottom}; }
     void SetEyeOffset(float x, float y, float z) { eyeOffset_ = {x, y, z}; }
     void ShowWorld(bool shown) { worldShown_ = shown; }
-    void BuildCockpitMask(const int32_t* points, int count) { cockpitMask_.assign(points, points + 2 * (count > 0 ? count : 0)); }
-    void ReleaseCockpitMask() { cockpitMask_.clear(); }
+    // The outline's points (x, y pairs on the screen) become an occluder
+    // on the camera: what lies behind the panel outside the view window is
+    // not drawn. Null when there is no engine scene or no outline.
+    OccluderElement* BuildCockpitMask(const int32_t* points, int count);
+    void ReleaseCockpitMask();
+    OccluderElement* CockpitOccluder() const { return mask_; }
     const std::array<int, 4>& PanelViewport() const { return panelViewport_; }
     const std::array<int, 4>& ViewWindow() const { return viewWindow_; }
     const std::array<float, 3>& EyeOffset() const { return eyeOffset_; }
@@ -197,6 +205,7 @@ private:
     std::array<float, 3> eyeOffset_{};
     bool worldShown_ = true;
     std::vector<int32_t> cockpitMask_;
+    OccluderElement* mask_ = nullptr;
     SceneTerrain terrain_;
     SceneSky sky_;
     float fieldOfView_ = 0, verticalAngle_ = 0, focalLength_ = 0, horizontalAngle_ = 0;

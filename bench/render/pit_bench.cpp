@@ -59,6 +59,9 @@ struct Cockpit {
         if (!mkdtemp(name)) return;
         folder = name;
         archive = folder + "/cockpit.nob";
+        // Every frame is seen, as on a real screen: headless, unseen frames
+        // draw nothing.
+        setenv("VEXDRAWALL", "1", 1);
         ResInit(timeGetTime, false, 0x4000, 200000);
         cockpitwriter::Layout layout = cockpitwriter::DefaultLayout(kWidth, kHeight);
         cockpitwriter::Placement dial;

@@ -9,9 +9,14 @@
 
 #include "outside/graphics/palette.h"
 #include "outside/settings/settings.h"
+#include "render/modelres.h"
 #include "render/rendman.h"
+#include "render/rendvc.h"
+#include "tests/render/objscenetest.h"
+#include "tests/shell/restest.h"
 #include "tests/shell/simtest.h"
 #include "tests/support/testsupport.h"
+#include "tools/model/modelwriter.h"
 
 namespace {
 
@@ -55,6 +60,172 @@ TEST(SunRenderer, OnlyTheMoonShowsAtNight) {
     EXPECT_TRUE(sun.MoonShown());
     EXPECT_EQ(sun.SunPosition().z.Raw(), 0);
     EXPECT_NEAR(sun.MoonPosition().z.Double(), 20000.0, 0.01);
+}
+
+// A catalogue with the sky bodies and the virtual cockpit at their fixed
+// ids beside an ordinary model, over a recording scene.
+constexpr char kSkyCatalogue[] = R"(
+material glare 255 250 215 ambient 1.0 diffuse 0
+material frame 45 48 52
+model jet
+  materials frame
+  box frame 0 0 0  1 1 4
+end
+model sun 61043
+  materials glare
+  box glare 0 0 0  1 1 1
+end
+model moon 61033
+  materials glare
+  box glare 0 0 0  1 1 1
+end
+model pit 61047
+  materials frame
+  box frame 0 -0.4 1  0.5 0.1 0.3
+end
+list 61011 jet
+)";
+
+class SkyModels : public restest::Fixture {
+protected:
+    void SetUp() override {
+        restest::Fixture::SetUp();
+        modelwriter::Catalogue catalogue;
+        std::string error;
+        ASSERT_TRUE(modelwriter::ParseCatalogue(kSkyCatalogue, catalogue, &error)) << error;
+        nob::Archive models(62000), lists(modelwriter::kListBase);
+        ASSERT_TRUE(modelwriter::BuildArchives(catalogue, models, lists, &error, &ids)) << error;
+        ASSERT_EQ(Mount(Write("objmodels.nob", models)), RES_OK);
+        ASSERT_EQ(Mount(Write("modellst.nob", lists)), RES_OK);
+        modelres::SetScene(&scene);
+        RegisterModelUnloadHooks();
+    }
+    void TearDown() override {
+        modelres::SetScene(nullptr);
+        UnregisterModelUnloadHooks();
+        restest::Fixture::TearDown();
+    }
+    int Errors() const {
+        int n = 0;
+        for (const std::string& line : log) n += line.rfind("ERROR", 0) == 0;
+        return n;
+    }
+
+    objscenetest::RecordingScene scene;
+    std::map<std::string, uint32_t> ids;
+};
+
+TEST_F(SkyModels, AModelAtAFixedIdTakesNoModelIdAndStandsInTheListArchive) {
+    EXPECT_EQ(ids["jet"], 62001u);
+    EXPECT_EQ(ids["sun"], 61043u);
+    EXPECT_EQ(ids["pit"], 61047u);
+    // The materials follow the one model that took an id.
+    EXPECT_EQ(ids["glare"], 62003u);
+    EXPECT_EQ(ResType(61043), kModelType);
+    EXPECT_EQ(ResType(61011), modelwriter::kListType);
+    ModelRecord* sun = LoadModel(61043, true, true);
+    ASSERT_NE(sun, nullptr);
+    EXPECT_EQ(sun->count, 1);
+    EXPECT_FALSE(sun->tree.isNull());
+    UnloadModel(sun);
+}
+
+TEST(ModelCatalogue, AFixedIdMustBeAFreeOddListId) {
+    const struct {
+        const char* text;
+        bool parses, builds;
+    } cases[] = {
+        {"model a 61044\nend\n", false, false},
+        {"model a 62001\nend\n", false, false},
+        {"model a x\nend\n", false, false},
+        {"model a 61043 1\nend\n", false, false},
+        {"model a 61043\nend\nmodel b 61043\nend\n", true, false},
+        {"model a 61043\nend\nlist 61043 a\n", true, false},
+        {"model a 61043\nend\nlist 61011 a\n", true, true},
+    };
+    for (const auto& c : cases) {
+        modelwriter::Catalogue catalogue;
+        std::string error;
+        ASSERT_EQ(modelwriter::ParseCatalogue(c.text, catalogue, &error), c.parses) << c.text << error;
+        if (!c.parses) continue;
+        nob::Archive models(62000), lists(modelwriter::kListBase);
+        EXPECT_EQ(modelwriter::BuildArchives(catalogue, models, lists, &error), c.builds) << c.text << error;
+    }
+}
+
+TEST_F(SkyModels, TheSunIsShownAtItsPlaceAndGivenBackAtStop) {
+    vextest::ScopedEnv day("VEXNIGHTMODE", "0");
+    SunRenderer sun(nullptr);
+    sun.Start();
+    // No node before the first frame: the world's scene starts after it.
+    EXPECT_EQ(scene.nodes, 0);
+    sun.Render();
+    ASSERT_TRUE(sun.SunModel().Made());
+    EXPECT_FALSE(sun.MoonModel().Made());
+    EXPECT_EQ(scene.nodes, 1);
+    const objscenetest::NodeState& state = scene.states[sun.SunModel().Node()];
+    EXPECT_TRUE(state.shown);
+    EXPECT_EQ(state.model, sun.SunModel().Node() ? FindLoadedModel(61043) : nullptr);
+    EXPECT_NEAR(state.position[0], -24494.9, 0.1);
+    EXPECT_NEAR(state.position[1], 24494.9, 0.1);
+    EXPECT_NEAR(state.position[2], 20000.0, 0.1);
+    // The same node follows the distance.
+    SceneNode* node = sun.SunModel().Node();
+    sun.SetFarDistance(32000.0f);
+    sun.Calc();
+    sun.Render();
+    EXPECT_EQ(sun.SunModel().Node(), node);
+    EXPECT_NEAR(scene.states[node].position[2], 15500.0, 0.1);
+    sun.Stop();
+    EXPECT_EQ(scene.nodes, 0);
+    EXPECT_FALSE(sun.SunModel().Made());
+    EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(SkyModels, AtNightOnlyTheMoonHasANode) {
+    vextest::ScopedEnv night("VEXNIGHTMODE", "1");
+    SunRenderer sun(nullptr);
+    sun.Start();
+    sun.Render();
+    EXPECT_FALSE(sun.SunModel().Made());
+    ASSERT_TRUE(sun.MoonModel().Made());
+    EXPECT_TRUE(scene.states[sun.MoonModel().Node()].shown);
+    EXPECT_NEAR(scene.states[sun.MoonModel().Node()].position[1], -24494.9, 0.1);
+}
+
+TEST_F(SkyModels, AMissingSkyModelIsOneErrorAndNoNode) {
+    vextest::ScopedEnv day("VEXNIGHTMODE", "0");
+    for (const std::string& path : mounted) ResRemove(path.c_str());
+    mounted.clear();
+    SunRenderer sun(nullptr);
+    sun.Start();
+    sun.Render();
+    sun.Render();
+    EXPECT_FALSE(sun.SunModel().Made());
+    EXPECT_EQ(scene.nodes, 0);
+    EXPECT_EQ(Errors(), 1);
+}
+
+TEST_F(SkyModels, TheVirtualCockpitIsHiddenUntilShownAndKeepsItsNode) {
+    VirtualCockpitRenderer pit(nullptr);
+    pit.Start();
+    ASSERT_TRUE(pit.Model().Made());
+    SceneNode* node = pit.Model().Node();
+    EXPECT_FALSE(scene.states[node].shown);
+    const int placed = scene.placements;
+    // While hidden it is not moved.
+    pit.Calc();
+    EXPECT_EQ(scene.placements, placed);
+    pit.SetShown(true);
+    EXPECT_TRUE(scene.states[node].shown);
+    pit.SetShown(false);
+    EXPECT_FALSE(scene.states[node].shown);
+    pit.SetShown(true);
+    EXPECT_EQ(pit.Model().Node(), node);
+    EXPECT_EQ(scene.nodes, 1);
+    pit.Stop();
+    EXPECT_EQ(scene.nodes, 0);
+    EXPECT_FALSE(pit.Shown());
 }
 
 class GLocTest : public ::testing::Test {

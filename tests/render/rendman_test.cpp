@@ -14,6 +14,7 @@
 #include "outside/graphics/buffer.h"
 #include "outside/graphics/palette.h"
 #include "render/rend3d.h"
+#include "render/rendfx.h"
 #include "render/rendpit.h"
 #include "render/terrpage.h"
 #include "shell/resource.h"
@@ -45,6 +46,12 @@ private:
 };
 
 Renderer* MakeRecorder(RenderManager* manager, int32_t kind) { return new Recorder(manager, kind); }
+// The real G-LOC and cockpit renderers among recorders.
+Renderer* MakeFadeAndPit(RenderManager* manager, int32_t kind) {
+    if (kind == kGLocRendererKind) return new GLocRenderer(manager);
+    if (kind == kPitRendererKind) return new PitRenderer(manager);
+    return new Recorder(manager, kind);
+}
 Renderer* MakeNoSun(RenderManager* manager, int32_t kind) {
     return kind == kSunRendererKind ? nullptr : new Recorder(manager, kind);
 }
@@ -249,6 +256,35 @@ TEST_F(RenderManagerTest, ThePlayersViewKindIsTheCamerasMode) {
     manager.SetView(View::kAttached, 0, View::kVirtualCockpit);
     EXPECT_TRUE(playerseam::CockpitView());
     g_RenderManager = nullptr;
+}
+
+// On a 16-bit screen a fade leaves the screen's palette alone and has the
+// cockpit drawn anew over the world's overlay; on an 8-bit one the ramp's
+// palette goes on the screen.
+TEST_F(RenderManagerTest, AFadeChangesThePaletteOnlyOnAnEightBitScreen) {
+    WriteArchive();
+    for (int bits : {16, 8}) {
+        PrimaryBuffer screen(640, 480, bits, false, true);
+        RenderManager manager(MakeFadeAndPit);
+        auto* gloc = dynamic_cast<GLocRenderer*>(manager.RendererOfKind(kGLocRendererKind));
+        auto* pit = dynamic_cast<PitRenderer*>(manager.RendererOfKind(kPitRendererKind));
+        ASSERT_NE(gloc, nullptr);
+        ASSERT_NE(pit, nullptr);
+        gloc->Start();
+        ASSERT_EQ(gloc->RampOf(GLocRenderer::kBlackout).size(), 16u);
+        manager.mode = View::kCockpit;
+        gloc->SetGLevel(0.5f);
+        gloc->Render();
+        const Palette* step = gloc->RampOf(GLocRenderer::kBlackout)[7];
+        EXPECT_EQ(gloc->Shown(), step) << bits;
+        if (bits == 16) {
+            EXPECT_EQ(screen.GetPalette(), nullptr);
+            EXPECT_EQ(pit->RedrawCount(), 1);
+        } else {
+            EXPECT_EQ(screen.GetPalette(), step);
+            EXPECT_EQ(pit->RedrawCount(), 0);
+        }
+    }
 }
 
 }  // namespace

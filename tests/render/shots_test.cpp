@@ -63,7 +63,9 @@ class FlightShots : public testing::Test {
 protected:
     // Flies the circuit for that many frames with the view commands and
     // screenshots listed; the shots in the order taken.
-    std::vector<Shot> Fly(const char* frames, const char* shots, const char* views, bool night, int resolution = 0) {
+    // input: a script of the run's own folder in place of the circuit.
+    std::vector<Shot> Fly(const char* frames, const char* shots, const char* views, bool night, int resolution = 0,
+                          const std::string& input = "") {
         const std::string program = vextest::BuildDir() + "/bin/vexsim";
         const vextest::ChildResult result = vextest::RunInChild([&] {
             if (chdir(run_.path().c_str()) != 0) _exit(90);
@@ -83,7 +85,7 @@ protected:
             setenv("VEXSHOTFRAMES", shots, 1);
             setenv("VEXVIEWKEYS", views, 1);
             setenv("VEXNIGHTMODE", night ? "1" : "0", 1);
-            setenv("VEXINPUT", (vextest::DataSet() + "/input/circuit.txt").c_str(), 1);
+            setenv("VEXINPUT", (input.empty() ? vextest::DataSet() + "/input/circuit.txt" : run_.file(input)).c_str(), 1);
             // Nothing of the caller's environment changes the frames.
             for (const char* name : {"VEXNETSESSION", "VEXCLOUDS", "VEXFRAMESTATS", "VEXSOUNDWAV", "VEXCHEATS",
                                      "VEXGIGANTOR", "VEX_RUNFASTER", "VEXNOFADES", "VEXDESKTOP", "VEXDISPLAYMODES",
@@ -151,6 +153,69 @@ TEST_F(FlightShots, TheVexFromAboveInTheClimbOutAndInTheChase) {
     ExpectKept("satellite.bmp", shots[0]);
     ExpectKept("climbout.bmp", shots[1]);
     ExpectKept("chase.bmp", shots[2]);
+}
+
+// The launch on the stick of circuit.txt, a short climb, then from 55 s the
+// stick held fully back for 8 s: about 8.8 g, so that the smoothed g passes 6
+// and the picture goes black; at frame 1950, a second after the pull, it is
+// coming back. The frame is shown in the flight palette darkened by one step
+// of the blackout ramp.
+constexpr char kPullScript[] = R"(# The catapult launch, then a hard pull
+joystick name="Vex Stick" axes=x,y,slider1 buttons=4
+2046 joy 0 axis x 32767
+2046 joy 0 axis y 32767
+2046 key 29 down
+2066 key 2 down
+2126 key 2 up
+2146 key 29 up
+2246 key 29 down
+2266 key 3 down
+2326 key 3 up
+2346 key 29 up
+2466 key 17 down
+2526 key 17 up
+2646 joy 0 axis slider1 0
+4653 key 42 down
+4673 key 46 down
+4733 key 46 up
+4753 key 42 up
+7095 joy 0 axis y 42000
+9000 joy 0 axis y 32767
+12000 key 34 down
+12040 key 34 up
+55000 joy 0 axis y 65535
+63000 joy 0 axis y 32767
+)";
+
+TEST_F(FlightShots, AHardPullBlacksThePictureOut) {
+    vextest::WriteFile(run_.file("pull.txt"), kPullScript);
+    const std::vector<Shot> shots = Fly("2000", "150,1950", "", false, 0, "pull.txt");
+    ASSERT_EQ(shots.size(), 2u) << Log();
+    // Before the pull the flight palette, in the fade a step k of the ramp:
+    // every colour c - trunc(c x k / 16).
+    const Palette& flight = *shots[0].palette;
+    const Palette& faded = *shots[1].palette;
+    int step = -1;
+    for (int k = 1; k <= 16 && step < 0; ++k) {
+        bool all = true;
+        for (int i = 0; i < 256 && all; ++i) {
+            const PaletteEntry a = flight.GetEntry(i), b = faded.GetEntry(i);
+            auto down = [k](uint8_t v) { return uint8_t(v - v * k / 16); };
+            all = b.r == down(a.r) && b.g == down(a.g) && b.b == down(a.b);
+        }
+        if (all) step = k;
+    }
+    EXPECT_GE(step, 4) << "the frame is not shown in a blackout palette";
+    EXPECT_LE(step, 12) << "the frame is black";
+    ExpectKept("blackout.bmp", shots[1]);
+}
+
+// The virtual cockpit chosen before the launch: the coaming and the
+// windscreen's frame drawn in the world around the eye, no panel.
+TEST_F(FlightShots, TheVirtualCockpitFramesTheViewInTheClimbOut) {
+    const std::vector<Shot> shots = Fly("330", "320", "100:VirtualCockpitToggle,101:SnapView", false);
+    ASSERT_EQ(shots.size(), 1u) << Log();
+    ExpectKept("virtualcockpit.bmp", shots[0]);
 }
 
 // The same flight on the 1024 x 768 screen: the deck, the cockpit with its

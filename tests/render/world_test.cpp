@@ -647,3 +647,53 @@ TEST(CloudDeck, TheWeatherPutsTheDeck) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cockpit's window outline as an occluder on the camera: the frame
+// below the window, behind the panel, is left undrawn (the masked frame is
+// drawn first, on a fresh frame) and the window's own pixels are as they
+// are without it.
+TEST_F(WorldScene, TheCockpitMaskHidesTheWorldBehindThePanel) {
+    ASSERT_TRUE(Prepare(false));
+    constexpr int kBottom = kHeight * 7 / 10;
+    const int32_t outline[] = {0, 0, kWidth, 0, kWidth, kBottom, 0, kBottom};
+    ASSERT_NE(scene_.BuildCockpitMask(outline, 4), nullptr);
+    ASSERT_TRUE(Draw(120000.0, 20000.0, 1500.0, -10.0, -12.0));
+    const std::vector<uint8_t> masked(scene_.Pixels(), scene_.Pixels() + kWidth * kHeight);
+    const uint32_t hidden = scene_.TerrainTriangles();
+    scene_.ReleaseCockpitMask();
+    EXPECT_EQ(scene_.CockpitOccluder(), nullptr);
+    ASSERT_TRUE(Draw(120000.0, 20000.0, 1500.0, -10.0, -12.0));
+    const uint8_t* open = scene_.Pixels();
+    size_t windowDiffers = 0, panelDiffers = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const size_t i = size_t(y) * kWidth + size_t(x);
+            (y < kBottom ? windowDiffers : panelDiffers) += masked[i] != open[i];
+        }
+    EXPECT_EQ(windowDiffers, 0u);
+    EXPECT_GT(panelDiffers, size_t(kWidth) * size_t(kHeight - kBottom) / 2);
+    EXPECT_LT(hidden, scene_.TerrainTriangles());
+}
+
+TEST_F(WorldScene, ACockpitMaskNeedsTwoPointsAndABuiltOneIsReplaced) {
+    const int32_t outline[] = {0, 0, kWidth, 0, kWidth, 300, 0, 300};
+    // Before the scene is set up the points are kept, with no occluder.
+    EXPECT_EQ(scene_.BuildCockpitMask(outline, 4), nullptr);
+    EXPECT_EQ(scene_.CockpitMask().size(), 8u);
+    ASSERT_TRUE(Prepare(false));
+    EXPECT_EQ(scene_.BuildCockpitMask(outline, 1), nullptr);
+    EXPECT_EQ(scene_.BuildCockpitMask(nullptr, 4), nullptr);
+    EXPECT_TRUE(scene_.CockpitMask().empty());
+    OccluderElement* first = scene_.BuildCockpitMask(outline, 4);
+    ASSERT_NE(first, nullptr);
+    // A new panel's outline takes the old one's place (the old is freed:
+    // the leak check sees it).
+    OccluderElement* second = scene_.BuildCockpitMask(outline, 3);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(scene_.CockpitOccluder(), second);
+    ASSERT_TRUE(Draw(120000.0, 20000.0, 1500.0, -10.0, -12.0));
+}
+
+}  // namespace

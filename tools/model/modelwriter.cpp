@@ -194,10 +194,14 @@ bool ParseCatalogue(const std::string& text, Catalogue& catalogue, std::string* 
             catalogue.materials.push_back(m);
         } else if (word == "model") {
             if (model) return fail("model inside a model");
-            if (w.size() != 2) return fail("model NAME");
+            long id = 0;
+            if (w.size() == 3 && (!Integer(w[2], id) || id <= kListBase || id > kLastList || !(id & 1)))
+                return fail("model NAME [ID] (an odd id from 61001 to 61051)");
+            if (w.size() != 2 && w.size() != 3) return fail("model NAME [ID]");
             catalogue.models.push_back({});
             model = &catalogue.models.back();
             model->name = w[1];
+            model->id = int32_t(id);
             shapes = ShapeSource();
         } else if (word == "end") {
             if (!model) return fail("end outside a model");
@@ -349,14 +353,15 @@ bool BuildArchives(const Catalogue& catalogue, nob::Archive& models, nob::Archiv
         return false;
     };
     // Models first, so their ids follow the catalogue; then materials and
-    // geometry blocks.
-    const int32_t modelCount = int32_t(catalogue.models.size());
+    // geometry blocks. A model with a fixed id takes no place among them.
+    int32_t modelCount = 0;
     const int32_t materialCount = int32_t(catalogue.materials.size());
     std::map<std::string, uint32_t> ids;
-    for (int32_t i = 0; i < modelCount; ++i) {
-        const std::string& name = catalogue.models[size_t(i)].name;
-        if (ids.count(name)) return fail("model '" + name + "' given twice");
-        ids[name] = uint32_t(models.IdOf(i));
+    std::map<int32_t, const ModelDesc*> fixed;
+    for (const ModelDesc& m : catalogue.models) {
+        if (ids.count(m.name)) return fail("model '" + m.name + "' given twice");
+        if (m.id && !fixed.emplace(m.id, &m).second) return fail("two models at " + std::to_string(m.id));
+        ids[m.name] = m.id ? uint32_t(m.id) : uint32_t(models.IdOf(modelCount++));
     }
     for (int32_t i = 0; i < materialCount; ++i) {
         const std::string& name = catalogue.materials[size_t(i)].name;
@@ -365,13 +370,16 @@ bool BuildArchives(const Catalogue& catalogue, nob::Archive& models, nob::Archiv
     }
     int32_t geometryIndex = modelCount + materialCount;
     std::vector<geom::ModelDesc> geometry;
+    std::map<int32_t, nob::Blob> fixedRecords;
     for (const ModelDesc& m : catalogue.models) {
         geom::ModelDesc g;
         std::string why;
         if (!geom::ParseModel(m.geometry, g, &why)) return fail("model '" + m.name + "': " + why);
         std::vector<uint32_t> materials;
         for (const std::string& name : m.materials) materials.push_back(ids.at(name));
-        models.Add(ResTypeCode("MODL"), ModelResource(uint32_t(models.IdOf(geometryIndex++)), materials, m.parts, m.sound));
+        nob::Blob record = ModelResource(uint32_t(models.IdOf(geometryIndex++)), materials, m.parts, m.sound);
+        if (m.id) fixedRecords[m.id] = std::move(record);
+        else models.Add(ResTypeCode("MODL"), record);
         geometry.push_back(std::move(g));
     }
     for (const MaterialDesc& m : catalogue.materials) models.Add(ResTypeCode("MTRL"), MaterialResource(m));
@@ -380,6 +388,7 @@ bool BuildArchives(const Catalogue& catalogue, nob::Archive& models, nob::Archiv
     std::map<int32_t, std::vector<uint32_t>> byId;
     for (const ListDesc& list : catalogue.lists) {
         if (byId.count(list.id)) return fail("list " + std::to_string(list.id) + " given twice");
+        if (fixed.count(list.id)) return fail("list " + std::to_string(list.id) + " is a model's id");
         std::vector<uint32_t>& entries = byId[list.id];
         for (const std::string& name : list.entries) {
             if (name == "0") entries.push_back(0);
@@ -388,6 +397,10 @@ bool BuildArchives(const Catalogue& catalogue, nob::Archive& models, nob::Archiv
         }
     }
     for (int32_t id = kListBase + 1; id <= kLastList; id += 2) {
+        if (const auto model = fixedRecords.find(id); model != fixedRecords.end()) {
+            lists.Add(ResTypeCode("MODL"), model->second);
+            continue;
+        }
         const auto found = byId.find(id);
         lists.Add(kListType, ListResource(found != byId.end() ? found->second : std::vector<uint32_t>{}));
     }

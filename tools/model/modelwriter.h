@@ -37,6 +37,7 @@ struct PartDesc {
 
 struct ModelDesc {
     std::string name;
+    int32_t id = 0;  // a fixed id of the list archive (0: the next model id)
     std::string geometry;  // a geometry source (tools/geom/README.md)
     std::vector<std::string> materials;
     std::vector<PartDesc> parts;
@@ -64,10 +65,11 @@ nob::Blob ModelResource(uint32_t geometry, const std::vector<uint32_t>& material
                         uint32_t sound);
 nob::Blob ListResource(const std::vector<uint32_t>& ids);
 
-// The two archives: models (every model, in catalogue order from the id
-// base + 1, then materials, then geometry blocks) and lists (at the list
-// ids, an id base of 61000; ids without a list are empty). The ids the
-// names got come back through ids when given.
+// The two archives: models (every model without a fixed id, in catalogue
+// order from the id base + 1, then materials, then geometry blocks) and
+// lists (at the list ids, an id base of 61000; ids without a list are
+// empty, a model with a fixed id stands at it). The ids the names got come
+// back through ids when given.
 bool BuildArchives(const Catalogue& catalogue, nob::Archive& models, nob::Archive& lists,
                    std::string* error, std::map<std::string, uint32_t>* ids = nullptr);
 
