@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "cockpit/radarscan.h"
 #include "shell/matrix.h"
 #include "shell/woflags.h"
 #include "shell/wopos.h"
@@ -128,6 +129,8 @@ public:
     void Update();
     void Update(const AvionicsInputs& in, AvionicsStations* stations);
     void SetStations(AvionicsStations* stations) { stations_ = stations; }
+    // The selected store and the station counts of the aircraft's load.
+    static void Stores(WorldObject& aircraft, AvionicsInputs& in);
 
     // The landing reference position (approach point 2); false when no
     // approach is active.
@@ -165,6 +168,10 @@ public:
     static void FormatElapsed(char (&out)[16], int seconds);
     static void FormatTimeToGo(char (&out)[80], float distance, float speed);
     static void FormatTimeOnTarget(char (&out)[80], float distance, float speed, float gameTime, int dueTime);
+
+    // The player's sensor lists as this frame's Update read them (the
+    // head-up display's contacts and the displays' pictures).
+    RadarPicture sensors;
 
     // The hooked object (the MFD pages set it), kept for 5 s.
     const AvionicsObject* hooked = nullptr;

@@ -43,6 +43,38 @@ TEST(QuadBlit, AnAxisAlignedQuadCopiesTheSourceRectangleExactly) {
         }
 }
 
+// The row copy of an unturned quad gives the fillers' pixels exactly, at
+// either depth, wherever the quad and its rectangle lie.
+TEST(QuadBlit, AnUnturnedQuadIsCopiedAsTheFillersDrawIt) {
+    struct Case {
+        CockpitRect source;
+        CockpitPoint at;
+    };
+    const Case cases[] = {{{0, 0, 64, 64}, {0, 0}},   {{20, 30, 80, 70}, {10, 5}}, {{0, 0, 1, 1}, {99, 79}},
+                          {{63, 1, 64, 64}, {0, 17}}, {{5, 7, 37, 8}, {68, 0}},    {{0, 0, 100, 80}, {0, 0}}};
+    for (int bytes : {1, 2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << bytes << " bytes, source " << c.source.left << "," << c.source.top);
+            const int w = c.source.right - c.source.left, h = c.source.bottom - c.source.top;
+            const CockpitPoint corners[4] = {{c.at.x, c.at.y}, {c.at.x + w, c.at.y}, {c.at.x + w, c.at.y + h}, {c.at.x, c.at.y + h}};
+            // 128 x 128 texels of either depth, no byte 0.
+            std::vector<uint8_t> texture(128 * 128 * 2);
+            for (size_t i = 0; i < texture.size(); ++i) texture[i] = uint8_t(i * 37 + i / 251) | 1;
+            std::vector<uint8_t> copied(100 * 2 * 80, 0), filled(100 * 2 * 80, 0);
+            auto surface = [&](std::vector<uint8_t>& pixels) {
+                DrawingSurface s;
+                s.memory = pixels.data();
+                s.width = 100, s.height = 80, s.pitch = 100 * bytes, s.pitchPixels = 100, s.bytesPerPixel = bytes;
+                return s;
+            };
+            ASSERT_TRUE(QuadBlitFilled(surface(copied), corners, 4, texture.data(), 128 * bytes, c.source, true));
+            ASSERT_TRUE(QuadBlitFilled(surface(filled), corners, 4, texture.data(), 128 * bytes, c.source, false));
+            ASSERT_EQ(copied, filled);
+            EXPECT_NE(copied[(size_t(c.at.y) * 100 + size_t(c.at.x)) * size_t(bytes)], 0);
+        }
+    }
+}
+
 TEST(QuadBlit, OnlyTheFillerWidthsDraw) {
     for (int width : {16, 32, 64, 100, 128, 256, 512, 1024}) {
         SCOPED_TRACE(width);
