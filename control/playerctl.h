@@ -401,6 +401,7 @@ private:
     std::vector<GroupRef> hostileGroups_;
     std::vector<GroupRef> otherGroups_;
     Sensor radarSensor_;
+    int loggedContacts_ = 0, loggedAirContacts_ = 0;
     int soundSlots_[kSoundSlots] = {};
     int previousGearState_ = 0;
     bool engineOnSound_ = false;

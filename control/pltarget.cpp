@@ -8,6 +8,7 @@
 
 #include "cockpit/avionics.h"
 #include "control/playerseam.h"
+#include "outside/corekit/corekit.h"
 #include "shell/propmgr.h"
 #include "shell/weapprop.h"
 #include "world/flight.h"
@@ -193,6 +194,13 @@ void PlayerControl::RadarScan() {
         targetIndex_ = 0;
         targetPosition_ = 1;
         SetCurrentTarget(targetList_.front().Get());
+    }
+    // The picture is told when its size changes, not at every sweep.
+    if (ContactCount() != loggedContacts_ || AirContactCount() != loggedAirContacts_) {
+        loggedContacts_ = ContactCount();
+        loggedAirContacts_ = AirContactCount();
+        debug("STATUS: Radar: %d contacts, %d in the air, %d hostile site groups at %d ms\n", loggedContacts_,
+              loggedAirContacts_, HostileGroupCount(), Now());
     }
 }
 
