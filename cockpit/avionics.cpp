@@ -13,7 +13,9 @@
 #include "world/wobject.h"
 #include "shell/propmgr.h"
 #include "shell/weapprop.h"
+#include "world/waypoint.h"
 #include "world/weapload.h"
+#include "world/wogroup.h"
 
 namespace {
 
@@ -122,6 +124,17 @@ void Avionics::Stores(WorldObject& aircraft, AvionicsInputs& in) {
     in.store.guidance = w.Guidance();
 }
 
+void Avionics::Route(const WOGroup* flight, std::vector<AvionicsWaypoint>& out, int& current, int& previous) {
+    out.clear();
+    current = previous = -1;
+    const auto* force = dynamic_cast<const ForceGroup*>(flight);
+    if (!force) return;
+    const WayList& route = force->Route();
+    for (int i = 0; i < route.Count(); ++i) out.push_back({route[i].position, route[i].type, route[i].timeAtWaypoint});
+    current = force->CurrentIndex();
+    previous = force->PreviousIndex();
+}
+
 void Avionics::Update() {
     // First form of the world's side: the player's aircraft, its current
     // target and what its controller holds; no stores, waypoints or
@@ -149,6 +162,11 @@ void Avionics::Update() {
         in.hudMode = player->HUDMode();
         in.fuel = player->Fuel();
         Stores(*aircraft, in);
+        int current = -1;
+        Route(g_ObjectManager->PlayerFlight(), route_, current, previousWaypoint_);
+        in.waypoints = route_.data();
+        in.waypointCount = int(route_.size());
+        in.currentWaypoint = current;
         if (const WorldObject* target = player->CurrentTarget()) {
             worldTarget_ = AvionicsObject();
             worldTarget_.object = target;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "cockpit/radarscan.h"
 #include "shell/matrix.h"
@@ -16,6 +17,7 @@
 #include "shell/wopos.h"
 
 class ATC;
+class WOGroup;
 class WorldObject;
 
 // A game-time interval timer.
@@ -131,6 +133,13 @@ public:
     void SetStations(AvionicsStations* stations) { stations_ = stations; }
     // The selected store and the station counts of the aircraft's load.
     static void Stores(WorldObject& aircraft, AvionicsInputs& in);
+    // The player's flight's route as the steering reads it (kind: the
+    // waypoint's type, planned time: its time at the waypoint); the
+    // current and previous indices, -1 for none.
+    static void Route(const WOGroup* flight, std::vector<AvionicsWaypoint>& out, int& current, int& previous);
+    // The route of the last world Update and its previous waypoint.
+    const std::vector<AvionicsWaypoint>& RouteRead() const { return route_; }
+    int PreviousWaypoint() const { return previousWaypoint_; }
 
     // The landing reference position (approach point 2); false when no
     // approach is active.
@@ -249,6 +258,8 @@ private:
     int stationTry_ = 0;  // the next station the approach request asks
     Vectort<float> forward_{1.0f, 0.0f, 0.0f};
     AvionicsObject worldTarget_;  // the controller's target as Update() read it
+    std::vector<AvionicsWaypoint> route_;
+    int previousWaypoint_ = -1;
 };
 
 // The one avionics object of a flight; null outside one.

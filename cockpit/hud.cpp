@@ -18,6 +18,7 @@
 #include "shell/propmgr.h"
 #include "shell/weapprop.h"
 #include "world/objman.h"
+#include "world/wgeom.h"
 #include "world/weapload.h"
 #include "world/wobject.h"
 
@@ -332,6 +333,16 @@ void HUD::GunInputs(const WorldObject& aircraft, HUDInputs& in) {
     in.gunStation = m.Row(0) * local.x + m.Row(1) * local.y + m.Row(2) * local.z;
 }
 
+void HUD::LegInputs(const std::vector<AvionicsWaypoint>& route, int current, int previous, const WOPosition& own,
+                    HUDInputs& in) {
+    in.haveLeg = false;
+    const int n = int(route.size());
+    if (current < 0 || current >= n || previous < 0 || previous >= n || previous == current) return;
+    in.haveLeg = true;
+    in.legBearing = float(WeaponBearing(route[size_t(previous)].position, route[size_t(current)].position));
+    in.waypointBearing = float(WeaponBearing(own, route[size_t(current)].position));
+}
+
 HUDInputs HUD::Gather() const {
     HUDInputs in;
     in.gameTime = GameClock::GameSeconds();
@@ -376,8 +387,11 @@ HUDInputs HUD::Gather() const {
         for (const RadarContact& c : a->sensors.Contacts()) in.contacts.push_back(c.position);
         in.targetContact = a->sensors.TargetIndex();
     }
-    if (const WorldObject* aircraft = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr)
+    if (const WorldObject* aircraft = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr) {
         GunInputs(*aircraft, in);
+        if (const Avionics* a = g_Avionics) LegInputs(a->RouteRead(), a->currentWaypoint, a->PreviousWaypoint(),
+                                                      aircraft->Position(), in);
+    }
     in.rusk = std::getenv("RUSK") != nullptr;
     if (in.rusk && g_ObjectManager) {
         const WorldObject* local = g_ObjectManager->PlayerAircraft();

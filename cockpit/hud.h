@@ -85,6 +85,10 @@ public:
     // gun store).
     static constexpr int kGunStore = 5;
     static void GunInputs(const WorldObject& aircraft, HUDInputs& in);
+    // The current leg's bearing and the one to its waypoint (radians); no
+    // leg without both of its waypoints.
+    static void LegInputs(const std::vector<AvionicsWaypoint>& route, int current, int previous, const WOPosition& own,
+                          HUDInputs& in);
     ShadowBuffer* Buffer() const { return buffer_; }
     int MarkerX() const { return markerX_; }
     int MarkerY() const { return markerY_; }
