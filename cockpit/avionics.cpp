@@ -12,6 +12,10 @@
 #include "world/objman.h"
 #include "world/wobject.h"
 #include "shell/propmgr.h"
+#include "shell/weapprop.h"
+#include "world/waypoint.h"
+#include "world/weapload.h"
+#include "world/wogroup.h"
 
 namespace {
 
@@ -100,6 +104,37 @@ WorldObject* Avionics::LandingShip() const {
     return approachStation && stations_ ? stations_->Carrier(approachStation) : nullptr;
 }
 
+void Avionics::Stores(WorldObject& aircraft, AvionicsInputs& in) {
+    const WeaponLoad* load = aircraft.GetWeaponLoad();
+    if (!load) return;
+    in.selectedStore = load->Selected();
+    for (int i = 0; i < 3; ++i) in.stationCounts[i] = load->Count(3 + i);
+    in.store = AvionicsStore();
+    const ObjectProperty* p = load->StoreWeaponProperty(in.selectedStore);
+    if (!p) return;
+    const WeaponProperty w(*p);
+    in.store.count = load->Count(in.selectedStore);
+    in.store.displayName = p->shortName;
+    in.store.recordName = p->displayName;
+    in.store.flags = p->Flags();
+    in.store.speedValue = float(w.ReferenceSpeed());
+    in.store.rangeValue = float(w.Range());
+    in.store.rangeQuery = w.MaximumRange();
+    in.store.angle = w.SeekerHalfAngle();
+    in.store.guidance = w.Guidance();
+}
+
+void Avionics::Route(const WOGroup* flight, std::vector<AvionicsWaypoint>& out, int& current, int& previous) {
+    out.clear();
+    current = previous = -1;
+    const auto* force = dynamic_cast<const ForceGroup*>(flight);
+    if (!force) return;
+    const WayList& route = force->Route();
+    for (int i = 0; i < route.Count(); ++i) out.push_back({route[i].position, route[i].type, route[i].timeAtWaypoint});
+    current = force->CurrentIndex();
+    previous = force->PreviousIndex();
+}
+
 void Avionics::Update() {
     // First form of the world's side: the player's aircraft, its current
     // target and what its controller holds; no stores, waypoints or
@@ -107,6 +142,7 @@ void Avionics::Update() {
     AvionicsInputs in;
     in.gameTime = GameClock::GameSeconds();
     WorldObject* aircraft = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
+    sensors.Gather(aircraft ? g_PlayerControl : nullptr);
     if (!aircraft) return;
     in.haveAircraft = true;
     in.ownPosition = aircraft->Position();
@@ -125,6 +161,12 @@ void Avionics::Update() {
         in.radarRange = player->RadarRange();
         in.hudMode = player->HUDMode();
         in.fuel = player->Fuel();
+        Stores(*aircraft, in);
+        int current = -1;
+        Route(g_ObjectManager->PlayerFlight(), route_, current, previousWaypoint_);
+        in.waypoints = route_.data();
+        in.waypointCount = int(route_.size());
+        in.currentWaypoint = current;
         if (const WorldObject* target = player->CurrentTarget()) {
             worldTarget_ = AvionicsObject();
             worldTarget_.object = target;

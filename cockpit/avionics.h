@@ -9,12 +9,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "cockpit/radarscan.h"
 #include "shell/matrix.h"
 #include "shell/woflags.h"
 #include "shell/wopos.h"
 
 class ATC;
+class WOGroup;
 class WorldObject;
 
 // A game-time interval timer.
@@ -128,6 +131,15 @@ public:
     void Update();
     void Update(const AvionicsInputs& in, AvionicsStations* stations);
     void SetStations(AvionicsStations* stations) { stations_ = stations; }
+    // The selected store and the station counts of the aircraft's load.
+    static void Stores(WorldObject& aircraft, AvionicsInputs& in);
+    // The player's flight's route as the steering reads it (kind: the
+    // waypoint's type, planned time: its time at the waypoint); the
+    // current and previous indices, -1 for none.
+    static void Route(const WOGroup* flight, std::vector<AvionicsWaypoint>& out, int& current, int& previous);
+    // The route of the last world Update and its previous waypoint.
+    const std::vector<AvionicsWaypoint>& RouteRead() const { return route_; }
+    int PreviousWaypoint() const { return previousWaypoint_; }
 
     // The landing reference position (approach point 2); false when no
     // approach is active.
@@ -165,6 +177,10 @@ public:
     static void FormatElapsed(char (&out)[16], int seconds);
     static void FormatTimeToGo(char (&out)[80], float distance, float speed);
     static void FormatTimeOnTarget(char (&out)[80], float distance, float speed, float gameTime, int dueTime);
+
+    // The player's sensor lists as this frame's Update read them (the
+    // head-up display's contacts and the displays' pictures).
+    RadarPicture sensors;
 
     // The hooked object (the MFD pages set it), kept for 5 s.
     const AvionicsObject* hooked = nullptr;
@@ -242,6 +258,8 @@ private:
     int stationTry_ = 0;  // the next station the approach request asks
     Vectort<float> forward_{1.0f, 0.0f, 0.0f};
     AvionicsObject worldTarget_;  // the controller's target as Update() read it
+    std::vector<AvionicsWaypoint> route_;
+    int previousWaypoint_ = -1;
 };
 
 // The one avionics object of a flight; null outside one.

@@ -15,6 +15,12 @@
 #include "render/rendman.h"
 #include "render/scene.h"
 #include "shell/gameclock.h"
+#include "shell/propmgr.h"
+#include "shell/weapprop.h"
+#include "world/objman.h"
+#include "world/wgeom.h"
+#include "world/weapload.h"
+#include "world/wobject.h"
 
 namespace {
 
@@ -310,6 +316,33 @@ bool HUD::NoseCue(float el, float az, float& share, int& dx, int& dy) {
     return true;
 }
 
+void HUD::GunInputs(const WorldObject& aircraft, HUDInputs& in) {
+    in.gunLaunchSpeed = 0.0f;
+    in.gunStation = {};
+    WorldObject& object = const_cast<WorldObject&>(aircraft);
+    const WeaponLoad* load = object.GetWeaponLoad();
+    if (!load || load->StoreCount() <= kGunStore) return;
+    const ObjectProperty* p = load->StoreWeaponProperty(kGunStore);
+    if (!p) return;
+    in.gunLaunchSpeed = std::max(0.0f, float(WeaponProperty(*p).ReferenceSpeed()));
+    Vectort<Fint> at;
+    load->HardpointPosition(at, kGunStore, 0);
+    Mat3x3 m;
+    aircraft.GetOrientation(m);
+    const Vectort<float> local = at.ToFloat();
+    in.gunStation = m.Row(0) * local.x + m.Row(1) * local.y + m.Row(2) * local.z;
+}
+
+void HUD::LegInputs(const std::vector<AvionicsWaypoint>& route, int current, int previous, const WOPosition& own,
+                    HUDInputs& in) {
+    in.haveLeg = false;
+    const int n = int(route.size());
+    if (current < 0 || current >= n || previous < 0 || previous >= n || previous == current) return;
+    in.haveLeg = true;
+    in.legBearing = float(WeaponBearing(route[size_t(previous)].position, route[size_t(current)].position));
+    in.waypointBearing = float(WeaponBearing(own, route[size_t(current)].position));
+}
+
 HUDInputs HUD::Gather() const {
     HUDInputs in;
     in.gameTime = GameClock::GameSeconds();
@@ -350,7 +383,22 @@ HUDInputs HUD::Gather() const {
         in.mach = f->SpeedMach();
 
     }
+    if (const Avionics* a = g_Avionics) {
+        for (const RadarContact& c : a->sensors.Contacts()) in.contacts.push_back(c.position);
+        in.targetContact = a->sensors.TargetIndex();
+    }
+    if (const WorldObject* aircraft = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr) {
+        GunInputs(*aircraft, in);
+        if (const Avionics* a = g_Avionics) LegInputs(a->RouteRead(), a->currentWaypoint, a->PreviousWaypoint(),
+                                                      aircraft->Position(), in);
+    }
     in.rusk = std::getenv("RUSK") != nullptr;
+    if (in.rusk && g_ObjectManager) {
+        const WorldObject* local = g_ObjectManager->PlayerAircraft();
+        const AllObjectsView& players = g_ObjectManager->Players();
+        for (int i = 0; i < players.Count(); ++i)
+            if (const WorldObject* o = players.At(i); o && o != local) in.players.push_back(o->Position());
+    }
     return in;
 }
 
@@ -581,6 +629,14 @@ void HUD::DrawFrame(Frame& f, const HUDInputs& in) {
             f.Diamond(x, y, tw, th);
             std::snprintf(text, sizeof text, "%3.1f", std::clamp(in.contacts[i].z.Float() * 3.28084f * 0.001f, -999.0f, 999.0f));
             f.Text(text, tiny_, x + tw, y - th);
+        }
+    }
+    // The other players, a debugging aid.
+    if (in.rusk) {
+        for (const WOPosition& p : in.players) {
+            int x = 0, y = 0;
+            if (!ProjectToDisplay(in, p, x, y)) targetSymbol(x, y);
+            else if (targetShown_) f.DashedDiamond(x, y, tw, th, dash_);
         }
     }
     // Gear down: the waterline and the angle-of-attack bracket.

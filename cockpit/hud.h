@@ -14,6 +14,7 @@
 #include "shell/wopos.h"
 
 class ShadowBuffer;
+class WorldObject;
 struct DrawingSurface;
 struct Font;
 
@@ -54,8 +55,11 @@ struct HUDInputs {
     bool haveLeg = false;
     float legBearing = 0.0f, waypointBearing = 0.0f;
     float gunLaunchSpeed = 0.0f;  // m/s, 0 without a gun store
-    Vectort<float> gunStation;    // the gun's place on the aircraft, metres
+    // The gun's place on the aircraft, metres along the world's axes.
+    Vectort<float> gunStation;
     bool rusk = false;
+    // The other players' aircraft (shown while rusk is set).
+    std::vector<WOPosition> players;
 };
 
 class HUD : public Instrument {
@@ -77,6 +81,14 @@ public:
     // A world point on the display (display-local); true when it is out of
     // view (then on the central box's edge).
     bool ProjectToDisplay(const HUDInputs& in, const WOPosition& point, int& x, int& y) const;
+    // The gun's round speed and station on the aircraft (none without a
+    // gun store).
+    static constexpr int kGunStore = 5;
+    static void GunInputs(const WorldObject& aircraft, HUDInputs& in);
+    // The current leg's bearing and the one to its waypoint (radians); no
+    // leg without both of its waypoints.
+    static void LegInputs(const std::vector<AvionicsWaypoint>& route, int current, int previous, const WOPosition& own,
+                          HUDInputs& in);
     ShadowBuffer* Buffer() const { return buffer_; }
     int MarkerX() const { return markerX_; }
     int MarkerY() const { return markerY_; }

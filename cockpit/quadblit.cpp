@@ -1,6 +1,7 @@
 #include "cockpit/quadblit.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "outside/corekit/corekit.h"
 #include "outside/graphics/primitives.h"
@@ -32,10 +33,21 @@ RasterTarget TargetOf(const DrawingSurface& s, int pitch) {
 
 bool g_cornersLogged = false;
 
+// An unturned quad the size of its source rectangle.
+bool TexelForPixel(const CockpitPoint* c, const CockpitRect& source) {
+    return c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x &&
+           c[1].x - c[0].x == source.right - source.left && c[3].y - c[0].y == source.bottom - source.top;
+}
+
 }  // namespace
 
 bool QuadBlit(const DrawingSurface& surface, const CockpitPoint* corners, int cornerCount, const void* texels,
               int pitch, const CockpitRect& source) {
+    return QuadBlitFilled(surface, corners, cornerCount, texels, pitch, source, true);
+}
+
+bool QuadBlitFilled(const DrawingSurface& surface, const CockpitPoint* corners, int cornerCount, const void* texels,
+                    int pitch, const CockpitRect& source, bool copyWhenUnturned) {
     if (!surface.memory || !texels || !corners || cornerCount != 4 || surface.width <= 0 || surface.height <= 0 ||
         (surface.bytesPerPixel != 1 && surface.bytesPerPixel != 2))
         return false;
@@ -53,6 +65,20 @@ bool QuadBlit(const DrawingSurface& surface, const CockpitPoint* corners, int co
     if (log2 < 5 || log2 > 9 || source.left < 0 || source.top < 0 || source.right > width ||
         source.right <= source.left || source.bottom <= source.top || source.bottom > width)
         return false;
+    const int rowPixels = surface.pitchPixels > 0 ? surface.pitchPixels : surface.width;
+    if (copyWhenUnturned && TexelForPixel(corners, source)) {
+        // What the fillers would draw, a row at a time.
+        const size_t bytes = size_t(surface.bytesPerPixel);
+        const size_t rowBytes = size_t(source.right - source.left) * bytes;
+        auto* out = static_cast<uint8_t*>(surface.memory) + (size_t(corners[0].y) * size_t(rowPixels) + size_t(corners[0].x)) * bytes;
+        const auto* in = static_cast<const uint8_t*>(texels) + (size_t(source.top) * size_t(width) + size_t(source.left)) * bytes;
+        for (int y = source.top; y < source.bottom; ++y) {
+            std::memcpy(out, in, rowBytes);
+            out += size_t(rowPixels) * bytes;
+            in += size_t(width) * bytes;
+        }
+        return true;
+    }
     const FillerKind kind = surface.bytesPerPixel == 1 ? FillerKind::TexTri8UnlitOpaque : FillerKind::TexTri16Direct;
     const TriangleFiller filler = FindTriangleFiller(kind, TextureSizeKey(uint32_t(width), uint32_t(width)));
     if (!filler) return false;
@@ -67,7 +93,7 @@ bool QuadBlit(const DrawingSurface& surface, const CockpitPoint* corners, int co
     const RasterVertex c1 = Vertex(corners[1].x * 32 - 1, corners[1].y * 32, uRight, vTop);
     const RasterVertex c2 = Vertex(corners[2].x * 32 - 1, corners[2].y * 32 - 1, uRight, vBottom);
     const RasterVertex c3 = Vertex(corners[3].x * 32, corners[3].y * 32 - 1, uLeft, vBottom);
-    const RasterTarget target = TargetOf(surface, surface.pitchPixels > 0 ? surface.pitchPixels : surface.width);
+    const RasterTarget target = TargetOf(surface, rowPixels);
     filler(&c0, &c1, &c3, &target, texels, nullptr, nullptr);
     filler(&c1, &c2, &c3, &target, texels, nullptr, nullptr);
     return true;

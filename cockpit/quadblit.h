@@ -15,6 +15,11 @@ struct DrawingSurface;
 // picks the filler (32-512 texels wide, else nothing); source is left, top,
 // right, bottom in texels, right and bottom exclusive. False (logged once)
 // when nothing could be drawn.
+// An unturned quad the size of its source is copied row by row: the
+// fillers' pixels at a fraction of their cost.
 bool QuadBlit(const DrawingSurface& surface, const CockpitPoint* corners, int cornerCount, const void* texels,
               int pitch, const CockpitRect& source);
+// The same, through the fillers whatever the quad unless copyWhenUnturned.
+bool QuadBlitFilled(const DrawingSurface& surface, const CockpitPoint* corners, int cornerCount, const void* texels,
+                    int pitch, const CockpitRect& source, bool copyWhenUnturned);
 void DrawTriangle(const DrawingSurface& surface, int colour, int x0, int y0, int x1, int y1, int x2, int y2);

@@ -21,6 +21,7 @@
 
 class ATC;
 class Flight;
+struct ObjectProperty;
 class WOGroup;
 class WOInit;
 class WorldObject;
@@ -47,6 +48,7 @@ class WorldObject;
 #include <vector>
 
 #include "control/pldamage.h"
+#include "control/sensor.h"
 // ==== end of the damage block ====
 
 class PlayerControl : public ControlObject, public FlightModelOwner {
@@ -259,8 +261,46 @@ public:
     // Damage (plweapon.cpp).
     int EvaluateDamage(WorldObject* striker, int points, int hitPoints, int percent, int state) override;
     void RollEngineFires();
+    // Choosing the store (plweapon.cpp): whether it engages a probe of the
+    // weapon mode (forward: the second mask list, else the first), the HUD
+    // mode a store gives (mode: what it leaves), a chosen station's arming,
+    // target and HUD mode.
+    bool StoreFitsMode(const ObjectProperty& store, bool forward) const;
+    // The store's mask list of the pass (0 first, 1 second) engages the
+    // target; a store without a second list answers by its first.
+    static bool StoreEngages(const ObjectProperty& store, const WOFlags& target, int pass);
+    static int HUDModeForStore(const ObjectProperty* store, int mode);
+    void StationChosen(int station);
+    // Empties the target list and lets go of the current target.
+    void ReleaseTarget();
+    static constexpr int kFriendlyTone = 244;
     // Targeting and threats (pltarget.cpp).
-    void RadarScan() {}
+    // The object becomes the current target at the front of the list (or
+    // where it stands in it) when the selected store can engage it.
+    void DesignateTarget(WorldObject* object) override;
+    // A target-point marker at the position is designated.
+    void DesignateAt(const WOPosition& position);
+    // The radar's picture, every five seconds and after a range change: the
+    // air and ground passes fill the contacts, the target list keeps what
+    // is still seen.
+    void RadarScan();
+    // The contacts view (air and ground, in scan order) and the air
+    // contacts; entries that died since the scan read null.
+    int ContactCount() const { return static_cast<int>(contacts_.size()); }
+    WorldObject* Contact(int index) const;
+    int AirContactCount() const { return static_cast<int>(airContacts_.size()); }
+    WorldObject* AirContact(int index) const;
+    // The groups of hostile ground sites seen (kept between scans) and the
+    // other ground groups of the last scan; a group whose members all died
+    // reads null.
+    int HostileGroupCount() const { return static_cast<int>(hostileGroups_.size()); }
+    WOGroup* HostileGroup(int index) const;
+    int OtherGroupCount() const { return static_cast<int>(otherGroups_.size()); }
+    WOGroup* OtherGroup(int index) const;
+    // The target list's entry (null past its end or once it died).
+    WorldObject* TargetAt(int index) const;
+    int TargetsKept() const { return targetsKept_; }
+    WorldObject* CurrentTargetObject() const { return currentTarget_.Get(); }
     void TrackIncomingWeapons() {}
     void ExpireThreats(int now) { (void)now; }
     void ClearTargets();
@@ -344,7 +384,24 @@ public:
     int threatToneTime_[6] = {};
 
 private:
+    // A group held by one of its living members, so a deleted group is
+    // never reached: the entry reads null once none of them lives.
+    struct GroupRef {
+        mutable WORef member;
+        WOGroup* Get() const;
+    };
+    static bool AddGroup(std::vector<GroupRef>& list, WOGroup* group);
+    static bool HasContact(const std::vector<WORef>& list, const WorldObject* object);
+    static void AddContact(std::vector<WORef>& list, WorldObject* object);
+    // Whether the radar's system lets it emit this scan.
+    bool RadarWorks() const;
     std::vector<WORef> targetList_;
+    std::vector<WORef> contacts_;
+    std::vector<WORef> airContacts_;
+    std::vector<GroupRef> hostileGroups_;
+    std::vector<GroupRef> otherGroups_;
+    Sensor radarSensor_;
+    int loggedContacts_ = 0, loggedAirContacts_ = 0;
     int soundSlots_[kSoundSlots] = {};
     int previousGearState_ = 0;
     bool engineOnSound_ = false;
@@ -488,16 +545,6 @@ inline bool g_PlayerHasControl = false;
 // flight model.
 inline bool g_DebugFlyMode = false;
 
-// ==== the weapon and targeting key actions: neutral until the weapons and
-//      targeting parts define them (then these lines go) ====
-#define VEX_PLAYER_WEAPON_KEY_ACTIONS(X)                                                                          \
-    X(WeaponNext) X(WeaponPrev) X(WeaponModeToggle)                                                              \
-    X(HUDCenterSelect) X(PrepAutoShoot) X(IFFCheckTarget) X(DesignateCCIP)
-#define VEX_KEY_ACTION_NEUTRAL(name) \
-    inline int PlayerControl::name(int value) { return (void)value, 0; }
-VEX_PLAYER_WEAPON_KEY_ACTIONS(VEX_KEY_ACTION_NEUTRAL)
-#undef VEX_KEY_ACTION_NEUTRAL
-// ==== end of the weapon and targeting key actions ====
 
 extern "C" ControlObject* Create_PlayerVornControl(uint16_t type, int* sizeOut, void* memory, WorldObject* owner,
                                                    WOInit* init);

@@ -14,6 +14,8 @@
 #include "world/aircraft.h"
 #include "world/weapload.h"
 #include "world/wobject.h"
+#include "world/waypoint.h"
+#include "outside/corekit/corekit.h"
 
 namespace {
 
@@ -410,4 +412,138 @@ void PlayerControl::DispenseDecoy(bool chaff, bool sound) {
     load->Remove(station);
     int& left = chaff ? chaffCount_ : flareCount_;
     if (left > 0) --left;
+}
+
+// ---- choosing the store
+
+namespace {
+
+// A probe target of a weapon mode: category, on the ground or airborne,
+// subcategory and function bits.
+WOFlags Probe(int category, bool onGround, int subcategory, int function) {
+    return WOFlags::FromBytes(onGround ? WOFlags::kOnGround : 0, uint8_t((function & 7) << 4), uint8_t(category),
+                              uint8_t(subcategory));
+}
+
+}  // namespace
+
+bool PlayerControl::StoreEngages(const ObjectProperty& store, const WOFlags& target, int pass) {
+    const WeaponProperty weapon(store);
+    EngageMask masks[WeaponProperty::kMasks];
+    if (pass == 1 && weapon.Masks(1, masks) == 0) pass = 0;
+    return weapon.CanEngage(target, pass);
+}
+
+bool PlayerControl::StoreFitsMode(const ObjectProperty& store, bool forward) const {
+    // Stepping forward asks the second mask list of plain probes, back the
+    // first of probes with every bit.
+    const int pass = forward ? 1 : 0;
+    auto probe = [&](int category, bool onGround) {
+        return forward ? Probe(category, onGround, 0, 0) : Probe(category, true, 0xFF, 7);
+    };
+    if (weaponMode_ == 0) return StoreEngages(store, probe(WOFlags::kAircraft, false), pass);
+    for (int category : {int(WOFlags::kPassive), int(WOFlags::kGroundForce), int(WOFlags::kNaval)})
+        if (StoreEngages(store, probe(category, true), pass)) return true;
+    return false;
+}
+
+int PlayerControl::HUDModeForStore(const ObjectProperty* store, int mode) {
+    if (!store) return mode;
+    if (Within(store->subcategory, 4) || Within(store->subcategory, 2)) return 1;
+    if (Within(store->subcategory, 1)) return 2;
+    if (Within(store->category, 0x40)) return 1;
+    return mode;
+}
+
+void PlayerControl::ReleaseTarget() {
+    targetList_.clear();
+    targetsKept_ = 0;
+    currentTarget_.Clear();
+    targetIndex_ = -1;
+    targetPosition_ = 0;
+    if (Flight* flight = PlayerFlight()) flight->SetTargetId(WOID());
+}
+
+void PlayerControl::StationChosen(int station) {
+    WeaponLoad* load = owner_ ? owner_->GetWeaponLoad() : nullptr;
+    if (!load) return;
+    load->SetSelected(station);
+    if (masterArm_) {
+        if (station == kGunStation) {
+            armingState_ = 2;
+        } else {
+            armingState_ = 1;
+            armingStart_ = armingReady_ = Now();
+        }
+    }
+    const ObjectProperty* store = load->StoreWeaponProperty(station);
+    if (WorldObject* target = currentTarget_.Get()) {
+        if (!store || !StoreEngages(*store, target->Flags(), 0)) ReleaseTarget();
+    }
+    hudMode_ = currentTarget_.Get() ? HUDModeForStore(store, hudMode_) : 0;
+}
+
+int PlayerControl::WeaponNext(int) {
+    fireRequest_ = false;
+    WeaponLoad* load = owner_ ? owner_->GetWeaponLoad() : nullptr;
+    if (!load) return 0;
+    int chosen = kGunStation;
+    for (int station = std::max(load->Selected() + 1, kFirstHardpointStore); station < load->StoreCount(); ++station) {
+        const ObjectProperty* store = load->StoreWeaponProperty(station);
+        if (!store) {
+            const PropertyManager* properties = PropertyManager::Instance();
+            const ObjectProperty* any = properties ? properties->Get(load->StoreTypeAt(station)) : nullptr;
+            const Flight* flight = PlayerFlight();
+            debug("ERROR: Player loadout for mission %s has non weapon (%s) listed as weapon!\n",
+                  MissionTypeName(flight ? flight->Mission() : 0), any ? any->displayName : "none");
+            continue;
+        }
+        if (StoreFitsMode(*store, true)) {
+            chosen = station;
+            break;
+        }
+    }
+    StationChosen(chosen);
+    return 0;
+}
+
+int PlayerControl::WeaponPrev(int) {
+    fireRequest_ = false;
+    WeaponLoad* load = owner_ ? owner_->GetWeaponLoad() : nullptr;
+    if (!load) return 0;
+    const int last = load->StoreCount() - 1;
+    int chosen = kGunStation;
+    // Down from the station before the current one; below the gun the
+    // steps wrap round to the last station, and each station is tried once.
+    int station = load->Selected() <= kGunStation ? last : load->Selected() - 1;
+    for (int tries = 0; tries <= last - kGunStation && station > kGunStation; ++tries) {
+        const ObjectProperty* store = load->StoreWeaponProperty(station);
+        if (store && StoreFitsMode(*store, false)) {
+            chosen = station;
+            break;
+        }
+        --station;
+    }
+    StationChosen(chosen);
+    return 0;
+}
+
+int PlayerControl::WeaponModeToggle(int) {
+    weaponMode_ = 1 - weaponMode_;
+    if (WeaponLoad* load = owner_ ? owner_->GetWeaponLoad() : nullptr) {
+        const int current = load->Selected();
+        load->SetSelected(otherModeStation_);
+        otherModeStation_ = current;
+    }
+    ReleaseTarget();
+    hudMode_ = 0;
+    return 0;
+}
+
+int PlayerControl::IFFCheckTarget(int) {
+    const WorldObject* target = currentTarget_.Get();
+    if (target && owner_ && target->Flags().CategoryBits() >= 16 && target->Flags().CategoryBits() <= 47 &&
+        target->Side() == owner_->Side())
+        PlayOneShot(kFriendlyTone);
+    return 0;
 }

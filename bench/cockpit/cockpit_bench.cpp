@@ -66,7 +66,9 @@ void BM_ScalarTexturedSpan(benchmark::State& state) {
 }
 BENCHMARK(BM_ScalarTexturedSpan);
 
-template <int kBytes>
+// copy: an unturned quad is copied row by row, else (and for a turned
+// quad) the fillers draw it.
+template <int kBytes, bool kCopy = true>
 void QuadBlitBench(benchmark::State& state) {
     const Texture& t = TheTexture();
     std::vector<uint8_t> target(static_cast<size_t>(kPixels) * kBytes);
@@ -77,15 +79,19 @@ void QuadBlitBench(benchmark::State& state) {
     const void* texels = kBytes == 1 ? static_cast<const void*>(t.texels.data()) : t.pixels16.data();
     for (auto _ : state) {
         benchmark::DoNotOptimize(target.data());
-        QuadBlit(s, corners, 4, texels, kSide * kBytes, {0, 0, kSide, kSide});
+        QuadBlitFilled(s, corners, 4, texels, kSide * kBytes, {0, 0, kSide, kSide}, kCopy);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 void BM_QuadBlit8(benchmark::State& state) { QuadBlitBench<1>(state); }
 void BM_QuadBlit16(benchmark::State& state) { QuadBlitBench<2>(state); }
+void BM_QuadBlit8Filled(benchmark::State& state) { QuadBlitBench<1, false>(state); }
+void BM_QuadBlit16Filled(benchmark::State& state) { QuadBlitBench<2, false>(state); }
 BENCHMARK(BM_QuadBlit8);
 BENCHMARK(BM_QuadBlit16);
+BENCHMARK(BM_QuadBlit8Filled);
+BENCHMARK(BM_QuadBlit16Filled);
 
 // The avionics with a target, a hooked contact, a route and a station.
 void BM_AvionicsUpdate(benchmark::State& state) {

@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "cockpit/avionics.h"
+#include "cockpit/hud.h"
+#include "tests/world/worldtest.h"
+#include "world/waypoint.h"
+#include "world/wgeom.h"
 
 namespace {
 
@@ -256,3 +260,48 @@ TEST(Avionics, MissileCuesFollowTheSeekerAngleAndTheReleaseLimit) {
 }
 
 }  // namespace
+
+// The steering reads the flight's route: every waypoint with its type and
+// time, the cursor's current and previous ones; the head-up display's leg
+// runs from the previous to the current waypoint.
+TEST(AvionicsRoute, TheFlightsRouteAndItsLegAreRead) {
+    std::vector<AvionicsWaypoint> route;
+    int current = 0, previous = 0;
+    Avionics::Route(nullptr, route, current, previous);
+    EXPECT_TRUE(route.empty());
+    EXPECT_EQ(current, -1);
+    EXPECT_EQ(previous, -1);
+
+    worldtest::TestFlight flight(WOGroup::kFlight, 1, 1);
+    const float xs[3] = {0.0f, 30000.0f, 30000.0f}, ys[3] = {0.0f, 0.0f, 40000.0f};
+    for (int i = 0; i < 3; ++i) {
+        Waypoint w;
+        w.position = {Fint(xs[i]), Fint(ys[i]), Fint(3000.0f)};
+        w.type = uint8_t(i == 2 ? 3 : 1);
+        w.timeAtWaypoint = 100 * (i + 1);
+        flight.Route().Append(w);
+    }
+    flight.StartRoute();
+    Avionics::Route(&flight, route, current, previous);
+    ASSERT_EQ(route.size(), 3u);
+    EXPECT_EQ(route[2].kind, 3);
+    EXPECT_EQ(route[1].plannedTime, 200);
+    EXPECT_EQ(route[1].position.x.Units(), 30000);
+
+    EXPECT_EQ(current, 1);
+    EXPECT_EQ(previous, 0);
+    HUDInputs in;
+    HUD::LegInputs(route, current, -1, route[0].position, in);
+    EXPECT_FALSE(in.haveLeg) << "no leg without its first waypoint";
+    flight.AdvanceWaypoint();
+    Avionics::Route(&flight, route, current, previous);
+    ASSERT_EQ(current, 2);
+    ASSERT_EQ(previous, 1);
+    const WOPosition own{Fint(10000.0f), Fint(10000.0f), Fint(3000.0f)};
+    HUD::LegInputs(route, current, previous, own, in);
+    EXPECT_TRUE(in.haveLeg);
+    EXPECT_FLOAT_EQ(in.legBearing, float(WeaponBearing(route[1].position, route[2].position)));
+    EXPECT_FLOAT_EQ(in.waypointBearing, float(WeaponBearing(own, route[2].position)));
+    HUD::LegInputs(route, 7, previous, own, in);
+    EXPECT_FALSE(in.haveLeg) << "a cursor past the route";
+}

@@ -377,3 +377,32 @@ TEST_F(HUDTest, TheGoldenFrameAt1024x768) {
 }
 
 }  // namespace
+
+namespace {
+
+int LitPixels(HUD& hud, int width, int height) {
+    const auto* p = static_cast<const uint8_t*>(hud.Buffer()->GetMemoryPtr(true, true));
+    int lit = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) lit += p[size_t(y) * size_t(hud.Buffer()->Pitch()) + size_t(x)] != 0;
+    return lit;
+}
+
+}  // namespace
+
+// The other players' aircraft show only while the debugging switch is on:
+// the target symbol in view.
+TEST_F(HUDTest, OtherPlayersShowOnlyWithTheDebuggingSwitch) {
+    Frame();
+    const int plain = LitPixels(*hud, Width(), Height());
+    in.players = {At(6000, -800, 300)};
+    Frame();
+    EXPECT_EQ(LitPixels(*hud, Width(), Height()), plain) << "switch off";
+    in.rusk = true;
+    Frame();
+    int x = 0, y = 0;
+    ASSERT_FALSE(hud->ProjectToDisplay(in, in.players[0], x, y));
+    EXPECT_GT(LitPixels(*hud, Width(), Height()), plain);
+    // The diamond's right corner, 2 tw out.
+    EXPECT_NE(At8(x + 2 * fonts.tiny->charWidth, y), 0);
+}

@@ -43,6 +43,49 @@ TEST(QuadBlit, AnAxisAlignedQuadCopiesTheSourceRectangleExactly) {
         }
 }
 
+// An unturned quad is its source rectangle texel for pixel at either depth,
+// wherever it lies, and nothing around it; where the 8-bit fillers draw it
+// exactly the row copy gives their pixels. (The 16-bit fillers draw such a
+// quad a row late, and the 8-bit ones miss on a quad filling the surface.)
+TEST(QuadBlit, AnUnturnedQuadIsCopiedTexelForPixel) {
+    struct Case {
+        CockpitRect source;
+        CockpitPoint at;
+        bool fillersExact;
+    };
+    const Case cases[] = {{{0, 0, 64, 64}, {0, 0}, true},  {{20, 30, 80, 70}, {10, 5}, true},
+                          {{0, 0, 1, 1}, {99, 79}, true},  {{63, 1, 64, 64}, {0, 17}, true},
+                          {{5, 7, 37, 8}, {68, 0}, true},  {{0, 0, 100, 80}, {0, 0}, false}};
+    for (int bytes : {1, 2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << bytes << " bytes, source " << c.source.left << "," << c.source.top
+                                              << "," << c.source.right << "," << c.source.bottom);
+            const int w = c.source.right - c.source.left, h = c.source.bottom - c.source.top;
+            const CockpitPoint corners[4] = {{c.at.x, c.at.y}, {c.at.x + w, c.at.y}, {c.at.x + w, c.at.y + h}, {c.at.x, c.at.y + h}};
+            // 128 x 128 texels of either depth, no byte 0.
+            std::vector<uint8_t> texture(128 * 128 * 2);
+            for (size_t i = 0; i < texture.size(); ++i) texture[i] = uint8_t(i * 37 + i / 251) | 1;
+            std::vector<uint8_t> copied(100 * 2 * 80, 0), filled(100 * 2 * 80, 0), want(100 * 2 * 80, 0);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int b = 0; b < bytes; ++b)
+                        want[(size_t(c.at.y + y) * 100 + size_t(c.at.x + x)) * size_t(bytes) + size_t(b)] =
+                            texture[(size_t(c.source.top + y) * 128 + size_t(c.source.left + x)) * size_t(bytes) + size_t(b)];
+            auto surface = [&](std::vector<uint8_t>& pixels) {
+                DrawingSurface s;
+                s.memory = pixels.data();
+                s.width = 100, s.height = 80, s.pitch = 100 * bytes, s.pitchPixels = 100, s.bytesPerPixel = bytes;
+                return s;
+            };
+            ASSERT_TRUE(QuadBlitFilled(surface(copied), corners, 4, texture.data(), 128 * bytes, c.source, true));
+            ASSERT_TRUE(QuadBlitFilled(surface(filled), corners, 4, texture.data(), 128 * bytes, c.source, false));
+            for (size_t i = 0; i < copied.size(); ++i)
+                ASSERT_EQ(copied[i], want[i]) << "pixel " << i / size_t(bytes) % 100 << "," << i / size_t(bytes) / 100;
+            if (bytes == 1 && c.fillersExact) EXPECT_EQ(copied, filled);
+        }
+    }
+}
+
 TEST(QuadBlit, OnlyTheFillerWidthsDraw) {
     for (int width : {16, 32, 64, 100, 128, 256, 512, 1024}) {
         SCOPED_TRACE(width);

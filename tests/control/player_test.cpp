@@ -1379,3 +1379,139 @@ TEST_F(PlayerTest, TheCarrierApproachErrorsComeFromTheAvionics) {
     EXPECT_FALSE(player->CanEngageACLS());
     g_Avionics = nullptr;
 }
+
+// ---- choosing stores and designating targets
+
+namespace {
+
+constexpr uint16_t kAirMissile = 130, kGroundBomb = 131, kBandit = 132, kBunker = 133, kMarker = 134;
+
+class WeaponKeys : public Stores {
+protected:
+    void AddProperties(objprop::Database& db) override {
+        Stores::AddProperties(db);
+        // The missile has only a first list: it answers for the second too.
+        auto weapon = [&](uint16_t type, int kind, int subcategory, EngageMask mask, bool second) {
+            objprop::Record& r = db.Add(kind, type);
+            r.SetNames("weapon");
+            r.SetClass(WOFlags::kWeapon, subcategory, 0, false);
+            r.Set(WeaponProperty::kPrimaryMasks, mask);
+            if (second) r.Set(WeaponProperty::kSecondaryMasks, mask);
+        };
+        weapon(kAirMissile, 10, 2, EngageMask{WOFlags::kAircraft, 0xFF, 7, 0}, false);
+        weapon(kGroundBomb, 11, 1, EngageMask{WOFlags::kGroundForce | WOFlags::kPassive | WOFlags::kNaval, 0xFF, 7, 0},
+               true);
+        auto thing = [&](uint16_t type, int kind, int category) {
+            objprop::Record& r = db.Add(kind, type);
+            r.SetNames("thing");
+            r.SetClass(category, 1, 0, false);
+            r.base().hitPoints = 100;
+        };
+        thing(kBandit, 3, WOFlags::kAircraft);
+        thing(kBunker, 5, WOFlags::kGroundForce);
+        thing(kMarker, 14, WOFlags::kPassive);
+        db.SetSpecial(PropertyManager::kTargetPoint, kMarker);
+    }
+    void AddTypes(wodtable::Table& types) override {
+        for (uint16_t type : {kBandit, kBunker, kMarker}) types.Add({type, {"Create_TestObject", "", "", "", "", "", ""}});
+    }
+    PlayerControl* Armed() {
+        return Fly({StandardLoadoutEntry(kGroundBomb, 2, On({4, 6})), StandardLoadoutEntry(kAirMissile, 2, On({1, 9}))},
+                   20000);
+    }
+    WorldObject* Other(uint16_t type, int side, bool onGround) {
+        WOInit init;
+        init.SetType(type);
+        init.id.Set(1, side, type, 0);
+        init.controllerIndex = -1;
+        WorldObject* o = wod->Create(init.type, init.controllerIndex, 0, &init);
+        EXPECT_NE(o, nullptr);
+        if (o) {
+            o->Flags().SetState(WOFlags::kOnGround, onGround);
+            o->Position() = WOPosition{Fint(0.0f), Fint(3000.0f), Fint(onGround ? 0.0f : 2000.0f)};
+        }
+        return o;
+    }
+};
+
+}  // namespace
+
+TEST_F(WeaponKeys, WeaponNextAndPrevStepToTheStoresTheModeCanUseAndOtherwiseTheGun) {
+    PlayerControl* player = Armed();
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(Load().Selected(), 6) << "the bombs";
+    // Air to air: forward to the missiles, then the gun, then round again.
+    struct Step {
+        bool forward;
+        int station;
+    };
+    for (const Step s : {Step{true, 7}, Step{true, 5}, Step{true, 7}, Step{false, 5}, Step{false, 7}}) {
+        if (s.forward) player->WeaponNext(0);
+        else player->WeaponPrev(0);
+        EXPECT_EQ(Load().Selected(), s.station) << (s.forward ? "next" : "prev");
+    }
+    // Air to ground: the mode's other station first, then the bombs.
+    player->WeaponModeToggle(0);
+    EXPECT_EQ(player->WeaponMode(), 1);
+    EXPECT_EQ(Load().Selected(), 5);
+    player->WeaponNext(0);
+    EXPECT_EQ(Load().Selected(), 6);
+    player->WeaponNext(0);
+    EXPECT_EQ(Load().Selected(), 5);
+    player->WeaponPrev(0);
+    EXPECT_EQ(Load().Selected(), 6);
+    player->WeaponModeToggle(0);
+    EXPECT_EQ(Load().Selected(), 7) << "the air mode's station comes back";
+}
+
+TEST_F(WeaponKeys, ArmingFollowsTheChosenStation) {
+    PlayerControl* player = Armed();
+    ASSERT_NE(player, nullptr);
+    if (!player->MasterArm()) player->SetMasterArm(0);
+    player->WeaponNext(0);  // the missiles: they arm again
+    EXPECT_EQ(player->ArmingState(), 1);
+    player->WeaponNext(0);  // the gun is ready at once
+    EXPECT_EQ(player->ArmingState(), 2);
+}
+
+TEST_F(WeaponKeys, ADesignatedTargetTheStoreCanEngageBecomesCurrentAtTheFront) {
+    PlayerControl* player = Armed();
+    ASSERT_NE(player, nullptr);
+    player->WeaponNext(0);
+    ASSERT_EQ(Load().Selected(), 7);
+    WorldObject* bunker = Other(kBunker, 2, true);
+    WorldObject* bandit = Other(kBandit, 2, false);
+    player->DesignateTarget(bunker);
+    EXPECT_EQ(player->CurrentTarget(), nullptr) << "a missile for aircraft cannot take a bunker";
+    EXPECT_EQ(player->TargetListCount(), 0);
+    player->DesignateTarget(bandit);
+    EXPECT_EQ(player->CurrentTarget(), bandit);
+    EXPECT_EQ(player->TargetAt(0), bandit);
+    EXPECT_EQ(player->TargetIndex(), 0);
+    EXPECT_EQ(player->TargetPosition(), 1);
+    EXPECT_EQ(player->HUDMode(), 1);
+    // Designated again, it stays where it is.
+    player->DesignateTarget(bandit);
+    EXPECT_EQ(player->TargetListCount(), 1);
+    // A store that cannot engage the current target lets it go.
+    player->WeaponModeToggle(0);
+    EXPECT_EQ(player->CurrentTarget(), nullptr);
+    EXPECT_EQ(player->TargetListCount(), 0);
+    EXPECT_EQ(player->TargetIndex(), -1);
+    EXPECT_EQ(player->HUDMode(), 0);
+}
+
+TEST_F(WeaponKeys, DesignatingAPointMakesAMarkerTheTarget) {
+    PlayerControl* player = Armed();
+    ASSERT_NE(player, nullptr);
+    player->WeaponModeToggle(0);
+    player->WeaponNext(0);
+    ASSERT_EQ(Load().Selected(), 6);
+    const WOPosition point{Fint(500.0f), Fint(4000.0f), Fint(0.0f)};
+    player->DesignateAt(point);
+    const WorldObject* marker = player->CurrentTarget();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker, manager->TargetPoint());
+    EXPECT_EQ(player->TargetAt(0), marker);
+    EXPECT_EQ(player->HUDMode(), 2) << "a bomb's mode";
+}

@@ -295,6 +295,9 @@ TEST_F(ProcessTest, TenMinutesOfTheMissionRunCleanAndRepeatExactly) {
     EXPECT_TRUE(has("Player: catapult shot at")) << logs[0];
     EXPECT_TRUE(has("the headless flight ends after 18182 frames")) << logs[0];
     EXPECT_TRUE(has("STATUS: World objects left after the mission: 0")) << logs[0];
+    // The player's radar sees the battle.
+    EXPECT_TRUE(std::regex_search(logs[0], std::regex("STATUS: Radar: [1-9][0-9]* contacts, [0-9]+ in the air")))
+        << logs[0];
     EXPECT_FALSE(has("ERROR")) << logs[0];
     // The player's launch (whether the circuit ends in a trap is the circuit
     // test's), the AI flights' take-offs, fights, kills and landings.
