@@ -7,6 +7,7 @@
 #include "cockpit/mfdhsi.h"
 #include "cockpit/mfdpaddle.h"
 #include "cockpit/mfdpage.h"
+#include "cockpit/mfdradar.h"
 #include "cockpit/mfdspin.h"
 #include "cockpit/mfdstores.h"
 #include "cockpit/quadblit.h"
@@ -113,6 +114,7 @@ MFDPage* MakePage(int number) {
     switch (number) {
     case 0: return new AttitudePage;
     case 4: return new HsiPage;
+    case 5: return new RwsPage;
     case 9: return new EngineMonitorPage;
     case 10: return new StoresPage;
     case 12: return new SpinRecoveryPage;

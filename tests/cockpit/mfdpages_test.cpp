@@ -12,6 +12,7 @@
 #include "cockpit/mfdengine.h"
 #include "cockpit/mfdhsi.h"
 #include "cockpit/mfdpaddle.h"
+#include "cockpit/mfdradar.h"
 #include "cockpit/mfdspin.h"
 #include "cockpit/mfdstores.h"
 #include "control/playerctl.h"
@@ -24,6 +25,7 @@
 #include "tests/cockpit/cockpittest.h"
 #include "tests/support/testsupport.h"
 #include "tools/cockpit/cockpitwriter.h"
+#include "world/wobject.h"
 
 namespace {
 
@@ -520,6 +522,202 @@ TEST_F(PagesTest, SpinPageCues) {
     player.PilotInput().SetAil(0.6f);
     Show(12);
     EXPECT_TRUE(inkedRow(engagedY, engagedY + ch, inner, outer));
+}
+
+
+// ---- radar
+
+std::vector<RadarContact> g_contacts;
+void TestContacts(std::vector<RadarContact>& out) { out = g_contacts; }
+// Level, nose north, at the origin.
+void NorthBody(const WOPosition& at, float& forward, float& right, float& down) {
+    forward = at.y.Float(), right = at.x.Float(), down = -(at.z.Float() - 3000.0f);
+}
+int g_mode = 0;
+int TestMode() { return g_mode; }
+
+class RadarTest : public PagesTest {
+protected:
+    void SetUp() override {
+        PagesTest::SetUp();
+        mfd::g_radarContacts = TestContacts;
+        mfd::g_radarBody = NorthBody;
+        mfd::g_radarMode = TestMode;
+        g_contacts.clear();
+        g_mode = 0;
+        avionics.ownPosition = At(0, 0, 3000);
+        avionics.radarRangeMetres = 80 * 1852.0f;
+        page = &PageAt<RwsPage>(5);
+    }
+    void TearDown() override {
+        mfd::g_radarContacts = nullptr;
+        mfd::g_radarBody = nullptr;
+        mfd::g_radarMode = nullptr;
+        PagesTest::TearDown();
+    }
+    void Emit(bool on) {
+        if (player.SwitchOn(PlayerControl::kRadarEmitting) != on) player.ActiveRadarToggle(0);
+        ASSERT_EQ(player.SwitchOn(PlayerControl::kRadarEmitting), on);
+    }
+    // A contact at nm on a bearing off the nose, at an elevation (degrees).
+    static RadarContact Contact(float bearing, float nm, float elevation = 0.0f) {
+        const float r = nm * 1852.0f;
+        return {nullptr, At(std::sin(bearing * kDeg) * r, std::cos(bearing * kDeg) * r,
+                            3000.0f + std::tan(elevation * kDeg) * r)};
+    }
+    RwsPage* page = nullptr;
+};
+
+struct PaintCase {
+    const char* name;
+    float e, z;
+    int b0;
+    float p0;
+    int b1;
+    float p1;
+    bool painted;
+};
+
+class PaintTest : public RadarTest, public testing::WithParamInterface<PaintCase> {};
+
+TEST_P(PaintTest, TheAntennaPassesOver) {
+    const PaintCase& c = GetParam();
+    page->bars = 4, page->azimuthWidth = 140;
+    EXPECT_EQ(page->PaintTest(c.e, c.z, c.b0, c.p0, c.b1, c.p1), c.painted) << c.name;
+}
+
+// With 4 bars: bar k = trunc(2 - e / 3.3); q = z + 70 on even bars, 70 - z on odd ones.
+INSTANTIATE_TEST_SUITE_P(
+    Radar, PaintTest,
+    testing::Values(PaintCase{"same bar, between", 2.0f, 0.0f, 1, 60, 1, 75, true},
+                    PaintCase{"same bar, not reached", 2.0f, -10.0f, 1, 60, 1, 75, false},
+                    PaintCase{"same bar, another bar", -2.0f, 0.0f, 1, 60, 1, 75, false},
+                    PaintCase{"odd bar from the right", 2.0f, 60.0f, 1, 5, 1, 15, true},
+                    PaintCase{"new bar, before the angle", -4.0f, -65.0f, 2, 130, 3, 10, false},
+                    PaintCase{"new bar, reached", -4.0f, 65.0f, 2, 130, 3, 10, true},
+                    PaintCase{"finished bar, after the angle", 2.0f, -55.0f, 1, 120, 2, 5, true},
+                    PaintCase{"finished bar, before the angle", 2.0f, 0.0f, 1, 120, 2, 5, false},
+                    PaintCase{"a bar between", -2.0f, 0.0f, 0, 10, 3, 10, true},
+                    PaintCase{"wrapped bars, not between", -2.0f, 0.0f, 3, 10, 1, 10, false},
+                    PaintCase{"wrapped bars, past the last to the first", 5.0f, 0.0f, 2, 10, 1, 10, true},
+                    PaintCase{"the bar no pass scans, on a wrap", -7.0f, 0.0f, 3, 10, 0, 10, true},
+                    PaintCase{"below every bar", -20.0f, 0.0f, 0, 0, 0, 100, false}),
+    [](const testing::TestParamInfo<PaintCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(RadarTest, RadarOffDrawsNoSweepAndKeepsTheBlips) {
+    g_mode = 1;
+    Emit(true);
+    g_contacts = {Contact(0, 20)};
+    GameClock::SetGameTime(0);
+    Show(5);
+    for (int ms = 100; ms <= 12000 && page->blips.Count() == 0; ms += 100) GameClock::SetGameTime(uint32_t(ms)), Show(5);
+    ASSERT_EQ(page->blips.Count(), 1) << "painted in swept mode";
+    Emit(false);
+    const int bar = page->currentBar;
+    const float angle = page->passAngle;
+    GameClock::SetGameTime(5000);
+    Show(5);
+    EXPECT_EQ(page->blips.Count(), 1);
+    EXPECT_EQ(page->currentBar, bar);
+    EXPECT_EQ(page->passAngle, angle);
+}
+
+TEST_F(RadarTest, InstantModeShowsTheScanVolumeEveryFrame) {
+    Emit(true);
+    Show(5);
+    const float limit = 3.3f * float(page->bars);
+    g_contacts = {Contact(0, 20, -limit - 0.1f), Contact(0, 30, limit + 0.1f), Contact(10, 40), Contact(100, 20)};
+    player.SetRadarRange(80);
+    Show(5);
+    ASSERT_EQ(page->blips.Count(), 2) << "the lower contact is kept, the upper and the one off the scan are not";
+    EXPECT_NEAR(page->blips[0].range, 20 * 1852.0f, 2.0f);
+    EXPECT_NEAR(page->blips[1].azimuth, 10.0f, 0.01f);
+    Show(5);
+    EXPECT_EQ(page->blips.Count(), 2) << "emptied and filled again";
+}
+
+TEST_F(RadarTest, AContactHalfAMetreAheadOrBehindIsNeverABlip) {
+    Emit(true);
+    g_contacts = {{nullptr, At(0, 0.5f, 3000)}, {nullptr, At(0, -500, 3000)}};
+    Show(5);
+    EXPECT_EQ(page->blips.Count(), 0);
+}
+
+TEST_F(RadarTest, DesignationTakesTheNearestBlipAndTheLaterOnATie) {
+    page->DesignateTarget();
+    EXPECT_EQ(player.CurrentTarget(), nullptr) << "no blip, nothing designated";
+    EXPECT_EQ(page->NearestBlip(), -1);
+    Emit(true);
+    g_contacts = {Contact(-20, 40), Contact(0, 60), Contact(-20, 40)};
+    Show(5);
+    ASSERT_EQ(page->blips.Count(), 3);
+    int x, y;
+    page->BlipPoint(page->blips[0], x, y);
+    page->cursorX = x + 1, page->cursorY = y;
+    EXPECT_EQ(page->NearestBlip(), 2) << "the later of two at the same distance";
+    page->BlipPoint(page->blips[1], x, y);
+    page->cursorX = x, page->cursorY = y + 2;
+    EXPECT_EQ(page->NearestBlip(), 1);
+}
+
+TEST_F(RadarTest, ABlipWhoseObjectIsGoneIsDroppedAndNeverDesignated) {
+    g_mode = 1;
+    Emit(true);
+    Show(5);
+    RadarBlip gone;
+    gone.range = 1852.0f * 10, gone.hadObject = true;  // its reference reads empty
+    page->blips.Append(gone);
+    GameClock::SetGameTime(100);
+    Show(5);
+    EXPECT_EQ(page->blips.Count(), 0);
+    page->blips.Append(gone);
+    page->DesignateTarget();
+    EXPECT_EQ(player.CurrentTarget(), nullptr);
+}
+
+TEST_F(RadarTest, TheCursorStopsAtTheScope) {
+    Show(5);
+    for (int i = 0; i < 200; ++i) page->MoveCursor(1), page->MoveCursor(4);
+    EXPECT_EQ(page->cursorX, page->left);
+    EXPECT_EQ(page->cursorY, page->top);
+    for (int i = 0; i < 200; ++i) page->MoveCursor(2), page->MoveCursor(3);
+    EXPECT_EQ(page->cursorX, page->right);
+    EXPECT_EQ(page->cursorY, page->bottom);
+}
+
+TEST_F(RadarTest, TheMarkerAtMinusTwelveAlphaStandsEightDegreesUp) {
+    struct AlphaModel : PageModel {
+        float Alpha() const override { return -12 * kDeg; }
+    } alphaModel;
+    g_PlayerFlightModel = &alphaModel;
+    Show(5);
+    EXPECT_EQ(page->markerY, int(float(Record().centreY) - 8.0f * page->pixelsPerDegree + 0.001f));
+    g_PlayerFlightModel = &model;
+}
+
+TEST_F(RadarTest, MemoryGrowsByFifteen) {
+    Emit(true);
+    for (int i = 0; i < 16; ++i) g_contacts.push_back(Contact(float(i) - 8.0f, 10.0f + float(i)));
+    Show(5);
+    EXPECT_EQ(page->blips.Count(), 16);
+    EXPECT_EQ(page->blips.Capacity(), 30);
+}
+
+// Instant mode, three contacts; probes at the blips' boxes.
+TEST_F(RadarTest, TheInstantGolden) {
+    Emit(true);
+    player.SetRadarRange(80);
+    avionics.heading = 90.0f;
+    std::snprintf(avionics.weaponDisplayName, sizeof avionics.weaponDisplayName, "AIM-9");
+    g_contacts = {Contact(-30, 20), Contact(5, 45, 2), Contact(40, 70, -3)};
+    Show(5);
+    ASSERT_EQ(page->blips.Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        int x, y;
+        page->BlipPoint(page->blips[i], x, y);
+        EXPECT_EQ(Pixel(x, std::max(y, page->top + page->blipHalfHeight)), Ink(6)) << "blip " << i;
+    }
+    Golden("rws200");
 }
 
 // ---- paddle
