@@ -115,6 +115,8 @@ MFDPage* MakePage(int number) {
     case 0: return new AttitudePage;
     case 4: return new HsiPage;
     case 5: return new RwsPage;
+    case 7: return new VsPage;
+    case 8: return new BsPage;
     case 9: return new EngineMonitorPage;
     case 10: return new StoresPage;
     case 12: return new SpinRecoveryPage;

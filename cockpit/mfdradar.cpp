@@ -84,14 +84,25 @@ void RwsPage::Update(InstrumentPlacement& placement, bool) {
     if (player) pageRange = player->RadarRange();
     if (a && a->radarRangeMetres <= 0.0f) rangeMetresRadar = float(pageRange) * 1852.0f;
     inverseRangeRadar = rangeMetresRadar > 0.0f ? 1.0f / rangeMetresRadar : 0.0f;
-    if (player) {
+    ReadScan();
+    inverseWidth = 1.0f / float(azimuthWidth);
+    if (currentBar >= bars) currentBar = 0;
+    if (passAngle >= float(azimuthWidth)) passAngle = 0.0f;
+}
+
+void RwsPage::ReadScan() {
+    if (const PlayerControl* player = g_PlayerControl) {
         elevationSlew = player->RadarElevation();
         bars = std::max(1, player->RadarBars());
         azimuthWidth = std::max(1, player->RadarAzimuth());
     }
-    inverseWidth = 1.0f / float(azimuthWidth);
-    if (currentBar >= bars) currentBar = 0;
-    if (passAngle >= float(azimuthWidth)) passAngle = 0.0f;
+}
+
+void RwsPage::RangeLegend(char (&text)[32]) const { std::snprintf(text, sizeof text, "%3.0f", double(pageRange)); }
+
+bool RwsPage::BlipShare(const RadarBlip& b, float& share) const {
+    share = b.range * inverseRangeRadar;
+    return true;
 }
 
 void RwsPage::Draw(const DrawingSurface& s, InstrumentPlacement& placement, bool, const MFDMouseState& mouse) {
@@ -108,6 +119,7 @@ void RwsPage::Draw(const DrawingSurface& s, InstrumentPlacement& placement, bool
     DrawLegends(s);
     DrawMarker(s);
     DrawHorizon(s);
+    BeforeSweep();
     Sweep(s);
     DrawCursor(s);
     const int own = placement.parameter.get() ? *placement.parameter.get() : 0;
@@ -132,8 +144,10 @@ bool RwsPage::PaintTest(float e, float z, int b0, float p0, int b1, float p1) co
 }
 
 void RwsPage::BlipPoint(const RadarBlip& b, int& x, int& y) const {
+    float share = 0.0f;
+    BlipShare(b, share);
     x = mfd::Trunc(float(left) + (b.azimuth * inverseWidth + 0.5f) * float(scopeWidth));
-    y = mfd::Trunc(float(bottom) - b.range * inverseRangeRadar * float(scopeHeight));
+    y = mfd::Trunc(float(bottom) - share * float(scopeHeight));
 }
 
 void RwsPage::Sweep(const DrawingSurface& s) {
@@ -164,7 +178,8 @@ void RwsPage::Sweep(const DrawingSurface& s) {
         for (int i = blips.LastIndex(); i >= 0; --i) {
             const RadarBlip& b = blips[i];
             const bool gone = b.hadObject && !b.object.Get();
-            if (gone || b.elevation < -limit || b.elevation > limit || b.range < 0.0f || b.range > rangeMetresRadar ||
+            const bool outOfRange = RangeLimited() && (b.range < 0.0f || b.range > rangeMetresRadar);
+            if (gone || b.elevation < -limit || b.elevation > limit || outOfRange ||
                 b.azimuth < -half || b.azimuth > half || PaintTest(b.elevation, b.azimuth, b0, p0, b1, p1))
                 blips.RemoveRange(i, i);
         }
@@ -183,7 +198,7 @@ void RwsPage::Sweep(const DrawingSurface& s) {
         (mfd::g_radarBody ? mfd::g_radarBody : WorldBody)(c.position, forward, rightward, down);
         if (forward < 1.0f) continue;
         const float range = std::sqrt(forward * forward + rightward * rightward);
-        if (range > rangeMetresRadar) continue;
+        if (RangeLimited() && range > rangeMetresRadar) continue;
         const float elevation = std::atan2(-down, forward) * kRadarDegrees - float(elevationSlew);
         const float azimuth = std::atan2(rightward, forward) * kRadarDegrees;
         if (elevation > limit || (!instant && elevation < -limit)) continue;
@@ -194,14 +209,18 @@ void RwsPage::Sweep(const DrawingSurface& s) {
         blip.object.Set(c.object);
         blip.hadObject = c.object != nullptr;
         if (blip.hadObject && !blip.object.Get()) continue;
+        if (!Accept(blip, c)) continue;
         blips.Append(blip);
     }
     const float w = 0.025f * float(display->width);
     const int h = blipHalfHeight, ink = Ink(kContactInk);
     for (int i = blips.LastIndex(); i >= 0; --i) {
         const RadarBlip& b = blips[i];
+        float share = 0.0f;
+        if (!BlipShare(b, share)) continue;
+        BlipDrawn(b);
         const float x = float(left) + (b.azimuth * inverseWidth + 0.5f) * float(scopeWidth);
-        const float y = float(bottom) - b.range * inverseRangeRadar * float(scopeHeight);
+        const float y = float(bottom) - share * float(scopeHeight);
         const int x1 = mfd::Trunc(std::max(float(left), x - w));
         const int x2 = std::min(right, mfd::Trunc(float(x1) + 2.0f * w));
         const int y1 = mfd::Trunc(std::max(float(top), y - float(h)));
@@ -259,8 +278,8 @@ void RwsPage::DrawLegends(const DrawingSurface& s) {
         std::strncpy(name, g_Avionics->weaponDisplayName, 19);
         put(mfd::Trunc(float(left) + 0.6f * sw), y, name);
     }
-    const int r = std::snprintf(text, sizeof text, "%3.0f", double(pageRange));
-    put(right - r * fw, y, text);
+    RangeLegend(text);
+    put(right - int(std::strlen(text)) * fw, y, text);
     const int yb = mfd::Trunc(float(display->bottom - gh - 1) - 1.5f * float(fh));
     std::snprintf(text, sizeof text, "%3d", speedKnots);
     put(left, yb, text);
@@ -335,4 +354,61 @@ void RwsPage::DesignateTarget() {
     if (!object || !g_PlayerControl) return;
     g_PlayerControl->SetCurrentTarget(object);
     g_PlayerControl->ShowRadarTrackPage();
+}
+
+namespace {
+
+Vectort<float> OwnVelocity() {
+    if (mfd::g_ownVelocity) return mfd::g_ownVelocity();
+    const WorldObject* self = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
+    if (!self) return {};
+    Mat3x3 m;
+    self->GetOrientation(m);
+    const Vectort<float> forward = m.Row(0);
+    return {forward.x * self->Speed(), forward.y * self->Speed(), forward.z * self->Speed()};
+}
+
+}  // namespace
+
+VsPage::VsPage() { title = "VS"; }
+
+void VsPage::Update(InstrumentPlacement& placement, bool blink) {
+    const int range = pageRange;
+    RwsPage::Update(placement, blink);
+    pageRange = range;  // the velocity page keeps its scale, not the range
+}
+
+void VsPage::Zoom(int direction) { scale = direction != 0 ? 2400.0f : 800.0f; }
+
+void VsPage::RangeLegend(char (&text)[32]) const { std::snprintf(text, sizeof text, "%4.0f", double(scale)); }
+
+bool VsPage::BlipShare(const RadarBlip& b, float& share) const {
+    share = b.closing * 1.944f / scale;
+    return share <= 1.0f;
+}
+
+bool VsPage::Accept(RadarBlip& blip, const RadarContact& c) {
+    const WOPosition own = g_Avionics ? g_Avionics->ownPosition : WOPosition();
+    const Vectort<float> sight = {c.position.x.Float() - own.x.Float(), c.position.y.Float() - own.y.Float(),
+                                  c.position.z.Float() - own.z.Float()};
+    const float length = std::sqrt(sight.x * sight.x + sight.y * sight.y + sight.z * sight.z);
+    if (length <= 0.0f) return false;
+    const Vectort<float> v = OwnVelocity();
+    const float rx = v.x - c.velocity.x, ry = v.y - c.velocity.y, rz = v.z - c.velocity.z;
+    blip.closing = (rx * sight.x + ry * sight.y + rz * sight.z) / length;
+    const float knots = blip.closing * 1.944f;
+    return knots >= 0.0f && knots <= 2400.0f;
+}
+
+BsPage::BsPage() {
+    title = "BS";
+    bars = 2, azimuthWidth = 20, inverseWidth = 0.05f;
+}
+
+void BsPage::Update(InstrumentPlacement& placement, bool blink) {
+    RwsPage::Update(placement, blink);
+    const float nm = nearest * 0.00054f;
+    pageRange = nm < 3.75f ? 5 : nm < 7.5f ? 10 : nm < 15.0f ? 20 : nm < 30.0f ? 40 : 80;
+    rangeMetresRadar = float(pageRange) * 1852.0f;
+    inverseRangeRadar = 1.0f / rangeMetresRadar;
 }

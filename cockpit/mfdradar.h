@@ -5,6 +5,7 @@
 // volume is shown each frame).
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "cockpit/mfdpage.h"
@@ -15,6 +16,7 @@
 struct RadarContact {
     WorldObject* object = nullptr;  // null for a fixture without one
     WOPosition position;
+    Vectort<float> velocity;  // m/s
 };
 
 namespace mfd {
@@ -27,12 +29,15 @@ inline void (*g_radarBody)(const WOPosition& at, float& forward, float& right, f
 // Whether the sweep is in instant mode; by default the player's mission
 // settings' radar mode 0 (or the picture flag) says so.
 inline int (*g_radarMode)() = nullptr;
+// The player's velocity (m/s); by default its aircraft's.
+inline Vectort<float> (*g_ownVelocity)() = nullptr;
 }  // namespace mfd
 
 struct RadarBlip {
     float range = 0.0f;      // metres, in the aircraft's horizontal plane
     float elevation = 0.0f;  // degrees from the elevation slew
     float azimuth = 0.0f;    // degrees, right positive
+    float closing = 0.0f;    // m/s, the velocity-search page's
     WORef object;
     bool hadObject = false;  // a blip whose object is gone is dropped
 };
@@ -80,5 +85,53 @@ protected:
     void DrawCursor(const DrawingSurface& s);
     bool InstantMode() const;
 
+    // The blip's height up the scope as a share of it; false when the page
+    // does not draw it.
+    virtual bool BlipShare(const RadarBlip& blip, float& share) const;
+    // A new blip of contact passes the page's own test (and takes what it
+    // carries of it).
+    virtual bool Accept(RadarBlip& blip, const RadarContact& contact) {
+        (void)blip, (void)contact;
+        return true;
+    }
+    virtual bool RangeLimited() const { return true; }
+    virtual void BlipDrawn(const RadarBlip& blip) { (void)blip; }
+    virtual void BeforeSweep() {}
+    // The scan settings of the controller (the boresight page keeps its own).
+    virtual void ReadScan();
+    // The figure in the top line's right end.
+    virtual void RangeLegend(char (&text)[32]) const;
+
     std::vector<RadarContact> contacts_;
+};
+
+// Page 7: velocity search, closing speed up the scope.
+class VsPage : public RwsPage {
+public:
+    VsPage();
+    void Update(InstrumentPlacement& placement, bool blink) override;
+    // Non-zero: 2400 knots; zero: 800.
+    void Zoom(int direction) override;
+    float scale = 2400.0f;
+
+protected:
+    bool BlipShare(const RadarBlip& blip, float& share) const override;
+    bool Accept(RadarBlip& blip, const RadarContact& contact) override;
+    bool RangeLimited() const override { return false; }
+    void RangeLegend(char (&text)[32]) const override;
+};
+
+// Page 8: boresight, a fixed narrow scan whose range follows the nearest
+// blip.
+class BsPage : public RwsPage {
+public:
+    BsPage();
+    void Update(InstrumentPlacement& placement, bool blink) override;
+    void Zoom(int) override {}
+    float nearest = 148160.0f;
+
+protected:
+    void ReadScan() override {}
+    void BeforeSweep() override { nearest = 148160.0f; }
+    void BlipDrawn(const RadarBlip& blip) override { nearest = std::min(nearest, blip.range); }
 };

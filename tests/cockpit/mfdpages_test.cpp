@@ -563,7 +563,7 @@ protected:
     static RadarContact Contact(float bearing, float nm, float elevation = 0.0f) {
         const float r = nm * 1852.0f;
         return {nullptr, At(std::sin(bearing * kDeg) * r, std::cos(bearing * kDeg) * r,
-                            3000.0f + std::tan(elevation * kDeg) * r)};
+                            3000.0f + std::tan(elevation * kDeg) * r), {}};
     }
     RwsPage* page = nullptr;
 };
@@ -638,7 +638,7 @@ TEST_F(RadarTest, InstantModeShowsTheScanVolumeEveryFrame) {
 
 TEST_F(RadarTest, AContactHalfAMetreAheadOrBehindIsNeverABlip) {
     Emit(true);
-    g_contacts = {{nullptr, At(0, 0.5f, 3000)}, {nullptr, At(0, -500, 3000)}};
+    g_contacts = {{nullptr, At(0, 0.5f, 3000), {}}, {nullptr, At(0, -500, 3000), {}}};
     Show(5);
     EXPECT_EQ(page->blips.Count(), 0);
 }
@@ -701,6 +701,48 @@ TEST_F(RadarTest, MemoryGrowsByFifteen) {
     Show(5);
     EXPECT_EQ(page->blips.Count(), 16);
     EXPECT_EQ(page->blips.Capacity(), 30);
+}
+
+TEST_F(RadarTest, TheBoresightScaleFollowsTheNearestBlip) {
+    Emit(true);
+    auto& bs = PageAt<BsPage>(8);
+    g_contacts = {Contact(0, 3.7f), Contact(2, 12)};
+    Show(8);
+    host->Update(*placement);
+    EXPECT_EQ(bs.pageRange, 5) << "3.7 nm";
+    EXPECT_EQ(bs.azimuthWidth, 20) << "the controller's scan does not reach it";
+    g_contacts.clear();
+    Show(8);
+    host->Update(*placement);
+    EXPECT_EQ(bs.pageRange, 80) << "no blip drawn";
+}
+
+Vectort<float> g_own{0.0f, 200.0f, 0.0f};
+Vectort<float> OwnNorth() { return g_own; }
+
+TEST_F(RadarTest, VelocitySearchKeepsClosingContactsUpToItsScale) {
+    Emit(true);
+    mfd::g_ownVelocity = OwnNorth;
+    auto& vs = PageAt<VsPage>(7);
+    auto closing = [](float knots) {
+        RadarContact c = Contact(0, 30);
+        c.velocity = {0.0f, 200.0f - knots / 1.944f, 0.0f};
+        return c;
+    };
+    g_contacts = {closing(-50), closing(2500), closing(1000), closing(300)};
+    Show(7);
+    ASSERT_EQ(vs.blips.Count(), 2) << "opening and too fast dropped";
+    EXPECT_NEAR(vs.blips[0].closing * 1.944f, 1000.0f, 1.0f);
+    int x, y;
+    vs.BlipPoint(vs.blips[1], x, y);
+    EXPECT_EQ(Pixel(x, y), Ink(6));
+    vs.Zoom(0);
+    EXPECT_EQ(vs.scale, 800.0f);
+    Show(7);
+    EXPECT_EQ(vs.blips.Count(), 2) << "in memory";
+    vs.BlipPoint(vs.blips[0], x, y);
+    EXPECT_LT(y, vs.top) << "past the 800-knot scale: not drawn";
+    mfd::g_ownVelocity = nullptr;
 }
 
 // Instant mode, three contacts; probes at the blips' boxes.
