@@ -79,7 +79,7 @@ void BM_RwsUpdateDraw100(benchmark::State& state) {
     mfd::g_radarContacts = BenchContacts;
     mfd::g_radarBody = BenchBody;
     mfd::g_radarMode = BenchMode;
-    d.player.ActiveRadarToggle(0);
+    if (!d.player.SwitchOn(PlayerControl::kRadarEmitting)) d.player.ActiveRadarToggle(0);
     d.player.SetMFDPage(5);
     MFDPage* page = mfd::g_pages[5];
     MFDDisplay& r = mfd::g_records[0];
