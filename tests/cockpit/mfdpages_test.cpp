@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -189,6 +190,35 @@ TEST_F(PagesTest, TheDisplayKeyActionsReachTheCurrentDisplaysPage) {
     player.SetCurrentMFD(1);
     player.MFDZoom(0);
     EXPECT_EQ(other->calls, (std::vector<std::pair<int, int>>{{10, 0}}));
+}
+
+// Every page in turn on display 0 (the moving map on display 2, where the
+// controller allows it) through the controller's page selection: nothing
+// logged as an error, and the built pages draw inside their frames.
+TEST_F(PagesTest, EveryPageInTurnThroughThePageSelection) {
+    vextest::LogCapture log;
+    const std::vector<int> built = {0, 4, 5, 7, 8, 9, 10, 12, 14};
+    const MFDDisplay& r = Record();
+    for (int page = 0; page < mfd::kPages; ++page) {
+        player.SetCurrentMFD(page == 3 ? 2 : 0);
+        player.SetMFDPage(page);
+        if (player.MFDPage(player.CurrentMFD()) != page) continue;  // the pod's page needs its store
+        *index = player.CurrentMFD();
+        host->Activate(*placement);
+        auto& colours = const_cast<MFDColorTable&>(host->Colors());
+        colours.font = colours.font2 = font;  // activation looks for the cockpit's, and there is none
+        for (int frame = 0; frame < 3; ++frame) {
+            GameClock::SetGameTime(GameClock::GameTime() + 700);
+            host->Update(*placement);
+            host->Draw(*placement);
+        }
+        if (std::find(built.begin(), built.end(), page) == built.end()) continue;
+        int inked = 0;
+        for (int y = r.top + 1; y < r.bottom - 1; ++y)
+            for (int x = r.left + 2 * cw + 1; x < r.right - 2 * cw - 1; ++x) inked += Pixel(x, y) != 1;
+        EXPECT_GT(inked, 20) << "page " << page;
+    }
+    EXPECT_TRUE(log.With("ERROR:").empty()) << log.All();
 }
 
 // ---- attitude
