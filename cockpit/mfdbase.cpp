@@ -10,6 +10,7 @@
 #include "cockpit/mfdradar.h"
 #include "cockpit/mfdspin.h"
 #include "cockpit/mfdstores.h"
+#include "cockpit/mfdtact.h"
 #include "cockpit/quadblit.h"
 #include "control/mfdaction.h"
 #include "control/playerctl.h"
@@ -120,6 +121,7 @@ MFDPage* MakePage(int number) {
     case 9: return new EngineMonitorPage;
     case 10: return new StoresPage;
     case 12: return new SpinRecoveryPage;
+    case 13: return new TacticalPage;
     case 14: return new PaddleGamePage;
     default: return new MFDPage;
     }

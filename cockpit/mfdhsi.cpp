@@ -45,6 +45,13 @@ bool WorldStation(int id, WOPosition& out) {
 
 }  // namespace
 
+void mfd::PlayerRoute(std::vector<HsiWaypoint>& out, int& current) {
+    if (g_hsiRoute)
+        g_hsiRoute(out, current);
+    else
+        WorldRoute(out, current);
+}
+
 HsiPage::HsiPage() = default;
 
 void HsiPage::Activate(MFDDisplay* d) {
@@ -265,10 +272,7 @@ void HsiPage::DrawNavigation(const DrawingSurface& s) {
     }
 
     int current = -1;
-    if (mfd::g_hsiRoute)
-        mfd::g_hsiRoute(route_, current);
-    else
-        WorldRoute(route_, current);
+    mfd::PlayerRoute(route_, current);
     // An empty route draws nothing: there is no last waypoint to start from.
     if (route_.empty()) return;
     int px, py;

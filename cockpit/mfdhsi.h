@@ -24,6 +24,8 @@ inline void (*g_hsiRoute)(std::vector<HsiWaypoint>& out, int& current) = nullptr
 // The position of a navigation station by its id; false when none answers
 // (by default the air traffic controls).
 inline bool (*g_stationPosition)(int id, WOPosition& out) = nullptr;
+// The route as the pages read it (the hook above, else the player's group's).
+void PlayerRoute(std::vector<HsiWaypoint>& out, int& current);
 }  // namespace mfd
 
 class HsiPage : public MFDPage {

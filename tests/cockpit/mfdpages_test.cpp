@@ -16,6 +16,7 @@
 #include "cockpit/mfdradar.h"
 #include "cockpit/mfdspin.h"
 #include "cockpit/mfdstores.h"
+#include "cockpit/mfdtact.h"
 #include "control/playerctl.h"
 #include "flight/flightmodel.h"
 #include "outside/graphics/buffer.h"
@@ -197,7 +198,7 @@ TEST_F(PagesTest, TheDisplayKeyActionsReachTheCurrentDisplaysPage) {
 // logged as an error, and the built pages draw inside their frames.
 TEST_F(PagesTest, EveryPageInTurnThroughThePageSelection) {
     vextest::LogCapture log;
-    const std::vector<int> built = {0, 4, 5, 7, 8, 9, 10, 12, 14};
+    const std::vector<int> built = {0, 4, 5, 7, 8, 9, 10, 12, 13, 14};
     const MFDDisplay& r = Record();
     for (int page = 0; page < mfd::kPages; ++page) {
         player.SetCurrentMFD(page == 3 ? 2 : 0);
@@ -219,6 +220,59 @@ TEST_F(PagesTest, EveryPageInTurnThroughThePageSelection) {
         EXPECT_GT(inked, 20) << "page " << page;
     }
     EXPECT_TRUE(log.With("ERROR:").empty()) << log.All();
+}
+
+// ---- tactical
+
+std::vector<TacticalContact> g_tactical;
+void TacticalContacts(std::vector<TacticalContact>& contacts, std::vector<TacticalContact>& targets) {
+    contacts = g_tactical, targets.clear();
+}
+
+TEST_F(PagesTest, AHookRequestWaitsForAContactUnderTheClick) {
+    mfd::g_tacticalContacts = TacticalContacts;
+    avionics.ownPosition = At(0, 0, 3000);
+    avionics.radarRangeMetres = 40 * 1852.0f, avionics.radarRange = 40;
+    player.SetRadarRange(40);
+    Show(13);
+    auto& page = PageAt<TacticalPage>(13);
+    mfd::g_mouse.display = 0, mfd::g_mouse.rightClick = 1;
+    mfd::g_mouse.x = Record().centreX, mfd::g_mouse.y = Record().centreY;
+    Show(13);
+    EXPECT_EQ(mfd::g_mouse.rightClick, 0) << "the page takes the click";
+    EXPECT_EQ(page.hookRequest, 1) << "nothing there: the request waits";
+    Show(13);
+    EXPECT_EQ(page.hookRequest, 1);
+    // A contact now under the stored click: straight ahead (the base's
+    // heading-up transform puts +x ahead at heading 0) by the pixels between
+    // the click and the own ship.
+    const float metres = float(page.originY - Record().centreY) / page.scopeRadius * page.rangeMetres;
+    TacticalContact c;
+    c.position = At(metres, 0, 3000);
+    c.info.flags = WOFlags();
+    g_tactical = {c};
+    Show(13);
+    EXPECT_EQ(page.hookRequest, 0) << "taken by the contact";
+    mfd::g_tacticalContacts = nullptr;
+}
+
+TEST_F(PagesTest, TheTacticalPageDrawsItsRingsHeadingAndRoute) {
+    avionics.ownPosition = At(0, 0, 3000);
+    avionics.radarRangeMetres = 40 * 1852.0f, avionics.radarRange = 40;
+    std::snprintf(avionics.headingText, sizeof avionics.headingText, "045");
+    g_route = {{At(0, 20 * 1852.0f, 3000), 1}, {At(10 * 1852.0f, 30 * 1852.0f, 3000), 3}};
+    g_current = 0;
+    Show(13);
+    auto& page = PageAt<TacticalPage>(13);
+    EXPECT_EQ(page.originX, Record().centreX);
+    EXPECT_EQ(page.originY, int(float(Record().top) + 0.8f * float(Record().height)));
+    // The route's first leg runs straight up from the first waypoint.
+    int x0, y0, x1, y1;
+    page.WorldToDisplay(0, 20 * 1852.0f, 3000, 0, x0, y0, false);
+    page.WorldToDisplay(10 * 1852.0f, 30 * 1852.0f, 3000, 0, x1, y1, false);
+    if (y0 > Record().top && y0 < Record().bottom) EXPECT_EQ(Pixel(x0, y0), Ink(5));
+    // The heading box's outline.
+    EXPECT_EQ(Pixel(Record().centreX - 2 * cw, Record().top), Ink(11));
 }
 
 // ---- attitude
