@@ -2,8 +2,17 @@
 
 #include <algorithm>
 
+#include "cockpit/mfdatt.h"
+#include "cockpit/mfdengine.h"
+#include "cockpit/mfdhsi.h"
+#include "cockpit/mfdpaddle.h"
 #include "cockpit/mfdpage.h"
+#include "cockpit/mfdradar.h"
+#include "cockpit/mfdspin.h"
+#include "cockpit/mfdstores.h"
+#include "cockpit/mfdtact.h"
 #include "cockpit/quadblit.h"
+#include "control/mfdaction.h"
 #include "control/playerctl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/graphics/buffer.h"
@@ -89,6 +98,35 @@ int IndexOf(const InstrumentPlacement& p) {
     return parameter ? *parameter : 0;
 }
 
+// A display key action to the page on the current display.
+void ReachPage(int slot, int value) {
+    MFDPage* page = mfd::g_pages[PageOf(CurrentDisplay())];
+    if (!page) return;
+    switch (slot) {
+    case 7: page->DesignateTarget(); break;
+    case 8: page->BlackHot(value); break;
+    case 9: page->MoveCursor(value); break;
+    case 10: page->Zoom(value); break;
+    default: break;
+    }
+}
+
+MFDPage* MakePage(int number) {
+    switch (number) {
+    case 0: return new AttitudePage;
+    case 4: return new HsiPage;
+    case 5: return new RwsPage;
+    case 7: return new VsPage;
+    case 8: return new BsPage;
+    case 9: return new EngineMonitorPage;
+    case 10: return new StoresPage;
+    case 12: return new SpinRecoveryPage;
+    case 13: return new TacticalPage;
+    case 14: return new PaddleGamePage;
+    default: return new MFDPage;
+    }
+}
+
 }  // namespace
 
 int MFDBase::DisplayOf(const InstrumentPlacement& p) {
@@ -115,10 +153,10 @@ MFDBase::MFDBase(PitRenderer* owner, const CockpitRect& largest) : Instrument(ow
     }
     if (PrimaryBuffer* screen = Buffer::lastPrimary) screenWidth_ = screen->Width(), screenHeight_ = screen->Height();
     mfd::g_published = &colors_;
-    // The pages of the later displays are not built yet: every slot holds
-    // the base page, which draws nothing.
-    for (int i = 0; i < mfd::kPages; ++i) mfd::g_pages[i] = new MFDPage;
+    // Pages not built yet hold the base page, which draws nothing.
+    for (int i = 0; i < mfd::kPages; ++i) mfd::g_pages[i] = MakePage(i);
     mfd::g_mouse = MFDMouseState();
+    mfdaction::g_reach = ReachPage;
 }
 
 MFDBase::~MFDBase() {
@@ -127,6 +165,7 @@ MFDBase::~MFDBase() {
     mfd::g_records = mfd::g_fallbackDisplays;
     for (MFDPage*& page : mfd::g_pages) delete page, page = nullptr;
     if (mfd::g_published == &colors_) mfd::g_published = nullptr;
+    if (mfdaction::g_reach == ReachPage) mfdaction::g_reach = nullptr;
 }
 
 void MFDBase::Start() {

@@ -11,6 +11,12 @@
 #include "shell/wopos.h"
 
 class WorldObject;
+
+namespace mfd {
+// A page coordinate truncated toward zero, kept within int range.
+inline int Trunc(float v) { return int(v < -1e9f ? -1e9f : v > 1e9f ? 1e9f : v); }
+}  // namespace mfd
+
 struct DrawingSurface;
 struct Font;
 struct InstrumentPlacement;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cockpit/avionics.h"
+#include "control/mfdaction.h"
 #include "control/playerctl.h"
 #include "control/playerseam.h"
 #include "outside/corekit/corekit.h"
@@ -657,10 +658,10 @@ void PlayerControl::InitMFDPages(bool onGround) {
 }
 
 // The page objects of the cockpit take these; without them nothing is shown.
-int PlayerControl::MFDBlackHot(int) { return 0; }
-int PlayerControl::MFDDesignateTarget(int) { return 0; }
-int PlayerControl::MFDMoveCursor(int) { return 0; }
-int PlayerControl::MFDZoom(int) { return 0; }
+int PlayerControl::MFDBlackHot(int value) { return mfdaction::Reach(8, value), 0; }
+int PlayerControl::MFDDesignateTarget(int value) { return mfdaction::Reach(7, value), 0; }
+int PlayerControl::MFDMoveCursor(int value) { return mfdaction::Reach(9, value), 0; }
+int PlayerControl::MFDZoom(int value) { return mfdaction::Reach(10, value), 0; }
 int PlayerControl::NextTarget(int) { return 0; }
 int PlayerControl::TargetInfo(int) { return 0; }
 

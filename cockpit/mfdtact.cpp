@@ -1,0 +1,190 @@
+#include "cockpit/mfdtact.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "cockpit/avionics.h"
+#include "cockpit/mfdatt.h"
+#include "cockpit/mfdbase.h"
+#include "control/playerctl.h"
+#include "outside/corekit/corekit.h"
+#include "outside/graphics/font.h"
+#include "outside/graphics/primitives.h"
+#include "render/rendpit.h"
+#include "world/objman.h"
+#include "world/wobject.h"
+
+TacticalPage::TacticalPage() { range = 80.0f; }
+
+void TacticalPage::Update(InstrumentPlacement& placement, bool) {
+    display = mfd::PlacementDisplay(placement, display);
+    if (const Avionics* a = g_Avionics) {
+        range = a->radarRange > 0.0f ? a->radarRange : range;
+        rangeMetres = a->radarRangeMetres > 0.0f ? a->radarRangeMetres : range * 1852.0f;
+        inverseRange = 1.0f / rangeMetres;
+    }
+}
+
+void TacticalPage::DrawSprite(const DrawingSurface& s, int n, int x, int y) {
+    const MFDColorTable* c = Colors();
+    const CockpitImage* sprite = c->pit ? c->pit->GetSprite(n) : nullptr;
+    if (!sprite || !sprite->pixels.get()) return;
+    const int left = x - sprite->width / 2 + 1, top = y - sprite->height / 2;
+    // Only a sprite wholly inside the display is drawn.
+    if (left < display->left || top < display->top || left + sprite->width > display->right ||
+        top + sprite->height > display->bottom)
+        return;
+    s.primitives->Sprite(s, sprite->pixels.get(), sprite->width, sprite->height, left, top);
+}
+
+void TacticalPage::Draw(const DrawingSurface& s, InstrumentPlacement& placement, bool, const MFDMouseState& mouse) {
+    display = mfd::PlacementDisplay(placement, display);
+    const Font* font = LabelFont();
+    if (!display || !font || !s.primitives) return;
+    const int own = placement.parameter.get() ? *placement.parameter.get() : 0;
+    if (mouse.display == own && (mouse.rightClick || mouse.leftClick)) {
+        clickX = mouse.x - placement.rect.left, clickY = mouse.y - placement.rect.top;
+        // The host's own mouse record: the page takes the click.
+        auto& m = const_cast<MFDMouseState&>(mouse);
+        if (m.rightClick)
+            m.rightClick = 0, hookRequest = 1;
+        else
+            m.leftClick = 0, designateRequest = 1;
+    }
+    originX = display->centreX;
+    scopeRadius = 0.8f * float(display->height);
+    originY = mfd::Trunc(float(display->top) + scopeRadius);
+    symbolSize = int16_t(font->charHeight / 3);
+    DrawOwnShip(s);
+    DrawRangeOverlay(s, true);
+    DrawReleasePoint(s);
+    if (mfd::g_tacticalContacts)
+        mfd::g_tacticalContacts(contacts_, targets_);
+    else
+        contacts_.clear(), targets_.clear();
+    const WorldObject* target = g_PlayerControl ? g_PlayerControl->CurrentTarget() : nullptr;
+    if (target || hooked.Get()) {
+        const MFDContact* info = nullptr;
+        for (const TacticalContact& c : contacts_)
+            if (c.object && c.object == (target ? target : hooked.Get())) info = &c.info;
+        DrawTargetData(s, info);
+    }
+    if (showContacts) DrawContacts(s);
+    const int cw = font->charWidth, ch = font->charHeight, cx = display->centreX, top = display->top;
+    s.primitives->FilledBox(s, cx - 2 * cw, top, cx + 2 * cw, mfd::Trunc(float(top) + 1.6f * float(ch)), Ink(13));
+    s.primitives->Rectangle(s, cx - 2 * cw, top, cx + 2 * cw, mfd::Trunc(float(top) + 1.6f * float(ch)), Ink(11));
+    if (const Avionics* a = g_Avionics) {
+        s.primitives->Text(s, a->headingText, font, mfd::Trunc(float(cx) - 1.5f * float(cw)),
+                           mfd::Trunc(float(top) + 0.5f * float(ch)), Ink(12));
+        const int length = int(std::strlen(a->weaponDisplayName));
+        s.primitives->Text(s, a->weaponDisplayName, font, display->right - length * cw - 2, top + 2, Ink(5));
+    }
+    if (showRoute) DrawRoute(s);
+    // The battle-area line comes with the campaign's front: none yet.
+}
+
+void TacticalPage::DrawReleasePoint(const DrawingSurface& s) {
+    const Avionics* a = g_Avionics;
+    const WorldObject* target = g_PlayerControl ? g_PlayerControl->CurrentTarget() : nullptr;
+    if (!a || !target || a->weaponSubcategory != 1) return;
+    int x, y;
+    const WOPosition& p = a->impactPoint;
+    if (!WorldToDisplay(p.x.Float(), p.y.Float(), p.z.Float(), 2.0f, x, y, true)) return;
+    const int ink = Ink(12);
+    s.primitives->Marker(s, x, y, symbolSize, ink);
+    const float R = a->releaseRadius;
+    const WOPosition t = target->Position();
+    const float dx = t.x.Float() - p.x.Float(), dy = t.y.Float() - p.y.Float();
+    const Font* font = LabelFont();
+    if (std::sqrt(dx * dx + dy * dy) < R)
+        s.primitives->Text(s, "DROP", font, display->centreX - 2 * font->charWidth, display->bottom - 2 * font->charHeight,
+                           ink);
+    const BufferRect area{display->left, display->top, display->right, display->bottom};
+    s.primitives->ClippedCircle(s, x, y, mfd::Trunc(R * scopeRadius * inverseRange), ink, area);
+}
+
+void TacticalPage::DrawContacts(const DrawingSurface& s) {
+    const Avionics* a = g_Avionics;
+    PlayerControl* player = g_PlayerControl;
+    const WorldObject* self = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
+    const WOPosition own = a ? a->ownPosition : WOPosition();
+    const float reach = a && a->radarRangeMetres > 0.0f ? a->radarRangeMetres : rangeMetres;
+    const int sz = symbolSize, ink = Ink(12);
+    const BufferRect area{display->left, display->top, display->right, display->bottom};
+    const float ownAltitude = own.z.Float();
+    WorldObject* chosen = nullptr;
+    auto place = [&](const TacticalContact& c, int& x, int& y) {
+        if (c.object && c.object == self) return false;
+        if (own.Distance(c.position) > reach) return false;
+        return WorldToDisplay(c.position.x.Float(), c.position.y.Float(), c.position.z.Float(), float(sz + 5), x, y,
+                              true);
+    };
+    for (const TacticalContact& c : contacts_) {
+        int x, y;
+        if (!place(c, x, y)) continue;
+        WorldObject* designated = player ? player->CurrentTarget() : nullptr;
+        const bool match = std::abs(clickX - x) <= 3 && std::abs(clickY - y) <= 3;
+        if (hookRequest && match) {
+            if (c.object != designated) hooked.Set(c.object);
+            hookRequest = 0;
+        } else if (designateRequest && match) {
+            if (c.object && c.object == designated) {
+                if (player) player->TargetDel(0);
+                designateRequest = 0;
+            } else if (!chosen) {
+                chosen = c.object;
+            }
+        }
+        if (c.object && c.object == hooked.Get()) {
+            s.primitives->ClippedLine(s, x - sz - 2, y, x - 4 * sz - 2, y, ink, area);
+            s.primitives->ClippedLine(s, x + sz + 2, y, x + 4 * sz + 2, y, ink, area);
+            s.primitives->ClippedLine(s, x, y - sz - 2, x, y - 4 * sz - 2, ink, area);
+            s.primitives->ClippedLine(s, x, y + sz + 2, x, y + 4 * sz + 2, ink, area);
+        }
+        if (c.object && c.object == designated) s.primitives->Symbol(s, x, y, sz + 2, ink);
+        DrawContact(s, x, y, c.info, ownAltitude, false);
+    }
+    if (chosen && player && designateRequest) {
+        player->SetCurrentTarget(chosen);
+        debug("Selected a target\n");
+        designateRequest = 0;
+    }
+    const WorldObject* designated = player ? player->CurrentTarget() : nullptr;
+    for (const TacticalContact& c : targets_) {
+        int x, y;
+        if (!place(c, x, y) || (c.object && c.object == designated)) continue;
+        s.primitives->Circle(s, x, y, sz + 1, ink);
+    }
+}
+
+void TacticalPage::DrawRoute(const DrawingSurface& s) {
+    const Avionics* a = g_Avionics;
+    const PlayerControl* player = g_PlayerControl;
+    const int ink = Ink(5);
+    const BufferRect area{display->left, display->top, display->right, display->bottom};
+    if (a && player && player->SwitchOn(PlayerControl::kApproachSteering) && a->approachActive) {
+        int px = 0, py = 0;
+        for (int i = 0; i < 3; ++i) {
+            const WOPosition& p = a->approachPoints[i];
+            int x, y;
+            WorldToDisplay(p.x.Float(), p.y.Float(), p.z.Float(), 0.0f, x, y, false);
+            if (i > 0) s.primitives->ClippedLine(s, px, py, x, y, ink, area);
+            // Which alternate point is current is the controller's, not read here.
+            DrawSprite(s, 10, x, y);
+            px = x, py = y;
+        }
+        return;
+    }
+    int current = -1;
+    mfd::PlayerRoute(route_, current);
+    int px = 0, py = 0;
+    for (size_t i = 0; i < route_.size(); ++i) {
+        const WOPosition& p = route_[i].position;
+        int x, y;
+        WorldToDisplay(p.x.Float(), p.y.Float(), p.z.Float(), 0.0f, x, y, false);
+        if (i > 0) s.primitives->ClippedLine(s, px, py, x, y, ink, area);
+        const int type = route_[i].type;
+        DrawSprite(s, (type == 3 ? 14 : type == 9 ? 12 : 10) + (int(i) == current ? 1 : 0), x, y);
+        px = x, py = y;
+    }
+}
