@@ -1,6 +1,7 @@
 #include "tools/cockpit/cockpitwriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <map>
 
@@ -246,6 +247,80 @@ CockpitRect DisplayRect(int width, int height, int display) {
     return {left, top, left + side, top + side};
 }
 
+std::vector<Placement> PanelInstruments(int width, int height) {
+    std::vector<Placement> out;
+    const int dash = height * 3 / 10, dashTop = height - dash;
+    const CockpitRect d0 = DisplayRect(width, height, 0), d1 = DisplayRect(width, height, 1),
+                      d2 = DisplayRect(width, height, 2);
+    auto place = [&](uint32_t id, CockpitRect rect, int32_t parameter = -1) {
+        Placement p;
+        p.id = id, p.rect = rect, p.parameter = parameter;
+        out.push_back(p);
+    };
+    // Between displays 0 and 1: the compass over the attitude ball.
+    {
+        const int gap = d1.left - d0.right, mid = (d0.right + d1.left) / 2;
+        const int compassWidth = std::min(128, gap - 16), compassHeight = std::max(20, dash / 8);
+        place(kCompassId, {mid - compassWidth / 2, dashTop + 6, mid - compassWidth / 2 + compassWidth, dashTop + 6 + compassHeight});
+        const int side = std::min({128, gap - 16, dash - compassHeight - 20});
+        const int top = dashTop + 12 + compassHeight;
+        place(kFlightBallId, {mid - side / 2, top, mid - side / 2 + side, top + side});
+    }
+    // Between displays 1 and 2: airspeed, altitude, vertical speed and
+    // radar altitude, two by two, and the COM1 read-out under them.
+    {
+        const int gap = d2.left - d1.right, mid = (d1.right + d2.left) / 2;
+        const int side = std::min(72, (gap - 12) / 2), top = dashTop + 8;
+        const int kinds[4] = {13, 14, 15, 16};
+        for (int i = 0; i < 4; ++i) {
+            const int x = mid - side - 2 + (i % 2) * (side + 4), y = top + (i / 2) * (side + 4);
+            place(kDialId, {x, y, x + side, y + side}, kinds[i]);
+        }
+        const int readoutTop = top + 2 * side + 12;
+        place(kHUDCtrlId, {mid - side, readoutTop, mid + side, readoutTop + 16});
+    }
+    // The chat line: a strip under the three displays.
+    place(kChatId, {d0.left, d0.bottom + (height - d0.bottom - 16) / 2, d2.right, d0.bottom + (height - d0.bottom - 16) / 2 + 16});
+    return out;
+}
+
+void AddPanelInstruments(Layout& layout, int width, int height) {
+    for (const Placement& p : PanelInstruments(width, height)) layout.panels[0].placements.push_back(p);
+    // The up-front controller on the panel straight down, left of display
+    // 0's quad, leaning back like it: 256 texels wide for the quad blit.
+    {
+        Placement pad;
+        pad.id = kUpFrontId;
+        const int w = std::min(256, width / 3), h = w * 3 / 4, left = width / 2 - height / 8 - w - 24;
+        const int top = height / 4 + height / 32;
+        pad.rect = {left, top, left + w, top + h};
+        pad.quad = {{left + w / 16, top}, {left + w - w / 16, top}, {left + w, top + h}, {left, top + h}};
+        pad.quadFlag = true;
+        layout.panels[16].placements.push_back(pad);
+    }
+    // The engine and fuel read-out right of the same quad.
+    {
+        Placement fuel;
+        fuel.id = kEngineFuelId;
+        const int left = width / 2 + height / 8 + 24, w = std::min(256, width - left - 8), h = height * 2 / 7;
+        const int top = height / 4 + height / 32;
+        fuel.rect = {left, top, left + w, top + h};
+        layout.panels[16].placements.push_back(fuel);
+    }
+    // The radio menu at the top left, on every panel.
+    Placement menu;
+    menu.id = kRadioMenuId, menu.rect = {8, 72, 8 + width / 3, 72 + height / 3};
+    layout.placements.push_back(menu);
+    // The score board beside it (it shows only in head-to-head games).
+    Placement board;
+    board.id = kScoreId, board.rect = {width - 8 - width / 3, 72, width - 8, 72 + height / 3};
+    layout.placements.push_back(board);
+    // Mouse look over the whole screen, on every panel.
+    Placement look;
+    look.id = kMouseLookId, look.rect = {0, 0, width, height};
+    layout.placements.push_back(look);
+}
+
 Layout DefaultLayout(int width, int height, const std::vector<FontEntry>& fonts) {
     Layout layout;
     layout.fonts = fonts;
@@ -310,6 +385,7 @@ Layout DefaultLayout(int width, int height, const std::vector<FontEntry>& fonts)
         quad.quadFlag = true;
         layout.panels[16].placements.push_back(quad);
     }
+    AddPanelInstruments(layout, width, height);
     layout.panels.push_back(panel(32));
     for (uint32_t key : {512u, 1024u, 2048u}) {
         Panel p;
@@ -349,6 +425,26 @@ std::vector<FontEntry> CockpitFonts(const std::string& baseSource) {
         }
     const std::vector<uint8_t> tinyBytes = WriteFontFile(tiny), bigBytes = WriteFontFile(big);
     return {{"tiny", tinyBytes}, {"big", bigBytes}, {"button", tinyBytes}, {"fullScreen", bigBytes}};
+}
+
+std::vector<uint8_t> BallMap(bool upper) {
+    constexpr int kExponent = 6;
+    std::vector<uint8_t> bytes(1 + (size_t(1) << (2 * kExponent)), 0);
+    bytes[0] = kExponent;
+    uint8_t* texels = bytes.data() + 1;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            // The map is the hemisphere seen from its pole: radius 64 the
+            // horizon, elevation 90 - 2 atan(r) degrees.
+            const double u = (x - 63.5) / 64.0, v = (y - 63.5) / 64.0, r = std::sqrt(u * u + v * v);
+            const double elevation = 90.0 - 2.0 * std::atan(r) * 57.29577951;
+            const double toRing = std::fabs(elevation / 10.0 - std::round(elevation / 10.0)) * 10.0;
+            const bool ring = r < 1.0 && elevation > 5.0 && elevation < 85.0 && toRing < (upper ? 1.2 : 1.6);
+            const bool meridian = std::fabs(u) < 1.5 / 64.0 && elevation > 5.0;
+            const bool light = upper ? !(ring || meridian) : ring || meridian;
+            if (light) texels[16 * y + x / 8] |= uint8_t(0x80 >> (x % 8));
+        }
+    return bytes;
 }
 
 std::vector<std::pair<std::string, uint32_t>> DefaultInstruments() {
