@@ -18,8 +18,8 @@ constexpr int kSide = 128;
 constexpr int64_t kPixels = int64_t{kSide} * kSide;
 
 void BM_ScalarTexturedSpan128(benchmark::State& state) {
-    std::vector<uint8_t> texels(size_t(kPixels));
-    std::vector<uint16_t> palette(256), pixels(size_t(kPixels));
+    std::vector<uint8_t> texels(static_cast<size_t>(kPixels));
+    std::vector<uint16_t> palette(256), pixels(static_cast<size_t>(kPixels));
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 7 + i / 128);
     for (int i = 0; i < 256; ++i) palette[size_t(i)] = uint16_t(i * 257);
     for (auto _ : state) {
