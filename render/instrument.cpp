@@ -11,6 +11,7 @@ extern "C" Instrument* CreateCompassInstrument(PitRenderer* pit, const CockpitRe
 extern "C" Instrument* CreateDialInstrument(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);
 extern "C" Instrument* CreateHUDCtrlInstrument(PitRenderer* pit, const CockpitRect& smallest,
                                                const CockpitRect& largest);
+extern "C" Instrument* CreateButtonInstrument(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);
 extern "C" Instrument* CreateChatInstrument(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);
 extern "C" Instrument* CreateScoreInstrument(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);
 extern "C" Instrument* CreateCommInstrument(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);
@@ -30,7 +31,7 @@ namespace {
 InstrumentFactory g_factories[kFactoryCount] = {
     CreateHUD,
     CreateMFDBase,
-    nullptr,  // buttons
+    CreateButtonInstrument,
     CreateChatInstrument,
     CreateCockpitFlightBallInstrument,
     nullptr,  // radar-warning scope

@@ -190,9 +190,9 @@ TEST_F(PitTest, OneInstrumentPerIdBoundToEachOfItsPlacements) {
 TEST_F(PitTest, OnlyTheFourteenNamesHaveFactories) {
     EXPECT_FALSE(instruments::Register("CreateSomethingElse", MakeRecording));
     EXPECT_FALSE(instruments::Register("", MakeRecording));
-    // Every instrument is built but the buttons and the radar-warning scope.
+    // Every instrument is built but the radar-warning scope.
     for (const char* name : instruments::kFactoryNames) {
-        const bool built = std::string(name) != "CreateButtonInstrument" && std::string(name) != "CreateCockpitRhawInstrument";
+        const bool built = std::string(name) != "CreateCockpitRhawInstrument";
         EXPECT_EQ(instruments::Find(name) != nullptr, built) << name;
     }
     // A name without a factory makes nothing.
