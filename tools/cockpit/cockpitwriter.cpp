@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 
 #include "outside/graphics/font.h"
@@ -284,7 +285,84 @@ std::vector<Placement> PanelInstruments(int width, int height) {
     return out;
 }
 
+namespace {
+
+// An element with one filled image per state, each framed in the panel's grey.
+Element Lamp(CockpitRect rect, std::initializer_list<uint8_t> states) {
+    Element e;
+    e.rect = rect;
+    const int w = std::max(1, rect.right - rect.left), h = std::max(1, rect.bottom - rect.top);
+    for (uint8_t c : states) {
+        Image image = Filled(w, h, c);
+        for (int x = 0; x < w; ++x) image.pixels[size_t(x)] = image.pixels[size_t((h - 1) * w + x)] = 234;
+        for (int y = 0; y < h; ++y) image.pixels[size_t(y * w)] = image.pixels[size_t(y * w + w - 1)] = 234;
+        e.images.push_back(image);
+    }
+    return e;
+}
+
+// Colours of the flight palette's cube (16 + 36 r + 6 g + b) and greys.
+constexpr uint8_t kDark = 236, kRed = 196, kDarkRed = 88, kAmber = 214, kGreen = 46, kDarkGreen = 28, kWhite = 255;
+
+}  // namespace
+
+std::vector<Placement> ButtonPanels(int width, int height) {
+    std::vector<Placement> out;
+    const int dash = height * 3 / 10, dashTop = height - dash;
+    const CockpitRect d0 = DisplayRect(width, height, 0), d2 = DisplayRect(width, height, 2);
+    // Panel 10, left of display 0: the hook switch over eight warning lights.
+    {
+        Placement p;
+        p.id = kButtonsId, p.parameter = 10;
+        const int left = 8, w = d0.left - 16, lamp = std::max(6, (w - 4) / 2), row = std::max(6, dash / 12);
+        p.rect = {left, dashTop + 8, left + w, dashTop + 8 + 4 * row + 2 * row + 40};
+        p.elements.push_back(Lamp({left, dashTop + 8, left + w / 2, dashTop + 8 + 2 * row}, {kDark, kAmber}));
+        p.elements.push_back(Lamp({left + w - 4, dashTop + 8, left + w, dashTop + 12}, {kDark}));
+        for (int i = 0; i < 8; ++i) {
+            const int x = left + (i % 2) * (lamp + 4), y = dashTop + 12 + 2 * row + (i / 2) * (row + 2);
+            p.elements.push_back(Lamp({x, y, x + lamp, y + row}, {i == 7 ? kDarkGreen : kDarkRed, i == 7 ? kAmber : kRed}));
+        }
+        out.push_back(p);
+    }
+    // Panel 9, right of display 2: gear handle, starters, flap lever,
+    // jettison knob, wheel brake and fuel dump.
+    {
+        Placement p;
+        p.id = kButtonsId, p.parameter = 9;
+        const int left = d2.right + 8, w = width - 8 - left, unit = std::max(8, std::min(w / 3, dash / 6));
+        const int top = dashTop + 8;
+        p.rect = {left, top, left + w, top + 5 * unit};
+        p.elements.push_back(Lamp({left, top, left + unit, top + 2 * unit}, {kDark, kGreen}));
+        p.elements.push_back(Lamp({left + unit + 4, top, left + w, top + unit}, {kDark, kAmber, kAmber}));
+        p.elements.push_back(Lamp({left, top + 2 * unit + 4, left + unit, top + 4 * unit}, {kDark, kAmber, kWhite}));
+        std::initializer_list<uint8_t> knob = {232, 233, 235, 237, 239, 241, 243, 245, 247, 249};
+        p.elements.push_back(Lamp({left + unit + 4, top + unit + 4, left + w, top + 3 * unit}, knob));
+        p.elements.push_back(Lamp({left + unit + 4, top + 3 * unit + 4, left + 2 * unit, top + 4 * unit}, {kDark, kRed}));
+        p.elements.push_back(Lamp({left + 2 * unit + 4, top + 3 * unit + 4, left + w, top + 4 * unit}, {kDark, kAmber}));
+        out.push_back(p);
+    }
+    return out;
+}
+
+Placement StationPanel(int width, int height) {
+    // Panel 4, on the panel straight down under the up-front pad: seven
+    // station buttons, the bingo knob, and the gear and flap lights.
+    Placement p;
+    p.id = kButtonsId, p.parameter = 4;
+    const int w = std::min(256, width / 3), left = width / 2 - height / 8 - w - 24;
+    const int top = height / 4 + height / 32 + w * 3 / 4 + 12, unit = std::max(8, w / 11);
+    p.rect = {left, top, left + w, top + 2 * unit + 4};
+    for (int i = 0; i < 7; ++i) p.elements.push_back(Lamp({left + i * unit, top, left + (i + 1) * unit - 2, top + unit}, {kDark, kGreen}));
+    p.elements.push_back(Lamp({left + 7 * unit, top, left + 9 * unit, top + unit}, {kDark, kWhite, kWhite}));
+    p.elements.push_back(Lamp({left + 9 * unit, top, left + 9 * unit + 2, top + 2}, {kDark}));
+    for (int i = 0; i < 6; ++i)
+        p.elements.push_back(Lamp({left + i * unit, top + unit + 4, left + (i + 1) * unit - 2, top + 2 * unit + 4}, {kDark, kGreen}));
+    return p;
+}
+
 void AddPanelInstruments(Layout& layout, int width, int height) {
+    for (const Placement& p : ButtonPanels(width, height)) layout.panels[0].placements.push_back(p);
+    layout.panels[16].placements.push_back(StationPanel(width, height));
     for (const Placement& p : PanelInstruments(width, height)) layout.panels[0].placements.push_back(p);
     // The up-front controller on the panel straight down, left of display
     // 0's quad, leaning back like it: 256 texels wide for the quad blit.

@@ -87,13 +87,21 @@ Layout DefaultLayout(int width, int height, const std::vector<FontEntry>& fonts 
 // names).
 constexpr uint32_t kFlightBallId = 5, kCompassId = 8, kDialId = 9, kHUDCtrlId = 11, kMouseLookId = 12,
                    kUpFrontId = 14, kEngineFuelId = 10,
-                   kRadioMenuId = 7, kScoreId = 13, kChatId = 4;
+                   kRadioMenuId = 7, kScoreId = 13, kChatId = 4,
+                   kButtonsId = 3;
 // The forward panel's own instruments below the canopy: the compass and
 // the attitude ball between displays 0 and 1, the four dials (parameters
 // 13-16) and the COM1 read-out between displays 1 and 2, the chat line
 // under the displays.
 std::vector<Placement> PanelInstruments(int width, int height);
-// Those on panel 0, the up-front controller as a quad and the engine and
+// The button panels forward: panel 10 (hook and warning lights) left of
+// display 0 and panel 9 (levers and knobs) right of display 2, one image
+// per state of each element.
+std::vector<Placement> ButtonPanels(int width, int height);
+// Panel 4 (station select, bingo, gear and flap lights) on the panel
+// straight down.
+Placement StationPanel(int width, int height);
+// Those on panel 0, the button panels, the up-front controller as a quad and the engine and
 // fuel read-out on panel 16, and the radio menu, the score board and
 // mouse look over the whole screen at layout level.
 void AddPanelInstruments(Layout& layout, int width, int height);
