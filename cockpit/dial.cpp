@@ -146,7 +146,8 @@ void DialInstrument::Update(InstrumentPlacement& placement) {
     }
 }
 
-void DialInstrument::Draw(InstrumentPlacement& placement) { Render(DialKindOf(placement)); }
+// One buffer serves every dial: each is drawn as it is blitted.
+void DialInstrument::Draw(InstrumentPlacement&) {}
 
 void DialInstrument::Render(int kind) {
     DialClearTo(*buffer_, 0);
@@ -180,7 +181,11 @@ void DialInstrument::Render(int kind) {
     buffer_->Finish();
 }
 
-void DialInstrument::Blit(InstrumentPlacement& placement) { pitblit::Placement(owner_, placement, *buffer_, w_, h_); }
+void DialInstrument::Blit(InstrumentPlacement& placement) {
+    Layout(placement.rect);
+    Render(DialKindOf(placement));
+    pitblit::Placement(owner_, placement, *buffer_, w_, h_);
+}
 
 const char* CompassLabel(int degrees) {
     int v = degrees % 360;

@@ -28,6 +28,7 @@
 #include "platform/user.h"
 #include "render/instrument.h"
 #include "render/rendman.h"
+#include "tests/cockpit/cockpittest.h"
 #include "tests/support/testsupport.h"
 #include "tools/cockpit/cockpitwriter.h"
 
@@ -251,6 +252,27 @@ TEST(Dial, TheNeedleIsDrawnInsideAWideBuffer) {
     dial.SetValue(dial::kAltitude, 12345);
     dial.Render(dial::kAltitude);
     EXPECT_EQ(Pixel8(*dial.Buffer(), 100, 20), 1) << "the counter's box";
+}
+
+// One buffer serves every dial of a layout: each placement is drawn, with
+// its own kind and size, as it is blitted.
+TEST(Dial, EachPlacementIsDrawnAsItIsBlitted) {
+    GreyPalette grey;
+    cockpittest::Low low;
+    DialInstrument dial(nullptr, {0, 0, 100, 100});
+    InstrumentPlacement* up = cockpittest::Placement(low, {200, 0, 300, 100}, 0);
+    InstrumentPlacement* altitude = cockpittest::Placement(low, {0, 0, 60, 60}, 0);
+    auto* kind = low.Make<int32_t>();
+    *kind = dial::kAltitude;
+    altitude->parameter.set(kind);
+    dial.SetValue(dial::kAltitude, 250);  // a quarter turn: pointing right
+    dial.Activate(*up), dial.Activate(*altitude);
+    dial.Draw(*up), dial.Draw(*altitude);
+    dial.Blit(*up);
+    EXPECT_EQ(Pixel8(*dial.Buffer(), 50, 50 - 40), dial.NeedleColour()) << "the first placement's needle, straight up";
+    dial.Blit(*altitude);
+    EXPECT_EQ(Pixel8(*dial.Buffer(), 30 + 20, 30), dial.NeedleColour()) << "the altimeter's, a quarter turn round";
+    EXPECT_EQ(Pixel8(*dial.Buffer(), 30, 30 + 20), 0) << "nothing below the centre";
 }
 
 TEST(Compass, AHeadingOf3TicksAtMinus10To20AndOnlyNorthIsLabelled) {

@@ -360,8 +360,35 @@ Placement StationPanel(int width, int height) {
     return p;
 }
 
+Image DialFace(int side) {
+    // A dark disc with a light rim and twelve ticks on the panel's grey.
+    Image image = Filled(side, side, kPanelGrey);
+    const double c = (side - 1) / 2.0, r = side / 2.0 - 1.0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const double dx = x - c, dy = y - c, d = std::sqrt(dx * dx + dy * dy);
+            uint8_t v = kPanelGrey;
+            if (d <= r) v = d > r - 2.0 ? 250 : 232;
+            if (d <= r - 2.0 && d > r - 2.0 - side / 10.0) {
+                const double a = std::atan2(dy, dx) * 6.0 / 3.14159265358979;
+                if (std::fabs(a - std::round(a)) < 0.08) v = 250;
+            }
+            image.pixels[size_t(y * side + x)] = v;
+        }
+    return image;
+}
+
 void AddPanelInstruments(Layout& layout, int width, int height) {
     for (const Placement& p : ButtonPanels(width, height)) layout.panels[0].placements.push_back(p);
+    // The dials' faces under their needles, with the panel.
+    for (const Placement& p : PanelInstruments(width, height)) {
+        if (p.id != kDialId) continue;
+        PanelPicture face;
+        face.x = p.rect.left, face.y = p.rect.top;
+        face.image = DialFace(p.rect.right - p.rect.left);
+        face.everyFrame = true;
+        layout.panels[0].pictures.insert(layout.panels[0].pictures.begin() + 1, face);
+    }
     layout.panels[16].placements.push_back(StationPanel(width, height));
     for (const Placement& p : PanelInstruments(width, height)) layout.panels[0].placements.push_back(p);
     // The up-front controller on the panel straight down, left of display

@@ -98,6 +98,8 @@ std::vector<Placement> PanelInstruments(int width, int height);
 // display 0 and panel 9 (levers and knobs) right of display 2, one image
 // per state of each element.
 std::vector<Placement> ButtonPanels(int width, int height);
+// A dial's face: a dark disc with a light rim and ticks on the panel's grey.
+Image DialFace(int side);
 // Panel 4 (station select, bingo, gear and flap lights) on the panel
 // straight down.
 Placement StationPanel(int width, int height);
