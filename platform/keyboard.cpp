@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/cursor.h"
 #include "platform/display.h"
 #include "platform/kernel.h"
 #include "platform/userstate.h"
@@ -96,6 +97,16 @@ HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR old = Input().shape;
     Input().shape = cursor;
     return old;
+}
+
+HCURSOR GetCursor() {
+    Guard guard(Input().lock);
+    return Input().shape;
+}
+
+BOOL PtInRect(const RECT* rect, POINT point) {
+    if (!rect) return FALSE;
+    return point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom;
 }
 
 int ShowCursor(BOOL show) {

@@ -4,13 +4,46 @@
 
 extern "C" Instrument* CreateHUD(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);
 extern "C" Instrument* CreateMFDBase(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);
+extern "C" Instrument* CreateCockpitFlightBallInstrument(PitRenderer* pit, const CockpitRect& smallest,
+                                                         const CockpitRect& largest);
+extern "C" Instrument* CreateCompassInstrument(PitRenderer* pit, const CockpitRect& smallest,
+                                               const CockpitRect& largest);
+extern "C" Instrument* CreateDialInstrument(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);
+extern "C" Instrument* CreateHUDCtrlInstrument(PitRenderer* pit, const CockpitRect& smallest,
+                                               const CockpitRect& largest);
+extern "C" Instrument* CreateButtonInstrument(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);
+extern "C" Instrument* CreateChatInstrument(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);
+extern "C" Instrument* CreateScoreInstrument(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);
+extern "C" Instrument* CreateCommInstrument(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);
+extern "C" Instrument* CreateEngineFuelInstrument(PitRenderer* pit, const CockpitRect& smallest,
+                                                  const CockpitRect& largest);
+extern "C" Instrument* CreateUpFrontCtrlInstrument(PitRenderer* pit, const CockpitRect& smallest,
+                                                   const CockpitRect& largest);
+extern "C" Instrument* CreateMouseCockpitInstrument(PitRenderer* pit, const CockpitRect& smallest,
+                                                    const CockpitRect& largest);
 
 namespace instruments {
 
 namespace {
 
 // The instruments built so far; the rest make nothing yet.
-InstrumentFactory g_factories[kFactoryCount] = {CreateHUD, CreateMFDBase};
+// In the order of kFactoryNames.
+InstrumentFactory g_factories[kFactoryCount] = {
+    CreateHUD,
+    CreateMFDBase,
+    CreateButtonInstrument,
+    CreateChatInstrument,
+    CreateCockpitFlightBallInstrument,
+    nullptr,  // radar-warning scope
+    CreateCommInstrument,
+    CreateCompassInstrument,
+    CreateDialInstrument,
+    CreateEngineFuelInstrument,
+    CreateHUDCtrlInstrument,
+    CreateMouseCockpitInstrument,
+    CreateScoreInstrument,
+    CreateUpFrontCtrlInstrument,
+};
 
 // The index of a name, with or without its one trailing '_'; -1 for none.
 int IndexOf(const char* name) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,8 @@ protected:
     }
     void TearDown() override {
         pit.reset();
-        instruments::Register("CreateDialInstrument", nullptr);
+        // The real dial again, after a test's double.
+        instruments::Register("CreateDialInstrument", realDial);
         restest::Fixture::TearDown();
     }
     void MountArchive(const std::vector<Layout>& layouts) {
@@ -94,6 +96,7 @@ protected:
         ASSERT_EQ(Mount(Write("cockpit.nob", cockpitwriter::BuildArchive(layouts, table))), RES_OK);
     }
     void Make() { pit = std::make_unique<PitRenderer>(nullptr); }
+    InstrumentFactory realDial = instruments::Find("CreateDialInstrument");
     int Errors() const {
         int n = 0;
         for (const std::string& line : log) n += line.rfind("ERROR", 0) == 0;
@@ -187,11 +190,13 @@ TEST_F(PitTest, OneInstrumentPerIdBoundToEachOfItsPlacements) {
 TEST_F(PitTest, OnlyTheFourteenNamesHaveFactories) {
     EXPECT_FALSE(instruments::Register("CreateSomethingElse", MakeRecording));
     EXPECT_FALSE(instruments::Register("", MakeRecording));
-    // The head-up display and the displays' host are built; the rest not yet.
+    // Every instrument is built but the radar-warning scope.
     for (const char* name : instruments::kFactoryNames) {
-        const bool built = std::string(name) == "CreateHUD" || std::string(name) == "CreateMFDBase";
+        const bool built = std::string(name) != "CreateCockpitRhawInstrument";
         EXPECT_EQ(instruments::Find(name) != nullptr, built) << name;
     }
+    // A name without a factory makes nothing.
+    ASSERT_TRUE(instruments::Register("CreateDialInstrument", nullptr));
     MountArchive({SmallLayout(640, 480)});
     Make();
     EXPECT_EQ(pit->InstrumentCount(), 0);
@@ -250,6 +255,21 @@ TEST_F(PitTest, TheDataSetsLayoutsHoldEveryPanelKeyAndSixteenSprites) {
                                          cockpitwriter::DefaultLayout(1024, 768)};
     ASSERT_EQ(Mount(Write("cockpit.nob", cockpitwriter::BuildArchive(layouts, cockpitwriter::DefaultInstruments()))),
               RES_OK);
+    // The instruments' own files, as the data step writes them.
+    const std::vector<cockpitwriter::FontEntry> fonts =
+        cockpitwriter::CockpitFonts(vextest::ReadFile(vextest::SourceDir() + "/data/fonts/e_font01.txt"));
+    ASSERT_FALSE(fonts.empty());
+    const std::string tiny(fonts[0].bytes.begin(), fonts[0].bytes.end());
+    WriteBytes("tiny.fnt", tiny);
+    WriteBytes("e_font01.fnt", tiny);
+    for (const bool upper : {true, false}) {
+        const std::vector<uint8_t> map = cockpitwriter::BallMap(upper);
+        WriteBytes(upper ? "top.sg" : "bot2.sg", std::string(map.begin(), map.end()));
+    }
+    const std::string folder = WriteBytes("folder.txt", "");
+    const char* savedData = std::getenv("VEXDATA");
+    const std::string saved = savedData ? savedData : "";
+    setenv("VEXDATA", folder.substr(0, folder.rfind('/')).c_str(), 1);
     for (int resolution : {0, 1, 2}) {
         ASSERT_TRUE(SystemSettings::SetFlightScreenResolution(resolution));
         Make();
@@ -267,13 +287,23 @@ TEST_F(PitTest, TheDataSetsLayoutsHoldEveryPanelKeyAndSixteenSprites) {
         EXPECT_NE(pit->FindArt("frame"), nullptr);
         EXPECT_NE(pit->GetSprite(15), nullptr);
         EXPECT_EQ(pit->GetSprite(16), nullptr);
-        // The head-up display and the displays' host, bound to the head-up
-        // display and the three displays forward.
-        EXPECT_EQ(pit->InstrumentCount(), 2);
-        ASSERT_EQ(pit->CurrentPanel()->placementCount, 4);
-        for (int i = 0; i < 4; ++i) EXPECT_NE(pit->CurrentPanel()->placements.get()[i].instrument.get(), nullptr) << i;
+        // Thirteen instruments: forward the head-up display, the displays'
+        // host over three displays, compass, attitude ball, four dials, the
+        // COM1 read-out, the chat line and two button panels; down the
+        // up-front pad, the engine and fuel read-out and a third button
+        // panel; everywhere the radio menu, the score board and mouse look.
+        // Every placement forward is bound.
+        EXPECT_EQ(pit->InstrumentCount(), 13);
+        ASSERT_EQ(pit->CurrentPanel()->placementCount, 14);
+        for (int i = 0; i < 14; ++i) EXPECT_NE(pit->CurrentPanel()->placements.get()[i].instrument.get(), nullptr) << i;
+        for (int i = 0; i < pit->Layout()->placementCount; ++i)
+            EXPECT_NE(pit->Layout()->placements.get()[i].instrument.get(), nullptr) << i;
         pit.reset();
     }
+    if (saved.empty())
+        unsetenv("VEXDATA");
+    else
+        setenv("VEXDATA", saved.c_str(), 1);
     EXPECT_EQ(Errors(), 0);
 }
 

@@ -1,7 +1,9 @@
 #include "tools/cockpit/cockpitwriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 
 #include "outside/graphics/font.h"
@@ -246,6 +248,184 @@ CockpitRect DisplayRect(int width, int height, int display) {
     return {left, top, left + side, top + side};
 }
 
+std::vector<Placement> PanelInstruments(int width, int height) {
+    std::vector<Placement> out;
+    const int dash = height * 3 / 10, dashTop = height - dash;
+    const CockpitRect d0 = DisplayRect(width, height, 0), d1 = DisplayRect(width, height, 1),
+                      d2 = DisplayRect(width, height, 2);
+    auto place = [&](uint32_t id, CockpitRect rect, int32_t parameter = -1) {
+        Placement p;
+        p.id = id, p.rect = rect, p.parameter = parameter;
+        out.push_back(p);
+    };
+    // Between displays 0 and 1: the compass over the attitude ball.
+    {
+        const int gap = d1.left - d0.right, mid = (d0.right + d1.left) / 2;
+        const int compassWidth = std::min(128, gap - 16), compassHeight = std::max(20, dash / 8);
+        place(kCompassId, {mid - compassWidth / 2, dashTop + 6, mid - compassWidth / 2 + compassWidth, dashTop + 6 + compassHeight});
+        const int side = std::min({128, gap - 16, dash - compassHeight - 20});
+        const int top = dashTop + 12 + compassHeight;
+        place(kFlightBallId, {mid - side / 2, top, mid - side / 2 + side, top + side});
+    }
+    // Between displays 1 and 2: airspeed, altitude, vertical speed and
+    // radar altitude, two by two, and the COM1 read-out under them.
+    {
+        const int gap = d2.left - d1.right, mid = (d1.right + d2.left) / 2;
+        const int side = std::min(72, (gap - 12) / 2), top = dashTop + 8;
+        const int kinds[4] = {13, 14, 15, 16};
+        for (int i = 0; i < 4; ++i) {
+            const int x = mid - side - 2 + (i % 2) * (side + 4), y = top + (i / 2) * (side + 4);
+            place(kDialId, {x, y, x + side, y + side}, kinds[i]);
+        }
+        const int readoutTop = top + 2 * side + 12;
+        place(kHUDCtrlId, {mid - side, readoutTop, mid + side, readoutTop + 16});
+    }
+    // The chat line: a strip under the three displays.
+    place(kChatId, {d0.left, d0.bottom + (height - d0.bottom - 16) / 2, d2.right, d0.bottom + (height - d0.bottom - 16) / 2 + 16});
+    return out;
+}
+
+namespace {
+
+// An element with one filled image per state, each framed in the panel's grey.
+Element Lamp(CockpitRect rect, std::initializer_list<uint8_t> states) {
+    Element e;
+    e.rect = rect;
+    const int w = std::max(1, rect.right - rect.left), h = std::max(1, rect.bottom - rect.top);
+    for (uint8_t c : states) {
+        Image image = Filled(w, h, c);
+        for (int x = 0; x < w; ++x) image.pixels[size_t(x)] = image.pixels[size_t((h - 1) * w + x)] = 234;
+        for (int y = 0; y < h; ++y) image.pixels[size_t(y * w)] = image.pixels[size_t(y * w + w - 1)] = 234;
+        e.images.push_back(image);
+    }
+    return e;
+}
+
+// Colours of the flight palette's cube (16 + 36 r + 6 g + b) and greys.
+constexpr uint8_t kDark = 236, kRed = 196, kDarkRed = 88, kAmber = 214, kGreen = 46, kDarkGreen = 28, kWhite = 255;
+
+}  // namespace
+
+std::vector<Placement> ButtonPanels(int width, int height) {
+    std::vector<Placement> out;
+    const int dash = height * 3 / 10, dashTop = height - dash;
+    const CockpitRect d0 = DisplayRect(width, height, 0), d2 = DisplayRect(width, height, 2);
+    // Panel 10, left of display 0: the hook switch over eight warning lights.
+    {
+        Placement p;
+        p.id = kButtonsId, p.parameter = 10;
+        const int left = 8, w = d0.left - 16, lamp = std::max(6, (w - 4) / 2), row = std::max(6, dash / 12);
+        p.rect = {left, dashTop + 8, left + w, dashTop + 8 + 4 * row + 2 * row + 40};
+        p.elements.push_back(Lamp({left, dashTop + 8, left + w / 2, dashTop + 8 + 2 * row}, {kDark, kAmber}));
+        p.elements.push_back(Lamp({left + w - 4, dashTop + 8, left + w, dashTop + 12}, {kDark}));
+        for (int i = 0; i < 8; ++i) {
+            const int x = left + (i % 2) * (lamp + 4), y = dashTop + 12 + 2 * row + (i / 2) * (row + 2);
+            p.elements.push_back(Lamp({x, y, x + lamp, y + row}, {i == 7 ? kDarkGreen : kDarkRed, i == 7 ? kAmber : kRed}));
+        }
+        out.push_back(p);
+    }
+    // Panel 9, right of display 2: gear handle, starters, flap lever,
+    // jettison knob, wheel brake and fuel dump.
+    {
+        Placement p;
+        p.id = kButtonsId, p.parameter = 9;
+        const int left = d2.right + 8, w = width - 8 - left, unit = std::max(8, std::min(w / 3, dash / 6));
+        const int top = dashTop + 8;
+        p.rect = {left, top, left + w, top + 5 * unit};
+        p.elements.push_back(Lamp({left, top, left + unit, top + 2 * unit}, {kDark, kGreen}));
+        p.elements.push_back(Lamp({left + unit + 4, top, left + w, top + unit}, {kDark, kAmber, kAmber}));
+        p.elements.push_back(Lamp({left, top + 2 * unit + 4, left + unit, top + 4 * unit}, {kDark, kAmber, kWhite}));
+        std::initializer_list<uint8_t> knob = {232, 233, 235, 237, 239, 241, 243, 245, 247, 249};
+        p.elements.push_back(Lamp({left + unit + 4, top + unit + 4, left + w, top + 3 * unit}, knob));
+        p.elements.push_back(Lamp({left + unit + 4, top + 3 * unit + 4, left + 2 * unit, top + 4 * unit}, {kDark, kRed}));
+        p.elements.push_back(Lamp({left + 2 * unit + 4, top + 3 * unit + 4, left + w, top + 4 * unit}, {kDark, kAmber}));
+        out.push_back(p);
+    }
+    return out;
+}
+
+Placement StationPanel(int width, int height) {
+    // Panel 4, on the panel straight down under the up-front pad: seven
+    // station buttons, the bingo knob, and the gear and flap lights.
+    Placement p;
+    p.id = kButtonsId, p.parameter = 4;
+    const int w = std::min(256, width / 3), left = width / 2 - height / 8 - w - 24;
+    const int top = height / 4 + height / 32 + w * 3 / 4 + 12, unit = std::max(8, w / 11);
+    p.rect = {left, top, left + w, top + 2 * unit + 4};
+    for (int i = 0; i < 7; ++i) p.elements.push_back(Lamp({left + i * unit, top, left + (i + 1) * unit - 2, top + unit}, {kDark, kGreen}));
+    p.elements.push_back(Lamp({left + 7 * unit, top, left + 9 * unit, top + unit}, {kDark, kWhite, kWhite}));
+    p.elements.push_back(Lamp({left + 9 * unit, top, left + 9 * unit + 2, top + 2}, {kDark}));
+    for (int i = 0; i < 6; ++i)
+        p.elements.push_back(Lamp({left + i * unit, top + unit + 4, left + (i + 1) * unit - 2, top + 2 * unit + 4}, {kDark, kGreen}));
+    return p;
+}
+
+Image DialFace(int side) {
+    // A dark disc with a light rim and twelve ticks on the panel's grey.
+    Image image = Filled(side, side, kPanelGrey);
+    const double c = (side - 1) / 2.0, r = side / 2.0 - 1.0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const double dx = x - c, dy = y - c, d = std::sqrt(dx * dx + dy * dy);
+            uint8_t v = kPanelGrey;
+            if (d <= r) v = d > r - 2.0 ? 250 : 232;
+            if (d <= r - 2.0 && d > r - 2.0 - side / 10.0) {
+                const double a = std::atan2(dy, dx) * 6.0 / 3.14159265358979;
+                if (std::fabs(a - std::round(a)) < 0.08) v = 250;
+            }
+            image.pixels[size_t(y * side + x)] = v;
+        }
+    return image;
+}
+
+void AddPanelInstruments(Layout& layout, int width, int height) {
+    for (const Placement& p : ButtonPanels(width, height)) layout.panels[0].placements.push_back(p);
+    // The dials' faces under their needles, with the panel.
+    for (const Placement& p : PanelInstruments(width, height)) {
+        if (p.id != kDialId) continue;
+        PanelPicture face;
+        face.x = p.rect.left, face.y = p.rect.top;
+        face.image = DialFace(p.rect.right - p.rect.left);
+        face.everyFrame = true;
+        layout.panels[0].pictures.insert(layout.panels[0].pictures.begin() + 1, face);
+    }
+    layout.panels[16].placements.push_back(StationPanel(width, height));
+    for (const Placement& p : PanelInstruments(width, height)) layout.panels[0].placements.push_back(p);
+    // The up-front controller on the panel straight down, left of display
+    // 0's quad, leaning back like it: 256 texels wide for the quad blit.
+    {
+        Placement pad;
+        pad.id = kUpFrontId;
+        const int w = std::min(256, width / 3), h = w * 3 / 4, left = width / 2 - height / 8 - w - 24;
+        const int top = height / 4 + height / 32;
+        pad.rect = {left, top, left + w, top + h};
+        pad.quad = {{left + w / 16, top}, {left + w - w / 16, top}, {left + w, top + h}, {left, top + h}};
+        pad.quadFlag = true;
+        layout.panels[16].placements.push_back(pad);
+    }
+    // The engine and fuel read-out right of the same quad.
+    {
+        Placement fuel;
+        fuel.id = kEngineFuelId;
+        const int left = width / 2 + height / 8 + 24, w = std::min(256, width - left - 8), h = height * 2 / 7;
+        const int top = height / 4 + height / 32;
+        fuel.rect = {left, top, left + w, top + h};
+        layout.panels[16].placements.push_back(fuel);
+    }
+    // The radio menu at the top left, on every panel.
+    Placement menu;
+    menu.id = kRadioMenuId, menu.rect = {8, 72, 8 + width / 3, 72 + height / 3};
+    layout.placements.push_back(menu);
+    // The score board beside it (it shows only in head-to-head games).
+    Placement board;
+    board.id = kScoreId, board.rect = {width - 8 - width / 3, 72, width - 8, 72 + height / 3};
+    layout.placements.push_back(board);
+    // Mouse look over the whole screen, on every panel.
+    Placement look;
+    look.id = kMouseLookId, look.rect = {0, 0, width, height};
+    layout.placements.push_back(look);
+}
+
 Layout DefaultLayout(int width, int height, const std::vector<FontEntry>& fonts) {
     Layout layout;
     layout.fonts = fonts;
@@ -310,6 +490,7 @@ Layout DefaultLayout(int width, int height, const std::vector<FontEntry>& fonts)
         quad.quadFlag = true;
         layout.panels[16].placements.push_back(quad);
     }
+    AddPanelInstruments(layout, width, height);
     layout.panels.push_back(panel(32));
     for (uint32_t key : {512u, 1024u, 2048u}) {
         Panel p;
@@ -349,6 +530,26 @@ std::vector<FontEntry> CockpitFonts(const std::string& baseSource) {
         }
     const std::vector<uint8_t> tinyBytes = WriteFontFile(tiny), bigBytes = WriteFontFile(big);
     return {{"tiny", tinyBytes}, {"big", bigBytes}, {"button", tinyBytes}, {"fullScreen", bigBytes}};
+}
+
+std::vector<uint8_t> BallMap(bool upper) {
+    constexpr int kExponent = 6;
+    std::vector<uint8_t> bytes(1 + (size_t(1) << (2 * kExponent)), 0);
+    bytes[0] = kExponent;
+    uint8_t* texels = bytes.data() + 1;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            // The map is the hemisphere seen from its pole: radius 64 the
+            // horizon, elevation 90 - 2 atan(r) degrees.
+            const double u = (x - 63.5) / 64.0, v = (y - 63.5) / 64.0, r = std::sqrt(u * u + v * v);
+            const double elevation = 90.0 - 2.0 * std::atan(r) * 57.29577951;
+            const double toRing = std::fabs(elevation / 10.0 - std::round(elevation / 10.0)) * 10.0;
+            const bool ring = r < 1.0 && elevation > 5.0 && elevation < 85.0 && toRing < (upper ? 1.2 : 1.6);
+            const bool meridian = std::fabs(u) < 1.5 / 64.0 && elevation > 5.0;
+            const bool light = upper ? !(ring || meridian) : ring || meridian;
+            if (light) texels[16 * y + x / 8] |= uint8_t(0x80 >> (x % 8));
+        }
+    return bytes;
 }
 
 std::vector<std::pair<std::string, uint32_t>> DefaultInstruments() {

@@ -83,6 +83,30 @@ nob::Archive BuildArchive(const std::vector<Layout>& layouts,
 // sprites; the head-up display on panel 0 and the three displays below it
 // (display 0 also as a quad on panel 16), with the fonts given.
 Layout DefaultLayout(int width, int height, const std::vector<FontEntry>& fonts = {});
+// The instrument ids of the data set's table (index + 1 of the fourteen
+// names).
+constexpr uint32_t kFlightBallId = 5, kCompassId = 8, kDialId = 9, kHUDCtrlId = 11, kMouseLookId = 12,
+                   kUpFrontId = 14, kEngineFuelId = 10,
+                   kRadioMenuId = 7, kScoreId = 13, kChatId = 4,
+                   kButtonsId = 3;
+// The forward panel's own instruments below the canopy: the compass and
+// the attitude ball between displays 0 and 1, the four dials (parameters
+// 13-16) and the COM1 read-out between displays 1 and 2, the chat line
+// under the displays.
+std::vector<Placement> PanelInstruments(int width, int height);
+// The button panels forward: panel 10 (hook and warning lights) left of
+// display 0 and panel 9 (levers and knobs) right of display 2, one image
+// per state of each element.
+std::vector<Placement> ButtonPanels(int width, int height);
+// A dial's face: a dark disc with a light rim and ticks on the panel's grey.
+Image DialFace(int side);
+// Panel 4 (station select, bingo, gear and flap lights) on the panel
+// straight down.
+Placement StationPanel(int width, int height);
+// Those on panel 0, the button panels, the up-front controller as a quad and the engine and
+// fuel read-out on panel 16, and the radio menu, the score board and
+// mouse look over the whole screen at layout level.
+void AddPanelInstruments(Layout& layout, int width, int height);
 // The instruments' fonts from a base font of the data set: "tiny" (the
 // base with the alpha glyph at 224), "big" (the base twice as tall),
 // "button" and "fullScreen".
@@ -90,6 +114,12 @@ std::vector<FontEntry> CockpitFonts(const std::string& baseSource);
 // The placements of the head-up display and the displays on a screen.
 CockpitRect HUDRect(int width, int height);
 CockpitRect DisplayRect(int width, int height, int display);
+// The attitude ball's hemisphere maps ("top.sg", "bot2.sg"): exponent 6
+// and 4096 texel bytes, a 128 x 128 bit picture in the first 2048 (16
+// bytes a row, high bit first). The upper half is light with dark rings
+// every 10 degrees of elevation, the lower dark with light ones; a
+// meridian runs down the middle of both.
+std::vector<uint8_t> BallMap(bool upper);
 // The data set's instrument table: the fourteen factories.
 std::vector<std::pair<std::string, uint32_t>> DefaultInstruments();
 

@@ -29,7 +29,17 @@ bool BuildCockpit(vextools::Context& context) {
         context.output.Fail();
         return false;
     }
-    return context.output.Write("cockpit.nob", bytes);
+    if (!context.output.Write("cockpit.nob", bytes)) return false;
+    // The radio menu's font file.
+    for (const cockpitwriter::FontEntry& entry : fonts)
+        if (entry.name == "tiny" && !context.output.Write("tiny.fnt", std::string(entry.bytes.begin(), entry.bytes.end())))
+            return false;
+    // The attitude ball's hemisphere maps.
+    for (const bool upper : {true, false}) {
+        const std::vector<uint8_t> map = cockpitwriter::BallMap(upper);
+        if (!context.output.Write(upper ? "top.sg" : "bot2.sg", std::string(map.begin(), map.end()))) return false;
+    }
+    return true;
 }
 
 vextools::StepRegistrar registrar("cockpit", 235, BuildCockpit);
