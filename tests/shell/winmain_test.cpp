@@ -296,6 +296,9 @@ TEST_F(ProcessTest, TenMinutesOfTheMissionRunCleanAndRepeatExactly) {
     EXPECT_TRUE(has("the headless flight ends after 18182 frames")) << logs[0];
     EXPECT_TRUE(has("STATUS: World objects left after the mission: 0")) << logs[0];
     EXPECT_FALSE(has("ERROR")) << logs[0];
+    // The mission's land bases fly from the campaign theatre's air bases.
+    EXPECT_TRUE(has("Theatre: 6 airfields, 2 carrier airfields, 6 air bases")) << logs[0];
+    EXPECT_TRUE(has("Traffic control: base 1 Kestrel Field flies from the campaign's air base 0")) << logs[0];
     // The player's launch (whether the circuit ends in a trap is the circuit
     // test's), the AI flights' take-offs, fights, kills and landings.
     for (const char* event : {"STATUS: Catapult launch at [0-9.]+ s: player aircraft ",
