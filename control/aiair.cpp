@@ -31,6 +31,12 @@ namespace {
 
 constexpr float kDamageCallInterval = 30.0f;
 constexpr float kCounterFireInterval = 3.0f;
+// The shortest time from one gun burst to the next.
+constexpr float kBurstInterval = 1.0f;
+// A gun pass closes to this share of the gun's range and fires from there:
+// the range is the burst's reach over the ground, and a target flying away
+// from the shooter takes a share of it.
+constexpr float kGunPassReach = 0.5f;
 constexpr float kAnnouncementInterval = 10.0f;
 constexpr float kCeilingKill = 1.25f;
 constexpr float kDockingDistance = 1000.0f;
@@ -65,6 +71,13 @@ float SeekerHalfAngle(uint16_t type) {
 bool IsGun(uint16_t type) {
     const ObjectProperty* p = PropertyOf(type);
     return p && p->category == WOFlags::kWeapon && p->subcategory == Weapon::kBullet;
+}
+
+// How close a gun pass closes in: the pilot's envelope, at most a share of
+// the gun's whole range.
+float GunPassReach(uint16_t type, float envelope) {
+    const ObjectProperty* p = PropertyOf(type);
+    return p ? std::min(envelope, WeaponProperty(*p).MaximumRange() * kGunPassReach) : envelope;
 }
 
 bool IsAircraft(const WorldObject* object) {
@@ -554,6 +567,7 @@ void AIAircraft::StartAirAttack(int fallback) {
     if (WorldObject* target = attack_.Target()) {
         shots_ = 0;
         readyToFire_ = true;
+        nextBurst_ = 0.0f;
         if (WOGroup* group = target->Group())
             if (Flight* flight = OwnerFlight()) group->RelayRadarSignal(flight->GroupNumber(), target);
         DrawAggression();
@@ -725,18 +739,26 @@ void AIAircraft::DogfightFire() {
         aspect = -aspect;
     }
     if (aspect < skill_.aspectThreshold) return;
-    ++shots_;
+    const bool gun = IsGun(type);
+    if (gun && Now() < nextBurst_) return;
+    // The shot limit counts missiles: the gun's bursts are bounded by its rounds.
+    if (!gun) ++shots_;
     readyToFire_ = lockLostSaid_ = missSaid_ = killSaid_ = false;
     DrawAggression();
     WeaponLoad* load = owner_->GetWeaponLoad();
     Launch(load ? load->Selected() : 0, target);
-    // A burst reports nothing back: the gun is ready for the next one.
-    if (IsGun(type))
-        readyToFire_ = true;
-    else
-        ++inFlight_;
     ReleaseCall(type);
     (void)flight;
+    if (gun) {
+        // A burst reports nothing back and one seldom kills: the pilot stays
+        // on the target's tail and fires again once he holds the solution
+        // anew, a missile shooter's break-off is not his.
+        readyToFire_ = true;
+        solutionHeld_ = false;
+        nextBurst_ = Now() + kBurstInterval;
+        return;
+    }
+    ++inFlight_;
     if (!PlayerLed(target) && !ownPlayerLed) {
         Say(kNoTargets);
         EndAirAttack();
@@ -763,9 +785,12 @@ bool AIAircraft::ChooseAirWeapon(WorldObject* target, float fraction, uint16_t* 
         if (load->ChooseWeapon(target->Flags(), fraction, attack_.Range(), gun, gunMinimum, gunMaximum, gunCapable,
                                true, false) &&
             IsGun(load->StoreTypeAt(gun))) {
-            index = gun, minimum = gunMinimum, maximum = gunMaximum, capable = inRange = true;
+            index = gun, minimum = gunMinimum, maximum = GunPassReach(load->StoreTypeAt(gun), gunMaximum);
+            capable = true;
+            inRange = attack_.Range() <= maximum;
         } else if (index < 0 && gun >= 0) {
             index = gun, minimum = gunMinimum, maximum = gunMaximum, capable = gunCapable;
+            if (IsGun(load->StoreTypeAt(gun))) maximum = GunPassReach(load->StoreTypeAt(gun), maximum);
         }
     }
     if (index < 0) {

@@ -208,6 +208,8 @@ private:
     float nextDamageCall_ = 0.0f;
     float lastMove_ = 0.0f;
     float solutionStart_ = 0.0f;
+    // No gun burst before this time (the attack's start clears it).
+    float nextBurst_ = 0.0f;
     float nextAnnouncement_ = 0.0f;
     float spareTimer_ = 0.0f;
     float takeoffTime_ = 0.0f;

@@ -102,7 +102,8 @@ void TheatreMan::CreateCarrierAirBases() {
             const int number = group->CarrierAirfieldIndex();
             CarrierAirfield* airfield = number < 0 ? nullptr : CarrierAirfieldAt(number);
             if (number >= 0 && !airfield)
-                debug("ERROR: battle group %s: its carrier's airfield %d is not in the theatre", group->Name(), number);
+                debug("ERROR: battle group %s: its carrier's airfield %d is not in the theatre\n", group->Name(),
+                      number);
             auto* base = new CarrierAirBase(airfield, group->Id());
             base->SetBasing(AirBase::kCarrier);
             AddAirBase(base, true);

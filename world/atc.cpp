@@ -5,9 +5,11 @@
 #include <cstring>
 #include <memory>
 
+#include "campaign/campaign.h"
 #include "campaign/theatre.h"
 #include "control/controlo.h"
 #include "shell/belowterr.h"
+#include "theatre/theatrmn.h"
 #include "outside/corekit/corekit.h"
 #include "world/aircraft.h"
 #include "world/flight.h"
@@ -364,8 +366,22 @@ void CarrierATC::LineUpPosition(int, float heightOffset, float, float, WOPositio
 
 namespace missionatc {
 
+void MakeCampaignAirBases() {
+    // The mission's land bases fly from the campaign theatre's air bases of
+    // their names: a theatre loaded for the flight alone has none yet.
+    Campaign* campaign = Campaign::Instance();
+    TheatreMan* theatre = campaign ? campaign->TheatreMan() : nullptr;
+    if (!theatre || theatre->AirBaseCount() > 0 || theatre->AirfieldCount() + theatre->CarrierAirfieldCount() == 0)
+        return;
+    theatre->CreateLandAirBases();
+    theatre->CreateCarrierAirBases();
+    theatre->CreateCATCs();
+    for (const std::string& line : theatre->AirBaseLines()) debug("%s\n", line.c_str());
+}
+
 void Create(MissionTheatre* theatre, ShipFinder findShip) {
     Destroy();
+    MakeCampaignAirBases();
     for (int i = 0; theatre && i < theatre->CATCCount(); ++i) {
         CATC* base = theatre->CATCAt(i);
         if (!base) continue;

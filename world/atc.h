@@ -216,6 +216,9 @@ namespace missionatc {
 // battle group (findShip: the group's first member, null for none).
 using ShipFinder = Ship* (*)(int side, int groupNumber);
 void Create(MissionTheatre* theatre, ShipFinder findShip);
+// The campaign theatre's air bases and their adapters, made once when its
+// theatre has airfields and no bases (Create does it first).
+void MakeCampaignAirBases();
 void Destroy();
 int Count();
 ATC* At(int index);

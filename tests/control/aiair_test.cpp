@@ -437,6 +437,38 @@ TEST_F(ArmedTest, InsideTheMissilesRangeTheGunFiresABurstAtEachAttack) {
     services.DeleteMade();
 }
 
+// On the target's tail with the gun the pilot stays in the fight: a burst,
+// then the next one a second later once he holds the solution again, until
+// the gun is empty and he leaves. Each burst is a round, not a shot of the
+// missiles' limit.
+TEST_F(ArmedTest, OnATargetsTailTheGunFightGoesOnBurstAfterBurst) {
+    services.database = wod.get();
+    for (const int skill : {2, 5}) {
+        Arm({{kMissile, 0}, {kGun, 3}});
+        AIAircraft* ai = Make(0, 0, 3000, 200, &flight, skill);
+        AIAircraft* enemy = Make(300, 0, 3000, 200);
+        ai->Attack().Follow(enemy->OwnerObject(), false);
+        ai->SetManeuverState(AIAircraft::STATE_DOGFIGHT);
+        services.launches.clear();
+        size_t bursts = 0;
+        for (int step = 0; step < 40 && ai->ManeuverState() == AIAircraft::STATE_DOGFIGHT; ++step) {
+            ai->Think();
+            if (services.launches.size() > bursts) {
+                bursts = services.launches.size();
+                EXPECT_EQ(services.launches.back().type, kGun);
+                // At once again: no second burst in the same instant.
+                ai->Think();
+                EXPECT_EQ(services.launches.size(), bursts) << "skill " << skill;
+            }
+            Advance(0.25f);
+        }
+        EXPECT_EQ(bursts, 3u) << "skill " << skill;
+        EXPECT_NE(ai->ManeuverState(), AIAircraft::STATE_DOGFIGHT) << "skill " << skill;
+        while (flight.Count()) flight.RemoveMember(flight.Member(0));
+    }
+    services.DeleteMade();
+}
+
 // A pilot fired at shoots back at the launcher about as often as his
 // aggression says: one time in ten at level 1, most times at level 5.
 TEST_F(ArmedTest, CounterFireFollowsTheSkillsAggression) {

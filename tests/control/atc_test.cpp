@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "campaign/airbase.h"
+#include "campaign/campaign.h"
 #include "campaign/theatre.h"
 #include "platform/random.h"
 #include "shell/gameclock.h"
+#include "theatre/airfield.h"
+#include "theatre/catc.h"
 #include "theatre/runway.h"
+#include "theatre/theatrmn.h"
 #include "tests/control/aitest.h"
 #include "world/atc.h"
 #include "world/lso.h"
@@ -93,6 +97,32 @@ void ExpectAt(const WOPosition& p, float x, float y, float z, float tolerance = 
     EXPECT_NEAR(p.x.Float(), x, tolerance);
     EXPECT_NEAR(p.y.Float(), y, tolerance);
     EXPECT_NEAR(p.z.Float(), z, tolerance);
+}
+
+// The campaign's theatre, loaded for the flight with its airfields and no
+// air bases, gets its bases and their adapters with the mission's controls,
+// once; a theatre without airfields gets none.
+TEST_F(ATCTest, TheMissionsControlsMakeTheCampaignTheatresAirBasesOnce) {
+    Campaign::Create();
+    TheatreMan* man = Campaign::Instance()->TheatreMan();
+    ASSERT_NE(man, nullptr);
+    AddField(1, 1, 0, 0);
+    missionatc::Create(&theatre, nullptr);
+    EXPECT_EQ(man->AirBaseCount(), 0);
+    auto* field = new Airfield();
+    field->SetName("Kestrel Field");
+    field->SetPosition(At(20000, 20000, 0));
+    man->AddAirfield(field);
+    for (int pass = 0; pass < 2; ++pass) {
+        missionatc::Create(&theatre, nullptr);
+        EXPECT_EQ(man->AirBaseCount(), 1) << pass;
+        EXPECT_EQ(man->CATCCount(), 1) << pass;
+        EXPECT_EQ(missionatc::Count(), 1) << pass;
+    }
+    ASSERT_NE(man->CATCAt(0), nullptr);
+    EXPECT_STREQ(man->CATCAt(0)->Name(), "Kestrel Field");
+    missionatc::Destroy();
+    Campaign::Destroy();
 }
 
 TEST_F(ATCTest, ApproachGeometryOnAndOffTheGlidePath) {

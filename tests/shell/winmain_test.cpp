@@ -299,6 +299,9 @@ TEST_F(ProcessTest, TenMinutesOfTheMissionRunCleanAndRepeatExactly) {
     EXPECT_TRUE(std::regex_search(logs[0], std::regex("STATUS: Radar: [1-9][0-9]* contacts, [0-9]+ in the air")))
         << logs[0];
     EXPECT_FALSE(has("ERROR")) << logs[0];
+    // The mission's land bases fly from the campaign theatre's air bases.
+    EXPECT_TRUE(has("Theatre: 6 airfields, 2 carrier airfields, 6 air bases")) << logs[0];
+    EXPECT_TRUE(has("Traffic control: base 1 Kestrel Field flies from the campaign's air base 0")) << logs[0];
     // The player's launch (whether the circuit ends in a trap is the circuit
     // test's), the AI flights' take-offs, fights, kills and landings.
     for (const char* event : {"STATUS: Catapult launch at [0-9.]+ s: player aircraft ",
