@@ -28,6 +28,7 @@ namespace {
 campaignprogress::Handler g_progress = nullptr;
 campaigntables::Source g_tables;
 campaignsides::Score g_score = nullptr;
+campaigndebrief::Calls g_debrief;
 constexpr int kTablesId = 60001;
 // The data set's theatre's side tables until the theatre descriptions name
 // them.
@@ -57,6 +58,9 @@ void campaigntables::SetSource(const Source& source) { g_tables = source; }
 const campaigntables::Source& campaigntables::CurrentSource() { return g_tables; }
 void campaignsides::SetScore(Score score) { g_score = score; }
 campaignsides::Score campaignsides::CurrentScore() { return g_score; }
+
+void campaigndebrief::Set(const Calls& calls) { g_debrief = calls; }
+const campaigndebrief::Calls& campaigndebrief::Current() { return g_debrief; }
 
 void campaignprogress::SetHandler(Handler handler) { g_progress = handler; }
 void campaignprogress::Update(int stage, int percent) {
@@ -464,6 +468,14 @@ CampaignManager::Outcome CampaignManager::EvaluateTurn(int pointsPerNode, int fo
     }
     BlockList<Node*, 20> becameRed, becameBlue, becameContested, stillContested;
     theatre_->MoveFrontLine(becameRed, becameBlue, becameContested, stillContested);
+    auto tell = [](void (*call)(const char*), const BlockList<Node*, 20>& nodes) {
+        for (const Node* node : nodes)
+            if (call && node) call(node->Name());
+    };
+    tell(playerSide_ == 1 ? g_debrief.alliedAdvance : g_debrief.enemyAdvance, becameRed);
+    tell(playerSide_ == 2 ? g_debrief.alliedAdvance : g_debrief.enemyAdvance, becameBlue);
+    tell(g_debrief.stalemate, becameContested);
+    tell(g_debrief.stalemate, stillContested);
     SideManager* playerSide = sides_->SideAt(playerSide_);
     const Squadron* playerSquadron = playerSide ? playerSide->PlayerSquadron() : nullptr;
     const AirBase* playerBase = playerSquadron ? playerSquadron->GetAirBase() : nullptr;
@@ -490,7 +502,9 @@ CampaignManager::Outcome CampaignManager::EvaluateTurn(int pointsPerNode, int fo
     red->RebaseSquadrons();
     blue->RebaseSquadrons();
     findings.playerBaseLost = playerSquadron && !playerSquadron->GetAirBase();
-    return EvaluateCampaign(findings, forcedState);
+    const Outcome outcome = EvaluateCampaign(findings, forcedState);
+    if (outcome.outcome != 0 && g_debrief.campaignState) g_debrief.campaignState(outcome.outcome, outcome.winner);
+    return outcome;
 }
 
 // ---- save and load --------------------------------------------------------

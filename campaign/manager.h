@@ -47,6 +47,20 @@ void SetScore(Score score);
 Score CurrentScore();
 }  // namespace campaignsides
 
+// Where the turn's evaluation tells the debriefing what happened: the front
+// line's moves and the campaign's outcome. The program installs the user
+// interface's debriefing data; null calls tell nobody.
+namespace campaigndebrief {
+struct Calls {
+    void (*alliedAdvance)(const char* nodeName) = nullptr;
+    void (*enemyAdvance)(const char* nodeName) = nullptr;
+    void (*stalemate)(const char* nodeName) = nullptr;
+    void (*campaignState)(int outcome, int winner) = nullptr;
+};
+void Set(const Calls& calls);
+const Calls& Current();
+}  // namespace campaigndebrief
+
 // Where long campaign operations report their progress (stage, percent);
 // the user interface keeps its messages flowing there. Null: nobody.
 namespace campaignprogress {

@@ -1,9 +1,11 @@
 #include "campaign/sides.h"
 
+#include "campaign/campaign.h"
 #include "campaign/camptabl.h"
 #include "campaign/sidetabl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/fieldbook/fieldbook.h"
+#include "theatre/gndgroup.h"
 #include "theatre/theatrmn.h"
 
 CampaignSides::CampaignSides(CampaignManager& manager, TheatreMan& theatre, const SideTypes& types)
@@ -12,9 +14,16 @@ CampaignSides::CampaignSides(CampaignManager& manager, TheatreMan& theatre, cons
     sides_[0]->SetOpponent(sides_[1].get());
     sides_[1]->SetOpponent(sides_[0].get());
     for (auto& side : sides_) side->SetTables(manager.Tables());
+    // A loaded placed group finds its legion among its side table's.
+    PlacedGroup::SetCompositionSource([](int side, const uint8_t index[3]) -> const LegionComposition* {
+        const CampaignCache* cache = CampaignCache::Instance();
+        const auto* table = static_cast<const SideTable*>(cache ? cache->SideTable(side) : nullptr);
+        return table ? table->Composition(index) : nullptr;
+    });
 }
 
 CampaignSides::~CampaignSides() {
+    PlacedGroup::SetCompositionSource(nullptr);
     for (auto& side : sides_) side.reset();
 }
 

@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "campaign/campaign.h"
 #include "campaign/camptabl.h"
@@ -205,8 +207,19 @@ TEST_F(CampaignDataTest, AnEvaluationScoresBothSidesAndAFullMapOneDecidesTheCamp
     campaign_->SelectTheatre(1);
     campaign_->GenerateTheatre();
     ASSERT_TRUE(campaign_->Manager()->Request()->DoFullMapGeneration());
+    static std::vector<std::pair<int, int>> told;
+    told.clear();
+    campaigndebrief::Calls calls;
+    calls.campaignState = [](int o, int w) { told.emplace_back(o, w); };
+    campaigndebrief::Set(calls);
     outcome = campaign_->EvaluateMission(CampaignManager::kStalemate);
+    campaigndebrief::Set({});
     EXPECT_EQ(campaign_->Manager()->State(), CampaignManager::kStalemate);
+    // The debriefing hears the outcome the evaluation decided, when there is one.
+    if (outcome.outcome != 0)
+        EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{outcome.outcome, outcome.winner}}));
+    else
+        EXPECT_TRUE(told.empty());
     EXPECT_TRUE(log.Has("Objectives - Total: ")) << log.All();
     for (int s = 1; s <= 2; ++s) EXPECT_NE(campaign_->Side(s)->Score(), 1000) << s;
 }
@@ -239,6 +252,29 @@ TEST_F(CampaignDataTest, AStrikePackagesFlightsTakeTheNextFlightNames) {
     ASSERT_GE(first, 0) << lead->Name();
     EXPECT_STREQ(escort->Name(), CampaignData::Text(tables.FlightName((first + 1) % names)));
     EXPECT_EQ(alone->Name(), before);
+}
+
+TEST_F(CampaignDataTest, LoadedForcesFindTheirLegionsInTheirSideTables) {
+    campaign_->SetRandomSeed(31);
+    campaign_->SelectGenerationType(Campaign::kCampaign1);
+    campaign_->SelectTheatre(1);
+    campaign_->GenerateTheatre();
+    auto names = [this] {
+        std::vector<std::string> list;
+        for (int s = 1; s <= 2; ++s)
+            for (int i = 0; i < campaign_->TheatreMan()->PlacedGroupCount(s); ++i)
+                list.push_back(campaign_->TheatreMan()->PlacedGroupAt(s, i)->Name());
+        return list;
+    };
+    const std::vector<std::string> before = names();
+    ASSERT_FALSE(before.empty());
+    EXPECT_FALSE(before[0].empty());
+    const std::vector<uint8_t> saved = session_->Save();
+    vextest::LogCapture log;
+    ASSERT_TRUE(session_->Load(saved));
+    EXPECT_TRUE(log.With("WARNING:").empty()) << log.All();
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(session_->Save(), saved);
 }
 
 }  // namespace
