@@ -165,9 +165,9 @@ int Campaign::SetNumberOfPlayers(int count) {
     return manager_->NumberOfPlayers();
 }
 
-// The sides keep their own counts once the side managers exist.
 int Campaign::SetNumberOfPlayersSide(int side, int count) {
     debug("Campaign System: Setting Number of Players %d on side %d\n", count, side);
+    if (SideManager* manager = Side(side)) manager->SetNumberOfPlayers(count);
     return count;
 }
 

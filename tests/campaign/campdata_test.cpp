@@ -151,6 +151,10 @@ TEST_F(CampaignDataTest, AGeneratedTheatreGivesBothSidesTheirTablesSquadronsAndF
             << log.All();
         EXPECT_TRUE(log.Has(prefix + "player's squadron at ")) << log.All();
     }
+    // The facade's player counts reach the side.
+    campaign_->SetNumberOfPlayersSide(2, 3);
+    EXPECT_EQ(campaign_->Side(2)->NumberOfPlayers(), 3);
+    EXPECT_EQ(campaign_->Side(1)->NumberOfPlayers(), 0);
     // The points ratio is the two sides' scores.
     EXPECT_FLOAT_EQ(campaign_->SidePointsRatio(1), 1.0f);
     campaign_->Side(2)->SetScore(500);
