@@ -165,9 +165,9 @@ int Campaign::SetNumberOfPlayers(int count) {
     return manager_->NumberOfPlayers();
 }
 
-// The sides keep their own counts once the side managers exist.
 int Campaign::SetNumberOfPlayersSide(int side, int count) {
     debug("Campaign System: Setting Number of Players %d on side %d\n", count, side);
+    if (SideManager* manager = Side(side)) manager->SetNumberOfPlayers(count);
     return count;
 }
 
@@ -242,6 +242,14 @@ int Campaign::StepCampaign() {
     manager_->StepCampaign();
     debug("   - done.\n");
     return 0;
+}
+
+CampaignManager::Outcome Campaign::EvaluateMission(int forcedState) {
+    debug("Campaign System: Evaluating Mission\n");
+    const class TheatreDesc* desc = IsValidTheatre(Theatre()) ? CurrentTheatreDesc() : nullptr;
+    const CampaignManager::Outcome outcome = manager_->EvaluateTurn(desc ? desc->pointsPerNode : 0, forcedState);
+    debug("   - done.\n");
+    return outcome;
 }
 
 int Campaign::EndSequence() {
@@ -338,11 +346,12 @@ int32_t Campaign::OpponentTypeValue(int objectType, int side) const {
 
 float Campaign::SidePointsRatio(int side) const {
     if (side != 1 && side != 2) debugFatal("No opposing side\n");
+    // The sides' campaign scores, unless another source is installed.
     const campaignsides::Score score = campaignsides::CurrentScore();
-    if (!score) return 1.0f;  // no side keeps a score yet
+    auto of = [&](int s) { return score ? score(s) : static_cast<float>(sides_->Side(s)->Score()); };
     // An opponent without points yet counts as one: the ratio stays finite.
-    const float opponent = score(3 - side);
-    return score(side) / (opponent > 0.0f ? opponent : 1.0f);
+    const float opponent = of(3 - side);
+    return of(side) / (opponent > 0.0f ? opponent : 1.0f);
 }
 
 bool Campaign::SetRemotePlayer(WOID id) {

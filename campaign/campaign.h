@@ -154,6 +154,10 @@ public:
     // The configured mission of a request file (CampaignManager's).
     bool GenerateConfiguredMissionFromFile(const char* fileName);
     int StepCampaign();
+    // After a flight: the turn evaluated (CampaignManager::EvaluateTurn with
+    // the current theatre description's points per node); a forced state
+    // other than -1 stands over the result. The debriefing's outcome.
+    CampaignManager::Outcome EvaluateMission(int forcedState);
     // A saved campaign's "Campaign Manager" record, in an open file.
     int Load(Fieldbook* file);
     int Save(Fieldbook* file);
@@ -208,6 +212,10 @@ public:
     // The flight's losses. The flight flies the test mission, none of
     // whose groups is a campaign group: the sides are told nothing.
     void RecordDestruction(const DestructionRecord& record) { (void)record; }
+    // The player's aircraft in the campaign's flights (CampaignManager's).
+    const WOID& PlayerId() { return manager_->PlayerId(); }
+    // A carrier landing into the pilot's record (CampaignManager's).
+    bool RecordLanding(WOID id, int grade, int wire) { return manager_->RecordLanding(id, grade, wire); }
     // The group the player's mission is to destroy; none without a mission.
     WOID PlayerTargetId() const { return WOID::Null(); }
     void GetLatLongFromXY(const WOPosition& position, float* latitude, float* longitude) const;

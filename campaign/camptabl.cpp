@@ -38,6 +38,12 @@ std::unique_ptr<GenerationRequest> GenerationDescription::MakeRequest() const {
     request->SetPlayerStartLocation(playerStart);
     request->SetIgnorePlayerStartLocationOptions((flags & kIgnoreStartOptions) != 0);
     request->SetAllowCustomLoadouts((flags & kCustomLoadouts) != 0);
+    request->SetNonPlayerStartLocation(nonPlayerStart);
+    request->SetFullMapGeneration((flags & kFullMap) != 0);
+    request->SetBoardLevelPlanning((flags & kBoardPlanning) != 0);
+    request->SetMissionScheduling((flags & kScheduling) != 0);
+    request->SetGenerateBattleGroups((flags & kBattleGroups) != 0);
+    request->SetMaximumNumberOfPlayers(maximumPlayers);
     request->SetSideForPlayer(0, playerSide);
     for (int side = 0; side < 8; ++side) request->SetUseSide(side, (useSides >> side) & 1);
     for (int mission = 0; mission < kMissions; ++mission)

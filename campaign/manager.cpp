@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "campaign/camptabl.h"
 #include "campaign/sidetabl.h"
@@ -11,10 +12,15 @@
 #include "outside/fieldbook/fieldbook.h"
 #include "outside/settings/settings.h"
 #include "outside/tessel/tessel.h"
+#include "campaign/side.h"
+#include "theatre/squadron.h"
 #include "theatre/cvfields.h"
 #include "theatre/persist.h"
+#include "theatre/airbase.h"
+#include "theatre/airfield.h"
 #include "theatre/ato.h"
 #include "theatre/theatrmn.h"
+#include "theatre/zone.h"
 #include "world/strike.h"
 
 namespace {
@@ -22,6 +28,7 @@ namespace {
 campaignprogress::Handler g_progress = nullptr;
 campaigntables::Source g_tables;
 campaignsides::Score g_score = nullptr;
+campaigndebrief::Calls g_debrief;
 constexpr int kTablesId = 60001;
 // The data set's theatre's side tables until the theatre descriptions name
 // them.
@@ -52,6 +59,9 @@ const campaigntables::Source& campaigntables::CurrentSource() { return g_tables;
 void campaignsides::SetScore(Score score) { g_score = score; }
 campaignsides::Score campaignsides::CurrentScore() { return g_score; }
 
+void campaigndebrief::Set(const Calls& calls) { g_debrief = calls; }
+const campaigndebrief::Calls& campaigndebrief::Current() { return g_debrief; }
+
 void campaignprogress::SetHandler(Handler handler) { g_progress = handler; }
 void campaignprogress::Update(int stage, int percent) {
     if (g_progress) g_progress(stage, percent);
@@ -75,6 +85,7 @@ struct CampaignManager::Staged {
     bool ended = false;  // the end marker was read
     int theatreSlots = 0;
     CampaignSideRecords* sides = nullptr;
+    std::vector<std::unique_ptr<CarrierAirfield>> carrierAirfields;
 };
 
 CampaignManager::CampaignManager(int theatreSlots)
@@ -116,7 +127,8 @@ int CampaignManager::NumberOfPlayersOnSide(int side) const {
 }
 
 void CampaignManager::EndSequence() {
-    // The sides' and the zones' turn steps join with the sides issue.
+    // The zones' turn step joins with the theatre's.
+    if (theatreId_ >= 0 && sides_) sides_->StepSides();
     state_ = kRunning;
     server_ = 1;
     players_ = 1;
@@ -128,6 +140,12 @@ void CampaignManager::EndSequence() {
 void CampaignManager::Clear() {
     if (theatreId_ < 0) return;
     EndSequence();
+    // The sides let go of the theatre's bases and groups and of the side
+    // tables before either goes.
+    if (sides_) {
+        sides_->ClearSides(false);
+        sides_->TablesLoaded(nullptr);
+    }
     if (theatre_) theatre_->Clear();
     if (tables_) tables_->FreeSideTables();
     theatreLoaded_ = false;
@@ -204,8 +222,7 @@ void CampaignManager::SelectTheatre(int id) {
     using campaignprogress::Update;
     Update(campaignprogress::kSelectTheatre, 0);
     if (id == theatreId_ && id >= 0) {
-        // The sides forget their campaign state here, each reporting
-        // 12 x its slot, once the side managers exist.
+        if (sides_) sides_->ClearSides(true);
         Update(campaignprogress::kSelectTheatre, 100);
         return;
     }
@@ -215,13 +232,15 @@ void CampaignManager::SelectTheatre(int id) {
     theatreId_ = id;
     LoadTheatreData();
     Update(campaignprogress::kSelectTheatre, 40);
-    Update(campaignprogress::kSelectTheatre, 60);  // sides 1 and 2
+    if (sides_) sides_->TablesLoaded(tables_.get());
+    Update(campaignprogress::kSelectTheatre, 60);
     Update(campaignprogress::kSelectTheatre, 80);  // the terrain
     Update(campaignprogress::kSelectTheatre, 100);  // the map's bounds
 }
 
 void CampaignManager::LoadTheatreData() {
     if (!tables_) return;
+    if (sides_) sides_->TablesLoaded(nullptr);
     tables_->FreeSideTables();
     const campaigntables::Source& source = g_tables;
     if (!source.load || (source.mount && !source.mount(kSideTableArchive))) {
@@ -237,6 +256,62 @@ void CampaignManager::LoadTheatreData() {
         if (!blocks[i].block) debug("ERROR: side table %d is not in %s; side %d has none\n", ids[i], kSideTableArchive, i + 1);
     }
     tables_->LoadSideTables(blocks[0], blocks[1], source.objectTypes, source.release);
+}
+
+const WOID& CampaignManager::PlayerId() {
+    playerId_ = WOID::Null();
+    if (playerSide_ != 1 && playerSide_ != 2) debugFatal("No opposing side\n");
+    const SideManager* side = sides_ ? sides_->SideAt(playerSide_) : nullptr;
+    const Squadron* squadron = side ? side->PlayerSquadron() : nullptr;
+    if (!squadron) {
+        debug("ERROR: Trying to get Player Id. No player squadron on side %d\n", playerSide_);
+        debug("Checking opposite side (might be a multiplayer hack!\n");
+        const SideManager* other = sides_ ? sides_->SideAt(3 - playerSide_) : nullptr;
+        squadron = other ? other->PlayerSquadron() : nullptr;
+    }
+    for (int i = 0; squadron && i < squadron->NumFlights(); ++i) {
+        const AirTaskingOrderElement* flight = squadron->FlightAt(i);
+        const WOID id = flight ? flight->PlayerLineoutId() : WOID::Null();
+        if (id.IsNull()) continue;
+        playerId_ = id;
+        debug("STATUS: Found player id %d/%d/%d (%ld) \n", id.Side(), id.GroupNumber(), id.Member(),
+              static_cast<long>(id.Word()));
+        if (std::getenv("H2H")) {
+            debug("H2H: Id - GroupType %d\n", id.GroupType());
+            debug("H2H: Id - GroupId %d\n", id.GroupNumber());
+            debug("H2H: Id - MemberIndex %d\n", id.Member());
+            debug("H2H: Id - Side %d\n", id.Side());
+            debug("H2H: Id - IsGroup %d\n", id.Member() == WOID::kGroupMember ? 1 : 0);
+            debug("H2H: Id - IsSideIndependent %d\n", id.SideIndependent() ? 1 : 0);
+        }
+        return playerId_;
+    }
+    debug("ERROR: Trying to get Player Id - no player on side %d!\n", playerSide_);
+    return playerId_;
+}
+
+bool CampaignManager::RecordLanding(WOID id, int grade, int wire) {
+    debug("Recording landing for %d/%d on side %d - grade %d, wire %d\n", id.GroupNumber(), id.Member(), id.Side(),
+          grade, wire);
+    const AirTaskingOrderElement* flight = theatre_ ? theatre_->FindFlight(id) : nullptr;
+    if (!flight) {
+        debug(" - ATO doesn't exist\n");
+        return false;
+    }
+    const AircraftLineout* lineout = id.Member() < flight->NumMembers() ? flight->Lineout(id.Member()) : nullptr;
+    if (!lineout) {
+        debug(" - aircraft doesn't exist\n");
+        return false;
+    }
+    if (lineout->PilotId() == AircraftLineout::kNoPilot) {
+        debug(" - no pilot\n");
+        return false;
+    }
+    PilotSettings* pilot = SideManager::FindPilotSettings(lineout->PilotId());
+    if (!pilot) return false;
+    debug(" - actually recording\n");
+    pilot->RecordLandingAttempt(grade, wire);
+    return true;
 }
 
 double CampaignManager::SuppressionFactor(int value) { return std::clamp(1.0 - value / 10.0, 0.0, 1.0); }
@@ -373,6 +448,63 @@ CampaignManager::Outcome CampaignManager::EvaluateCampaign(const TurnFindings& f
     if (forcedState != -1) state_ = forcedState;
     missionsGenerated_ = false;
     return result;
+}
+
+CampaignManager::Outcome CampaignManager::EvaluateTurn(int pointsPerNode, int forcedState) {
+    SideManager* red = sides_ ? sides_->SideAt(1) : nullptr;
+    SideManager* blue = sides_ ? sides_->SideAt(2) : nullptr;
+    if (!red || !blue || !theatre_) {
+        missionsGenerated_ = false;
+        if (forcedState != -1) state_ = forcedState;
+        return {};
+    }
+    const int costFactor = tables_ ? tables_->CostFactor() : 0;
+    const int spread = tables_ ? tables_->Spread() : 1;
+    if (!request_ || !request_->DoFullMapGeneration()) {
+        red->ScoreTurn(0, 0, *blue, pointsPerNode, costFactor, spread);
+        blue->ScoreTurn(0, 0, *red, pointsPerNode, costFactor, spread);
+        missionsGenerated_ = false;
+        return {};
+    }
+    BlockList<Node*, 20> becameRed, becameBlue, becameContested, stillContested;
+    theatre_->MoveFrontLine(becameRed, becameBlue, becameContested, stillContested);
+    auto tell = [](void (*call)(const char*), const BlockList<Node*, 20>& nodes) {
+        for (const Node* node : nodes)
+            if (call && node) call(node->Name());
+    };
+    tell(playerSide_ == 1 ? g_debrief.alliedAdvance : g_debrief.enemyAdvance, becameRed);
+    tell(playerSide_ == 2 ? g_debrief.alliedAdvance : g_debrief.enemyAdvance, becameBlue);
+    tell(g_debrief.stalemate, becameContested);
+    tell(g_debrief.stalemate, stillContested);
+    SideManager* playerSide = sides_->SideAt(playerSide_);
+    const Squadron* playerSquadron = playerSide ? playerSide->PlayerSquadron() : nullptr;
+    const AirBase* playerBase = playerSquadron ? playerSquadron->GetAirBase() : nullptr;
+    TurnFindings findings;
+    findings.playerBaseWasCarrier = playerBase && playerBase->Basing() == AirBase::kCarrier;
+    theatre_->UpdateAirBases(red, blue);
+    red->RepairAirBases(theatre_->AirBasesOfSide(1));
+    blue->RepairAirBases(theatre_->AirBasesOfSide(2));
+    red->ScoreTurn(becameRed.Count(), becameBlue.Count(), *blue, pointsPerNode, costFactor, spread);
+    blue->ScoreTurn(becameBlue.Count(), becameRed.Count(), *red, pointsPerNode, costFactor, spread);
+    theatre_->UpdateFrontNodes();
+    const bool allReached = red->ReachedObjectiveThreshold() && blue->ReachedObjectiveThreshold();
+    findings.redObjectives = red->CheckObjectives(allReached);
+    findings.blueObjectives = blue->CheckObjectives(allReached);
+    // Bases on the map and intact.
+    auto usable = [this](int side) {
+        int n = 0;
+        for (const AirBase* base : theatre_->AirBasesOfSide(side))
+            if (base && base->Basing() != AirBase::kOffMap && !base->IsDamaged()) ++n;
+        return n;
+    };
+    findings.redAirBases = usable(1);
+    findings.blueAirBases = usable(2);
+    red->RebaseSquadrons();
+    blue->RebaseSquadrons();
+    findings.playerBaseLost = playerSquadron && !playerSquadron->GetAirBase();
+    const Outcome outcome = EvaluateCampaign(findings, forcedState);
+    if (outcome.outcome != 0 && g_debrief.campaignState) g_debrief.campaignState(outcome.outcome, outcome.winner);
+    return outcome;
 }
 
 // ---- save and load --------------------------------------------------------
@@ -539,10 +671,19 @@ void CampaignManager::LoadTag(void* self, Fieldbook& file, Tag& tag) {
             break;
         }
         case 18:
-        case 22:
-            // The player's briefing comes with the sides; the carrier
-            // airfields are read from cvfields.tag, never from a save.
+            // The player's briefing travels in the player side's record.
             break;
+        case 22: {
+            // Never written (they come from cvfields.tag), but a record that
+            // holds them adds them once it has read whole.
+            auto airfield = std::make_unique<CarrierAirfield>();
+            if (!airfield->LoadWithinScope(file)) {
+                debug("ERROR: %s: a carrier airfield tag without its record; it is skipped\n", file.FileName());
+                break;
+            }
+            staged.carrierAirfields.push_back(std::move(airfield));
+            break;
+        }
         default: file.UnhandledTag(tag, "Campaign Manager doesn't understand"); break;
     }
 }
@@ -553,7 +694,7 @@ void CampaignManager::Commit(Staged& staged) {
     SelectTheatre(*staged.theatre);
 }
 
-void CampaignManager::Apply(const Staged& staged) {
+void CampaignManager::Apply(Staged& staged) {
     if (!staged.committed && staged.generationType) SelectGenerationType(*staged.generationType);
     if (staged.sawClock) clock_ = staged.clock;
     if (staged.sawWeather) weather_ = staged.weather;
@@ -564,4 +705,9 @@ void CampaignManager::Apply(const Staged& staged) {
     if (staged.baseSeed) baseSeed_ = *staged.baseSeed;
     if (staged.regenerationSeed) regenerationSeed_ = *staged.regenerationSeed;
     if (staged.ended && staged.state) state_ = *staged.state;
+    for (std::unique_ptr<CarrierAirfield>& airfield : staged.carrierAirfields) {
+        if (!theatre_) break;
+        airfield->BuildLayout();
+        theatre_->AddCarrierAirfield(airfield.release());  // the theatre owns it
+    }
 }

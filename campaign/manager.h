@@ -10,10 +10,12 @@
 #include <memory>
 
 #include "campaign/clock.h"
+#include "shell/woid.h"
 #include "theatre/randseed.h"
 
 class CTMan;
 class Fieldbook;
+class SideManager;
 class GenerationRequest;
 class Tag;
 class TagScope;
@@ -45,6 +47,20 @@ void SetScore(Score score);
 Score CurrentScore();
 }  // namespace campaignsides
 
+// Where the turn's evaluation tells the debriefing what happened: the front
+// line's moves and the campaign's outcome. The program installs the user
+// interface's debriefing data; null calls tell nobody.
+namespace campaigndebrief {
+struct Calls {
+    void (*alliedAdvance)(const char* nodeName) = nullptr;
+    void (*enemyAdvance)(const char* nodeName) = nullptr;
+    void (*stalemate)(const char* nodeName) = nullptr;
+    void (*campaignState)(int outcome, int winner) = nullptr;
+};
+void Set(const Calls& calls);
+const Calls& Current();
+}  // namespace campaigndebrief
+
 // Where long campaign operations report their progress (stage, percent);
 // the user interface keeps its messages flowing there. Null: nobody.
 namespace campaignprogress {
@@ -65,6 +81,17 @@ public:
     // The side record at the file's position into the side of the slot;
     // false when the slot holds no side.
     virtual bool LoadSide(Fieldbook& file, int slot) = 0;
+    // Where the manager's theatre selection and turn sequence reach the
+    // sides. Every side forgets its campaign state; progress reports
+    // (stage, 12 x slot) after each side when asked.
+    virtual void ClearSides(bool progress) { (void)progress; }
+    // The tables' side tables are in (null tables: they are about to go):
+    // the sides plan from them.
+    virtual void TablesLoaded(CTMan* tables) { (void)tables; }
+    // Every side's turn step (at the end of a sequence).
+    virtual void StepSides() {}
+    // The side manager of side 1 or 2; null for none.
+    virtual SideManager* SideAt(int side) const { return (void)side, nullptr; }
 };
 
 class CampaignManager {
@@ -181,6 +208,22 @@ public:
     // Decides the campaign after a flight from what the turn found; a
     // forced state other than -1 stands over it.
     Outcome EvaluateCampaign(const TurnFindings& findings, int forcedState);
+    // The evaluation after a flight as the sides and the theatre find it:
+    // without full-map generation only the sides score the turn; with it
+    // the front line moves, the air bases update and are repaired, the
+    // sides score and test their objectives and rebase, then the campaign
+    // is decided (EvaluateCampaign). pointsPerNode: the theatre
+    // description's value of a node.
+    Outcome EvaluateTurn(int pointsPerNode, int forcedState);
+
+    // The world-object id of the player's aircraft: the first player
+    // lineout of the player squadron's flights (the opposing side's squadron
+    // when the player's side has none); the null id, with an ERROR, when
+    // there is none. The answer is kept until the next call.
+    const WOID& PlayerId();
+    // A carrier landing of a player-squadron pilot into the pilot's record;
+    // false when the flight, aircraft, pilot or profile is not there.
+    bool RecordLanding(WOID id, int grade, int wire);
 
     // Null: a campaign without sides (their tags are skipped).
     void SetSideRecords(CampaignSideRecords* sides) { sides_ = sides; }
@@ -198,7 +241,7 @@ private:
     struct Staged;
     static void LoadTag(void* staged, Fieldbook& file, Tag& tag);
     void Commit(Staged& staged);
-    void Apply(const Staged& staged);
+    void Apply(Staged& staged);
     void ReleaseTables();
     void ForgetRequest();
 
@@ -227,4 +270,5 @@ private:
     bool missionsGenerated_ = false;
     DaylightTimes daylight_;
     CampaignSideRecords* sides_ = nullptr;
+    WOID playerId_;
 };

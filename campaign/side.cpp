@@ -313,11 +313,13 @@ void SideManager::SaveForces(Fieldbook& file, bool playerSide) const {
 void SideManager::BeginLoad() {
     Squadron::BeginLoad(&theatre_, side_);
     AirTaskingOrderElement::BeginLoad(&theatre_);
+    PlacedGroup::BeginLoad(side_);  // its groups' legions are this side's
 }
 
 void SideManager::EndLoad(SideManager* opponent) {
     Squadron::EndLoad();
     AirTaskingOrderElement::EndLoad();
+    PlacedGroup::EndLoad();
     if (ato_.Count() > 0) InitialisePlanning(opponent);
     // A level loaded without an order to plan stands for the next turn.
 }

@@ -247,6 +247,10 @@ public:
     void DropMission(AirTaskingOrderElement& element);
     void GeneratePlayerSquadronMissions();
     void SetStartPositions(int location);
+    // Names every flight of each strike package from the campaign tables'
+    // flight names, from a random start (only a side with a player
+    // squadron); flights outside packages keep their names.
+    void AssignCallsigns();
     MissionTarget* SelectTarget(int type);
     // The flight's route by the orders' waypoint mode; false, with an
     // ERROR, for a mode or request that gives it none.

@@ -9,9 +9,11 @@
 #include "outside/corekit/corekit.h"
 #include "outside/tessel/tessel.h"
 #include "theatre/ato.h"
+#include "theatre/campdata.h"
 #include "theatre/misstarg.h"
 #include "theatre/squadron.h"
 #include "theatre/theatrmn.h"
+#include "world/strike.h"
 
 namespace {
 
@@ -28,12 +30,32 @@ void SideManager::SetStartPositions(int location) {
         if (element) element->SetStartPosition(static_cast<uint8_t>(location));
 }
 
+void SideManager::AssignCallsigns() {
+    const int names = tables_ ? tables_->NumFlightNames() : 0;
+    if (!playerSquadron_ || names <= 0) return;
+    int next = manager_.Seed().Random(names);
+    for (AirTaskingOrderElement* element : ato_) {
+        StrikePackage* package = element ? element->GetStrikePackage() : nullptr;
+        if (!package) continue;  // a flight of its own keeps its name
+        const WOID* lead = package->Element(0);
+        AirTaskingOrderElement* leader = lead ? theatre_.FindFlight(*lead) : nullptr;
+        if (leader && leader != element) continue;
+        for (int e = 0; e < StrikePackage::kElements; ++e) {
+            AirTaskingOrderElement* flight = theatre_.FindFlight(*package->Element(e));
+            if (!flight) continue;
+            flight->SetOwnName(CampaignData::Text(tables_->FlightName(next)));
+            next = (next + 1) % names;
+        }
+    }
+}
+
 int SideManager::GenerateMissions(SideManager* opponent) {
     const int game = manager_.GenerationType();
     if (game == kHeadToHead && side_ == manager_.PlayerSide()) return 0;
     InitialisePlanning(opponent);
     GenerationRequest* request = manager_.Request();
-    const int start = request ? request->PlayerStartLocation() : 1;
+    // The computer's flights start where the request puts them.
+    const int start = request ? request->NonPlayerStartLocation() : 1;
     switch (game) {
         case 3:
             planner_->GenerateInstantAction(*this);
@@ -46,6 +68,7 @@ int SideManager::GenerateMissions(SideManager* opponent) {
         case 6:
             GenerateCampaignMissions();
             SetStartPositions(start);
+            AssignCallsigns();
             break;
         default: debugFatal("Trying to generate missions of unknown type\n");
     }

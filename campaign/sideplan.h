@@ -15,6 +15,7 @@
 
 class GroundGroup;
 class RandSeed;
+class SideTable;
 
 class SidePlan {
 public:
@@ -82,6 +83,41 @@ public:
     int TypeValue(int type) const {
         return type >= 0 && type < static_cast<int>(typeValues.size()) ? typeValues[type] : 0;
     }
+};
+
+// The plan of a side table: its planning values, player types, type values
+// and stock copied in, its capability values as the mission abilities, its
+// force tables and standard forces as the ground forces, its battle groups
+// replenished. The six force tables serve node status 0 (contested), 1
+// (front), 2 (held) and 4 (landing zone) as tables 0-3, then extra air
+// defence (4) and the fallback (5). Without a table the plan keeps the
+// values it was given and answers as its base.
+class SideTablePlan : public SidePlan {
+public:
+    static constexpr int kForceTableOfStatus[5] = {0, 1, 2, -1, 3};
+    static constexpr int kExtraAirDefenceTable = 4, kFallbackTable = 5;
+
+    // The table's values replace the plan's, the seed draws the entries of
+    // the forces it makes. Null lets go of a table: the plan's values go
+    // back to the defaults (a plan that never had a table keeps its own).
+    void SetTable(SideTable* table, RandSeed* seed);
+    SideTable* Table() const { return table_; }
+    // The force table that serves SidePlan's table number (a node status
+    // or kExtraAirDefence or kFallbackForces); -1 for none.
+    static int ForceTableFor(int table);
+
+    int MissionAbility(int aircraftType, int missionType) const override;
+    void ResetForces() override;
+    void ReplenishBattleGroups(int cycle) override;
+    int DrawForce(int table, RandSeed& seed) const override;
+    bool CreateForce(int force, float strength, int side, std::vector<GroundGroup*>& groups) override;
+
+private:
+    void Restock();
+
+    SideTable* table_ = nullptr;
+    RandSeed* seed_ = nullptr;
+    bool hadTable_ = false;
 };
 
 // What the planner asks of an object type. The base answers neutrally

@@ -1,7 +1,11 @@
 #include "campaign/sides.h"
 
+#include "campaign/campaign.h"
+#include "campaign/camptabl.h"
+#include "campaign/sidetabl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/fieldbook/fieldbook.h"
+#include "theatre/gndgroup.h"
 #include "theatre/theatrmn.h"
 
 CampaignSides::CampaignSides(CampaignManager& manager, TheatreMan& theatre, const SideTypes& types)
@@ -9,9 +13,17 @@ CampaignSides::CampaignSides(CampaignManager& manager, TheatreMan& theatre, cons
     for (int i = 0; i < 2; ++i) sides_[i] = std::make_unique<SideManager>(manager, theatre, plans_[i], i + 1, types);
     sides_[0]->SetOpponent(sides_[1].get());
     sides_[1]->SetOpponent(sides_[0].get());
+    for (auto& side : sides_) side->SetTables(manager.Tables());
+    // A loaded placed group finds its legion among its side table's.
+    PlacedGroup::SetCompositionSource([](int side, const uint8_t index[3]) -> const LegionComposition* {
+        const CampaignCache* cache = CampaignCache::Instance();
+        const auto* table = static_cast<const SideTable*>(cache ? cache->SideTable(side) : nullptr);
+        return table ? table->Composition(index) : nullptr;
+    });
 }
 
 CampaignSides::~CampaignSides() {
+    PlacedGroup::SetCompositionSource(nullptr);
     for (auto& side : sides_) side.reset();
 }
 
@@ -21,6 +33,26 @@ void CampaignSides::Clear() {
     for (auto& side : sides_) side->Clear();
     theatre_.ClearTurnGroups();
 }
+
+void CampaignSides::ClearSides(bool progress) {
+    for (int i = 0; i < 2; ++i) {
+        sides_[i]->Clear();
+        if (progress) campaignprogress::Update(campaignprogress::kSelectTheatre, 12 * (i + 1));
+    }
+    theatre_.ClearTurnGroups();
+}
+
+void CampaignSides::TablesLoaded(CTMan* tables) {
+    for (int i = 0; i < 2; ++i) {
+        SideTable* table = tables ? tables->SideTableOf(i + 1) : nullptr;
+        plans_[i].SetTable(table, &manager_.Seed());
+        sides_[i]->SetTables(manager_.Tables());
+        // As a side made on the table: its score at least 1.
+        if (plans_[i].Table()) sides_[i]->SetScore(plans_[i].initialScore ? plans_[i].initialScore : 1);
+    }
+}
+
+void CampaignSides::StepSides() { Step(false); }
 
 void CampaignSides::Step(bool skipBattleGroups) {
     for (auto& side : sides_) side->Step(manager_.Clock().Cycle(), skipBattleGroups);

@@ -21,10 +21,17 @@ public:
 
     // Side 1 or 2; null for any other.
     SideManager* Side(int side) const;
-    SidePlan& Plan(int side) { return plans_[side == 2 ? 1 : 0]; }
+    SideTablePlan& Plan(int side) { return plans_[side == 2 ? 1 : 0]; }
 
     // Both sides forget their campaign, and the theatre the turn's groups.
     void Clear();
+    void ClearSides(bool progress) override;
+    // Each side plans from its side table of the tables (Red for side 1,
+    // Blue for side 2) and reads its mission categories from them; a side
+    // given a table starts its score from the table's.
+    void TablesLoaded(CTMan* tables) override;
+    void StepSides() override;
+    SideManager* SideAt(int side) const override { return Side(side); }
     // Both sides' turn step.
     void Step(bool skipBattleGroups);
     // A generated theatre: squadrons made and based, ground forces placed,
@@ -46,6 +53,6 @@ public:
 private:
     CampaignManager& manager_;
     TheatreMan& theatre_;
-    SidePlan plans_[2];
+    SideTablePlan plans_[2];
     std::unique_ptr<SideManager> sides_[2];
 };

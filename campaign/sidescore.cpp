@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kFlightGroup = 1;
 constexpr int kShortFlightSeconds = 120;
+constexpr int kGroundEscort = 11;  // the escort against ground threats
 
 int OppositeOf(int side) {
     if (side == 1) return 2;
@@ -150,9 +151,18 @@ int SideManager::ScoreTurn(int gained, int lost, SideManager& opponent, int poin
     nodesLost_ = static_cast<unsigned>(lost);
     int score = gained * pointsPerNode;
     int playerKills = 0;
-    for (const KillRecord& record : kills_[2])
-        if (record.flags & (KillRecord::kPlayerFlightLoss | KillRecord::kEscortee))
-            score -= types_.Value(record.victimType) * c;
+    const int playerMission = playerFlight_ ? playerFlight_->Mission() : 0;
+    int escorteeLosses = 0;
+    for (const KillRecord& record : kills_[2]) {
+        if (!(record.flags & (KillRecord::kPlayerFlightLoss | KillRecord::kEscortee))) continue;
+        const int v = types_.Value(record.victimType);
+        // A ground escort answers for losses to ground fire only.
+        const bool toGround = record.killerType == 0xFFFF || (types_.Flags(record.killerType).CategoryBits() &
+                                                              ~WOFlags::kGroundForce) == 0;
+        if (!(record.flags & KillRecord::kPlayerFlightLoss) && (playerMission != kGroundEscort || toGround))
+            escorteeLosses += v;
+        score -= v * c;
+    }
     for (const KillRecord& record : kills_[1]) {
         if (record.victimSide == side_) continue;
         const int v = types_.Value(record.victimType);
@@ -181,6 +191,20 @@ int SideManager::ScoreTurn(int gained, int lost, SideManager& opponent, int poin
     }
     const int bonus = PlayerPoints() * c;
     if (bonus > 0 && playerSquadron_) score += bonus;
+    // An escort scores what it brought home of the flight it escorted.
+    if (playerMission == kFighterEscort || playerMission == kGroundEscort) {
+        StrikePackage* package = playerFlight_->GetStrikePackage();
+        const WOID* leadId = package ? package->Element(0) : nullptr;
+        const AirTaskingOrderElement* lead = leadId ? theatre_.FindFlight(*leadId) : nullptr;
+        if (lead && lead != playerFlight_) {
+            const int escorted = types_.Value(lead->AircraftType()) * lead->Assigned();
+            const int landed = playerFlightSeconds_ > kShortFlightSeconds ? escorted - escorteeLosses : 0;
+            if (landed < escorted / 2)
+                score -= (escorted - landed) * c;
+            else
+                score += landed * c;
+        }
+    }
     const int r = manager_.Seed().Next();
     if (spread > 0) score += ((r % (2 * spread)) - spread) * score / 100;
     int result = score + 2 * (score_ / 3);

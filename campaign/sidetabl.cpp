@@ -235,6 +235,11 @@ void SideTable::RebuildAvailability() {
     Shrink(availabilityIndex_);
 }
 
+std::span<const ObjectAvailability> SideTable::OwnAvailability() const {
+    if (!block_) return {};
+    return {block_->availability.first.get(), size_t(block_->availability.count)};
+}
+
 void SideTable::SetAvailability(const BlockList<ObjectAvailability*, 10>& list) {
     availabilityIndex_.assign(size_t(objectTypes_), nullptr);
     for (int i = 0; i < list.Count(); ++i) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "campaign/camptabl.h"
@@ -194,6 +195,9 @@ public:
     void Reset();
     ObjectAvailability* Availability(int objectType) const { return At(availabilityIndex_, objectType); }
     const std::vector<ObjectAvailability*>& AvailabilityIndex() const { return availabilityIndex_; }
+    // The table's own availability records in their order (empty for a
+    // refused table).
+    std::span<const ObjectAvailability> OwnAvailability() const;
 
     void ReplenishBattleGroups(int turn);
     void AddBattleGroupsToTheatre(int side, Theatre& theatre);
@@ -204,6 +208,8 @@ public:
     const sidetable::Capability* Capability(int objectType) const { return At(capabilityIndex_, objectType); }
     // 0 for a type without a value.
     int32_t TypeValue(int objectType) const;
+    // One past the highest type with a value.
+    int TypeValueSlots() const { return static_cast<int>(typeValueIndex_.size()); }
     const sidetable::StandardForce* StandardForce(int id) const;
     // The legion composition with the three index bytes of a saved group.
     const LegionComposition* Composition(const uint8_t index[3]) const;

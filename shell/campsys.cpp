@@ -76,7 +76,25 @@ WOPosition UIWorldPosition(int x, int y, int altitudeFeet) {
 
 int UISpeed(int knots) { return static_cast<int>(double(knots) * 0.5144); }
 
-void InstallTheatreRecorders() { TheatreMan::SetLandingRecorder(RecordTroopLanding); }
+void InstallTheatreRecorders() {
+    TheatreMan::SetLandingRecorder(RecordTroopLanding);
+    // The turn's evaluation tells the debriefing data.
+    campaigndebrief::Calls calls;
+    calls.alliedAdvance = [](const char* name) {
+        if (UIDebriefingData* d = UIDebriefingData::Instance()) d->RecordAlliedAdvance(name);
+    };
+    calls.enemyAdvance = [](const char* name) {
+        if (UIDebriefingData* d = UIDebriefingData::Instance()) d->RecordEnemyAdvance(name);
+    };
+    calls.stalemate = [](const char* name) {
+        if (UIDebriefingData* d = UIDebriefingData::Instance()) d->RecordStalemate(name);
+    };
+    calls.campaignState = [](int outcome, int winner) {
+        if (UIDebriefingData* d = UIDebriefingData::Instance())
+            d->RecordCampaignState(outcome, static_cast<unsigned char>(winner));
+    };
+    campaigndebrief::Set(calls);
+}
 
 int CampaignSystemGenerationType() { return C()->GenerationType(); }
 bool CampaignSystemSelectGenerationType(int type) { return C()->SelectGenerationType(type); }

@@ -84,6 +84,11 @@ public:
     Squadron* GetSquadron() const { return squadron_; }
     // A name the planner keeps alive; the element does not copy it.
     void SetName(const char* name) { name_ = name ? name : kDefaultName; }
+    // A name of the flight's own (a copy).
+    void SetOwnName(const std::string& name) {
+        ownName_ = name;
+        name_ = ownName_.c_str();
+    }
     int32_t StartTime() const { return startTime_; }
     int32_t EndTime() const { return endTime_; }
     void SetTimes(int32_t start, int32_t end) {

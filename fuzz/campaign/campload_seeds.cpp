@@ -1,11 +1,13 @@
 // Writes saved campaigns into the fuzz corpus folder given as argument: one
-// made before any generation, one after a mission generation, one won.
+// made before any generation, one after a mission generation, one won, and
+// a record that holds a carrier airfield.
 #include <cstdio>
 #include <string>
 
 #include "campaign/manager.h"
 #include "fuzz/support/tagfile.h"
 #include "outside/fieldbook/fieldbook.h"
+#include "theatre/airfield.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -26,5 +28,12 @@ int main(int argc, char** argv) {
         manager.SaveWithinScope(file);
         if (!vexfuzz::WriteTagSeeds(folder + "/campaign" + std::to_string(n), file.Bytes())) return 1;
     }
+    Fieldbook file;
+    file.OpenForWrite();
+    file.OpenScope(CampaignManager::Scope());
+    file.PutTag(22);
+    CarrierAirfield().SaveWithinScope(file);
+    file.CloseScope();
+    if (!vexfuzz::WriteTagSeeds(folder + "/campaign3", file.Bytes())) return 1;
     return 0;
 }

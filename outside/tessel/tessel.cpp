@@ -78,6 +78,12 @@ bool GenerationRequest::SetPlayerStartLocation(int location) {
     return true;
 }
 
+bool GenerationRequest::SetNonPlayerStartLocation(int location) {
+    if (location < 1 || location > 3) return false;
+    nonPlayerStart_ = location;
+    return true;
+}
+
 void ObjectAvailability::Recover(int n) {
     if (n <= 0) return;
     used = static_cast<uint16_t>(n >= used ? 0 : used - n);

@@ -120,6 +120,22 @@ public:
 
     bool AllowCustomLoadouts() const { return customLoadouts_; }
     void SetAllowCustomLoadouts(bool allow) { customLoadouts_ = allow; }
+    // Where the computer's flights start: 1-3, as the player's.
+    int NonPlayerStartLocation() const { return nonPlayerStart_; }
+    bool SetNonPlayerStartLocation(int location);
+    // The whole map's front line moves after each flight (a campaign);
+    // otherwise only the sides score.
+    bool DoFullMapGeneration() const { return fullMap_; }
+    void SetFullMapGeneration(bool on) { fullMap_ = on; }
+    bool DoBoardLevelPlanning() const { return boardPlanning_; }
+    void SetBoardLevelPlanning(bool on) { boardPlanning_ = on; }
+    bool DoMissionScheduling() const { return scheduling_; }
+    void SetMissionScheduling(bool on) { scheduling_ = on; }
+    bool GenerateBattleGroups() const { return battleGroups_; }
+    void SetGenerateBattleGroups(bool on) { battleGroups_ = on; }
+    // At most this many players (0: no limit given).
+    int MaximumNumberOfPlayers() const { return maximumPlayers_; }
+    void SetMaximumNumberOfPlayers(int n) { maximumPlayers_ = n < 0 ? 0 : n; }
 
     // A destroyed flight of this mission type is flown again.
     bool MissionIsRegeneratable(uint8_t mission) const { return delays_[mission] >= 0; }
@@ -158,6 +174,12 @@ private:
     bool ignoreStartOptions_ = false;
     int timeOfDay_ = 0;
     bool customLoadouts_ = false;
+    int nonPlayerStart_ = 1;
+    bool fullMap_ = false;
+    bool boardPlanning_ = false;
+    bool scheduling_ = false;
+    bool battleGroups_ = false;
+    int maximumPlayers_ = 0;
     bool useSide_[kSides] = {};
     SideRequest sides_[kSides];
     std::vector<ZoneRequest> zones_;

@@ -20,14 +20,22 @@ enum : int {
     kPlayerSide = 16,
     kRegeneration = 17,
     kSquadron = 18,
-    kEnd = 19,
+    kFullMap = 19,
+    kBoardPlanning = 20,
+    kScheduling = 21,
+    kBattleGroups = 22,
+    kNonPlayerStart = 23,
+    kMaximumPlayers = 24,
+    kEnd = 25,
 };
 
 void InitRequest() {
     g_request.InitList(kSeed, kEnd);
     const char* names[] = {"Random Seed",   "Theatre Id",      "Time Of Day",    "Player Start Location",
                            "Ignore Player Start Location Options", "Allow Custom Loadouts", "Use Side",
-                           "Player Number", "Side For Player", "Regeneration",   "Squadron"};
+                           "Player Number", "Side For Player", "Regeneration",   "Squadron",
+                           "Full Map Generation", "Board Level Planning", "Mission Scheduling",
+                           "Generate Battle Groups", "Non-Player Start Location", "Maximum Number Of Players"};
     for (int tag = kSeed; tag < kEnd; ++tag) g_request.Add(tag, names[tag - kSeed], 1, kSeed);
 }
 
@@ -108,6 +116,20 @@ void LoadTag(void* self, Fieldbook& file, Tag& tag) {
                 r.SideDetails(side)->AddSquadron(type, aircraft);
             break;
         }
+        case kFullMap: r.SetFullMapGeneration(true); break;
+        case kBoardPlanning: r.SetBoardLevelPlanning(true); break;
+        case kScheduling: r.SetMissionScheduling(true); break;
+        case kBattleGroups: r.SetGenerateBattleGroups(true); break;
+        case kNonPlayerStart: {
+            const int v = file.GetByte();
+            if (Good(file, errors, v, 1, 3, "non-player start location")) r.SetNonPlayerStartLocation(v);
+            break;
+        }
+        case kMaximumPlayers: {
+            const int v = file.GetByte();
+            if (Good(file, errors, v, 0, 255, "maximum number of players")) r.SetMaximumNumberOfPlayers(v);
+            break;
+        }
         default: file.UnhandledTag(tag, "Generation Request doesn't understand"); break;
     }
 }
@@ -137,6 +159,16 @@ void GenerationRequest::SaveToFieldbook(Fieldbook& file) const {
     file.PutByte(static_cast<uint8_t>(startLocation_));
     if (ignoreStartOptions_) file.PutTag(kIgnoreStart);
     if (customLoadouts_) file.PutTag(kCustomLoadouts);
+    if (fullMap_) file.PutTag(kFullMap);
+    if (boardPlanning_) file.PutTag(kBoardPlanning);
+    if (scheduling_) file.PutTag(kScheduling);
+    if (battleGroups_) file.PutTag(kBattleGroups);
+    file.PutTag(kNonPlayerStart);
+    file.PutByte(static_cast<uint8_t>(nonPlayerStart_));
+    if (maximumPlayers_) {
+        file.PutTag(kMaximumPlayers);
+        file.PutByte(static_cast<uint8_t>(maximumPlayers_ > 255 ? 255 : maximumPlayers_));
+    }
     for (int side = 0; side < kSides; ++side)
         if (useSide_[side]) {
             file.PutTag(kUseSide);

@@ -5,12 +5,19 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "campaign/campaign.h"
 #include "campaign/camptabl.h"
+#include "campaign/side.h"
+#include "campaign/sides.h"
 #include "campaign/sidetabl.h"
+#include "outside/fieldbook/fieldbook.h"
 #include "tests/support/testsupport.h"
 #include "theatre/ato.h"
+#include "theatre/campdata.h"
+#include "theatre/squadron.h"
 #include "theatre/theatrmn.h"
 #include "tools/campaign/campsession.h"
 #include "world/strike.h"
@@ -90,6 +97,188 @@ TEST_F(CampaignDataTest, AnEscortCutsItsPackagesThreatsAtTakeOff) {
         EXPECT_EQ(threats[3], 14);  // 35 x 0.4, truncated
         EXPECT_EQ(threats[4], 45);
     }
+}
+
+// What a generated campaign of the data set holds, side by side: the
+// squadrons' types and sizes with their bases, the player's squadron, the
+// placed groups' members and the stock left.
+std::string SidesOf(Campaign& campaign) {
+    std::string text;
+    for (int s = 1; s <= 2; ++s) {
+        const SideManager& side = *campaign.Side(s);
+        text += "side " + std::to_string(s) + " score " + std::to_string(side.Score()) + ":";
+        for (int i = 0; i < side.NumSquadrons(); ++i) {
+            const Squadron& squadron = *side.SquadronAt(i);
+            text += " " + std::to_string(squadron.AircraftType()) + "x" + std::to_string(squadron.NumAircraft()) +
+                    (squadron.GetAirBase() ? "@" + std::to_string(squadron.GetAirBase()->Id()) : "@none");
+        }
+        const TheatreMan& theatre = *campaign.TheatreMan();
+        text += " |";
+        for (int i = 0; i < theatre.PlacedGroupCount(s); ++i) text += " " + std::to_string(theatre.PlacedGroupAt(s, i)->NumMembers());
+        text += " | stock";
+        for (const ObjectAvailability& a : campaign.Sides().Plan(s).stock.records)
+            text += " " + std::to_string(a.type) + ":" + std::to_string(a.Free());
+        text += "\n";
+    }
+    return text;
+}
+
+TEST_F(CampaignDataTest, AGeneratedTheatreGivesBothSidesTheirTablesSquadronsAndForces) {
+    vextest::LogCapture log;
+    campaign_->SetRandomSeed(4242);
+    campaign_->SelectGenerationType(Campaign::kCampaign1);
+    campaign_->SelectTheatre(1);
+    campaign_->GenerateTheatre();
+    for (int s = 1; s <= 2; ++s) {
+        SideManager& side = *campaign_->Side(s);
+        const SidePlan& plan = campaign_->Sides().Plan(s);
+        EXPECT_EQ(side.Score(), 1000) << s;  // the tables' starting score
+        EXPECT_FLOAT_EQ(plan.objectiveThreshold, 0.75f) << s;
+        EXPECT_GT(plan.MissionAbility(s == 1 ? 2 : 1, 7), 0) << s;  // the fighters patrol
+        // Two squadrons of each aircraft type in stock, all based.
+        ASSERT_EQ(side.NumSquadrons(), 4) << s;
+        for (int i = 0; i < side.NumSquadrons(); ++i) EXPECT_NE(side.SquadronAt(i)->GetAirBase(), nullptr) << s;
+        ASSERT_NE(side.PlayerSquadron(), nullptr) << s;
+        EXPECT_EQ(side.PlayerSquadron()->AircraftType(), s == 1 ? 2 : 1);
+        EXPECT_EQ(side.TotalAircraft(), s == 1 ? 20 : 16) << s;
+        // Ground forces on the side's nodes, taken from its stock.
+        EXPECT_GT(campaign_->TheatreMan()->PlacedGroupCount(s), 0) << s;
+        const ObjectAvailability* tanks = campaign_->Sides().Plan(s).stock.records.data() + 3;
+        EXPECT_EQ(tanks->type, 32);
+        EXPECT_GT(tanks->used, 0) << s;
+        const std::string prefix = "STATUS: Side " + std::to_string(s) + ": ";
+        EXPECT_TRUE(log.Has(prefix + "4 squadrons, " + std::to_string(side.TotalAircraft()) + " aircraft, score 1000"))
+            << log.All();
+        EXPECT_TRUE(log.Has(prefix + "player's squadron at ")) << log.All();
+    }
+    // The facade's player counts reach the side.
+    campaign_->SetNumberOfPlayersSide(2, 3);
+    EXPECT_EQ(campaign_->Side(2)->NumberOfPlayers(), 3);
+    EXPECT_EQ(campaign_->Side(1)->NumberOfPlayers(), 0);
+    // The points ratio is the two sides' scores.
+    EXPECT_FLOAT_EQ(campaign_->SidePointsRatio(1), 1.0f);
+    campaign_->Side(2)->SetScore(500);
+    EXPECT_FLOAT_EQ(campaign_->SidePointsRatio(1), 2.0f);
+    EXPECT_FLOAT_EQ(campaign_->SidePointsRatio(2), 0.5f);
+    // A new generation type clears the campaign: no squadrons, no tables.
+    campaign_->SelectGenerationType(Campaign::kInstantAction);
+    for (int s = 1; s <= 2; ++s) {
+        EXPECT_EQ(campaign_->Side(s)->NumSquadrons(), 0) << s;
+        EXPECT_EQ(campaign_->Sides().Plan(s).Table(), nullptr) << s;
+        EXPECT_TRUE(campaign_->Sides().Plan(s).stock.records.empty()) << s;
+    }
+}
+
+TEST_F(CampaignDataTest, TheSameSeedMakesTheSameSides) {
+    auto generate = [this](uint16_t seed) {
+        campaign_->SetRandomSeed(seed);
+        campaign_->SelectGenerationType(Campaign::kCampaign1);
+        campaign_->SelectTheatre(1);
+        campaign_->GenerateTheatre();
+        const std::string sides = SidesOf(*campaign_);
+        Fieldbook file;
+        file.OpenForWrite();
+        campaign_->Save(&file);
+        campaign_->SelectGenerationType(Campaign::kInstantAction);  // clears it
+        return std::make_pair(sides, file.Bytes());
+    };
+    const auto first = generate(4242);
+    const auto again = generate(4242);
+    const auto other = generate(777);
+    EXPECT_EQ(first.first, again.first);
+    EXPECT_EQ(first.second, again.second);
+    EXPECT_NE(first.first, other.first) << first.first;
+}
+
+TEST_F(CampaignDataTest, AnEvaluationScoresBothSidesAndAFullMapOneDecidesTheCampaign) {
+    vextest::LogCapture log;
+    // Instant action scores the turn and nothing more: with no kills and no
+    // nodes a side keeps two thirds of its points.
+    campaign_->SetRandomSeed(99);
+    campaign_->SelectGenerationType(Campaign::kInstantAction);
+    campaign_->SelectTheatre(1);
+    campaign_->GenerateTheatre();
+    CampaignManager::Outcome outcome = campaign_->EvaluateMission(-1);
+    EXPECT_EQ(outcome.outcome, 0);
+    EXPECT_EQ(campaign_->Side(1)->Score(), 666);
+    EXPECT_EQ(campaign_->Side(2)->Score(), 666);
+    EXPECT_EQ(campaign_->Manager()->State(), CampaignManager::kRunning);
+    EXPECT_FALSE(campaign_->Manager()->MissionsGenerated());
+    EXPECT_TRUE(log.Has("Campaign System: Evaluating Mission")) << log.All();
+    // A campaign moves its front, scores the nodes, tests the objectives
+    // and the bases; a forced state stands over what it found.
+    campaign_->SelectGenerationType(Campaign::kCampaign1);
+    campaign_->SelectTheatre(1);
+    campaign_->GenerateTheatre();
+    ASSERT_TRUE(campaign_->Manager()->Request()->DoFullMapGeneration());
+    static std::vector<std::pair<int, int>> told;
+    told.clear();
+    campaigndebrief::Calls calls;
+    calls.campaignState = [](int o, int w) { told.emplace_back(o, w); };
+    campaigndebrief::Set(calls);
+    outcome = campaign_->EvaluateMission(CampaignManager::kStalemate);
+    campaigndebrief::Set({});
+    EXPECT_EQ(campaign_->Manager()->State(), CampaignManager::kStalemate);
+    // The debriefing hears the outcome the evaluation decided, when there is one.
+    if (outcome.outcome != 0)
+        EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{outcome.outcome, outcome.winner}}));
+    else
+        EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(log.Has("Objectives - Total: ")) << log.All();
+    for (int s = 1; s <= 2; ++s) EXPECT_NE(campaign_->Side(s)->Score(), 1000) << s;
+}
+
+TEST_F(CampaignDataTest, AStrikePackagesFlightsTakeTheNextFlightNames) {
+    campaign_->SetRandomSeed(5);
+    campaign_->SelectGenerationType(Campaign::kCampaign1);
+    campaign_->SelectTheatre(1);
+    campaign_->GenerateTheatre();
+    SideManager& side = *campaign_->Side(2);
+    ASSERT_NE(side.PlayerSquadron(), nullptr);
+    auto* lead = new AirTaskingOrderElement;
+    auto* escort = new AirTaskingOrderElement;
+    auto* alone = new AirTaskingOrderElement;
+    for (AirTaskingOrderElement* flight : {lead, escort, alone}) ASSERT_TRUE(side.AddMission(flight));
+    auto* package = new StrikePackage;
+    package->SetElement(0, lead->Id());
+    package->SetElement(2, escort->Id());
+    ASSERT_TRUE(campaign_->TheatreMan()->AddStrikePackage(package, true));
+    lead->SetStrikePackage(package);
+    escort->SetStrikePackage(package);
+    const std::string before = alone->Name();
+    side.AssignCallsigns();
+    const CTMan& tables = *campaign_->Manager()->Tables();
+    const int names = tables.NumFlightNames();
+    ASSERT_GT(names, 1);
+    int first = -1;
+    for (int i = 0; i < names; ++i)
+        if (std::string(lead->Name()) == CampaignData::Text(tables.FlightName(i))) first = i;
+    ASSERT_GE(first, 0) << lead->Name();
+    EXPECT_STREQ(escort->Name(), CampaignData::Text(tables.FlightName((first + 1) % names)));
+    EXPECT_EQ(alone->Name(), before);
+}
+
+TEST_F(CampaignDataTest, LoadedForcesFindTheirLegionsInTheirSideTables) {
+    campaign_->SetRandomSeed(31);
+    campaign_->SelectGenerationType(Campaign::kCampaign1);
+    campaign_->SelectTheatre(1);
+    campaign_->GenerateTheatre();
+    auto names = [this] {
+        std::vector<std::string> list;
+        for (int s = 1; s <= 2; ++s)
+            for (int i = 0; i < campaign_->TheatreMan()->PlacedGroupCount(s); ++i)
+                list.push_back(campaign_->TheatreMan()->PlacedGroupAt(s, i)->Name());
+        return list;
+    };
+    const std::vector<std::string> before = names();
+    ASSERT_FALSE(before.empty());
+    EXPECT_FALSE(before[0].empty());
+    const std::vector<uint8_t> saved = session_->Save();
+    vextest::LogCapture log;
+    ASSERT_TRUE(session_->Load(saved));
+    EXPECT_TRUE(log.With("WARNING:").empty()) << log.All();
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(session_->Save(), saved);
 }
 
 }  // namespace

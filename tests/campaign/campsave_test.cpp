@@ -71,6 +71,11 @@ TEST(CampaignSaveTest, ASaveReplaysInAFreshProcessByteForByte) {
         const std::string text = Text(bytes);
         // The theatre's state once its files are loaded.
         EXPECT_EQ(text.find("Theatre Manager") != std::string::npos, stage >= kAfterTheatre) << text;
+        // Both sides' squadrons, bases and placed forces once the theatre is
+        // generated.
+        EXPECT_EQ(text.find("Player's Squadron") != std::string::npos, stage >= kAfterTheatre) << text;
+        EXPECT_EQ(text.find("Airbase") != std::string::npos, stage >= kAfterTheatre) << text;
+        EXPECT_EQ(text.find("Legion Composition") != std::string::npos, stage >= kAfterTheatre) << text;
         const bool generated = stage == kAfterMissions;
         EXPECT_EQ(text.find("Mission Generated") != std::string::npos, generated) << text;
         EXPECT_EQ(text.find("Meteorological Data") != std::string::npos, generated) << text;

@@ -213,6 +213,26 @@ TEST_F(CampaignTablesTest, ScalarsAndFlightNamesReadBack) {
     EXPECT_EQ(tables.FlightName(3), 0);
 }
 
+TEST_F(CampaignTablesTest, AGenerationDescriptionsPlanningOptionsReachItsRequest) {
+    camptabl::Tables source;
+    std::string error;
+    ASSERT_TRUE(camptabl::Parse("generation 1 players 4 others 2 full schedule groups\ngeneration 3 others 3\n", source,
+                                &error))
+        << error;
+    CTMan& tables = Build(source);
+    const std::unique_ptr<GenerationRequest> campaign = tables.Generation(1)->MakeRequest();
+    EXPECT_TRUE(campaign->DoFullMapGeneration());
+    EXPECT_FALSE(campaign->DoBoardLevelPlanning());
+    EXPECT_TRUE(campaign->DoMissionScheduling());
+    EXPECT_TRUE(campaign->GenerateBattleGroups());
+    EXPECT_EQ(campaign->NonPlayerStartLocation(), 2);
+    EXPECT_EQ(campaign->MaximumNumberOfPlayers(), 4);
+    const std::unique_ptr<GenerationRequest> instant = tables.Generation(3)->MakeRequest();
+    EXPECT_FALSE(instant->DoFullMapGeneration());
+    EXPECT_FALSE(instant->GenerateBattleGroups());
+    EXPECT_EQ(instant->NonPlayerStartLocation(), 3);
+}
+
 TEST_F(CampaignTablesTest, AGenerationDescriptionMakesItsRequest) {
     camptabl::Tables source;
     std::string error;

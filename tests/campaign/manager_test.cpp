@@ -10,6 +10,8 @@
 #include "outside/settings/settings.h"
 #include "outside/tessel/tessel.h"
 #include "tests/support/testsupport.h"
+#include "theatre/airfield.h"
+#include "theatre/theatrmn.h"
 
 namespace {
 
@@ -456,3 +458,84 @@ TEST_F(CampaignManagerTest, GeneratingTheTheatreStartsTheClockAndReportsEachStag
 }
 
 }  // namespace
+
+// The sides as the manager reaches them, each call written down.
+class SideCalls : public CampaignSideRecords {
+public:
+    void SaveSides(Fieldbook&, int) const override {}
+    bool LoadSide(Fieldbook&, int) override { return true; }
+    void ClearSides(bool progress) override {
+        calls.push_back(progress ? "clear with progress" : "clear");
+        if (progress) g_progress.emplace_back(0, 12);
+    }
+    void TablesLoaded(CTMan* tables) override { calls.push_back(tables ? "tables" : "no tables"); }
+    void StepSides() override { calls.push_back("step"); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(CampaignManagerTest, TheSidesAreClearedWithTheTheatreAndStepAtTheEndOfASequence) {
+    SideCalls sides;
+    CampaignManager manager(2);
+    manager.SetSideRecords(&sides);
+    manager.EndSequence();  // no theatre: no side to step
+    EXPECT_TRUE(sides.calls.empty());
+    manager.SelectTheatre(0);
+    // Without campaign tables there are none to plan from.
+    EXPECT_EQ(sides.calls, (std::vector<std::string>{"no tables"}));
+    sides.calls.clear();
+    g_progress.clear();
+    manager.SelectTheatre(0);
+    EXPECT_EQ(sides.calls, (std::vector<std::string>{"clear with progress"}));
+    EXPECT_EQ(g_progress, (std::vector<std::pair<int, int>>{{0, 0}, {0, 12}, {0, 100}}));
+    sides.calls.clear();
+    manager.EndSequence();
+    EXPECT_EQ(sides.calls, (std::vector<std::string>{"step"}));
+    sides.calls.clear();
+    // Another theatre: the old campaign's sides step, forget it and let go
+    // of its tables before the new one's come.
+    manager.SelectTheatre(1);
+    EXPECT_EQ(sides.calls, (std::vector<std::string>{"step", "clear", "no tables", "no tables"}));
+    manager.SetSideRecords(nullptr);
+}
+
+TEST_F(CampaignManagerTest, WithoutAPlayerSquadronThereIsNoPlayerId) {
+    vextest::LogCapture log;
+    CampaignManager manager(1);
+    EXPECT_TRUE(manager.PlayerId().IsNull());
+    EXPECT_TRUE(log.Has("ERROR: Trying to get Player Id. No player squadron on side 2")) << log.All();
+    EXPECT_TRUE(log.Has("Checking opposite side (might be a multiplayer hack!")) << log.All();
+    EXPECT_TRUE(log.Has("ERROR: Trying to get Player Id - no player on side 2!")) << log.All();
+    WOID id;
+    id.Set(2, 3, 1, 7);
+    EXPECT_FALSE(manager.RecordLanding(id, 4, 2));
+    EXPECT_TRUE(log.Has(" - ATO doesn't exist")) << log.All();
+}
+
+TEST_F(CampaignManagerTest, ACarrierAirfieldInARefusedRecordIsNotKept) {
+    vextest::LogCapture log;
+    // A carrier airfield tag with no record after it, then a bad theatre.
+    const std::vector<uint8_t> bytes = Record([](Fieldbook& file) {
+        file.PutTag(22);
+        file.PutTag(9);
+        file.PutByte(9);
+    });
+    CampaignManager manager(1);
+    EXPECT_FALSE(LoadInto(manager, bytes));
+    EXPECT_TRUE(log.Has("carrier airfield tag without its record")) << log.All();
+}
+
+TEST_F(CampaignManagerTest, ACarrierAirfieldInARecordJoinsTheTheatre) {
+    const std::vector<uint8_t> bytes = Record([](Fieldbook& file) {
+        file.PutTag(22);
+        CarrierAirfield().SaveWithinScope(file);
+        file.PutTag(11);
+        file.PutUInt16(77);
+    });
+    TheatreMan theatre;
+    CampaignManager manager(1);
+    manager.SetTheatreMan(&theatre);
+    ASSERT_TRUE(LoadInto(manager, bytes));
+    EXPECT_EQ(theatre.CarrierAirfieldCount(), 1);
+    EXPECT_EQ(manager.Seed().Seed(), 77);
+    manager.SetTheatreMan(nullptr);
+}

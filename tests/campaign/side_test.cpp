@@ -460,6 +460,55 @@ TEST_F(SideTest, ASideBelowZeroHandsTheDeficitToItsOpponent) {
     EXPECT_EQ(blue->Score(), 45);
 }
 
+TEST_F(SideTest, AnEscortScoresTheFlightItBroughtHome) {
+    struct Case {
+        int seconds;
+        bool lossToGround;
+        int score, opponent;
+    };
+    // The escorted flight: two bombers of 40, E = 80, cost factor 3.
+    const Case cases[] = {
+        {300, false, 240, 5},  // all home: + 80 x 3
+        {60, false, 1, 245},   // too short a flight counts none home: - 80 x 3, the deficit to the opponent
+        {300, true, 1, 5},     // one lost to a tank: - 40 x 3, then 40 home (half) + 40 x 3: 0
+    };
+    for (const Case& c : cases) {
+        theatre_.Clear();
+        table_.stock.records = {Stock(kFighter, 4, 4)};
+        auto red = MakeSide(1), blue = MakeSide(2);
+        red->CreateSquadrons();
+        ASSERT_NE(red->PlayerSquadron(), nullptr);
+        auto* lead = new AirTaskingOrderElement(1, nullptr, nullptr);
+        lead->SetAircraftType(kBomber);
+        ASSERT_TRUE(lead->AssignAircraft(2, true));
+        auto* escort = new AirTaskingOrderElement(SideManager::kFighterEscort, nullptr, nullptr);
+        ASSERT_TRUE(red->AddMission(lead));
+        ASSERT_TRUE(red->AddMission(escort));
+        auto* package = new StrikePackage;
+        package->SetElement(0, lead->Id());
+        package->SetElement(1, escort->Id());
+        ASSERT_TRUE(theatre_.AddStrikePackage(package, true));
+        lead->SetStrikePackage(package);
+        escort->SetStrikePackage(package);
+        red->SetPlayerFlight(escort);
+        red->SetPlayerFlightSeconds(c.seconds);
+        red->SetScore(0);
+        blue->SetScore(5);
+        if (c.lossToGround) {
+            // A bomber of the escorted flight lost to a tank.
+            DestructionRecord event = Kill(1, kBomber, 2, kTank);
+            event.victim = lead->Id();
+            event.victim.Set(event.victim.GroupType(), 1, event.victim.GroupNumber(), 0);
+            red->RecordDestruction(event);
+            ASSERT_EQ(red->OwnLosses().size(), 1u);
+            ASSERT_TRUE(red->OwnLosses()[0].flags & KillRecord::kEscortee) << red->OwnLosses()[0].flags;
+        }
+        red->ScoreTurn(0, 0, *blue, 10, 3, 0);
+        EXPECT_EQ(red->Score(), c.score) << c.seconds << " " << c.lossToGround;
+        EXPECT_EQ(blue->Score(), c.opponent) << c.seconds << " " << c.lossToGround;
+    }
+}
+
 TEST_F(SideTest, AKillByAnUnknownKillerCountsForNoSide) {
     auto red = MakeSide(1), blue = MakeSide(2);
     const DestructionRecord event = Kill(2, kTank, 7, -1);

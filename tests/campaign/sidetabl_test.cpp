@@ -11,6 +11,7 @@
 #include <string>
 
 #include "campaign/campaign.h"
+#include "campaign/sideplan.h"
 #include "shell/gameclock.h"
 #include "shell/resource.h"
 #include "shell/woflags.h"
@@ -113,6 +114,87 @@ TEST_F(SideTableTest, AForceGivesOneEntryFromEachBlockOfAHundred) {
         EXPECT_EQ(groups[1]->Composition()->index[2], 7);
         for (PlacedGroup* group : groups) delete group;
     }
+}
+
+TEST_F(SideTableTest, APlanTakesItsValuesStockAbilitiesAndForcesFromItsTable) {
+    SideTable& table = Parsed(
+        "player 2 3\n"
+        "forcetable 0 7 100\nforcetable 3 8 100\nforcetable 4 8 100\nforcetable 5 7 100\n"
+        "force 7 0\nentry 100 0\nlegion 32 3 33 1\n"
+        "force 8 0\nentry 100 0\nlegion 30 2\n"
+        "capability 2 70 7 90 8 0\n"
+        "stock 2 16 4 3 2 8 3 5\nstock 32 4 0 0 0 0 0 0\nstock 33 9 0 0 0 0 0 0\n"
+        "value 42 900\n"
+        "plan score 1000\nplan objective 0.6\nplan victory 2.0\nplan capshare 0.3\nplan weight 7 1.5\n"
+        "plan shares 0.2 0.2 0.1 0.1 0.1 0.0 0.4 0.4 0.3 0.3 0.2 0.1\n");
+    RandSeed seed{77};
+    SideTablePlan plan;
+    plan.initialScore = 5;  // a hand value the table replaces
+    plan.SetTable(&table, &seed);
+    EXPECT_EQ(plan.Table(), &table);
+    EXPECT_EQ(plan.initialScore, 1000);
+    EXPECT_FLOAT_EQ(plan.objectiveThreshold, 0.6f);
+    EXPECT_FLOAT_EQ(plan.victoryRatio, 2.0f);
+    EXPECT_FLOAT_EQ(plan.patrolShare, 0.3f);
+    EXPECT_FLOAT_EQ(plan.MissionWeight(7), 1.5f);
+    EXPECT_FLOAT_EQ(plan.minimumShare[0], 0.2f);
+    EXPECT_FLOAT_EQ(plan.maximumShare[5], 0.1f);
+    EXPECT_EQ(plan.playerAircraftType, 2);
+    EXPECT_EQ(plan.playerSquadronAircraftType, 3);
+    EXPECT_EQ(plan.TypeValue(42), 900);
+    EXPECT_EQ(plan.TypeValue(41), 0);
+    EXPECT_EQ(plan.TypeValue(5000), 0);
+    // The stock in the table's order, with its basing.
+    ASSERT_EQ(plan.stock.records.size(), 3u);
+    EXPECT_EQ(plan.stock.records[0].type, 2);
+    EXPECT_EQ(plan.stock.records[0].total, 16);
+    EXPECT_EQ(plan.stock.records[0].squadronSize, 8);
+    EXPECT_EQ(plan.stock.records[0].primaryBase, 3);
+    EXPECT_EQ(plan.stock.records[0].secondaryBase, 5);
+    // Abilities are the capability's mission values; none without a record.
+    EXPECT_EQ(plan.MissionAbility(2, 7), 90);
+    EXPECT_EQ(plan.MissionAbility(2, 8), 0);
+    EXPECT_EQ(plan.MissionAbility(2, 0), 0);
+    EXPECT_EQ(plan.MissionAbility(2, 22), 0);
+    EXPECT_EQ(plan.MissionAbility(3, 7), 0);
+    // Node status 4 (landing zone) draws from table 3, the fallback from 5;
+    // status 3 is no status and draws nothing.
+    EXPECT_EQ(plan.DrawForce(0, seed), 7);
+    EXPECT_EQ(plan.DrawForce(4, seed), 8);
+    EXPECT_EQ(plan.DrawForce(SidePlan::kExtraAirDefence, seed), 8);
+    EXPECT_EQ(plan.DrawForce(SidePlan::kFallbackForces, seed), 7);
+    EXPECT_EQ(plan.DrawForce(3, seed), -1);
+    // A force's groups take their members from the plan's stock.
+    std::vector<GroundGroup*> groups;
+    ASSERT_TRUE(plan.CreateForce(7, 1.0f, 1, groups));
+    ASSERT_TRUE(plan.CreateForce(7, 1.0f, 1, groups));
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0]->NumMembers(), 4);
+    EXPECT_EQ(groups[1]->NumMembers(), 2);  // one tank was left, and trucks
+    EXPECT_EQ(plan.stock.Find(32)->used, 4);
+    EXPECT_EQ(plan.stock.Find(33)->used, 2);
+    EXPECT_FALSE(plan.CreateForce(9, 1.0f, 1, groups));
+    for (GroundGroup* group : groups) delete group;
+    // A new campaign puts the stock back as the table first gave it.
+    plan.ResetForces();
+    EXPECT_EQ(plan.stock.Find(32)->used, 0);
+    // Without its table the plan's values go back to the defaults.
+    plan.SetTable(nullptr, &seed);
+    EXPECT_EQ(plan.Table(), nullptr);
+    EXPECT_EQ(plan.initialScore, 0);
+    EXPECT_TRUE(plan.stock.records.empty());
+    EXPECT_EQ(plan.DrawForce(0, seed), -1);
+}
+
+TEST_F(SideTableTest, APlanThatNeverHadATableKeepsItsOwnValues) {
+    RandSeed seed{1};
+    SideTablePlan plan;
+    plan.initialScore = 7;
+    plan.stock.records.resize(2);
+    plan.SetTable(nullptr, &seed);
+    EXPECT_EQ(plan.initialScore, 7);
+    EXPECT_EQ(plan.stock.records.size(), 2u);
+    EXPECT_EQ(plan.MissionAbility(1, 7), 1);  // the base's answer
 }
 
 TEST_F(SideTableTest, TakingStockFallsBackOnASubstitute) {

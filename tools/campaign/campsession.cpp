@@ -4,9 +4,11 @@
 #include <cstdlib>
 
 #include "campaign/campaign.h"
+#include "campaign/sideplan.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "outside/settings/settings.h"
 #include "shell/gameclock.h"
+#include "shell/propmgr.h"
 #include "shell/resource.h"
 
 namespace campsession {
@@ -31,11 +33,15 @@ Session::Session(const std::string& dataSet, const std::string& store) {
         return;
     }
     campaigntables::SetSource(campaigntables::ResourceSource(kObjectTypes));
+    // The sides tell aircraft from other types by the property database.
+    if (PropertyManager::Load()) SideTypes::SetDatabase(&SideTypes::PropertyDatabase());
     campaign_ = Campaign::Create();
 }
 
 Session::~Session() {
     if (campaign_) Campaign::Destroy();
+    SideTypes::SetDatabase(nullptr);
+    PropertyManager::Release();
     campaigntables::SetSource({});
     if (resources_) ResTerm();
     if (settings_) SettingsTerm();

@@ -125,6 +125,51 @@ TEST(GenerationRequest, ARequestReadsBackFromItsFile) {
     EXPECT_EQ(Written(loaded), bytes);
 }
 
+TEST(GenerationRequest, ThePlanningOptionsReadBackAndARangeIsChecked) {
+    GenerationRequest request;
+    EXPECT_FALSE(request.DoFullMapGeneration());
+    EXPECT_EQ(request.NonPlayerStartLocation(), 1);
+    EXPECT_FALSE(request.SetNonPlayerStartLocation(4));
+    ASSERT_TRUE(request.SetNonPlayerStartLocation(3));
+    request.SetFullMapGeneration(true);
+    request.SetMissionScheduling(true);
+    request.SetGenerateBattleGroups(true);
+    request.SetMaximumNumberOfPlayers(6);
+    const std::vector<uint8_t> bytes = Written(request);
+    Fieldbook in;
+    ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
+    GenerationRequest loaded;
+    ASSERT_TRUE(loaded.LoadFromFieldbook(in));
+    EXPECT_TRUE(loaded.DoFullMapGeneration());
+    EXPECT_FALSE(loaded.DoBoardLevelPlanning());
+    EXPECT_TRUE(loaded.DoMissionScheduling());
+    EXPECT_TRUE(loaded.GenerateBattleGroups());
+    EXPECT_EQ(loaded.NonPlayerStartLocation(), 3);
+    EXPECT_EQ(loaded.MaximumNumberOfPlayers(), 6);
+    EXPECT_EQ(Written(loaded), bytes);
+
+    Fieldbook file;
+    file.OpenForWrite();
+    file.OpenScope(*TagScope::Find("Generation Request"));
+    file.PutTag(23);
+    file.PutByte(0);  // no such start location
+    file.CloseScope();
+    Fieldbook bad;
+    const std::vector<uint8_t> badBytes = file.Bytes();
+    ASSERT_TRUE(bad.OpenForRead(badBytes.data(), badBytes.size()));
+    std::string error;
+    debug_set_sink(
+        [](const char* line, void* out) {
+            if (std::string(line).rfind("ERROR:", 0) == 0) *static_cast<std::string*>(out) += line;
+        },
+        &error);
+    GenerationRequest refused;
+    EXPECT_TRUE(refused.LoadFromFieldbook(bad));
+    debug_set_sink(nullptr, nullptr);
+    EXPECT_EQ(refused.NonPlayerStartLocation(), 1);
+    EXPECT_NE(error.find("non-player start location 0 is outside 1-3"), std::string::npos) << error;
+}
+
 TEST(GenerationRequest, ValuesOutOfRangeAreSkippedWithAnError) {
     Fieldbook file;
     file.OpenForWrite();
