@@ -191,7 +191,7 @@ void RwsPage::Sweep(const DrawingSurface& s) {
     const WorldObject* self = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
     const WOPosition own = g_Avionics ? g_Avionics->ownPosition : WOPosition();
     const int32_t square = g_Avionics ? int32_t(g_Avionics->radarRangeMetres) : int32_t(rangeMetresRadar);
-    for (const RadarContact& c : contacts_) {
+    for (const ScopeContact& c : contacts_) {
         if (c.object && c.object == self) continue;
         if (!own.WithinSquare(c.position, square)) continue;
         float forward, rightward, down;
@@ -387,7 +387,7 @@ bool VsPage::BlipShare(const RadarBlip& b, float& share) const {
     return share <= 1.0f;
 }
 
-bool VsPage::Accept(RadarBlip& blip, const RadarContact& c) {
+bool VsPage::Accept(RadarBlip& blip, const ScopeContact& c) {
     const WOPosition own = g_Avionics ? g_Avionics->ownPosition : WOPosition();
     const Vectort<float> sight = {c.position.x.Float() - own.x.Float(), c.position.y.Float() - own.y.Float(),
                                   c.position.z.Float() - own.z.Float()};

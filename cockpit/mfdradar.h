@@ -13,7 +13,7 @@
 #include "shell/woref.h"
 
 // A contact of the player's radar list as the radar pages read it.
-struct RadarContact {
+struct ScopeContact {
     WorldObject* object = nullptr;  // null for a fixture without one
     WOPosition position;
     Vectort<float> velocity;  // m/s
@@ -22,7 +22,7 @@ struct RadarContact {
 namespace mfd {
 // The player's radar contacts; until the controller's radar scan fills its
 // list there are none. Tests put their own here.
-inline void (*g_radarContacts)(std::vector<RadarContact>& out) = nullptr;
+inline void (*g_radarContacts)(std::vector<ScopeContact>& out) = nullptr;
 // A world position in the player's body axes (metres forward, right,
 // down); by default through the controller's frame.
 inline void (*g_radarBody)(const WOPosition& at, float& forward, float& right, float& down) = nullptr;
@@ -90,7 +90,7 @@ protected:
     virtual bool BlipShare(const RadarBlip& blip, float& share) const;
     // A new blip of contact passes the page's own test (and takes what it
     // carries of it).
-    virtual bool Accept(RadarBlip& blip, const RadarContact& contact) {
+    virtual bool Accept(RadarBlip& blip, const ScopeContact& contact) {
         (void)blip, (void)contact;
         return true;
     }
@@ -102,7 +102,7 @@ protected:
     // The figure in the top line's right end.
     virtual void RangeLegend(char (&text)[32]) const;
 
-    std::vector<RadarContact> contacts_;
+    std::vector<ScopeContact> contacts_;
 };
 
 // Page 7: velocity search, closing speed up the scope.
@@ -116,7 +116,7 @@ public:
 
 protected:
     bool BlipShare(const RadarBlip& blip, float& share) const override;
-    bool Accept(RadarBlip& blip, const RadarContact& contact) override;
+    bool Accept(RadarBlip& blip, const ScopeContact& contact) override;
     bool RangeLimited() const override { return false; }
     void RangeLegend(char (&text)[32]) const override;
 };

@@ -19,8 +19,8 @@
 
 namespace {
 
-std::vector<RadarContact> g_benchContacts;
-void BenchContacts(std::vector<RadarContact>& out) { out = g_benchContacts; }
+std::vector<ScopeContact> g_benchContacts;
+void BenchContacts(std::vector<ScopeContact>& out) { out = g_benchContacts; }
 void BenchBody(const WOPosition& at, float& forward, float& right, float& down) {
     forward = at.y.Float(), right = at.x.Float(), down = -(at.z.Float() - 3000.0f);
 }

@@ -611,8 +611,8 @@ TEST_F(PagesTest, SpinPageCues) {
 
 // ---- radar
 
-std::vector<RadarContact> g_contacts;
-void TestContacts(std::vector<RadarContact>& out) { out = g_contacts; }
+std::vector<ScopeContact> g_contacts;
+void TestContacts(std::vector<ScopeContact>& out) { out = g_contacts; }
 // Level, nose north, at the origin.
 void NorthBody(const WOPosition& at, float& forward, float& right, float& down) {
     forward = at.y.Float(), right = at.x.Float(), down = -(at.z.Float() - 3000.0f);
@@ -644,7 +644,7 @@ protected:
         ASSERT_EQ(player.SwitchOn(PlayerControl::kRadarEmitting), on);
     }
     // A contact at nm on a bearing off the nose, at an elevation (degrees).
-    static RadarContact Contact(float bearing, float nm, float elevation = 0.0f) {
+    static ScopeContact Contact(float bearing, float nm, float elevation = 0.0f) {
         const float r = nm * 1852.0f;
         return {nullptr, At(std::sin(bearing * kDeg) * r, std::cos(bearing * kDeg) * r,
                             3000.0f + std::tan(elevation * kDeg) * r), {}};
@@ -809,7 +809,7 @@ TEST_F(RadarTest, VelocitySearchKeepsClosingContactsUpToItsScale) {
     mfd::g_ownVelocity = OwnNorth;
     auto& vs = PageAt<VsPage>(7);
     auto closing = [](float knots) {
-        RadarContact c = Contact(0, 30);
+        ScopeContact c = Contact(0, 30);
         c.velocity = {0.0f, 200.0f - knots / 1.944f, 0.0f};
         return c;
     };
