@@ -79,6 +79,36 @@ public:
         if (g_PlayerControl) g_PlayerControl->TailHookToggle(0);
     }
     int Fuel() override { return g_PlayerControl ? g_PlayerControl->Fuel() : 0; }
+    bool EngineFire(int which) override {
+        return g_PlayerControl &&
+               g_PlayerControl->SwitchOn(which ? PlayerControl::kRightEngineFire : PlayerControl::kLeftEngineFire);
+    }
+    bool ApproachCheck() override { return g_PlayerControl && g_PlayerControl->CanEngageACLS(); }
+    bool AirBrake() override { return g_PlayerControl && g_PlayerControl->PilotInput().AirBrakeEngaged(); }
+    bool AutoDispense() override { return g_PlayerControl && g_PlayerControl->SwitchOn(PlayerControl::kAutoDispense); }
+    bool Jammer() override { return g_PlayerControl && g_PlayerControl->SwitchOn(PlayerControl::kJammer); }
+    bool OnCatapult() override {
+        return g_PlayerFlightModel && (g_PlayerFlightModel->OnCatapult() || g_PlayerFlightModel->CatapultHold());
+    }
+    float Alpha() override { return g_PlayerFlightModel ? g_PlayerFlightModel->Alpha() : 0.0f; }
+    bool WeaponCue(int which) override {
+        const Avionics* a = g_Avionics;
+        return a && (which == 0 ? a->shootCue : a->inEnvelopeCue);
+    }
+    bool MasterArm() override { return g_PlayerControl && g_PlayerControl->MasterArm(); }
+    void ToggleMasterArm() override {
+        if (g_PlayerControl) g_PlayerControl->SetMasterArm(0);
+    }
+    void JettisonExternal() override {
+        if (g_PlayerControl) g_PlayerControl->JettExternStores(0);
+    }
+    bool SpinRecovery() override { return g_PlayerControl && g_PlayerControl->SwitchOn(PlayerControl::kSpinRecovery); }
+    bool SpinRecoveryAutomatic() override {
+        return g_PlayerControl && g_PlayerControl->SwitchOn(PlayerControl::kSpinRecoveryAuto);
+    }
+    void SetSpinRecovery(bool on) override {
+        if (g_PlayerControl) g_PlayerControl->SetSpinRecoveryMode(on ? 1 : 0);
+    }
 };
 
 PlayerActions g_playerActions;
@@ -147,6 +177,30 @@ void JettisonSelected(Actions& a) {
 }
 
 }  // namespace
+
+int CautionLights(Actions& a) {
+    int bits = 0;
+    if (a.EngineFire(0)) bits |= 0x1;
+    if (a.EngineFire(1)) bits |= 0x2;
+    if (a.DamagePercent(15) > 0 && a.EngineOn(0)) bits |= 0x4;
+    if (a.DamagePercent(16) > 0 && a.EngineOn(1)) bits |= 0x8;
+    return bits;
+}
+
+int CautionConditions(Actions& a) {
+    const int body = a.DamagePercent(0);
+    int bits = 0;
+    if (body > 20) bits |= 0x10;
+    if (body > 0) bits |= 0x20;
+    if (body > 40) bits |= 0x40;
+    if (body > 60) bits |= 0x80;
+    if (body > 80) bits |= 0x100;
+    // Both engine conditions test the left engine's switch.
+    if (a.DamagePercent(16) > 50 && a.EngineOn(0)) bits |= 0x200;
+    if (a.DamagePercent(15) > 50 && a.EngineOn(0)) bits |= 0x400;
+    if (a.Fuel() < 1500) bits |= 0x800;
+    return bits;
+}
 
 int BezelAction(int display, int element) {
     if (display < 0 || display > 2 || element < 0 || element >= 30) return -1;
@@ -246,6 +300,63 @@ void ButtonInstrument::Click(InstrumentPlacement& p, int e, int event, int x, in
                 clickBy(GetElementState(p, e) != 0);
             }
             break;
+        case 6:
+            if (!press) {
+                if ((e == 0 || e == 19) && s == 1) {
+                    const int side = e == 0 ? 0 : 1;
+                    st.extinguisher[side] = 1, st.extinguisher[2 + side] = 0;
+                    set(2);
+                } else if (e == 1) {
+                    // Acknowledged: what is lit and every condition that holds.
+                    st.cautionAcknowledged |= buttons::CautionLights(a) | buttons::CautionConditions(a);
+                    set(0);
+                }
+                clickBy(GetElementState(p, e) != 0);
+            }
+            break;
+        case 7: {
+            const bool clear = !a.GearHandleDown() && a.Airborne();
+            if (press) break;
+            if (e == 0) {
+                int side = st.extinguisher[0] ? 0 : st.extinguisher[1] ? 1 : -1;
+                if (side >= 0) {
+                    st.extinguisher[side] = 0, st.extinguisher[2 + side] = 1;
+                    set(3);
+                } else {
+                    set(0);
+                }
+                clickBy(true);
+            } else if (e == 1) {
+                a.WeaponModeToggle();
+            } else if (e == 2) {
+                a.ToggleMasterArm();
+                set(s ? 0 : 1);
+                clickBy(s == 0);
+            } else if (e == 3 && clear) {
+                a.JettisonExternal();
+                set(s ? 0 : 1);
+                clickBy(s == 0);
+            }
+            break;
+        }
+        case 8:
+            if (e == 2 && !press) {
+                if (s == 1) {
+                    if (y >= (el.top + el.bottom) / 2) {
+                        a.SetSpinRecovery(true);
+                        set(2);
+                    } else {
+                        set(0);
+                    }
+                } else {
+                    const int next = (s + 1) % 3;
+                    st.spinGuard = next == 1 ? 1 : 0;
+                    if (next != 1) a.SetSpinRecovery(false);
+                    set(next);
+                }
+                clickBy(true);
+            }
+            break;
         case 9: {
             const bool clear = !a.GearHandleDown() && a.Airborne();
             if (e == 1) {
@@ -338,6 +449,15 @@ void ButtonInstrument::Click(InstrumentPlacement& p, int e, int event, int x, in
 
 void ButtonInstrument::Update(InstrumentPlacement& placement) { Step(placement, GameClock::GameSeconds()); }
 
+void ButtonInstrument::Blit(InstrumentPlacement& placement) {
+    if (PanelOf(placement) != 6) return;
+    // The warning tone on each rising edge of the master caution.
+    const int lit = GetElementState(placement, 1) > 0 ? 1 : 0;
+    if (lit && !buttons::g_state.previousCaution) buttons::CurrentActions()->Sound(buttons::kWarningTone);
+    buttons::g_state.previousCaution = lit;
+    if (lit) SetElementState(placement, 1, 0, false);
+}
+
 void ButtonInstrument::Step(InstrumentPlacement& p, float now) {
     Actions& a = *buttons::CurrentActions();
     const int panel = PanelOf(p);
@@ -374,6 +494,50 @@ void ButtonInstrument::Step(InstrumentPlacement& p, float now) {
             } else {
                 set(14, F == 2 ? 1 : 0);
             }
+            break;
+        }
+        case 5: {
+            set(0, !a.WeaponCue(0) ? 0 : a.WeaponCue(1) ? 2 : 1);
+            const bool indexer = a.GearHandleDown() && a.Airborne();
+            const float alpha = a.Alpha();
+            set(1, indexer && alpha > 0.1536f ? 1 : 0);
+            set(2, indexer && alpha > 0.1204f && alpha < 0.1623f ? 1 : 0);
+            set(3, indexer && alpha < 0.1292f ? 1 : 0);
+            break;
+        }
+        case 6: {
+            buttons::State& shared = buttons::g_state;
+            const int lights = buttons::CautionLights(a), conditions = buttons::CautionConditions(a);
+            // A condition that ended may warn again when it comes back.
+            shared.cautionAcknowledged &= lights | conditions;
+            const int unacknowledged = (lights | conditions) & ~shared.cautionAcknowledged;
+            set(0, lights & 0x1 ? 1 : 0);
+            set(19, lights & 0x2 ? 1 : 0);
+            set(4, lights & 0x4 ? 1 : 0);
+            set(5, lights & 0x8 ? 1 : 0);
+            if (unacknowledged) set(1, 1);
+            const bool approach = a.ApproachCheck();
+            set(2, approach ? 1 : 0);
+            set(3, !approach && a.GearHandleDown() ? 1 : 0);
+            set(6, a.AirBrake() ? 1 : 0);
+            set(7, a.AutoDispense() ? 1 : 0);
+            set(12, a.Jammer() ? 1 : 0);
+            set(10, a.OnCatapult() ? 1 : 0);
+            // No threat list reaches the buttons yet: its lights stay dark.
+            for (int e = 14; e <= 17; ++e) set(e, 0);
+            break;
+        }
+        case 7: {
+            const uint8_t* x = buttons::g_state.extinguisher;
+            set(0, x[0] || x[1] ? 1 : x[2] || x[3] ? 3 : 0);
+            set(1, a.WeaponMode() == 1 ? 2 : 1);
+            set(2, a.MasterArm() ? 1 : 0);
+            break;
+        }
+        case 8: {
+            const bool on = a.SpinRecovery();
+            set(2, on && !a.SpinRecoveryAutomatic() ? 2 : buttons::g_state.spinGuard ? 1 : 0);
+            set(3, on ? 1 : 0);
             break;
         }
         case 9: {

@@ -56,6 +56,21 @@ public:
     virtual bool HookDown() = 0;
     virtual void ToggleHook() = 0;
     virtual int Fuel() = 0;
+    // Cautions, weapons and the spin switch.
+    virtual bool EngineFire(int which) = 0;
+    virtual bool ApproachCheck() = 0;
+    virtual bool AirBrake() = 0;
+    virtual bool AutoDispense() = 0;
+    virtual bool Jammer() = 0;
+    virtual bool OnCatapult() = 0;
+    virtual float Alpha() = 0;  // radians
+    virtual bool WeaponCue(int which) = 0;  // 0 the first flag, 1 the second
+    virtual bool MasterArm() = 0;
+    virtual void ToggleMasterArm() = 0;
+    virtual void JettisonExternal() = 0;
+    virtual bool SpinRecovery() = 0;
+    virtual bool SpinRecoveryAutomatic() = 0;
+    virtual void SetSpinRecovery(bool on) = 0;
 };
 void SetActions(Actions* actions);
 Actions* CurrentActions();
@@ -67,7 +82,13 @@ struct State {
     int32_t knob = 0;      // 0-9
     uint8_t spinGuard = 0;
     int32_t previousCaution = 0;
+    // The extinguishers: left and right selected, left and right discharged.
+    uint8_t extinguisher[4] = {};
 };
+// The master caution's conditions now (bits 0x10-0x800), and the lights'
+// (0x1-0x8).
+int CautionConditions(Actions& a);
+int CautionLights(Actions& a);
 State& Shared();
 
 }  // namespace buttons
@@ -79,6 +100,7 @@ public:
     void Activate(InstrumentPlacement& placement) override;
     void Deactivate(InstrumentPlacement& placement) override;
     void Update(InstrumentPlacement& placement) override;
+    void Blit(InstrumentPlacement& placement) override;
 
     // One frame's update at a game time.
     void Step(InstrumentPlacement& placement, float now);

@@ -1,15 +1,18 @@
 // The attitude ball's per-frame drawing for a 128-pixel placement in 8 and
 // 16 bits, beside the rasterizer benchmark's plain span loop (a texel and a
-// palette lookup a pixel) over the ball's 128 x 128 square.
+// palette lookup a pixel) over the ball's 128 x 128 square; the buttons'
+// per-frame update over panels 0-10.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "cockpit/buttons.h"
 #include "cockpit/flightball.h"
 #include "outside/graphics/buffer.h"
 #include "outside/graphics/headless.h"
 #include "outside/graphics/palette.h"
 #include "render/rendman.h"
+#include "tests/cockpit/cockpittest.h"
 #include "tools/cockpit/cockpitwriter.h"
 
 namespace {
@@ -69,6 +72,28 @@ void BM_FlightBallDraw8(benchmark::State& state) { BallBench(state, 8); }
 void BM_FlightBallDraw16(benchmark::State& state) { BallBench(state, 16); }
 BENCHMARK(BM_FlightBallDraw8);
 BENCHMARK(BM_FlightBallDraw16);
+
+// Panels 0-10 with 30 elements each, on the controller's defaults.
+void BM_ButtonsUpdate(benchmark::State& state) {
+    cockpittest::Low low;
+    std::vector<InstrumentPlacement*> panels;
+    for (int n = 0; n <= 10; ++n) {
+        InstrumentPlacement* p = cockpittest::Placement(low, {0, 0, 400, 40}, 30, 4);
+        auto* parameter = low.Make<int32_t>();
+        *parameter = n;
+        p->parameter.set(parameter);
+        panels.push_back(p);
+    }
+    ButtonInstrument* buttons = new ButtonInstrument(nullptr);
+    float now = 0.0f;
+    for (auto _ : state) {
+        now += 0.033f;
+        for (InstrumentPlacement* p : panels) buttons->Step(*p, now);
+        benchmark::ClobberMemory();
+    }
+    delete buttons;
+}
+BENCHMARK(BM_ButtonsUpdate);
 
 }  // namespace
 

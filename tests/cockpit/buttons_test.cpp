@@ -50,7 +50,24 @@ struct FakeActions : buttons::Actions {
     void ToggleFuelDump() override {}
     bool HookDown() override { return hook; }
     void ToggleHook() override { hook = !hook; }
-    int Fuel() override { return 8000; }
+    int Fuel() override { return fuel; }
+    bool EngineFire(int which) override { return fire[which]; }
+    bool ApproachCheck() override { return false; }
+    bool AirBrake() override { return false; }
+    bool AutoDispense() override { return false; }
+    bool Jammer() override { return false; }
+    bool OnCatapult() override { return false; }
+    float Alpha() override { return alpha; }
+    bool WeaponCue(int which) override { return cue[which]; }
+    bool MasterArm() override { return arm; }
+    void ToggleMasterArm() override { arm = !arm; }
+    void JettisonExternal() override { ++externalJettisons; }
+    bool SpinRecovery() override { return spin; }
+    bool SpinRecoveryAutomatic() override { return false; }
+    void SetSpinRecovery(bool on) override { spin = on; }
+    int fuel = 8000, externalJettisons = 0;
+    bool fire[2] = {}, cue[2] = {}, arm = false, spin = false;
+    float alpha = 0.0f;
 };
 
 class ButtonsTest : public testing::Test {
@@ -240,6 +257,112 @@ TEST_F(ButtonsTest, GearAndFlapLightsBlinkInTransit) {
     for (size_t i = 1; i < seen.size(); ++i) changes += seen[i] != seen[i - 1];
     EXPECT_GE(changes, 3);
     EXPECT_LE(changes, 4);
+}
+
+int Tones(const FakeActions& f) {
+    int n = 0;
+    for (int s : f.sounds) n += s == buttons::kWarningTone;
+    return n;
+}
+
+TEST_F(ButtonsTest, AnAcknowledgedLowFuelCautionStaysDarkUntilItComesBack) {
+    InstrumentPlacement& p = *Panel(6, 20);
+    auto frame = [&](float t) {
+        instrument->Step(p, t);
+        const int lit = State(p, 1);
+        instrument->Blit(p);
+        return lit;
+    };
+    EXPECT_EQ(frame(0.1f), 0);
+    fake.fuel = 1400;
+    EXPECT_EQ(frame(0.2f), 1);
+    EXPECT_EQ(frame(0.3f), 1);
+    EXPECT_EQ(Tones(fake), 1) << "one tone a rising edge, not a frame";
+    Tap(p, 1, 12, 2);
+    EXPECT_EQ(frame(0.4f), 0);
+    EXPECT_EQ(frame(0.5f), 0) << "acknowledged while the fuel stays low";
+    fake.fuel = 1600;
+    EXPECT_EQ(frame(0.6f), 0);
+    fake.fuel = 1400;
+    EXPECT_EQ(frame(0.7f), 1) << "warns again when it comes back";
+    EXPECT_EQ(Tones(fake), 2);
+    // Another condition lights it although the fuel stays acknowledged.
+    Tap(p, 1, 12, 2);
+    EXPECT_EQ(frame(0.8f), 0);
+    fake.damage[0] = 5;
+    EXPECT_EQ(frame(0.9f), 1);
+}
+
+TEST_F(ButtonsTest, AnExtinguisherIsSelectedThenDischarged) {
+    InstrumentPlacement& caution = *Panel(6, 20);
+    InstrumentPlacement& fire = *Panel(7, 4);
+    fake.fire[0] = true;
+    instrument->Step(caution, 0.1f);
+    EXPECT_EQ(State(caution, 0), 1);
+    EXPECT_EQ(State(caution, 19), 0);
+    Tap(caution, 0, 2, 2);
+    EXPECT_EQ(State(caution, 0), 2);
+    EXPECT_EQ(buttons::Shared().extinguisher[0], 1);
+    instrument->Step(fire, 0.1f);
+    EXPECT_EQ(State(fire, 0), 1) << "selected";
+    Tap(fire, 0, 2, 2);
+    EXPECT_EQ(State(fire, 0), 3);
+    EXPECT_EQ(buttons::Shared().extinguisher[0], 0);
+    EXPECT_EQ(buttons::Shared().extinguisher[2], 1);
+    instrument->Step(fire, 0.2f);
+    EXPECT_EQ(State(fire, 0), 3) << "discharged";
+    Tap(fire, 0, 2, 2);
+    EXPECT_EQ(buttons::Shared().extinguisher[2], 1) << "nothing selected: nothing more discharges";
+    // Master arm, and the stores only with the gear up in the air.
+    Tap(fire, 2, 22, 2);
+    EXPECT_TRUE(fake.arm);
+    fake.handleDown = true;
+    Tap(fire, 3, 32, 2);
+    EXPECT_EQ(fake.externalJettisons, 0);
+    fake.handleDown = false;
+    Tap(fire, 3, 32, 2);
+    EXPECT_EQ(fake.externalJettisons, 1);
+}
+
+TEST_F(ButtonsTest, TheGuardedSpinSwitch) {
+    InstrumentPlacement& p = *Panel(8, 4);
+    Tap(p, 2, 22, 3);  // closed: the guard opens
+    EXPECT_EQ(State(p, 2), 1);
+    EXPECT_FALSE(fake.spin);
+    Tap(p, 2, 22, 0);  // upper half: closed again
+    EXPECT_EQ(State(p, 2), 0);
+    Tap(p, 2, 22, 3);
+    Tap(p, 2, 22, 3);  // lower half: engaged
+    EXPECT_EQ(State(p, 2), 2);
+    EXPECT_TRUE(fake.spin);
+    instrument->Step(p, 0.1f);
+    EXPECT_EQ(State(p, 2), 2);
+    EXPECT_EQ(State(p, 3), 1);
+    Tap(p, 2, 22, 3);  // on round to 0: off
+    EXPECT_EQ(State(p, 2), 0);
+    EXPECT_FALSE(fake.spin);
+}
+
+TEST_F(ButtonsTest, TheIndexerShowsOnlyGearDownInTheAir) {
+    InstrumentPlacement& p = *Panel(5, 4);
+    struct Case {
+        float alpha;
+        bool down, airborne;
+        int lights[3];
+    } cases[] = {{0.10f, true, true, {0, 0, 1}},  {0.125f, true, true, {0, 1, 1}}, {0.14f, true, true, {0, 1, 0}},
+                 {0.158f, true, true, {1, 1, 0}}, {0.20f, true, true, {1, 0, 0}},  {0.20f, false, true, {0, 0, 0}},
+                 {0.10f, true, false, {0, 0, 0}}};
+    for (const Case& c : cases) {
+        fake.alpha = c.alpha, fake.handleDown = c.down, fake.airborne = c.airborne;
+        instrument->Step(p, 0.1f);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(State(p, 1 + i), c.lights[i]) << c.alpha << " " << i;
+    }
+    fake.cue[0] = true;
+    instrument->Step(p, 0.2f);
+    EXPECT_EQ(State(p, 0), 1);
+    fake.cue[1] = true;
+    instrument->Step(p, 0.3f);
+    EXPECT_EQ(State(p, 0), 2);
 }
 
 TEST_F(ButtonsTest, AHotSpotCallsTheInstrumentBack) {
