@@ -186,7 +186,7 @@ float g_scores[3];
 float Score(int side) { return g_scores[side]; }
 
 TEST_F(CampaignFacadeTest, APointsRatioCountsAnOpponentWithoutPointsAsOne) {
-    EXPECT_EQ(campaign_->SidePointsRatio(1), 1.0f);  // no side keeps a score
+    EXPECT_EQ(campaign_->SidePointsRatio(1), 1.0f);  // sides without tables both start at 1
     campaignsides::SetScore(Score);
     struct Case {
         float red, blue, redRatio, blueRatio;
