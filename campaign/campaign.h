@@ -182,12 +182,12 @@ public:
     // What the opposing side's table says the type is worth (side 1 asks
     // side 2's and the reverse; fatal for another side); 0 without a value.
     int32_t OpponentTypeValue(int objectType, int side) const;
-    // Until the side tables come the player side flies the aircraft type its
-    // mission names (0: none of its own).
+    // The flight flies the test mission, whose player aircraft is its own:
+    // the player side's table type waits for the campaign's missions (0).
     int PlayerSideObjectType1() const { return 0; }
-    // A side's campaign score over its opponent's, an opponent without
-    // points counting as one; 1 while no side keeps a score. Fatal for a
-    // side other than 1 and 2.
+    // A side's campaign score over its opponent's (the sides' scores, or
+    // the installed campaignsides::Score), an opponent without points
+    // counting as one. Fatal for a side other than 1 and 2.
     float SidePointsRatio(int side) const;
     // Marks the flight member of the id as flown by a remote player; false
     // for an id without a flight or a member beyond its lineouts.

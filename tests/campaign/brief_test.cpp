@@ -137,7 +137,9 @@ TEST_F(BriefingEditTest, BadValuesAreMendedAndReported) {
         WOPosition p = At(c.x, c.z);
         const bool valid = briefing_.ValidateWaypoint(1, &formation, &speed, &p, &type);
         EXPECT_EQ(valid, c.formation == 255) << c.formation << " " << c.speed << " " << c.x;
-        if (c.error) EXPECT_TRUE(log.Has(c.error)) << log.All();
+        if (c.error) {
+            EXPECT_TRUE(log.Has(c.error)) << log.All();
+        }
         EXPECT_EQ(formation, c.wantFormation);
         EXPECT_EQ(speed, c.wantSpeed);
         EXPECT_EQ(p.x.Double(), c.wantX);

@@ -186,7 +186,7 @@ float g_scores[3];
 float Score(int side) { return g_scores[side]; }
 
 TEST_F(CampaignFacadeTest, APointsRatioCountsAnOpponentWithoutPointsAsOne) {
-    EXPECT_EQ(campaign_->SidePointsRatio(1), 1.0f);  // no side keeps a score
+    EXPECT_EQ(campaign_->SidePointsRatio(1), 1.0f);  // sides without tables both start at 1
     campaignsides::SetScore(Score);
     struct Case {
         float red, blue, redRatio, blueRatio;
@@ -197,7 +197,9 @@ TEST_F(CampaignFacadeTest, APointsRatioCountsAnOpponentWithoutPointsAsOne) {
         g_scores[2] = c.blue;
         EXPECT_FLOAT_EQ(campaign_->SidePointsRatio(1), c.redRatio) << c.red << " " << c.blue;
         EXPECT_FLOAT_EQ(campaign_->SidePointsRatio(2), c.blueRatio) << c.red << " " << c.blue;
-        if (c.redRatio > 0) EXPECT_FLOAT_EQ(campaign_->TheatreMan()->SidePointsRatio(1), c.redRatio);
+        if (c.redRatio > 0) {
+            EXPECT_FLOAT_EQ(campaign_->TheatreMan()->SidePointsRatio(1), c.redRatio);
+        }
     }
     EXPECT_DEATH(campaign_->SidePointsRatio(3), "No opposing side");
     campaignsides::SetScore(nullptr);

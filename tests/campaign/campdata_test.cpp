@@ -220,10 +220,11 @@ TEST_F(CampaignDataTest, AnEvaluationScoresBothSidesAndAFullMapOneDecidesTheCamp
     campaigndebrief::Set({});
     EXPECT_EQ(campaign_->Manager()->State(), CampaignManager::kStalemate);
     // The debriefing hears the outcome the evaluation decided, when there is one.
-    if (outcome.outcome != 0)
+    if (outcome.outcome != 0) {
         EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{outcome.outcome, outcome.winner}}));
-    else
+    } else {
         EXPECT_TRUE(told.empty());
+    }
     EXPECT_TRUE(log.Has("Objectives - Total: ")) << log.All();
     for (int s = 1; s <= 2; ++s) EXPECT_NE(campaign_->Side(s)->Score(), 1000) << s;
 }

@@ -972,12 +972,15 @@ TEST_F(SideTest, EachWaypointModeRoutesTheFlightOrRefusesItWithAnError) {
         const uint16_t seed = manager_.Seed().Seed();
         EXPECT_EQ(side->GenerateFlightWaypoints(flight, nullptr), c.routed) << c.mode;
         EXPECT_EQ(planner.calls, *c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{}) << c.mode;
-        if (*c.error)
+        if (*c.error) {
             EXPECT_TRUE(log.Has(c.error)) << c.mode << "\n" << log.All();
-        else
+        } else {
             EXPECT_TRUE(log.With("ERROR:").empty()) << c.mode << "\n" << log.All();
+        }
         // A range of one distance draws only the angle.
-        if (c.mode == 3) EXPECT_EQ(manager_.Seed().Seed(), RandSeed(seed).Next());
+        if (c.mode == 3) {
+            EXPECT_EQ(manager_.Seed().Seed(), RandSeed(seed).Next());
+        }
         flight.SetTarget(nullptr);
     }
 }

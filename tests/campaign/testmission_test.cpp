@@ -220,16 +220,20 @@ TEST(MissionSource, TheDataSetsTestMissionReads) {
     };
     for (int side = 0; side < Theatre::kSides; ++side) {
         for (int i = 0; i < mission->PlacedGroupCount(side); ++i)
-            if (const PlacedGroup* g = mission->PlacedGroupAt(side, i)) EXPECT_TRUE(onMap(g->Position())) << g->Name();
-        for (int i = 0; i < mission->BattleGroupCount(side); ++i)
-            if (const StdBattleGroup* g = mission->BattleGroupAt(side, i))
+            if (const PlacedGroup* g = mission->PlacedGroupAt(side, i)) {
                 EXPECT_TRUE(onMap(g->Position())) << g->Name();
+            }
+        for (int i = 0; i < mission->BattleGroupCount(side); ++i)
+            if (const StdBattleGroup* g = mission->BattleGroupAt(side, i)) {
+                EXPECT_TRUE(onMap(g->Position())) << g->Name();
+            }
     }
     for (int i = 0; i < mission->StaticGroupCount(); ++i)
         if (const StaticGroup* g = mission->StaticGroupAt(i))
             for (int m = 0; m < g->NumMembers(); ++m)
-                if (const auto* o = dynamic_cast<const PermanentGroundObject*>(g->Member(m)))
+                if (const auto* o = dynamic_cast<const PermanentGroundObject*>(g->Member(m))) {
                     EXPECT_TRUE(onMap(o->Position())) << g->Name();
+                }
 }
 
 TEST(MissionSource, WithoutATheatreLineTheMissionNamesNoMap) {
