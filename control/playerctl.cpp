@@ -293,6 +293,11 @@ void PlayerControl::Detach() {
     ClearTargets();
     lastWeapon_.Clear();
     currentTarget_.Clear();
+    // The radar's picture holds its objects too: a detached controller lets them go.
+    contacts_.clear();
+    airContacts_.clear();
+    hostileGroups_.clear();
+    otherGroups_.clear();
 }
 
 bool PlayerControl::Destroyed(WorldObject* killer, WorldObject* weapon) {
