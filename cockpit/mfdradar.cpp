@@ -23,6 +23,21 @@ constexpr float kRadarDegrees = 57.29577951f;
 constexpr float kMarkerLimit = 0.1396263401595464f;  // 8 degrees
 constexpr int kScopeInk = 5, kContactInk = 6;
 
+Vectort<float> VelocityOf(const WorldObject& object) {
+    Mat3x3 m;
+    object.GetOrientation(m);
+    const Vectort<float> forward = m.Row(0);
+    return {forward.x * object.Speed(), forward.y * object.Speed(), forward.z * object.Speed()};
+}
+
+// The contacts of the player's last radar scan.
+void RadarScanContacts(std::vector<ScopeContact>& out) {
+    out.clear();
+    if (!g_PlayerControl) return;
+    for (int i = 0; i < g_PlayerControl->ContactCount(); ++i)
+        if (WorldObject* o = g_PlayerControl->Contact(i)) out.push_back({o, o->Position(), VelocityOf(*o)});
+}
+
 void WorldBody(const WOPosition& at, float& forward, float& right, float& down) {
     forward = right = down = 0.0f;
     if (!g_PlayerControl) return;
@@ -184,10 +199,7 @@ void RwsPage::Sweep(const DrawingSurface& s) {
                 blips.RemoveRange(i, i);
         }
     }
-    if (mfd::g_radarContacts)
-        mfd::g_radarContacts(contacts_);
-    else
-        contacts_.clear();
+    (mfd::g_radarContacts ? mfd::g_radarContacts : RadarScanContacts)(contacts_);
     const WorldObject* self = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
     const WOPosition own = g_Avionics ? g_Avionics->ownPosition : WOPosition();
     const int32_t square = g_Avionics ? int32_t(g_Avionics->radarRangeMetres) : int32_t(rangeMetresRadar);
@@ -361,11 +373,7 @@ namespace {
 Vectort<float> OwnVelocity() {
     if (mfd::g_ownVelocity) return mfd::g_ownVelocity();
     const WorldObject* self = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
-    if (!self) return {};
-    Mat3x3 m;
-    self->GetOrientation(m);
-    const Vectort<float> forward = m.Row(0);
-    return {forward.x * self->Speed(), forward.y * self->Speed(), forward.z * self->Speed()};
+    return self ? VelocityOf(*self) : Vectort<float>{};
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ struct ScopeContact {
 };
 
 namespace mfd {
-// The player's radar contacts; until the controller's radar scan fills its
-// list there are none. Tests put their own here.
+// The player's radar contacts; by default the controller's last scan.
+// Tests put their own here.
 inline void (*g_radarContacts)(std::vector<ScopeContact>& out) = nullptr;
 // A world position in the player's body axes (metres forward, right,
 // down); by default through the controller's frame.

@@ -14,6 +14,24 @@
 #include "world/objman.h"
 #include "world/wobject.h"
 
+namespace {
+
+// The contacts and target list of the player's last radar scan.
+void TacticalScanContacts(std::vector<TacticalContact>& contacts, std::vector<TacticalContact>& targets) {
+    contacts.clear();
+    targets.clear();
+    if (!g_PlayerControl) return;
+    const WorldObject* owner = g_PlayerControl->Owner();
+    for (int i = 0; i < g_PlayerControl->ContactCount(); ++i)
+        if (WorldObject* o = g_PlayerControl->Contact(i))
+            contacts.push_back({o, o->Position(), RadarPicture::Describe(*o, owner)});
+    for (int i = 0; i < g_PlayerControl->TargetListCount(); ++i)
+        if (WorldObject* o = g_PlayerControl->TargetAt(i))
+            targets.push_back({o, o->Position(), RadarPicture::Describe(*o, owner)});
+}
+
+}  // namespace
+
 TacticalPage::TacticalPage() { range = 80.0f; }
 
 void TacticalPage::Update(InstrumentPlacement& placement, bool) {
@@ -58,10 +76,7 @@ void TacticalPage::Draw(const DrawingSurface& s, InstrumentPlacement& placement,
     DrawOwnShip(s);
     DrawRangeOverlay(s, true);
     DrawReleasePoint(s);
-    if (mfd::g_tacticalContacts)
-        mfd::g_tacticalContacts(contacts_, targets_);
-    else
-        contacts_.clear(), targets_.clear();
+    (mfd::g_tacticalContacts ? mfd::g_tacticalContacts : TacticalScanContacts)(contacts_, targets_);
     const WorldObject* target = g_PlayerControl ? g_PlayerControl->CurrentTarget() : nullptr;
     if (target || hooked.Get()) {
         const MFDContact* info = nullptr;

@@ -20,8 +20,8 @@ struct TacticalContact {
 };
 
 namespace mfd {
-// The player's radar contacts and target list; until the controller's
-// radar scan fills them there are none. Tests put their own here.
+// The player's radar contacts and target list; by default the controller's
+// last scan. Tests put their own here.
 inline void (*g_tacticalContacts)(std::vector<TacticalContact>& contacts, std::vector<TacticalContact>& targets) =
     nullptr;
 }  // namespace mfd
