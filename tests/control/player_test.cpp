@@ -1515,3 +1515,55 @@ TEST_F(WeaponKeys, DesignatingAPointMakesAMarkerTheTarget) {
     EXPECT_EQ(player->TargetAt(0), marker);
     EXPECT_EQ(player->HUDMode(), 2) << "a bomb's mode";
 }
+
+namespace {
+
+// The approach station's carrier, as the cockpit's stations know it.
+class ShipStations : public AvionicsStations {
+public:
+    ATC* ById(int) override { return nullptr; }
+    ATC* Nearest(int) override { return nullptr; }
+    bool RequestApproach(ATC*) override { return false; }
+    void Geometry(ATC*, WOPosition[3], float&, float&) override {}
+    void Deviations(ATC*, const WOPosition&, float&, float&) override {}
+    WorldObject* Carrier(ATC*) override { return ship; }
+    WorldObject* ship = nullptr;
+};
+
+}  // namespace
+
+// With the automatic landing engaged the autopilot learns where the landing
+// ship is, how far and which way it steams; without a ship nothing changes.
+TEST_F(PlayerTest, TheAutomaticLandingFollowsTheLandingShip) {
+    deck.over = false;
+    PlayerControl* player = Make(0, 0, 300, 70, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    player->Model()->ResetFuel(8000);
+    Frame(player);
+    player->SetGear(true, true);
+    player->SetFlapsPos(1);
+    Avionics avionics;
+    ShipStations stations;
+    avionics.SetStations(&stations);
+    g_Avionics = &avionics;
+    avionics.approachActive = true;
+    avionics.approachStation = &deck;
+    player->SetAutopilot(32);
+    ASSERT_TRUE(player->ControllerModes() & 32);
+    player->UpdateApproachInputs();
+    EXPECT_EQ(player->AutopilotInput().ShipPosition(), WOPosition()) << "no ship yet";
+
+    WorldObject* ship = wotest::World::Make(wotest::kWreck, false, 1);
+    ASSERT_NE(ship, nullptr);
+    ship->Position() = WOPosition{Fint(300.0f), Fint(4000.0f), Fint(0.0f)};
+    Mat3x3 west;
+    west.PreRotateZ(3.14159265);
+    ship->SetOrientation(west);
+    stations.ship = ship;
+    player->UpdateApproachInputs();
+    EXPECT_EQ(player->AutopilotInput().ShipPosition(), ship->Position());
+    EXPECT_NEAR(player->AutopilotInput().DME(), WOPositionDistance(ship->Position(), owner->Position()), 0.01f);
+    EXPECT_NEAR(player->AutopilotInput().ShipHeading(), 180.0f, 0.01f);
+    g_Avionics = nullptr;
+}
