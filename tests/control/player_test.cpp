@@ -1397,6 +1397,8 @@ protected:
             r.SetClass(WOFlags::kWeapon, subcategory, 0, false);
             r.Set(WeaponProperty::kPrimaryMasks, mask);
             if (second) r.Set(WeaponProperty::kSecondaryMasks, mask);
+            // The missile's seeker sounds its lock tone.
+            if (kind == 10) r.Set(WeaponProperty::FlightBlock(kind) + WeaponProperty::kLockTone, uint8_t{1});
         };
         weapon(kAirMissile, 10, 2, EngageMask{WOFlags::kAircraft, 0xFF, 7, 0}, false);
         weapon(kGroundBomb, 11, 1, EngageMask{WOFlags::kGroundForce | WOFlags::kPassive | WOFlags::kNaval, 0xFF, 7, 0},
@@ -1565,5 +1567,36 @@ TEST_F(PlayerTest, TheAutomaticLandingFollowsTheLandingShip) {
     EXPECT_EQ(player->AutopilotInput().ShipPosition(), ship->Position());
     EXPECT_NEAR(player->AutopilotInput().DME(), WOPositionDistance(ship->Position(), owner->Position()), 0.01f);
     EXPECT_NEAR(player->AutopilotInput().ShipHeading(), 180.0f, 0.01f);
+    g_Avionics = nullptr;
+}
+
+// The lock tones: with an armed store that has rounds left and a target, the
+// seeker's tone when its record asks for it, the second tone while the
+// avionics give the shoot cue; neither without a target.
+TEST_F(WeaponKeys, LockTonesSoundWithAnArmedStoreAndATarget) {
+    PlayerControl* player = Armed();
+    ASSERT_NE(player, nullptr);
+    if (!player->MasterArm()) player->SetMasterArm(0);
+    player->WeaponNext(0);
+    ASSERT_EQ(Load().Selected(), 7);
+    Frame(player);
+    ASSERT_EQ(player->ArmingState(), 2);
+    Avionics avionics;
+    g_Avionics = &avionics;
+    player->UpdateSounds();
+    EXPECT_EQ(player->SlotKey(PlayerControl::kLockToneSlot), 0) << "no target";
+    player->DesignateTarget(Other(kBandit, 2, false));
+    ASSERT_NE(player->CurrentTarget(), nullptr);
+    player->UpdateSounds();
+    EXPECT_EQ(player->SlotKey(PlayerControl::kLockToneSlot), PlayerControl::kLockToneKey);
+    EXPECT_EQ(player->SlotKey(PlayerControl::kSecondLockSlot), 0);
+    avionics.shootCue = true;
+    player->UpdateSounds();
+    EXPECT_EQ(player->SlotKey(PlayerControl::kSecondLockSlot), PlayerControl::kSecondLockKey);
+    // The bombs have no seeker tone, and the switch lets the target go.
+    player->WeaponModeToggle(0);
+    player->UpdateSounds();
+    EXPECT_EQ(player->SlotKey(PlayerControl::kLockToneSlot), 0);
+    EXPECT_EQ(player->SlotKey(PlayerControl::kSecondLockSlot), 0);
     g_Avionics = nullptr;
 }
