@@ -18,6 +18,8 @@
 #include "platform/inputscript.h"
 #include "tests/control/aitest.h"
 #include "tests/control/playertest.h"
+#include "tests/world/worldtest.h"
+#include "control/plsound.h"
 #include "tests/support/testsupport.h"
 #include "tests/world/combattest.h"
 #include "world/aircraft.h"
@@ -1599,4 +1601,87 @@ TEST_F(WeaponKeys, LockTonesSoundWithAnArmedStoreAndATarget) {
     EXPECT_EQ(player->SlotKey(PlayerControl::kLockToneSlot), 0);
     EXPECT_EQ(player->SlotKey(PlayerControl::kSecondLockSlot), 0);
     g_Avionics = nullptr;
+}
+
+namespace {
+
+// Lists the given flights to every air pass and sees them all.
+class SeesFlights : public SensorModel {
+public:
+    int DetectGroup(const Sensor&, WOGroup*) override { return 5; }
+    void AirborneFlightsInRange(const Sensor&, int32_t, BlockList<WOGroup*>& out) override {
+        for (WOGroup* g : flights) out.Append(g);
+    }
+    std::vector<WOGroup*> flights;
+};
+
+// Records the one-shots played.
+class OneShots : public playersound::Device {
+public:
+    void Play(int key, bool) override { played.push_back(key); }
+    std::vector<int> played;
+};
+
+}  // namespace
+
+// Automatic target preparation ranks the enemies the radar sees, the nearer
+// and the more ahead first, up to the flight's members and the station's
+// rounds; the centre select takes the one most on the nose.
+TEST_F(WeaponKeys, AutoShootRanksTheSeenEnemiesAndCentreSelectTakesTheOneOnTheNose) {
+    PlayerControl* player = Armed();
+    ASSERT_NE(player, nullptr);
+    player->WeaponNext(0);
+    ASSERT_EQ(Load().Selected(), 7);
+    SeesFlights sees;
+    SetSensorModel(&sees);
+    worldtest::TestFlight bandits(WOGroup::kFlight, 2, 5);
+    // The aircraft heads north (+x): far ahead, near ahead, near to the side.
+    const float at[3][2] = {{20000.0f, 0.0f}, {4000.0f, 0.0f}, {300.0f, 4000.0f}};
+    for (const auto& p : at) {
+        WorldObject* b = Other(kBandit, 2, false);
+        b->Position() = WOPosition{Fint(p[0]), Fint(p[1]), Fint(2000.0f)};
+        bandits.AddMember(b);
+    }
+    sees.flights = {&bandits};
+    player->RadarScan();
+    ASSERT_EQ(player->ContactCount(), 3);
+
+    player->PrepAutoShoot(0);
+    // One member and two missiles: three places.
+    ASSERT_EQ(player->TargetListCount(), 3);
+    EXPECT_EQ(player->TargetAt(0), bandits.Member(1));
+    EXPECT_EQ(player->CurrentTarget(), bandits.Member(1));
+    EXPECT_EQ(player->TargetIndex(), 0);
+    EXPECT_EQ(player->TargetPosition(), 1);
+    const float near = PlayerControl::AutoShootScore(
+        WOPositionDistance(owner->Position(), bandits.Member(2)->Position()), player->AspectScore(bandits.Member(2)));
+    const float far = PlayerControl::AutoShootScore(
+        WOPositionDistance(owner->Position(), bandits.Member(0)->Position()), player->AspectScore(bandits.Member(0)));
+    EXPECT_EQ(player->TargetAt(1), near > far ? bandits.Member(2) : bandits.Member(0));
+
+    player->HUDCenterSelect(0);
+    const WorldObject* centre = player->CurrentTarget();
+    EXPECT_TRUE(centre == bandits.Member(0) || centre == bandits.Member(1)) << "one straight ahead";
+    EXPECT_NE(centre, bandits.Member(2));
+
+    while (bandits.Count()) bandits.RemoveMember(bandits.Member(0));
+    SetSensorModel(nullptr);
+}
+
+TEST_F(WeaponKeys, TheIdentityCheckSoundsOnlyForAFriendlyTarget) {
+    PlayerControl* player = Armed();
+    ASSERT_NE(player, nullptr);
+    OneShots sounds;
+    playersound::SetDevice(&sounds);
+    player->IFFCheckTarget(0);
+    WorldObject* list[] = {Other(kBunker, 2, true)};
+    player->SetTargetList(list, 1);
+    player->IFFCheckTarget(0);
+    EXPECT_TRUE(sounds.played.empty()) << "no target, then an enemy ground force";
+    WorldObject* friendly = Other(kMarker, 1, true);
+    WorldObject* own[] = {friendly};
+    player->SetTargetList(own, 1);
+    player->IFFCheckTarget(0);
+    EXPECT_EQ(sounds.played, std::vector<int>{PlayerControl::kFriendlyTone});
+    playersound::SetDevice(nullptr);
 }
