@@ -100,10 +100,6 @@ bool Avionics::LandingReference(WOPosition& out) const {
     return true;
 }
 
-WorldObject* Avionics::LandingShip() const {
-    return approachStation && stations_ ? stations_->Carrier(approachStation) : nullptr;
-}
-
 void Avionics::Stores(WorldObject& aircraft, AvionicsInputs& in) {
     const WeaponLoad* load = aircraft.GetWeaponLoad();
     if (!load) return;

@@ -158,7 +158,9 @@ public:
     }
     bool TrackedIsMissile() const { return StoreIsAirMissile(); }
     // The approach station's carrier; null without one or for an airfield.
-    WorldObject* LandingShip() const;
+    WorldObject* LandingShip() const {
+        return approachStation && stations_ ? stations_->Carrier(approachStation) : nullptr;
+    }
     // 9: glide slope, 10: line-up (degrees); anything else 0.
     float Deviation(int which) const {
         return which == 9 ? glideSlopeDeviation : which == 10 ? lineUpDeviation : 0.0f;

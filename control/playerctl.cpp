@@ -947,6 +947,14 @@ void PlayerControl::MonitorCarrierApproach(int now) {
 void PlayerControl::UpdateApproachInputs() {
     if (!owner_) return;
     if (modes_ & (kCarrierLanding | kVOR)) {
+        // The automatic landing follows the approach station's ship.
+        if (WorldObject* ship = (modes_ & kCarrierLanding) && g_Avionics ? g_Avionics->LandingShip() : nullptr) {
+            autopilot_.SetShipPosition(ship->Position());
+            autopilot_.SetDME(WOPositionDistance(ship->Position(), owner_->Position()));
+            Mat3x3 m;
+            ship->GetOrientation(m);
+            autopilot_.SetShipHeading(BearingDegrees(m.m[0][0], m.m[0][1]));
+        }
         float lateral = autopilot_.LateralCourseError(), vertical = autopilot_.VerticalCourseError();
         CheckGroundContact(owner_->Position(), lateral, vertical);
         autopilot_.SetLateralCourseError(lateral);

@@ -370,6 +370,7 @@ public:
     void SetGunTrigger(bool pulled) { gunTrigger_ = pulled; }
     void SetSlot(int slot, int key);
     static constexpr int kEjectSound = 212;
+    static constexpr int kLockToneKey = 257, kSecondLockKey = 250;
     static constexpr int kStallTone = 255;
     // The stall tone's pitch for an angle of attack in whole degrees.
     static int StallPitch(int degrees);
@@ -415,6 +416,8 @@ private:
     bool gunLoopRunning_ = false;
     static void GunStartEnded(void* user);
     static bool GunLoopStatus(int key, void* user);
+    // The lock tone's pitch and volume at every frame while its slot holds it.
+    static bool LockToneStatus(int key, void* user);
 
 public:
     // ==== end of the weapons, damage, targeting and sound block ====

@@ -7,8 +7,13 @@
 #include <map>
 
 #include "control/playerctl.h"
+#include <cmath>
+
+#include "cockpit/avionics.h"
 #include "control/playerseam.h"
 #include "outside/corekit/corekit.h"
+#include "shell/weapprop.h"
+#include "world/weapload.h"
 #include "render/rendman.h"
 #include "world/wobject.h"
 
@@ -40,6 +45,7 @@ public:
         loops_.clear();
         played_.clear();
         pitches_.clear();
+        volumes_.clear();
     }
     void Play(int key, bool positioned) override { PlayThen(key, positioned, nullptr, nullptr); }
     void PlayThen(int key, bool positioned, playersound::Ended ended, void* user) override {
@@ -63,6 +69,7 @@ public:
         loop.status = status;
         loop.user = user;
         if (const auto pitch = pitches_.find(key); pitch != pitches_.end()) loop.pitch = pitch->second;
+        if (const auto volume = volumes_.find(key); volume != volumes_.end()) loop.volume = volume->second;
         if (!renderer->StartSound(channel_, key, Keep, &loop, false)) loops_.pop_back();
     }
     void Stop(int key) override {
@@ -83,6 +90,11 @@ public:
         for (Loop& loop : loops_)
             if (loop.key == key && loop.running) loop.pitch = pitch;
     }
+    void SetVolume(int key, float volume) override {
+        volumes_[key] = volume;
+        for (Loop& loop : loops_)
+            if (loop.key == key && loop.running) loop.volume = volume;
+    }
 
 private:
     // A running loop; the renderer asks it every frame whether to go on.
@@ -91,6 +103,8 @@ private:
         int key = 0;
         int pitch = 0;  // 0: the sound's own rate
         int applied = 0;
+        float volume = -1.0f;  // below 0: the sound's own
+        float appliedVolume = -1.0f;
         bool running = true;
         bool playing = true;  // as the sound said at the last frame
         bool ended = false;
@@ -124,6 +138,7 @@ private:
     void Started(Sound* sound, int key, bool positioned) {
         if (!sound) return;
         if (const auto pitch = pitches_.find(key); pitch != pitches_.end()) sound->SetPitch(pitch->second);
+        if (const auto volume = volumes_.find(key); volume != volumes_.end()) sound->SetVolume(volume->second);
         if (positioned) Place(sound, false);
     }
     static void StartPositioned(Sound* sound, int key, void* user) {
@@ -150,6 +165,10 @@ private:
             sound->SetPitch(loop.pitch);
             loop.applied = loop.pitch;
         }
+        if (sound && loop.volume >= 0.0f && loop.volume != loop.appliedVolume) {
+            sound->SetVolume(loop.volume);
+            loop.appliedVolume = loop.volume;
+        }
         loop.device->Place(sound, true);
         return true;
     }
@@ -159,7 +178,8 @@ private:
     WorldObject* aircraft_ = nullptr;
     std::list<Loop> loops_;
     std::list<Played> played_;
-    std::map<int, int> pitches_;  // the last pitch set for a key
+    std::map<int, int> pitches_;     // the last pitch set for a key
+    std::map<int, float> volumes_;  // and volume
 };
 
 RendererDevice g_ProgramDevice;
@@ -228,6 +248,31 @@ void PlayerControl::LockTone(float c, float s, int& pitch, float& volume) {
     volume = 1.0f;
 }
 
+bool PlayerControl::LockToneStatus(int key, void* user) {
+    auto* self = static_cast<PlayerControl*>(user);
+    if (key != self->soundSlots_[kLockToneSlot]) return false;
+    int pitch = 17050;
+    float volume = 0.0f;
+    const WorldObject* target = self->currentTarget_.Get();
+    const WeaponLoad* load = self->owner_ ? self->owner_->GetWeaponLoad() : nullptr;
+    const ObjectProperty* store = load ? load->StoreWeaponProperty(load->Selected()) : nullptr;
+    if (target && store && g_Avionics) {
+        const Vectort<float> to = target->Position().ToFloat() - self->owner_->Position().ToFloat();
+        const float range = g_Avionics->LockRange();
+        const float squared = to.Dot(to);
+        if (squared < range * range && squared > 0.0f) {
+            Mat3x3 m;
+            self->owner_->GetOrientation(m);
+            const float c = m.Row(0).Normalized().Dot(to * (1.0f / std::sqrt(squared)));
+            LockTone(c, std::cos(WeaponProperty(*store).SeekerHalfAngle()), pitch, volume);
+        }
+    }
+    playersound::Device& device = playersound::Current();
+    device.SetPitch(key, pitch);
+    device.SetVolume(key, volume);
+    return true;
+}
+
 void PlayerControl::SetSlot(int slot, int key) {
     if (slot < 0 || slot >= kSoundSlots || soundSlots_[slot] == key) return;
     const int old = soundSlots_[slot];
@@ -237,7 +282,9 @@ void PlayerControl::SetSlot(int slot, int key) {
     if (slot == kGunSlot) return;
     playersound::Device& device = playersound::Current();
     if (old) device.Stop(old);
-    if (key) device.Start(key);
+    // The lock tone follows the target at every frame.
+    if (key && slot == kLockToneSlot) device.StartWhile(key, LockToneStatus, this);
+    else if (key) device.Start(key);
 }
 
 void PlayerControl::GunStartEnded(void* user) {
@@ -359,4 +406,12 @@ void PlayerControl::UpdateSounds() {
     engineOnSound_ = switchOn;
 
     SetSlot(kAfterburnerSlot, input_.AfterburnerEngaged() ? kAfterburner : 0);
+
+    // Lock tones: a target, an armed store with rounds left.
+    const WeaponLoad* load = owner_ ? owner_->GetWeaponLoad() : nullptr;
+    const int station = load ? load->Selected() : -1;
+    const ObjectProperty* store = load ? load->StoreWeaponProperty(station) : nullptr;
+    const bool ready = armingState_ == 2 && currentTarget_.Get() && load && load->Count(station) > 0;
+    SetSlot(kLockToneSlot, ready && store && WeaponProperty(*store).LockTone() ? kLockToneKey : 0);
+    SetSlot(kSecondLockSlot, ready && g_Avionics && g_Avionics->LockFlag() ? kSecondLockKey : 0);
 }

@@ -48,6 +48,8 @@ public:
     // not reached its end).
     virtual bool Playing(int key) { return (void)key, false; }
     virtual void SetPitch(int key, int pitch) { (void)key, (void)pitch; }
+    // 0 silent, 1 full.
+    virtual void SetVolume(int key, float volume) { (void)key, (void)volume; }
 };
 
 // Never null.

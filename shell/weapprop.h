@@ -46,6 +46,7 @@ public:
     static constexpr int kSeekerHalfAngle = 20; // float, degrees in the file
     static constexpr int kProfileFlight = 24;   // byte: flies the terrain-hugging profile
     static constexpr int kMinimumTurn = 25;     // byte: every steering step turns at least 3 degrees
+    static constexpr int kLockTone = 26;        // byte: the seeker sounds its lock tone in the cockpit
     static constexpr int kFlightBlockSize = 28;
     // The record offset of the block for a record of the kind; -1 for none.
     static constexpr int FlightBlock(int kind) {
@@ -109,6 +110,7 @@ public:
     float SeekerHalfAngle() const { return Flight<float>(kSeekerHalfAngle) * 0.017453293f; }
     bool ProfileFlight() const { return Flight<uint8_t>(kProfileFlight) != 0; }
     bool MinimumTurn() const { return Flight<uint8_t>(kMinimumTurn) != 0; }
+    bool LockTone() const { return Flight<uint8_t>(kLockTone) != 0; }
     uint8_t DamageShift(bool hardTarget) const { return Read<uint8_t>(hardTarget ? kHardShift : kSoftShift); }
     uint8_t Guidance() const { return Read<uint8_t>(kGuidance); }
     float Drag() const { return Stores<uint16_t>(kDrag); }

@@ -18,6 +18,8 @@
 #include "platform/inputscript.h"
 #include "tests/control/aitest.h"
 #include "tests/control/playertest.h"
+#include "tests/world/worldtest.h"
+#include "control/plsound.h"
 #include "tests/support/testsupport.h"
 #include "tests/world/combattest.h"
 #include "world/aircraft.h"
@@ -1397,6 +1399,8 @@ protected:
             r.SetClass(WOFlags::kWeapon, subcategory, 0, false);
             r.Set(WeaponProperty::kPrimaryMasks, mask);
             if (second) r.Set(WeaponProperty::kSecondaryMasks, mask);
+            // The missile's seeker sounds its lock tone.
+            if (kind == 10) r.Set(WeaponProperty::FlightBlock(kind) + WeaponProperty::kLockTone, uint8_t{1});
         };
         weapon(kAirMissile, 10, 2, EngageMask{WOFlags::kAircraft, 0xFF, 7, 0}, false);
         weapon(kGroundBomb, 11, 1, EngageMask{WOFlags::kGroundForce | WOFlags::kPassive | WOFlags::kNaval, 0xFF, 7, 0},
@@ -1514,4 +1518,170 @@ TEST_F(WeaponKeys, DesignatingAPointMakesAMarkerTheTarget) {
     EXPECT_EQ(marker, manager->TargetPoint());
     EXPECT_EQ(player->TargetAt(0), marker);
     EXPECT_EQ(player->HUDMode(), 2) << "a bomb's mode";
+}
+
+namespace {
+
+// The approach station's carrier, as the cockpit's stations know it.
+class ShipStations : public AvionicsStations {
+public:
+    ATC* ById(int) override { return nullptr; }
+    ATC* Nearest(int) override { return nullptr; }
+    bool RequestApproach(ATC*) override { return false; }
+    void Geometry(ATC*, WOPosition[3], float&, float&) override {}
+    void Deviations(ATC*, const WOPosition&, float&, float&) override {}
+    WorldObject* Carrier(ATC*) override { return ship; }
+    WorldObject* ship = nullptr;
+};
+
+}  // namespace
+
+// With the automatic landing engaged the autopilot learns where the landing
+// ship is, how far and which way it steams; without a ship nothing changes.
+TEST_F(PlayerTest, TheAutomaticLandingFollowsTheLandingShip) {
+    deck.over = false;
+    PlayerControl* player = Make(0, 0, 300, 70, true);
+    ASSERT_NE(player, nullptr);
+    player->PreStartInitialize();
+    player->Model()->ResetFuel(8000);
+    Frame(player);
+    player->SetGear(true, true);
+    player->SetFlapsPos(1);
+    Avionics avionics;
+    ShipStations stations;
+    avionics.SetStations(&stations);
+    g_Avionics = &avionics;
+    avionics.approachActive = true;
+    avionics.approachStation = &deck;
+    player->SetAutopilot(32);
+    ASSERT_TRUE(player->ControllerModes() & 32);
+    player->UpdateApproachInputs();
+    EXPECT_EQ(player->AutopilotInput().ShipPosition(), WOPosition()) << "no ship yet";
+
+    WorldObject* ship = wotest::World::Make(wotest::kWreck, false, 1);
+    ASSERT_NE(ship, nullptr);
+    ship->Position() = WOPosition{Fint(300.0f), Fint(4000.0f), Fint(0.0f)};
+    Mat3x3 west;
+    west.PreRotateZ(3.14159265);
+    ship->SetOrientation(west);
+    stations.ship = ship;
+    player->UpdateApproachInputs();
+    EXPECT_EQ(player->AutopilotInput().ShipPosition(), ship->Position());
+    EXPECT_NEAR(player->AutopilotInput().DME(), WOPositionDistance(ship->Position(), owner->Position()), 0.01f);
+    EXPECT_NEAR(player->AutopilotInput().ShipHeading(), 180.0f, 0.01f);
+    g_Avionics = nullptr;
+}
+
+// The lock tones: with an armed store that has rounds left and a target, the
+// seeker's tone when its record asks for it, the second tone while the
+// avionics give the shoot cue; neither without a target.
+TEST_F(WeaponKeys, LockTonesSoundWithAnArmedStoreAndATarget) {
+    PlayerControl* player = Armed();
+    ASSERT_NE(player, nullptr);
+    if (!player->MasterArm()) player->SetMasterArm(0);
+    player->WeaponNext(0);
+    ASSERT_EQ(Load().Selected(), 7);
+    Frame(player);
+    ASSERT_EQ(player->ArmingState(), 2);
+    Avionics avionics;
+    g_Avionics = &avionics;
+    player->UpdateSounds();
+    EXPECT_EQ(player->SlotKey(PlayerControl::kLockToneSlot), 0) << "no target";
+    player->DesignateTarget(Other(kBandit, 2, false));
+    ASSERT_NE(player->CurrentTarget(), nullptr);
+    player->UpdateSounds();
+    EXPECT_EQ(player->SlotKey(PlayerControl::kLockToneSlot), PlayerControl::kLockToneKey);
+    EXPECT_EQ(player->SlotKey(PlayerControl::kSecondLockSlot), 0);
+    avionics.shootCue = true;
+    player->UpdateSounds();
+    EXPECT_EQ(player->SlotKey(PlayerControl::kSecondLockSlot), PlayerControl::kSecondLockKey);
+    // The bombs have no seeker tone, and the switch lets the target go.
+    player->WeaponModeToggle(0);
+    player->UpdateSounds();
+    EXPECT_EQ(player->SlotKey(PlayerControl::kLockToneSlot), 0);
+    EXPECT_EQ(player->SlotKey(PlayerControl::kSecondLockSlot), 0);
+    g_Avionics = nullptr;
+}
+
+namespace {
+
+// Lists the given flights to every air pass and sees them all.
+class SeesFlights : public SensorModel {
+public:
+    int DetectGroup(const Sensor&, WOGroup*) override { return 5; }
+    void AirborneFlightsInRange(const Sensor&, int32_t, BlockList<WOGroup*>& out) override {
+        for (WOGroup* g : flights) out.Append(g);
+    }
+    std::vector<WOGroup*> flights;
+};
+
+// Records the one-shots played.
+class OneShots : public playersound::Device {
+public:
+    void Play(int key, bool) override { played.push_back(key); }
+    std::vector<int> played;
+};
+
+}  // namespace
+
+// Automatic target preparation ranks the enemies the radar sees, the nearer
+// and the more ahead first, up to the flight's members and the station's
+// rounds; the centre select takes the one most on the nose.
+TEST_F(WeaponKeys, AutoShootRanksTheSeenEnemiesAndCentreSelectTakesTheOneOnTheNose) {
+    PlayerControl* player = Armed();
+    ASSERT_NE(player, nullptr);
+    player->WeaponNext(0);
+    ASSERT_EQ(Load().Selected(), 7);
+    SeesFlights sees;
+    SetSensorModel(&sees);
+    worldtest::TestFlight bandits(WOGroup::kFlight, 2, 5);
+    // The aircraft heads north (+x): far ahead, near ahead, near to the side.
+    const float at[3][2] = {{20000.0f, 0.0f}, {4000.0f, 0.0f}, {300.0f, 4000.0f}};
+    for (const auto& p : at) {
+        WorldObject* b = Other(kBandit, 2, false);
+        b->Position() = WOPosition{Fint(p[0]), Fint(p[1]), Fint(2000.0f)};
+        bandits.AddMember(b);
+    }
+    sees.flights = {&bandits};
+    player->RadarScan();
+    ASSERT_EQ(player->ContactCount(), 3);
+
+    player->PrepAutoShoot(0);
+    // One member and two missiles: three places.
+    ASSERT_EQ(player->TargetListCount(), 3);
+    EXPECT_EQ(player->TargetAt(0), bandits.Member(1));
+    EXPECT_EQ(player->CurrentTarget(), bandits.Member(1));
+    EXPECT_EQ(player->TargetIndex(), 0);
+    EXPECT_EQ(player->TargetPosition(), 1);
+    const float near = PlayerControl::AutoShootScore(
+        WOPositionDistance(owner->Position(), bandits.Member(2)->Position()), player->AspectScore(bandits.Member(2)));
+    const float far = PlayerControl::AutoShootScore(
+        WOPositionDistance(owner->Position(), bandits.Member(0)->Position()), player->AspectScore(bandits.Member(0)));
+    EXPECT_EQ(player->TargetAt(1), near > far ? bandits.Member(2) : bandits.Member(0));
+
+    player->HUDCenterSelect(0);
+    const WorldObject* centre = player->CurrentTarget();
+    EXPECT_TRUE(centre == bandits.Member(0) || centre == bandits.Member(1)) << "one straight ahead";
+    EXPECT_NE(centre, bandits.Member(2));
+
+    while (bandits.Count()) bandits.RemoveMember(bandits.Member(0));
+    SetSensorModel(nullptr);
+}
+
+TEST_F(WeaponKeys, TheIdentityCheckSoundsOnlyForAFriendlyTarget) {
+    PlayerControl* player = Armed();
+    ASSERT_NE(player, nullptr);
+    OneShots sounds;
+    playersound::SetDevice(&sounds);
+    player->IFFCheckTarget(0);
+    WorldObject* list[] = {Other(kBunker, 2, true)};
+    player->SetTargetList(list, 1);
+    player->IFFCheckTarget(0);
+    EXPECT_TRUE(sounds.played.empty()) << "no target, then an enemy ground force";
+    WorldObject* friendly = Other(kMarker, 1, true);
+    WorldObject* own[] = {friendly};
+    player->SetTargetList(own, 1);
+    player->IFFCheckTarget(0);
+    EXPECT_EQ(sounds.played, std::vector<int>{PlayerControl::kFriendlyTone});
+    playersound::SetDevice(nullptr);
 }
