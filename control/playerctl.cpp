@@ -291,6 +291,11 @@ int PlayerControl::ResetMotion(int arg) {
 
 void PlayerControl::Detach() {
     ClearTargets();
+    // The radar's picture holds the objects too: they go with the world.
+    contacts_.clear();
+    airContacts_.clear();
+    hostileGroups_.clear();
+    otherGroups_.clear();
     lastWeapon_.Clear();
     currentTarget_.Clear();
     // The radar's picture holds its objects too: a detached controller lets them go.
