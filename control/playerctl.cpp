@@ -298,11 +298,6 @@ void PlayerControl::Detach() {
     otherGroups_.clear();
     lastWeapon_.Clear();
     currentTarget_.Clear();
-    // The radar's picture holds its objects too: a detached controller lets them go.
-    contacts_.clear();
-    airContacts_.clear();
-    hostileGroups_.clear();
-    otherGroups_.clear();
 }
 
 bool PlayerControl::Destroyed(WorldObject* killer, WorldObject* weapon) {
