@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cockpit/mfdbase.h"
+#include "cockpit/pitblit.h"
 #include "control/playerctl.h"
 #include "outside/graphics/buffer.h"
 #include "outside/graphics/font.h"
@@ -33,13 +34,7 @@ void HUDCtrlInstrument::Activate(InstrumentPlacement& placement) {
 }
 
 void HUDCtrlInstrument::Clear(InstrumentPlacement&) {
-    if (buffer_->BytesPerPixel() == 1) {
-        buffer_->Clear(1);
-        return;
-    }
-    if (Buffer::lastPrimary) buffer_->SetPalette(Buffer::lastPrimary->GetPalette());
-    const Palette* palette = buffer_->GetPalette();
-    buffer_->Clear(palette ? palette->ColorData(buffer_->Format())[1] : 0u);
+    pitblit::ClearToBackground(*buffer_);
 }
 
 void HUDCtrlInstrument::SetFrequency(float megahertz) {

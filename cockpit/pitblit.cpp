@@ -29,4 +29,14 @@ void Placement(PitRenderer* owner, const InstrumentPlacement& placement, Buffer&
     buffer.Finish();
 }
 
+void ClearToBackground(Buffer& buffer) {
+    if (buffer.BytesPerPixel() == 1) {
+        buffer.Clear(1);
+        return;
+    }
+    if (Buffer::lastPrimary) buffer.SetPalette(Buffer::lastPrimary->GetPalette());
+    const Palette* palette = buffer.GetPalette();
+    buffer.Clear(palette ? palette->ColorData(buffer.Format())[1] : 0u);
+}
+
 }  // namespace pitblit

@@ -13,4 +13,8 @@ namespace pitblit {
 // rectangle takes the quad's bounds.
 void Placement(PitRenderer* owner, const InstrumentPlacement& placement, Buffer& buffer, int w, int h);
 
+// Clears the buffer to colour index 1; a 16-bit buffer takes the screen's
+// palette first so the index means the colour it shows.
+void ClearToBackground(Buffer& buffer);
+
 }  // namespace pitblit

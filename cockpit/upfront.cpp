@@ -302,13 +302,7 @@ void UpFrontCtrlInstrument::Deactivate(InstrumentPlacement&) {
 }
 
 void UpFrontCtrlInstrument::Clear(InstrumentPlacement&) {
-    if (buffer_->BytesPerPixel() == 1) {
-        buffer_->Clear(1);
-        return;
-    }
-    if (Buffer::lastPrimary) buffer_->SetPalette(Buffer::lastPrimary->GetPalette());
-    const Palette* palette = buffer_->GetPalette();
-    buffer_->Clear(palette ? palette->ColorData(buffer_->Format())[1] : 0u);
+    pitblit::ClearToBackground(*buffer_);
 }
 
 void UpFrontCtrlInstrument::Draw(InstrumentPlacement&) {

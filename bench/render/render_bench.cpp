@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/render/baselines.h"
 #include "campaign/theatdesc.h"
 #include "outside/graphics/palette.h"
 #include "platform/clock.h"
@@ -280,35 +281,11 @@ void BM_SoftwareTerrainAndModelsFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SoftwareTerrainAndModelsFrame)->Unit(benchmark::kMillisecond);
 
-void BM_Memcpy(benchmark::State& state) {
-    std::vector<uint8_t> from(kPixels, 3), to(kPixels);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), to.size());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kPixels);
-}
+void BM_Memcpy(benchmark::State& state) { renderbench::FrameCopy(state, kPixels); }
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 
-// The plain loop of bench/raster: u and v stepped along each row, one
-// texel fetch, one store (8-bit here, as the flight's frame).
-void BM_ScalarTexturedSpan(benchmark::State& state) {
-    std::vector<uint8_t> texels(256 * 256), pixels(kPixels);
-    for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 13);
-    for (auto _ : state) {
-        for (int y = 0; y < kHeight; ++y) {
-            uint8_t* out = pixels.data() + size_t(y) * kWidth;
-            uint32_t u = 0, v = uint32_t(y) << 14;
-            for (int x = 0; x < kWidth; ++x) {
-                out[x] = texels[((v >> 16) & 255) << 8 | ((u >> 16) & 255)];
-                u += 0x4000;
-                v += 0x100;
-            }
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kPixels);
-}
+// The rasterizer benchmark's plain loop over the same frame.
+void BM_ScalarTexturedSpan(benchmark::State& state) { renderbench::ScalarTexturedSpan(state, kWidth, kHeight); }
 BENCHMARK(BM_ScalarTexturedSpan)->Unit(benchmark::kMillisecond);
 
 }  // namespace
