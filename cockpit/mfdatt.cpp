@@ -202,7 +202,7 @@ void AttitudePage::DrawPitchLadder(const DrawingSurface& s) {
             if (font && std::abs(n) % 10 == 0 && display) {
                 const int cw = font->charWidth, ch = font->charHeight;
                 if (cw < x && x < display->width - cw && ch < y && y < display->height - ch) {
-                    char text[8];
+                    char text[12];
                     std::snprintf(text, sizeof text, "%d", std::abs(n));
                     s.primitives->Text(s, text, font, x - cw, y, ink);
                 }

@@ -287,7 +287,7 @@ void RwsPage::DrawLegends(const DrawingSurface& s) {
     s.primitives->Circle(s, hx + n * fw, y + 1, 1, ink);
     if (g_Avionics) {
         char name[20] = {};
-        std::strncpy(name, g_Avionics->weaponDisplayName, 19);
+        std::memcpy(name, g_Avionics->weaponDisplayName, strnlen(g_Avionics->weaponDisplayName, sizeof name - 1));
         put(mfd::Trunc(float(left) + 0.6f * sw), y, name);
     }
     RangeLegend(text);

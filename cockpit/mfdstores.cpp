@@ -19,8 +19,9 @@ namespace {
 
 
 void CopyName(char (&to)[10], const char* from) {
-    std::strncpy(to, from ? from : "", 9);
-    to[9] = 0;
+    const size_t n = from ? strnlen(from, sizeof to - 1) : 0;
+    if (n) std::memcpy(to, from, n);
+    to[n] = 0;
 }
 
 // Every loaded round's station gets its store's short name.

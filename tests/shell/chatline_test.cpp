@@ -385,7 +385,9 @@ TEST_F(Commands, WithoutTheDebugSwitchOrInANetworkGameEveryLineIsAMessage) {
         for (const std::string& line : lines) {
             simulator.SetState(Simulator::kRunning);
             TypeLine(line);
-            if (!network || line.size() != 4) EXPECT_EQ(simulator.State(), Simulator::kRunning) << line;
+            if (!network || line.size() != 4) {
+                EXPECT_EQ(simulator.State(), Simulator::kRunning) << line;
+            }
         }
         EXPECT_EQ(Texts().size(), lines.size());
     }
