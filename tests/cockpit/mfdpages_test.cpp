@@ -270,7 +270,9 @@ TEST_F(PagesTest, TheTacticalPageDrawsItsRingsHeadingAndRoute) {
     int x0, y0, x1, y1;
     page.WorldToDisplay(0, 20 * 1852.0f, 3000, 0, x0, y0, false);
     page.WorldToDisplay(10 * 1852.0f, 30 * 1852.0f, 3000, 0, x1, y1, false);
-    if (y0 > Record().top && y0 < Record().bottom) EXPECT_EQ(Pixel(x0, y0), Ink(5));
+    if (y0 > Record().top && y0 < Record().bottom) {
+        EXPECT_EQ(Pixel(x0, y0), Ink(5));
+    }
     // The heading box's outline.
     EXPECT_EQ(Pixel(Record().centreX - 2 * cw, Record().top), Ink(11));
 }
@@ -561,7 +563,7 @@ TEST_F(PagesTest, TheEngineTableRows) {
 TEST_F(PagesTest, StoresStationsAndTheGun) {
     mfd::g_stationStores = [](char (&names)[11][10]) {
         std::snprintf(names[0], 10, "%s", "AIM9");
-        std::snprintf(names[8], 10, "%s", "MK82LONGNAME");
+        std::snprintf(names[8], 10, "%.9s", "MK82LONGNAME");
     };
     avionics.selectedStore = 1;
     Show(10);

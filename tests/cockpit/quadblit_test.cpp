@@ -81,7 +81,9 @@ TEST(QuadBlit, AnUnturnedQuadIsCopiedTexelForPixel) {
             ASSERT_TRUE(QuadBlitFilled(surface(filled), corners, 4, texture.data(), 128 * bytes, c.source, false));
             for (size_t i = 0; i < copied.size(); ++i)
                 ASSERT_EQ(copied[i], want[i]) << "pixel " << i / size_t(bytes) % 100 << "," << i / size_t(bytes) / 100;
-            if (bytes == 1 && c.fillersExact) EXPECT_EQ(copied, filled);
+            if (bytes == 1 && c.fillersExact) {
+                EXPECT_EQ(copied, filled);
+            }
         }
     }
 }

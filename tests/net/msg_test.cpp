@@ -44,11 +44,14 @@ TEST(NetMessage, EveryFormRoundTripsAndNothingElseFits) {
         EXPECT_EQ(got.Sender().Word(), sender.Word());
         EXPECT_EQ(got.Time(), 0xA0B0C0D0u);
         ASSERT_EQ(got.Length(), form.length);
-        if (form.length) EXPECT_EQ(std::memcmp(got.Payload(), payload.data(), form.length), 0);
+        if (form.length) {
+            EXPECT_EQ(std::memcmp(got.Payload(), payload.data(), form.length), 0);
+        }
         EXPECT_TRUE(netwire::FormFits(form.type, form.length)) << form.type;
         for (int off : {-1, 1})
-            if (!IsForm(form.type, form.length + off))
+            if (!IsForm(form.type, form.length + off)) {
                 EXPECT_FALSE(netwire::FormFits(form.type, form.length + off)) << form.type << " " << form.length + off;
+            }
     }
     for (int type : {0, 10, 25, 255}) EXPECT_FALSE(netwire::FormFits(type, 0)) << type;
 }

@@ -309,9 +309,10 @@ TEST_F(Session, EightPlayersRegisterTheirAircraft) {
         EXPECT_EQ(remotes, 7) << i;
         EXPECT_TRUE(c.connection.AllSynced());
         for (size_t j = 0; j < all.size(); ++j)
-            if (j != i)
+            if (j != i) {
                 EXPECT_EQ(c.connection.GetPlayerSlotObject(Id(*all[j])).Word(),
                           Member(30 + static_cast<int>(j), 0).Word());
+            }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "theatre/gndgroup.h"
@@ -10,9 +11,9 @@
 namespace {
 
 std::vector<uint8_t> GridFile(const std::vector<uint8_t>& data, int32_t length) {
-    std::vector<uint8_t> out(4);
+    std::vector<uint8_t> out(4 + data.size());
     std::memcpy(out.data(), &length, 4);
-    out.insert(out.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), out.begin() + 4);
     return out;
 }
 
@@ -93,7 +94,9 @@ TEST(GroundPlacement, LegionsStandOnFreeCellsOfTheirNode) {
             EXPECT_LT(x, box.maxX);
             EXPECT_GE(y, box.minY);
             EXPECT_LT(y, box.maxY);
-            if (node->Id() == 0) EXPECT_GE(x, 2000);
+            if (node->Id() == 0) {
+                EXPECT_GE(x, 2000);
+            }
             EXPECT_EQ(group->Mission(), 3);
             EXPECT_EQ(group->RadarUse(), 2);
         }
@@ -101,8 +104,12 @@ TEST(GroundPlacement, LegionsStandOnFreeCellsOfTheirNode) {
     for (int side = 1; side <= 2; ++side)
         for (PlacedGroup* group : placed.groups[side])
             if (group->Node()->Id() == 4) {
-                if (side == 1) EXPECT_LE(group->Position().x.Units(), 6000 + 30);
-                if (side == 2) EXPECT_GE(group->Position().x.Units(), 6000 - 30);
+                if (side == 1) {
+                    EXPECT_LE(group->Position().x.Units(), 6000 + 30);
+                }
+                if (side == 2) {
+                    EXPECT_GE(group->Position().x.Units(), 6000 - 30);
+                }
             }
 }
 

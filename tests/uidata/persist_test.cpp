@@ -201,7 +201,9 @@ TEST(UIDataFiles, TablesTakeAtMost400AndNoSideBeyond7) {
     debriefing.LoadFromFieldbook(file.in);
     EXPECT_EQ(debriefing.Losses(3, 399), 3);
     for (int side = 0; side < 8; ++side)
-        if (side != 3) EXPECT_EQ(debriefing.Losses(uint8_t(side), 0), 0) << side;
+        if (side != 3) {
+            EXPECT_EQ(debriefing.Losses(uint8_t(side), 0), 0) << side;
+        }
     EXPECT_EQ(debriefing.PlayerFlightKills(1), 6);
     EXPECT_EQ(debriefing.PlayerFlightKills(2), 0);
     EXPECT_TRUE(log.Has("tag 20 (Losses) in debriefing.tag names side 9")) << log.All();

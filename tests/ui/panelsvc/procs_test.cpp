@@ -142,8 +142,10 @@ TEST_F(ProcsTest, ListRowsWithTheirDataWords) {
         EXPECT_EQ(UIFindMatchingIndex(Item(id), 33), 2);
         EXPECT_EQ(Send(id, UM_GETVALUE), -1);
         char text[16] = {};
-        if (id == 4) EXPECT_EQ(Send(id, UM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text)), 0);  // none chosen
-        Send(id, UM_SETVALUE, 0, 1);
+        if (id == 4) {
+            EXPECT_EQ(Send(id, UM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text)), 0);  // none chosen
+                Send(id, UM_SETVALUE, 0, 1);
+        }
         EXPECT_EQ(Send(id, UM_GETVALUE), 1);
         EXPECT_EQ(Send(id, UM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text)), reinterpret_cast<LPARAM>(text));
         EXPECT_STREQ(text, "Beta");
