@@ -39,7 +39,9 @@ void Copy(char (&out)[N], const char* text, size_t limit = N - 1) {
 bool IntervalTimer::Tick() { return Tick(GameClock::GameSeconds()); }
 
 bool IntervalTimer::Tick(float now) {
-    accumulated_ += now - last_;
+    // Game time that steps back (a new flight's clock) adds nothing: a
+    // negative sum would hold the timer for as long as the step.
+    accumulated_ += std::max(0.0f, now - last_);
     last_ = now;
     if (accumulated_ > interval_) {
         accumulated_ = 0.0f;

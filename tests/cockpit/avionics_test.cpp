@@ -32,6 +32,15 @@ TEST(IntervalTimer, FiresOnTheThirdTickAndAgainOnTheSixth) {
     EXPECT_EQ(fired, (std::vector<int>{3, 6}));
 }
 
+TEST(IntervalTimer, GameTimeSteppingBackAddsNothing) {
+    IntervalTimer timer(0.25f);
+    EXPECT_TRUE(timer.Tick(99.9f));  // the first call counts from 0
+    EXPECT_FALSE(timer.Tick(100.0f));
+    // A new flight's clock starts again at 0: the timer goes on from there.
+    EXPECT_FALSE(timer.Tick(0.0f));
+    EXPECT_TRUE(timer.Tick(0.2f));
+}
+
 TEST(Avionics, ReadOutTextsOfRangeSpeedAndWeapons) {
     Avionics a;
     AvionicsObject target;
