@@ -144,8 +144,8 @@ TEST_F(ProcsTest, ListRowsWithTheirDataWords) {
         char text[16] = {};
         if (id == 4) {
             EXPECT_EQ(Send(id, UM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text)), 0);  // none chosen
-                Send(id, UM_SETVALUE, 0, 1);
         }
+        Send(id, UM_SETVALUE, 0, 1);
         EXPECT_EQ(Send(id, UM_GETVALUE), 1);
         EXPECT_EQ(Send(id, UM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text)), reinterpret_cast<LPARAM>(text));
         EXPECT_STREQ(text, "Beta");
