@@ -1350,14 +1350,8 @@ TEST_F(PlayerTest, SettingTheFlightStateThroughTheSeamSetsTheFlights) {
 // avionics' first reference (approach point 2) and their deviations, small
 // ones softened; none without an approach.
 TEST_F(PlayerTest, TheCarrierApproachErrorsComeFromTheAvionics) {
-    deck.over = false;
-    PlayerControl* player = Make(0, 0, 300, 70, true);
+    PlayerControl* player = MakeOnApproach();
     ASSERT_NE(player, nullptr);
-    player->PreStartInitialize();
-    player->Model()->ResetFuel(8000);
-    Frame(player);
-    player->SetGear(true, true);
-    player->SetFlapsPos(1);
     Avionics avionics;
     g_Avionics = &avionics;
     avionics.approachActive = true;
@@ -1539,14 +1533,8 @@ public:
 // With the automatic landing engaged the autopilot learns where the landing
 // ship is, how far and which way it steams; without a ship nothing changes.
 TEST_F(PlayerTest, TheAutomaticLandingFollowsTheLandingShip) {
-    deck.over = false;
-    PlayerControl* player = Make(0, 0, 300, 70, true);
+    PlayerControl* player = MakeOnApproach();
     ASSERT_NE(player, nullptr);
-    player->PreStartInitialize();
-    player->Model()->ResetFuel(8000);
-    Frame(player);
-    player->SetGear(true, true);
-    player->SetFlapsPos(1);
     Avionics avionics;
     ShipStations stations;
     avionics.SetStations(&stations);

@@ -74,4 +74,16 @@ void PlayerTest::Frame(PlayerControl* player, int ms) {
     player->Think();
 }
 
+PlayerControl* PlayerTest::MakeOnApproach() {
+    deck.over = false;
+    PlayerControl* player = Make(0, 0, 300, 70, true);
+    if (!player) return nullptr;
+    player->PreStartInitialize();
+    player->Model()->ResetFuel(8000);
+    Frame(player);
+    player->SetGear(true, true);
+    player->SetFlapsPos(1);
+    return player;
+}
+
 }  // namespace playertest

@@ -106,6 +106,9 @@ protected:
     PlayerControl* Make(float x, float y, float z, float speed, bool airborne);
     // Moves the clock by ms and runs one Move and Think.
     void Frame(PlayerControl* player, int ms = 50);
+    // The player 300 units up at 70 m/s, off the deck, fuelled, gear and
+    // flaps down: the start of a carrier approach. Null if it was not made.
+    PlayerControl* MakeOnApproach();
     // Flies the frames given on the deck of a ship that keeps turning slowly
     // as it steams ahead; returns how far the aircraft moved in deck coordinates.
     float DriftOnATurningDeck(PlayerControl* player, int frames, int ms);
