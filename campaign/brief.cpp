@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "campaign/manager.h"
 #include "outside/corekit/corekit.h"
+#include "outside/fieldbook/fieldbook.h"
 #include "theatre/ato.h"
+#include "theatre/persist.h"
 #include "world/waypoint.h"
 
 namespace {
@@ -31,7 +34,86 @@ int Band(const int (&bounds)[N], int value) {
 
 bool IsRoutePoint(int type) { return type == 1 || type == 2; }
 
+void InitBriefingScope();
+TagScope g_briefingScope("Briefing", InitBriefingScope, 1);
+void InitBriefingScope() {
+    DefineScope(g_briefingScope, nullptr,
+                {{8, "Player Mission"}, {9, "Player Aircraft"}, {10, "Prev Airbase Id"}, {11, "Edited Main Element"}});
+}
+
+constexpr uint8_t kNoAircraft = 255;  // the aircraft index -1 as its byte
+
 }  // namespace
+
+TagScope& Briefing::Scope() { return g_briefingScope; }
+
+void Briefing::SaveWithinScope(Fieldbook& file) const {
+    file.OpenScope(g_briefingScope);
+    file.PutTag(8);
+    file.PutInt16(static_cast<int16_t>(mission_));
+    file.PutTag(9);
+    file.PutByte(aircraft_ < 0 ? kNoAircraft : static_cast<uint8_t>(aircraft_));
+    file.PutTag(10);
+    file.PutInt32(previousBase_);
+    if (saved_) {
+        file.PutTag(11);
+        saved_->SaveByType(file);
+    }
+    file.CloseScope();
+}
+
+bool Briefing::LoadAndReselect(Fieldbook& file) {
+    // The loaded briefing replaces the one there was.
+    delete saved_;
+    saved_ = nullptr;
+    selected_ = nullptr;
+    reselect_ = false;
+    if (!file.LoadWithinScope(g_briefingScope, this, LoadTag)) {
+        debug("ERROR: %s: no briefing record here; the briefing stays empty\n", file.FileName());
+        return false;
+    }
+    if (saved_) {
+        reselect_ = true;
+        SelectPlayerMission(mission_, aircraft_);
+    }
+    return true;
+}
+
+void Briefing::LoadTag(void* object, Fieldbook& file, Tag& tag) {
+    auto& self = *static_cast<Briefing*>(object);
+    const uint64_t errors = file.ReadErrors();
+    switch (tag.Number()) {
+        case 8: {
+            const int mission = file.GetInt16();
+            if (file.ReadErrors() == errors) self.mission_ = mission;
+            break;
+        }
+        case 9: {
+            const uint8_t aircraft = file.GetByte();
+            if (file.ReadErrors() == errors) self.aircraft_ = aircraft == kNoAircraft ? -1 : aircraft;
+            break;
+        }
+        case 10: {
+            const int32_t base = file.GetInt32();
+            if (file.ReadErrors() == errors) self.previousBase_ = base;
+            break;
+        }
+        case 11: {
+            CampaignGroup* group = CampaignGroup::LoadByType(file);
+            auto* mission = dynamic_cast<AirTaskingOrderElement*>(group);
+            if (!mission) {
+                debug("ERROR: %s: the briefing's saved mission is no flight; it is skipped\n", file.FileName());
+                delete group;
+                break;
+            }
+            delete self.saved_;  // a second copy replaces the first
+            self.saved_ = mission;
+            if (self.side_) self.side_->AdoptSavedMission(*mission);
+            break;
+        }
+        default: file.UnhandledTag(tag, "Briefing doesn't understand"); break;
+    }
+}
 
 Briefing::~Briefing() { delete saved_; }
 
@@ -44,15 +126,30 @@ int Briefing::SelectPlayerMission(int mission, int aircraft) {
     aircraft_ = aircraft;
     if (!side_) return 0;
     const std::vector<AirTaskingOrderElement*> missions = side_->PlayerMissions();
+    // A loaded briefing is input: a squadron without its missions is an
+    // error there, not the end of the program.
+    if (missions.empty() && reselect_) {
+        debug("ERROR: the loaded briefing's mission %d: the player squadron has no missions; none is selected\n",
+              mission);
+        reselect_ = false;
+        return 0;
+    }
     if (missions.empty()) debugFatal("FATAL ERROR: Player Squadron has no missions to carry out!\n");
     if (mission < 0 || mission >= int(missions.size())) {
         debug("ERROR: player mission %d is not one of the squadron's %d; none is selected\n", mission,
               int(missions.size()));
+        reselect_ = false;
         return 0;
     }
     // The request's player arrangement (separate squadrons, flights or
     // sides) comes with the side managers.
     selected_ = missions[size_t(mission)];
+    if (reselect_) {
+        // A loaded briefing: the flight was prepared before the save.
+        reselect_ = false;
+        SetMissionBriefingData(mission);
+        return 0;
+    }
     AirTaskingOrderElement* saved = side_->PreparePlayerFlight(mission, aircraft);
     if (saved != saved_) delete saved_;
     saved_ = saved;
@@ -70,14 +167,22 @@ int Briefing::CancelPlayerMission() {
     return 0;
 }
 
-int Briefing::SetMissionBriefingData(int) { return 0; }
+int Briefing::SetMissionBriefingData(int mission) {
+    if (side_) side_->FillMissionBriefingData(mission);
+    return 0;
+}
 
-int Briefing::SetMissionPlanningData() { return 0; }
+int Briefing::SetMissionPlanningData() {
+    if (manager_) manager_->FillMissionPlanningData();
+    return 0;
+}
 
 int Briefing::Takeoff() {
     // The edited mission flies; the copy of it as planned is done with.
     delete saved_;
     saved_ = nullptr;
+    if (side_) previousBase_ = side_->PlayerSquadronBaseId();
+    debug("Takeoff!!\n");
     return 0;
 }
 

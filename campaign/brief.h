@@ -1,10 +1,9 @@
 // The player's mission briefing: which mission of the player squadron the
 // player flies, in which aircraft, and the edits of that mission's flight.
-// First form: the side that owns the player squadron is reached through
-// Briefing::Side; until the side managers come no side is set, nothing is
-// ever selected for real, the indexes are kept as asked, loadouts are kept
-// per aircraft as set, and everything else answers as a briefing without a
-// mission.
+// The side that owns the player squadron is reached through Briefing::Side;
+// without a side nothing is ever selected for real, the indexes are kept as
+// asked, loadouts are kept per aircraft as set, and everything else answers
+// as a briefing without a mission.
 #pragma once
 
 #include <map>
@@ -13,6 +12,10 @@
 #include "campaign/custload.h"
 
 class AirTaskingOrderElement;
+class CampaignManager;
+class Fieldbook;
+class Tag;
+class TagScope;
 class WayList;
 class WOPosition;
 
@@ -45,6 +48,12 @@ public:
         // Clips a position outside the campaign boundary to where the segment
         // from `from` meets it; false when it was inside.
         virtual bool ClipToBoundary(const WOPosition& from, WOPosition* position) = 0;
+        // A saved mission read from a record joins the player squadron.
+        virtual void AdoptSavedMission(AirTaskingOrderElement& mission) { (void)mission; }
+        // The id of the player squadron's base; -1 for none.
+        virtual int PlayerSquadronBaseId() { return -1; }
+        // The mission's briefing data for the front end.
+        virtual void FillMissionBriefingData(int mission) { (void)mission; }
     };
     Briefing() = default;
     ~Briefing();
@@ -52,6 +61,8 @@ public:
     Briefing& operator=(const Briefing&) = delete;
     // Null: no side (nothing is selected).
     void SetSide(Side* side) { side_ = side; }
+    // The campaign whose planning map the briefing asks for (null: none).
+    void SetManager(CampaignManager* manager) { manager_ = manager; }
 
     bool TransferAircraft(int from, int to, int count);
     bool MakePriorityMission(int mission);
@@ -62,6 +73,18 @@ public:
     int Takeoff();
     int MissionIndex() const { return mission_; }  // -1: none
     int AircraftIndex() const { return aircraft_; }
+    // The player squadron's base at the last take-off; -1 before one.
+    int PreviousAirBaseId() const { return previousBase_; }
+    // Set by a load: the next selection restores the loaded one.
+    bool Reselecting() const { return reselect_; }
+
+    // The "Briefing" record: the indexes, the previous base and, while a
+    // mission is selected, the saved copy of it. A load replaces them and,
+    // with a saved mission, selects the loaded mission again; false (with
+    // an ERROR) when no record is there.
+    static TagScope& Scope();
+    void SaveWithinScope(Fieldbook& file) const;
+    bool LoadAndReselect(Fieldbook& file);
 
     int Pilot(int row, int column) const;  // -1: none
     bool SetPilot(int row, int column, int pilot);
@@ -99,12 +122,16 @@ public:
     bool RemoveFromPlayerFlight(int aircraft);
 
 private:
+    static void LoadTag(void* briefing, Fieldbook& file, Tag& tag);
     void Retime();
 
     Side* side_ = nullptr;
+    CampaignManager* manager_ = nullptr;
     AirTaskingOrderElement* selected_ = nullptr;
     AirTaskingOrderElement* saved_ = nullptr;  // owned
     int mission_ = -1;
     int aircraft_ = -1;
+    int previousBase_ = -1;
+    bool reselect_ = false;
     std::map<int, CustomLoadout> loadouts_;
 };

@@ -69,8 +69,7 @@ int ListedTheatreSlots() {
 }  // namespace
 
 Campaign::Campaign()
-    : theatreMan_(std::make_unique<class TheatreMan>()), manager_(std::make_unique<CampaignManager>(0)) {
-    manager_->SetTheatreMan(theatreMan_.get());
+    : theatreMan_(std::make_unique<class TheatreMan>()), manager_(std::make_unique<CampaignManager>(0, theatreMan_.get())) {
     theatreMan_->SetPointsRatio([](int side) {
         const Campaign* campaign = Instance();
         return campaign ? campaign->SidePointsRatio(side) : 1.0f;
@@ -78,14 +77,14 @@ Campaign::Campaign()
     manager_->SetTheatreLoader([](void* campaign) { static_cast<Campaign*>(campaign)->LoadTheatre(); }, this);
     sides_ = std::make_unique<CampaignSides>(*manager_, *theatreMan_);
     manager_->SetSideRecords(sides_.get());
+    sides_->SetPlayerBriefing(&briefing_);
+    briefing_.SetManager(manager_.get());
     if (CampaignCache* cache = CampaignCache::Instance()) {
         cache->SetTheatreMan(theatreMan_.get());
         cache->SetTheatre(static_cast<class Theatre*>(theatreMan_.get()));
         cache->SetCampaignManager(manager_.get());
         cache->SetCampaignTables(manager_->Tables());
     }
-    // The carrier airfields, once: a theatre load keeps them.
-    cvfields::LoadFile(FileSettings::Find(kCarrierAirfieldFile, false), *theatreMan_);
 }
 
 Campaign::~Campaign() {
@@ -225,6 +224,7 @@ int Campaign::GenerateMission() {
     manager_->GenerateMissions();
     sides_->GenerateMissions();
     sides_->LogSummary();
+    manager_->FillBriefingData();
     debug("   - done.\n");
     return 0;
 }

@@ -245,7 +245,7 @@ public:
     // descriptions name them.
     static constexpr const char* kTheatreFile = "theatre/theatre.thr";
     static constexpr const char* kNodeGridFile = "theatre/nodegrid.bin";
-    static constexpr const char* kCarrierAirfieldFile = "theatre/cvfields.tag";
+    static constexpr const char* kCarrierAirfieldFile = CampaignManager::kDefaultsFile;
     // The single-mission overlay of a game type; null when it has none.
     static const char* OverlayFile(int generationType);
 

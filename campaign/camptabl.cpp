@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "campaign/sideplan.h"
 #include "campaign/sidetabl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
@@ -62,6 +63,7 @@ CTMan::CTMan(void* block, size_t size, int objectTypes) {
         block_ = nullptr;
         return;
     }
+    FindLoadouts(size);
     const uint8_t factor = DefenceFactor();
     for (int i = 0; i < block_->defenceRatings.count; ++i)
         for (uint8_t& rating : block_->defenceRatings.first.get()[i].ratings)
@@ -85,13 +87,35 @@ CTMan::CTMan(void* block, size_t size, int objectTypes) {
 
 CTMan::~CTMan() { FreeSideTables(); }
 
+void CTMan::FindLoadouts(size_t size) {
+    auto list = [&](const TableList<uint8_t>& l, size_t bytes, const char* what) {
+        if (Inside(block_, size, l.first.get(), l.count, bytes))
+            return std::span<const uint8_t>(l.first.get(), l.first.get() ? size_t(l.count) * bytes : 0);
+        debug("ERROR: campaign tables: the %s lie outside the block; no default loadout comes from them\n", what);
+        return std::span<const uint8_t>();
+    };
+    loadouts_.compositions = list(block_->compositions, sidetable::kCompositionBytes, "loadout compositions");
+    loadouts_.entries[0] = list(block_->entries1, sidetable::kEntryBytes, "first loadout entries");
+    loadouts_.entries[1] = list(block_->entries2, sidetable::kEntryBytes, "second loadout entries");
+}
+
 void CTMan::LoadSideTables(SideBlock red, SideBlock blue, int objectTypes, void (*release)(void*)) {
     FreeSideTables();
     releaseSide_ = release;
     const SideBlock blocks[2] = {red, blue};
     for (int i = 0; i < 2; ++i) {
         sideBlocks_[i] = blocks[i].block;
-        if (blocks[i].block) sides_[i] = std::make_unique<SideTable>(blocks[i].block, blocks[i].size, i + 1, objectTypes);
+        if (!blocks[i].block) continue;
+        sides_[i] = std::make_unique<SideTable>(blocks[i].block, blocks[i].size, i + 1, objectTypes);
+        sidetable::LoadoutSources sources;
+        if (block_) {
+            sources.compositions = loadouts_.compositions;
+            sources.entries[0] = loadouts_.entries[0];
+            sources.entries[1] = loadouts_.entries[1];
+            sources.defaultComposition = block_->defaultComposition;
+            sources.defaultWeapon = block_->defaultWeapon;
+        }
+        sides_[i]->IndexDefaultLoadouts(sources, SideTypes::Database());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/addr32.h"
@@ -222,8 +223,17 @@ private:
     bool Check(size_t size);
     static int Rating(const std::vector<const RatingRecord*>& index, int objectType, int n);
     void Index(const TableList<RatingRecord>& list, std::vector<const RatingRecord*>& index, int objectTypes);
+    void FindLoadouts(size_t size);
+
+    // The loadout records the side tables' default loadouts start from
+    // (a list outside the block: none).
+    struct Loadouts {
+        std::span<const uint8_t> compositions;
+        std::span<const uint8_t> entries[2];
+    };
 
     CampaignTablesBlock* block_ = nullptr;
+    Loadouts loadouts_;
     std::vector<const RatingRecord*> baseIndex_;
     std::vector<const RatingRecord*> defenceIndex_;
     std::vector<uint8_t> categories_[CampaignTablesBlock::kCategories];

@@ -88,15 +88,23 @@ struct CampaignManager::Staged {
     std::vector<std::unique_ptr<CarrierAirfield>> carrierAirfields;
 };
 
-CampaignManager::CampaignManager(int theatreSlots)
+CampaignManager::CampaignManager(int theatreSlots, TheatreMan* theatre)
     : seed_(static_cast<uint16_t>(std::rand())), theatreSlots_(theatreSlots > 0 ? theatreSlots : 0),
-      daylight_(kDataSetDaylight) {
+      theatre_(theatre), daylight_(kDataSetDaylight) {
     const campaigntables::Source& source = g_tables;
     size_t size = 0;
     if (source.load) tablesBlock_ = source.load(kTablesId, &size);
     if (tablesBlock_) {
         tables_ = std::make_unique<CTMan>(tablesBlock_, size, source.objectTypes);
         if (!tables_->IsValid()) ReleaseTables();  // the tables logged why
+    }
+    // The defaults stand before any campaign; without the file there are
+    // no carrier airfields.
+    if (const char* path = FileSettings::Find(kDefaultsFile, false)) {
+        Fieldbook file;
+        file.SetFileName(path);
+        if (file.OpenForRead()) LoadWithinScope(file);
+        file.Close();
     }
 }
 
@@ -671,7 +679,12 @@ void CampaignManager::LoadTag(void* self, Fieldbook& file, Tag& tag) {
             break;
         }
         case 18:
-            // The player's briefing travels in the player side's record.
+            // Never written (the briefing travels in the player side's
+            // record), but read into the player side's briefing.
+            if (!staged.committed || staged.refused || !staged.sides ||
+                !staged.sides->LoadPlayerBriefing(file, staged.manager->playerSide_))
+                debug("ERROR: %s: a briefing record with no player side to take it; it is skipped\n",
+                      file.FileName());
             break;
         case 22: {
             // Never written (they come from cvfields.tag), but a record that
@@ -710,4 +723,6 @@ void CampaignManager::Apply(Staged& staged) {
         airfield->BuildLayout();
         theatre_->AddCarrierAirfield(airfield.release());  // the theatre owns it
     }
+    // A whole campaign (not the defaults file) shows as the saved one did.
+    if (staged.ended && staged.committed) FillBriefingData();
 }

@@ -90,6 +90,9 @@ public:
     virtual void TablesLoaded(CTMan* tables) { (void)tables; }
     // Every side's turn step (at the end of a sequence).
     virtual void StepSides() {}
+    // The player's briefing record (of the player's side) at the file's
+    // position; false when the side has no briefing or the record fails.
+    virtual bool LoadPlayerBriefing(Fieldbook& file, int side) { return (void)file, (void)side, false; }
     // The side manager of side 1 or 2; null for none.
     virtual SideManager* SideAt(int side) const { return (void)side, nullptr; }
 };
@@ -101,9 +104,14 @@ public:
     static constexpr int kConfigured = 8;       // the request is the caller's
     static constexpr int kSaveVersion = 4;
 
+    // The manager's defaults, a "Campaign Manager" record read as the
+    // manager is built: the carrier airfields above all.
+    static constexpr const char* kDefaultsFile = "theatre/cvfields.tag";
+
     // theatreSlots: how many theatre-description slots there are; ids from
-    // 0 below it are theatres.
-    explicit CampaignManager(int theatreSlots);
+    // 0 below it are theatres. The theatre manager (null: none) gets the
+    // defaults file's carrier airfields.
+    explicit CampaignManager(int theatreSlots, TheatreMan* theatre = nullptr);
     ~CampaignManager();
     CampaignManager(const CampaignManager&) = delete;
     CampaignManager& operator=(const CampaignManager&) = delete;
@@ -224,6 +232,11 @@ public:
     // A carrier landing of a player-squadron pilot into the pilot's record;
     // false when the flight, aircraft, pilot or profile is not there.
     bool RecordLanding(WOID id, int grade, int wire);
+
+    // The front end's data between flights: the briefing data after a
+    // mission generation or a load, the planning map's on request.
+    void FillBriefingData();
+    void FillMissionPlanningData();
 
     // Null: a campaign without sides (their tags are skipped).
     void SetSideRecords(CampaignSideRecords* sides) { sides_ = sides; }

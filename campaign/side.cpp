@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "campaign/brief.h"
 #include "campaign/camptabl.h"
 #include "campaign/manager.h"
 #include "outside/corekit/corekit.h"
@@ -304,9 +305,10 @@ void SideManager::SaveForces(Fieldbook& file, bool playerSide) const {
         file.PutTag(17);
         file.PutUInt16(static_cast<uint16_t>(playerFlight_->Id().GroupNumber()));
     }
-    // The player's briefing travels with the player's side once the
-    // briefing keeps a record of its own.
-    (void)playerSide;
+    if (playerSide && briefing_) {
+        file.PutTag(15);
+        briefing_->SaveWithinScope(file);
+    }
     file.CloseScope();
 }
 
@@ -393,6 +395,15 @@ void SideManager::LoadTag(void* object, Fieldbook& file, Tag& tag) {
             stock[index].total = total;
             stock[index].used = used;
             stock[index].referenceTotal = reference;
+            break;
+        }
+        case 15: {
+            if (self.briefing_) {
+                self.briefing_->LoadAndReselect(file);
+            } else {
+                Briefing none;  // read past, kept by nobody
+                none.LoadAndReselect(file);
+            }
             break;
         }
         case 16: {

@@ -20,6 +20,7 @@
 #include "theatre/airbase.h"
 
 class AirTaskingOrderElement;
+class Briefing;
 class CampaignManager;
 class CTMan;
 class Fieldbook;
@@ -174,6 +175,9 @@ public:
     uint16_t PlayerAircraftType() const { return table_.playerAircraftType; }
     uint16_t PlayerSquadronAircraftType() const { return table_.playerSquadronAircraftType; }
     int TypeValue(int type) const { return table_.TypeValue(type); }
+    // The side's plan (its stock above all) and what it knows of the types.
+    const SidePlan& Plan() const { return table_; }
+    const SideTypes& Types() const { return types_; }
     int MissionCategory(int type) const;
     int MissionWave(int type) const;
 
@@ -324,7 +328,12 @@ public:
     // ---- save and load ----
     void SaveBattleGroups(Fieldbook& file) const;
     void SaveState(Fieldbook& file) const;
+    // The player side's record carries the player's briefing.
     void SaveForces(Fieldbook& file, bool playerSide) const;
+    // The player's briefing the side saves and loads when it is the
+    // player's (null: none; a loaded one is read and dropped).
+    void SetBriefing(Briefing* briefing) { briefing_ = briefing; }
+    Briefing* PlayerBriefing() const { return briefing_; }
     void BeginLoad();
     void EndLoad(SideManager* opponent);
     bool LoadWithinScope(Fieldbook& file);
@@ -392,6 +401,7 @@ private:
     MissionOrders orders_;
     const CTMan* tables_ = nullptr;
     SidePlanner* planner_;
+    Briefing* briefing_ = nullptr;
     bool planning_ = false;
     SideManager* opponent_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "campaign/sides.h"
 
+#include "campaign/brief.h"
 #include "campaign/campaign.h"
 #include "campaign/camptabl.h"
 #include "campaign/sidetabl.h"
@@ -53,6 +54,16 @@ void CampaignSides::TablesLoaded(CTMan* tables) {
 }
 
 void CampaignSides::StepSides() { Step(false); }
+
+void CampaignSides::SetPlayerBriefing(Briefing* briefing) {
+    for (auto& side : sides_) side->SetBriefing(briefing);
+}
+
+bool CampaignSides::LoadPlayerBriefing(Fieldbook& file, int side) {
+    SideManager* manager = Side(side);
+    Briefing* briefing = manager ? manager->PlayerBriefing() : nullptr;
+    return briefing && briefing->LoadAndReselect(file);
+}
 
 void CampaignSides::Step(bool skipBattleGroups) {
     for (auto& side : sides_) side->Step(manager_.Clock().Cycle(), skipBattleGroups);

@@ -32,6 +32,9 @@ public:
     void TablesLoaded(CTMan* tables) override;
     void StepSides() override;
     SideManager* SideAt(int side) const override { return Side(side); }
+    // The player's briefing, which the player's side saves and loads.
+    void SetPlayerBriefing(Briefing* briefing);
+    bool LoadPlayerBriefing(Fieldbook& file, int side) override;
     // Both sides' turn step.
     void Step(bool skipBattleGroups);
     // A generated theatre: squadrons made and based, ground forces placed,

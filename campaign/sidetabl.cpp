@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "campaign/campaign.h"
+#include "campaign/sideplan.h"
 #include "outside/corekit/corekit.h"
 #include "shell/woflags.h"
 #include "theatre/avail.h"
@@ -418,3 +419,49 @@ const ForceEntry* SideTable::PickForceEntry(const sidetable::StandardForce& forc
 }
 
 void SideTable::ChangeTheatreCleanup() { debugFatal("Side Tables shouldn't have ChangeTheatreCleanup called!\n"); }
+
+void SideTable::IndexDefaultLoadouts(const LoadoutSources& tables, const SideTypes& types) {
+    loadoutIndex_.assign(size_t(objectTypes_), DefaultLoadout{});
+    if (!block_) return;
+    auto key = [](const uint8_t* record, size_t at) {
+        uint16_t type = 0;
+        std::memcpy(&type, record + at, sizeof type);
+        return int(type);
+    };
+    auto index = [&](std::span<const uint8_t> records, size_t bytes, DefaultLoadout::Kind kind, const char* what) {
+        for (size_t at = 0; at + bytes <= records.size(); at += bytes) {
+            const uint8_t* record = records.data() + at;
+            const int type = key(record, kind == DefaultLoadout::kComposition ? 4 : 0);
+            if (type < 0 || type >= objectTypes_) {
+                debug("ERROR: side table %d: %s for object type %d, beyond the %d types; it is skipped\n", side_,
+                      what, type, objectTypes_);
+                continue;
+            }
+            loadoutIndex_[size_t(type)] = {record, kind};
+        }
+    };
+    auto own = [](const List<uint8_t>& list, size_t bytes) {
+        return std::span<const uint8_t>(list.first.get(), list.first.get() ? size_t(list.count) * bytes : 0);
+    };
+    index(tables.compositions, kCompositionBytes, DefaultLoadout::kComposition, "a loadout composition");
+    index(tables.entries[0], kEntryBytes, DefaultLoadout::kEntry, "a loadout entry");
+    index(tables.entries[1], kEntryBytes, DefaultLoadout::kEntry, "a loadout entry");
+    index(own(block_->compositions, kCompositionBytes), kCompositionBytes, DefaultLoadout::kComposition,
+          "a loadout composition");
+    index(own(block_->entries1, kEntryBytes), kEntryBytes, DefaultLoadout::kEntry, "a loadout entry");
+    const int playerType = block_->playerAircraftType, squadronType = block_->playerSquadronAircraftType;
+    const DefaultLoadout squadron = DefaultLoadoutOf(squadronType);
+    for (int type = 0; type < objectTypes_; ++type) {
+        DefaultLoadout& slot = loadoutIndex_[size_t(type)];
+        if (slot.kind != DefaultLoadout::kNone) continue;
+        const int category = types.Category(type);
+        if (category == SideTypes::kAircraftCategory) {
+            if (type == playerType && squadron.kind != DefaultLoadout::kNone)
+                slot = squadron;
+            else if (tables.defaultComposition)
+                slot = {tables.defaultComposition, DefaultLoadout::kComposition};
+        } else if ((category == 2 || category == 32) && tables.defaultWeapon) {
+            slot = {tables.defaultWeapon, DefaultLoadout::kEntry};
+        }
+    }
+}

@@ -19,6 +19,7 @@
 
 class Availability;
 class RandSeed;
+class SideTypes;
 class Theatre;
 class WOFlags;
 
@@ -168,6 +169,23 @@ static_assert(offsetof(Block, typeValues) == 556 && offsetof(Block, compositions
 static_assert(offsetof(Block, entries1) == 580 && offsetof(Block, entries2) == 588);
 static_assert(offsetof(Block, loadoutIndex) == 596 && sizeof(Block) == 604);
 
+// A type's default loadout: a loadout composition (kCompositionBytes, its
+// object type the 16-bit word at 4) or a loadout entry (kEntryBytes, its
+// object type at 0), of the side table or of the campaign tables.
+inline constexpr size_t kCompositionBytes = 984, kEntryBytes = 44;
+struct DefaultLoadout {
+    enum Kind : uint8_t { kNone = 0, kComposition = 1, kEntry = 2 };
+    const uint8_t* record = nullptr;
+    Kind kind = kNone;
+};
+// The campaign tables' loadout records a side's defaults start from.
+struct LoadoutSources {
+    std::span<const uint8_t> compositions;  // whole records
+    std::span<const uint8_t> entries[2];
+    const uint8_t* defaultComposition = nullptr;  // for aircraft without their own
+    const uint8_t* defaultWeapon = nullptr;       // for weapons and ground units without theirs
+};
+
 }  // namespace sidetable
 
 // The side table over a loaded, relocated block. A block that fails its
@@ -242,6 +260,19 @@ public:
     const std::vector<PlacedGroup*>& CreateLegions(const sidetable::ForceEntry& entry, ::Availability* availability);
     const sidetable::ForceEntry* PickForceEntry(const sidetable::StandardForce& force, int block, RandSeed& seed) const;
 
+    // The default-loadout index, a later key over an earlier one: the
+    // campaign tables' compositions, their two entry lists, the table's
+    // compositions, its first entry list. A type left without one takes, as
+    // an aircraft, the player squadron type's when it is the player's own
+    // aircraft type, else the campaign tables' default composition; as a
+    // weapon or a ground unit (category 2 or 32) their default weapon entry.
+    void IndexDefaultLoadouts(const sidetable::LoadoutSources& tables, const SideTypes& types);
+    // None for a type without one (or before the index is built).
+    sidetable::DefaultLoadout DefaultLoadoutOf(int objectType) const {
+        return objectType >= 0 && objectType < int(loadoutIndex_.size()) ? loadoutIndex_[size_t(objectType)]
+                                                                          : sidetable::DefaultLoadout{};
+    }
+
     void AfterTakeoff() {}
     [[noreturn]] void ChangeTheatreCleanup();
 
@@ -264,4 +295,5 @@ private:
     std::vector<LegionComposition> compositions_;  // one per legion record, in block order
     std::vector<PlacedGroup*> groups_;
     std::vector<PlacedGroup*> legions_;
+    std::vector<sidetable::DefaultLoadout> loadoutIndex_;
 };

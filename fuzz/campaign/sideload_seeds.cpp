@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
             sidefix::PlanFlights(s, 1);
             s.SetPlayerFlight(s.MissionAt(0));
         }
+        if (n == 1) campaign.briefing.SelectPlayerMission(0, 1);
         Fieldbook file;
         file.OpenForWrite();
         campaign.manager.SaveWithinScope(file);

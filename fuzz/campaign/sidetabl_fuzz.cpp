@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "campaign/sideplan.h"
 #include "campaign/sidetabl.h"
 #include "fuzz/support/resstart.h"
 #include "fuzz/support/scratch.h"
@@ -40,6 +41,11 @@ void Touch(SideTable& table) {
         for (int sub = 0; sub < 8; ++sub)
             ratings += table.RatingFor(WOFlags::FromObjectType(category, 1 << sub, sub % 5, false));
     ratingSink = ratings;
+    table.IndexDefaultLoadouts({}, SideTypes::Database());
+    for (int t = 0; t < 200; ++t) {
+        const sidetable::DefaultLoadout d = table.DefaultLoadoutOf(t);
+        if (d.record) sum += d.record[0] + d.record[d.kind == sidetable::DefaultLoadout::kComposition ? 983 : 43];
+    }
     table.Reset();
     sink = sum;
 }

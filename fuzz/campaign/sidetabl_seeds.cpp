@@ -2,6 +2,7 @@
 // corpus folder given as argument: the data set's Red and Blue tables.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "shell/nobfile.h"
 #include "tools/campaign/sidetablwriter.h"
@@ -21,6 +22,14 @@ int main(int argc, char** argv) {
             !sidetablwriter::Parse(text, table, &error)) {
             std::fprintf(stderr, "sidetabl_seeds: %s: %s\n", source, error.c_str());
             return 1;
+        }
+        // The Blue seed carries default loadouts of its own.
+        if (n == 1) {
+            std::vector<uint8_t> composition(sidetable::kCompositionBytes, 0), entry(sidetable::kEntryBytes, 0);
+            composition[4] = 1;
+            entry[0] = 30;
+            table.compositions = {composition};
+            table.entries = {entry};
         }
         nob::Archive archive(60100);
         archive.Add(ResTypeCode("SIDE"), sidetablwriter::Write(table));

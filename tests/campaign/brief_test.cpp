@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
+#include <vector>
+
+#include "outside/fieldbook/fieldbook.h"
 
 #include "tests/support/testsupport.h"
 #include "tests/campaign/briefside.h"
@@ -177,6 +181,123 @@ TEST(BriefingTest, WithoutASideNothingIsSelected) {
     EXPECT_EQ(briefing.SelectedMission(), nullptr);
     EXPECT_FALSE(briefing.ModifyWaypoint(0, 0, 100, WOPosition(), 1));
     EXPECT_FALSE(briefing.InsertWaypoint(Briefing::kAppend, 0, 100, WOPosition(), 1));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> SavedBriefing(const Briefing& briefing) {
+    Fieldbook file;
+    file.OpenForWrite();
+    briefing.SaveWithinScope(file);
+    return file.Bytes();
+}
+
+bool LoadBriefing(Briefing& briefing, const std::vector<uint8_t>& bytes) {
+    Fieldbook file;
+    file.SetFileName("briefing.tag");
+    return file.OpenForRead(bytes.data(), bytes.size()) && briefing.LoadAndReselect(file);
+}
+
+TEST(BriefingRecordTest, ASelectedMissionReplaysAndIsSelectedAgainAsItWas) {
+    brieftest::Side side;
+    side.AddMission({0, 1, 1, 3});
+    side.AddMission({0, 1, 2, 2, 3});
+    side.baseId = 41;
+    Briefing briefing;
+    briefing.SetSide(&side);
+    briefing.SelectPlayerMission(1, 2);
+    ASSERT_TRUE(briefing.ModifyWaypoint(2, 3, 210, WOPosition(Fint(9.0), Fint(0.0), Fint(800.0)), 1));
+    const std::vector<uint8_t> bytes = SavedBriefing(briefing);
+
+    // Another process's side, with the missions as the campaign restored them.
+    brieftest::Side restored;
+    restored.AddMission({0, 1, 1, 3});
+    restored.AddMission({0, 1, 2, 2, 3});
+    Briefing loaded;
+    loaded.SetSide(&restored);
+    ASSERT_TRUE(LoadBriefing(loaded, bytes));
+    EXPECT_EQ(loaded.MissionIndex(), 1);
+    EXPECT_EQ(loaded.AircraftIndex(), 2);
+    EXPECT_EQ(loaded.SelectedMission(), restored.missions[1].get());
+    ASSERT_NE(loaded.SavedMission(), nullptr);
+    // The saved copy is the mission as selected, not as edited.
+    EXPECT_EQ(loaded.SavedMission()->Waypoints().Count(), 5);
+    EXPECT_EQ(loaded.SavedMission()->Waypoints()[2].type, 2);
+    EXPECT_FALSE(loaded.Reselecting());
+    // Restored, not prepared again: the flight was made before the save.
+    EXPECT_EQ(restored.calls, (std::vector<std::string>{"AdoptSavedMission", "FillMissionBriefingData 1"}));
+    EXPECT_EQ(SavedBriefing(loaded), bytes);
+
+    // After take-off the copy is gone and the squadron's base is kept.
+    loaded.Takeoff();
+    EXPECT_EQ(loaded.PreviousAirBaseId(), -1);  // the restored side's base
+    briefing.Takeoff();
+    EXPECT_EQ(briefing.PreviousAirBaseId(), 41);
+    Briefing afterTakeoff;
+    ASSERT_TRUE(LoadBriefing(afterTakeoff, SavedBriefing(briefing)));
+    EXPECT_EQ(afterTakeoff.PreviousAirBaseId(), 41);
+    EXPECT_EQ(afterTakeoff.SavedMission(), nullptr);
+    EXPECT_FALSE(afterTakeoff.Reselecting());
+}
+
+TEST(BriefingRecordTest, AnEmptyBriefingReplaysAsNone) {
+    Briefing briefing;
+    const std::vector<uint8_t> bytes = SavedBriefing(briefing);
+    Briefing loaded;
+    loaded.SetSide(nullptr);
+    ASSERT_TRUE(LoadBriefing(loaded, bytes));
+    EXPECT_EQ(loaded.MissionIndex(), -1);
+    EXPECT_EQ(loaded.AircraftIndex(), -1);
+    EXPECT_EQ(loaded.PreviousAirBaseId(), -1);
+    EXPECT_EQ(loaded.SavedMission(), nullptr);
+    EXPECT_EQ(SavedBriefing(loaded), bytes);
+}
+
+TEST(BriefingRecordTest, BadRecordsAreReportedAndLeaveADefinedBriefing) {
+    brieftest::Side side;
+    side.AddMission({0, 1, 3});
+    Briefing briefing;
+    briefing.SetSide(&side);
+    briefing.SelectPlayerMission(0, 0);
+    const std::vector<uint8_t> bytes = SavedBriefing(briefing);
+    {
+        // A squadron with no missions left: an ERROR, not the fatal end.
+        vextest::LogCapture log;
+        brieftest::Side empty;
+        Briefing loaded;
+        loaded.SetSide(&empty);
+        ASSERT_TRUE(LoadBriefing(loaded, bytes));
+        EXPECT_TRUE(log.Has("the player squadron has no missions; none is selected")) << log.All();
+        EXPECT_EQ(loaded.SelectedMission(), nullptr);
+        EXPECT_FALSE(loaded.Reselecting());
+    }
+    // Every cut of the record: no crash, nothing selected that is not there.
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        vextest::LogCapture log;
+        brieftest::Side restored;
+        restored.AddMission({0, 1, 3});
+        Briefing loaded;
+        loaded.SetSide(&restored);
+        LoadBriefing(loaded, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));
+        EXPECT_TRUE(loaded.SelectedMission() == nullptr || loaded.SelectedMission() == restored.missions[0].get());
+    }
+    {
+        vextest::LogCapture log;
+        Fieldbook file;
+        file.OpenForWrite();
+        file.OpenScope(Briefing::Scope());
+        file.PutTag(12);
+        file.PutTag(8);
+        file.PutInt16(3);
+        file.CloseScope();
+        Briefing loaded;
+        const std::vector<uint8_t> odd = file.Bytes();
+        ASSERT_TRUE(LoadBriefing(loaded, odd));
+        EXPECT_TRUE(log.Has("Briefing doesn't understand")) << log.All();
+        EXPECT_EQ(loaded.MissionIndex(), 3);
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ public:
     int lowest = 60, highest = 400;  // metres per second
     bool hasLimits = true;
     float boundary = 1e9f;  // positions beyond this x are clipped to it
+    int baseId = -1;  // the player squadron's base
 
     // A mission whose route has one waypoint per type given, 600 s apart at
     // 1000 m and 150 m/s.
@@ -65,6 +66,11 @@ public:
         *low = lowest;
         *high = highest;
         return hasLimits;
+    }
+    void AdoptSavedMission(AirTaskingOrderElement&) override { calls.push_back("AdoptSavedMission"); }
+    int PlayerSquadronBaseId() override { return baseId; }
+    void FillMissionBriefingData(int mission) override {
+        calls.push_back("FillMissionBriefingData " + std::to_string(mission));
     }
     bool ClipToBoundary(const WOPosition&, WOPosition* position) override {
         if (position->x.Double() <= boundary) return false;

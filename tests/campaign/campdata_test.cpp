@@ -19,7 +19,10 @@
 #include "theatre/campdata.h"
 #include "theatre/squadron.h"
 #include "theatre/theatrmn.h"
+#include "theatre/airbase.h"
+#include "theatre/zone.h"
 #include "tools/campaign/campsession.h"
+#include "uidata/uidata.h"
 #include "world/strike.h"
 
 namespace {
@@ -280,6 +283,78 @@ TEST_F(CampaignDataTest, LoadedForcesFindTheirLegionsInTheirSideTables) {
     EXPECT_TRUE(log.With("WARNING:").empty()) << log.All();
     EXPECT_EQ(names(), before);
     EXPECT_EQ(session_->Save(), saved);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CampaignDataTest, TheFrontEndIsToldTheTurnAndThePlanningMap) {
+    campaign_->SetRandomSeed(4242);
+    campaign_->SelectGenerationType(Campaign::kCampaign1);
+    campaign_->SelectTheatre(1);
+    campaign_->GenerateTheatre();
+    campaign_->GenerateMission();
+    CampaignManager& manager = *campaign_->Manager();
+    UICampaignBriefingData& report = *UICampaignBriefingData::Instance();
+    UICommonData& common = *UICommonData::Instance();
+    const class TheatreMan& theatre = *campaign_->TheatreMan();
+    // The first cycle: no replacements, no ordnance to come.
+    ASSERT_EQ(manager.Clock().Cycle(), 1);
+    EXPECT_EQ(common.Cycle(), 1);
+    EXPECT_EQ(report.NumAircraftReplacementsToday(), 0);
+    EXPECT_EQ(report.DaysUntilOrdnanceArrive(), 255);
+    EXPECT_STREQ(UIBriefingData::Instance()->Dawn(), "05:30:00");
+    for (int s = 1; s <= 2; ++s) {
+        const int expected = manager.Request()->UseSide(s) ? theatre.FrontNodes(s).Count() : 0;
+        EXPECT_EQ(report.NumHotNodes(s), expected) << s;
+    }
+    // A second fill tells the same, not twice as much.
+    manager.FillBriefingData();
+    EXPECT_EQ(report.NumHotNodes(1), manager.Request()->UseSide(1) ? theatre.FrontNodes(1).Count() : 0);
+
+    // From the second cycle: the player side's stock above its reference.
+    ASSERT_TRUE(campaign_->StepCampaign() == 0);
+    ASSERT_GE(manager.Clock().Cycle(), 2);
+    const int playerSide = campaign_->PlayerSide();
+    SidePlan& plan = campaign_->Sides().Plan(playerSide);
+    const SideManager& side = *campaign_->Side(playerSide);
+    ObjectAvailability* aircraft = plan.stock.Find(side.PlayerSquadronAircraftType());
+    ASSERT_NE(aircraft, nullptr);
+    aircraft->total = static_cast<uint16_t>(aircraft->referenceTotal + 3);
+    aircraft->replacements = 2;
+    aircraft->squadronSize = static_cast<uint8_t>(side.PlayerSquadron()->NumAircraft() + 1);
+    manager.FillBriefingData();
+    ASSERT_EQ(report.NumAircraftReplacementsToday(), 1);
+    EXPECT_EQ(report.AircraftReplacementsToday(0), 3);
+    // Room for one more aircraft in the squadron: one of the two expected.
+    EXPECT_EQ(report.NextExpectedPlayerSquadronReplacements(), 1);
+    EXPECT_FALSE(report.SquadronTransferred());  // no take-off yet
+
+    // The planning map: every objective among the active nodes, the bases
+    // on the map and the forward edge.
+    manager.FillMissionPlanningData();
+    UIMissionPlanningData& planning = *UIMissionPlanningData::Instance();
+    int objectives[8] = {}, points = 0, bases[8] = {};
+    for (const Node* node : theatre.ActiveNodes())
+        if (node->HasFlag(Node::kObjective)) ++objectives[node->Side()];
+    for (int i = 0; i < theatre.AirBaseCount(); ++i)
+        if (theatre.AirBaseAt(i)->Basing() != AirBase::kOffMap) ++bases[theatre.AirBaseAt(i)->Side()];
+    for (int line = 0; line < theatre.NumFebaLines(); ++line) points += theatre.NumFebaPoints(line);
+    for (int s = 0; s < 8; ++s) {
+        EXPECT_EQ(planning.NumObjectives(s), objectives[s]) << s;
+        EXPECT_EQ(planning.NumAirfields(s), bases[s]) << s;
+    }
+    EXPECT_EQ(planning.NumFEBAPoints(), points);
+    EXPECT_GT(points, 0);
+    {
+        // Every node with SHOWALLZONES set, active or not.
+        vextest::ScopedEnv all("SHOWALLZONES", "1");
+        campaign_->PlayerBriefing()->SetMissionPlanningData();
+        int shown = 0;
+        for (int s = 0; s < 8; ++s) shown += planning.NumObjectives(s);
+        EXPECT_EQ(shown, theatre.NodeCount() + theatre.ActiveSeaZones().Count());
+    }
 }
 
 }  // namespace

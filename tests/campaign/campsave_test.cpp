@@ -74,12 +74,18 @@ TEST(CampaignSaveTest, ASaveReplaysInAFreshProcessByteForByte) {
         // Both sides' squadrons, bases and placed forces once the theatre is
         // generated.
         EXPECT_EQ(text.find("Player's Squadron") != std::string::npos, stage >= kAfterTheatre) << text;
-        EXPECT_EQ(text.find("Airbase") != std::string::npos, stage >= kAfterTheatre) << text;
+        EXPECT_EQ(text.find("\"Airbase\"") != std::string::npos, stage >= kAfterTheatre) << text;
         EXPECT_EQ(text.find("Legion Composition") != std::string::npos, stage >= kAfterTheatre) << text;
         const bool generated = stage == kAfterMissions;
         EXPECT_EQ(text.find("Mission Generated") != std::string::npos, generated) << text;
         EXPECT_EQ(text.find("Meteorological Data") != std::string::npos, generated) << text;
         EXPECT_EQ(text.find("Strike Package") != std::string::npos, generated) << text;
+        // The player's briefing travels with the player's side alone.
+        size_t briefings = 0;
+        for (size_t at = text.find("\"Briefing Data\""); at != std::string::npos;
+             at = text.find("\"Briefing Data\"", at + 1))
+            ++briefings;
+        EXPECT_EQ(briefings, 1u) << text;
         EXPECT_EQ(ResavedElsewhere(dir, bytes), bytes) << "stage " << stage << "\n" << text;
     }
 }

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "campaign/brief.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "outside/settings/settings.h"
 #include "outside/tessel/tessel.h"
@@ -470,8 +475,40 @@ public:
     }
     void TablesLoaded(CTMan* tables) override { calls.push_back(tables ? "tables" : "no tables"); }
     void StepSides() override { calls.push_back("step"); }
+    bool LoadPlayerBriefing(Fieldbook& file, int side) override {
+        calls.push_back("briefing of side " + std::to_string(side));
+        return briefing.LoadAndReselect(file);
+    }
     std::vector<std::string> calls;
+    Briefing briefing;
 };
+
+TEST_F(CampaignManagerTest, APlayerBriefingRecordGoesToThePlayerSidesBriefing) {
+    Briefing saved;
+    saved.SelectPlayerMission(2, 1);  // no side: the indexes alone
+    const std::vector<uint8_t> bytes = Record([&](Fieldbook& file) {
+        file.PutTag(18);  // before any theatre: no side takes it
+        saved.SaveWithinScope(file);
+        file.PutTag(15);
+        file.PutByte(3);
+        file.PutTag(9);
+        file.PutByte(0);
+        file.PutTag(18);
+        saved.SaveWithinScope(file);
+        file.PutTag(19);
+    });
+    vextest::LogCapture log;
+    SideCalls sides;
+    CampaignManager manager(1);
+    manager.SetSideRecords(&sides);
+    ASSERT_TRUE(LoadInto(manager, bytes));
+    EXPECT_TRUE(log.Has("a briefing record with no player side to take it; it is skipped")) << log.All();
+    EXPECT_EQ(std::count(sides.calls.begin(), sides.calls.end(), "briefing of side 2"), 1) << log.All();
+    EXPECT_EQ(sides.briefing.MissionIndex(), 2);
+    EXPECT_EQ(sides.briefing.AircraftIndex(), 1);
+    EXPECT_EQ(manager.TheatreId(), 0);
+    manager.SetSideRecords(nullptr);
+}
 
 TEST_F(CampaignManagerTest, TheSidesAreClearedWithTheTheatreAndStepAtTheEndOfASequence) {
     SideCalls sides;
@@ -538,4 +575,30 @@ TEST_F(CampaignManagerTest, ACarrierAirfieldInARecordJoinsTheTheatre) {
     EXPECT_EQ(theatre.CarrierAirfieldCount(), 1);
     EXPECT_EQ(manager.Seed().Seed(), 77);
     manager.SetTheatreMan(nullptr);
+}
+
+TEST_F(CampaignManagerSettingsTest, TheDefaultsFileIsReadAsTheManagerIsBuilt) {
+    const std::vector<uint8_t> bytes = Record([](Fieldbook& file) {
+        file.PutTag(22);
+        CarrierAirfield().SaveWithinScope(file);
+        file.PutTag(22);
+        CarrierAirfield().SaveWithinScope(file);
+        file.PutTag(11);
+        file.PutUInt16(4321);
+    });
+    ASSERT_EQ(mkdir(dir_.file("theatre").c_str(), 0755), 0);
+    vextest::WriteFile(dir_.file(CampaignManager::kDefaultsFile), std::string(bytes.begin(), bytes.end()));
+    vextest::ScopedEnv data("VEXDATA", dir_.path());
+    TheatreMan theatre;
+    {
+        CampaignManager manager(1, &theatre);
+        EXPECT_EQ(theatre.CarrierAirfieldCount(), 2);
+        EXPECT_EQ(manager.Seed().Seed(), 4321);  // any tag of the record stands
+        EXPECT_EQ(manager.TheatreId(), -1);
+    }
+    // Without the file: no carrier airfields, the seed from the C library.
+    TheatreMan bare;
+    ASSERT_EQ(std::remove(dir_.file(CampaignManager::kDefaultsFile).c_str()), 0);
+    CampaignManager manager(1, &bare);
+    EXPECT_EQ(bare.CarrierAirfieldCount(), 0);
 }

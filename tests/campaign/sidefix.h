@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "campaign/brief.h"
 #include "campaign/manager.h"
 #include "campaign/sides.h"
 #include "theatre/ato.h"
@@ -43,10 +44,12 @@ struct Campaign {
     CampaignManager manager{4};
     TheatreMan theatre;
     Types types;
+    Briefing briefing;  // the player's, saved with the player's side
     CampaignSides sides{manager, theatre, types};
 
     Campaign() {
         manager.SetSideRecords(&sides);
+        sides.SetPlayerBriefing(&briefing);
         manager.Seed().SetSeed(1);
         manager.SelectGenerationType(1);
         manager.SelectTheatre(0);

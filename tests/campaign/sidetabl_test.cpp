@@ -379,3 +379,90 @@ TEST(SideTableSourceTest, MalformedLinesAreRefusedWithTheirNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// Object types by category for the default loadouts: 10-19 aircraft, 20-29
+// weapons (2), 30-39 ground units (32), the rest none.
+class LoadoutTypes : public SideTypes {
+public:
+    int Category(int type) const override {
+        if (type >= 10 && type < 20) return 1;
+        if (type >= 20 && type < 30) return 2;
+        if (type >= 30 && type < 40) return 32;
+        return 0;
+    }
+};
+
+// A composition or an entry record whose object type is `type`.
+std::vector<uint8_t> Record(size_t bytes, size_t keyAt, uint16_t type, uint8_t mark) {
+    std::vector<uint8_t> record(bytes, 0);
+    std::memcpy(record.data() + keyAt, &type, sizeof type);
+    record.back() = mark;
+    return record;
+}
+
+TEST_F(SideTableTest, DefaultLoadoutsTakeTheLaterKeyThenTheFallbacks) {
+    using sidetable::DefaultLoadout;
+    using sidetable::kCompositionBytes;
+    using sidetable::kEntryBytes;
+    sidetablwriter::Table written;
+    written.playerAircraftType = 11;
+    written.playerSquadronAircraftType = 12;
+    // The table's own: type 12's composition over the campaign's, type 13's
+    // entry over its own composition.
+    written.compositions = {Record(kCompositionBytes, 4, 12, 1), Record(kCompositionBytes, 4, 13, 2)};
+    written.entries = {Record(kEntryBytes, 0, 13, 3), Record(kEntryBytes, 0, 999, 4)};
+    // The campaign tables': 12 and 14 composed, 14's entry over that, 21 an
+    // entry of the second list.
+    std::vector<uint8_t> compositions, entries1, entries2;
+    for (uint16_t type : {12, 14}) {
+        const std::vector<uint8_t> r = Record(kCompositionBytes, 4, type, uint8_t(10 + type));
+        compositions.insert(compositions.end(), r.begin(), r.end());
+    }
+    entries1 = Record(kEntryBytes, 0, 14, 20);
+    entries2 = Record(kEntryBytes, 0, 21, 21);
+    const std::vector<uint8_t> aircraft(kCompositionBytes, 0), weapon(kEntryBytes, 0);
+    sidetable::LoadoutSources sources;
+    sources.compositions = compositions;
+    sources.entries[0] = entries1;
+    sources.entries[1] = entries2;
+    sources.defaultComposition = aircraft.data();
+    sources.defaultWeapon = weapon.data();
+
+    vextest::LogCapture log;
+    SideTable& table = BuildFrom(written);
+    ASSERT_TRUE(table.IsValid());
+    table.IndexDefaultLoadouts(sources, LoadoutTypes());
+    auto mark = [&](int type) {
+        const DefaultLoadout d = table.DefaultLoadoutOf(type);
+        const size_t bytes = d.kind == DefaultLoadout::kComposition ? kCompositionBytes : kEntryBytes;
+        return d.record ? int(d.record[bytes - 1]) : -1;
+    };
+    EXPECT_EQ(table.DefaultLoadoutOf(12).kind, DefaultLoadout::kComposition);
+    EXPECT_EQ(mark(12), 1);  // the table's over the campaign's
+    EXPECT_EQ(table.DefaultLoadoutOf(13).kind, DefaultLoadout::kEntry);
+    EXPECT_EQ(mark(13), 3);
+    EXPECT_EQ(table.DefaultLoadoutOf(14).kind, DefaultLoadout::kEntry);
+    EXPECT_EQ(mark(14), 20);  // the first entry list over the compositions
+    EXPECT_EQ(mark(21), 21);
+    // The player's own aircraft type flies the player squadron's loadout.
+    EXPECT_EQ(table.DefaultLoadoutOf(11).record, table.DefaultLoadoutOf(12).record);
+    // Other aircraft the default composition, weapons and ground units the
+    // default weapon entry, anything else none.
+    EXPECT_EQ(table.DefaultLoadoutOf(15).record, aircraft.data());
+    EXPECT_EQ(table.DefaultLoadoutOf(22).record, weapon.data());
+    EXPECT_EQ(table.DefaultLoadoutOf(35).record, weapon.data());
+    EXPECT_EQ(table.DefaultLoadoutOf(45).kind, DefaultLoadout::kNone);
+    EXPECT_EQ(table.DefaultLoadoutOf(-1).kind, DefaultLoadout::kNone);
+    EXPECT_EQ(table.DefaultLoadoutOf(kObjectTypes).kind, DefaultLoadout::kNone);
+    // A key beyond the object types is skipped with an ERROR.
+    EXPECT_TRUE(log.Has("a loadout entry for object type 999, beyond the 200 types; it is skipped")) << log.All();
+
+    // Without the campaign's defaults nothing falls back.
+    table.IndexDefaultLoadouts({}, LoadoutTypes());
+    EXPECT_EQ(table.DefaultLoadoutOf(15).kind, DefaultLoadout::kNone);
+    EXPECT_EQ(mark(11), 1);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "tools/campaign/sidetablwriter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <map>
@@ -130,6 +131,16 @@ nob::Blob Write(const Table& t) {
     PutList(blob, offsetof(Block, planning) + offsetof(PlanningValues, replenishments), t.replenishments);
     PutList(blob, offsetof(Block, availability), t.stock);
     PutList(blob, offsetof(Block, typeValues), t.typeValues);
+    auto records = [&](size_t at, const std::vector<std::vector<uint8_t>>& list, size_t bytes) {
+        StartList(blob, at, list.size());
+        for (const std::vector<uint8_t>& r : list) {
+            std::vector<uint8_t> record(bytes, 0);
+            std::memcpy(record.data(), r.data(), std::min(bytes, r.size()));
+            blob.Append(record.data(), record.size());
+        }
+    };
+    records(offsetof(Block, compositions), t.compositions, sidetable::kCompositionBytes);
+    records(offsetof(Block, entries1), t.entries, sidetable::kEntryBytes);
     blob.Align(4);
     return blob;
 }

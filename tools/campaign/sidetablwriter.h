@@ -60,6 +60,10 @@ struct Table {
     uint16_t playerSquadronAircraftType = 0;
     std::vector<ObjectAvailability> stock;
     std::vector<sidetable::TypeValue> typeValues;
+    // Default loadouts as whole records (sidetable::kCompositionBytes and
+    // kEntryBytes each), written as given.
+    std::vector<std::vector<uint8_t>> compositions;
+    std::vector<std::vector<uint8_t>> entries;
 };
 
 // The whole block, its lists after the fixed part.
