@@ -335,11 +335,17 @@ int Briefing::SuggestedFuel(const WayList& route) {
         const int metres = std::min(a.position.z.Raw(), b.position.z.Raw()) >> 8;
         const int feet = static_cast<int>(metres * 3.28084);
         const float burn = kBurn[Band(kAltitudes, feet)][Band(kSpeeds, knots)];
-        total += static_cast<float>(b.timeAtWaypoint - a.timeAtWaypoint) / 3600.0f * burn;
+        // Times from a file may lie anywhere: the leg's span is taken wide.
+        const int64_t seconds = int64_t{b.timeAtWaypoint} - int64_t{a.timeAtWaypoint};
+        total += static_cast<float>(seconds) / 3600.0f * burn;
     }
-    // A 2000-pound reserve and 30 per cent more, in whole hundreds.
+    // A 2000-pound reserve and 30 per cent more, in whole hundreds, within
+    // nothing and the most a flight takes.
     const float t = (total + 2.0f) * 1.3f;
-    const int pounds = static_cast<int>(static_cast<double>(t) * 1000.0) / 100 * 100;
+    double thousandths = static_cast<double>(t) * 1000.0;
+    if (!(thousandths > 0.0)) thousandths = 0.0;  // none, or no number
+    thousandths = std::min(thousandths, double(kMostFuel) + 100.0);
+    const int pounds = static_cast<int>(thousandths) / 100 * 100;
     return std::min(pounds, kMostFuel);
 }
 

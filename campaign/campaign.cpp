@@ -261,6 +261,7 @@ int Campaign::EndSequence() {
 
 bool Campaign::GenerateConfigurableMission(class GenerationRequest* request) {
     debug("Campaign System: Generating Configured Mission\n");
+    manager_->SetTheatreSlots(ListedTheatreSlots());  // the request names its theatre
     SetGenerationRequest(request);
     manager_->Configure(hasRequest_ ? &request_ : nullptr);
     return false;
@@ -268,6 +269,7 @@ bool Campaign::GenerateConfigurableMission(class GenerationRequest* request) {
 
 bool Campaign::GenerateConfiguredMissionFromFile(const char* fileName) {
     debug("Campaign System: Generating Configured Mission\n");
+    manager_->SetTheatreSlots(ListedTheatreSlots());
     hasRequest_ = false;
     return manager_->GenerateConfiguredMissionFromFile(fileName);
 }
@@ -379,6 +381,21 @@ Squadron* Campaign::PlayerSquadron(int side) const {
 }
 
 SideManager* Campaign::Side(int side) const { return sides_->Side(side); }
+
+namespace {
+// A plan without a table holds no type (0xFFFF).
+int TableType(int type) { return type == 0xFFFF ? 0 : type; }
+}  // namespace
+
+int Campaign::PlayerSideObjectType1() const {
+    const SideManager* side = Side(PlayerSide());
+    return side ? TableType(side->PlayerAircraftType()) : 0;
+}
+
+int Campaign::PlayerSideObjectType2() const {
+    const SideManager* side = Side(PlayerSide());
+    return side ? TableType(side->PlayerSquadronAircraftType()) : 0;
+}
 
 
 double Campaign::GridRotation() const { return theatreMan_->AverageGridRotation(); }

@@ -182,9 +182,10 @@ public:
     // What the opposing side's table says the type is worth (side 1 asks
     // side 2's and the reverse; fatal for another side); 0 without a value.
     int32_t OpponentTypeValue(int objectType, int side) const;
-    // The flight flies the test mission, whose player aircraft is its own:
-    // the player side's table type waits for the campaign's missions (0).
-    int PlayerSideObjectType1() const { return 0; }
+    // The player's own aircraft type and the player squadron's aircraft
+    // type of the player side's table; 0 while the side has no table.
+    int PlayerSideObjectType1() const;
+    int PlayerSideObjectType2() const;
     // A side's campaign score over its opponent's (the sides' scores, or
     // the installed campaignsides::Score), an opponent without points
     // counting as one. Fatal for a side other than 1 and 2.

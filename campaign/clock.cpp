@@ -204,8 +204,21 @@ bool MeteorologicalData::LoadWithinScope(Fieldbook& file) { return file.LoadWith
 void MeteorologicalData::Load(void* self, Fieldbook& file, Tag& tag) {
     auto* weather = static_cast<MeteorologicalData*>(self);
     switch (tag.Number()) {
-        case 8: weather->windSpeed = file.GetFloat(); break;
-        case 9: weather->windDirection = file.GetFloat(); break;
+        case 8:
+        case 9: {
+            // A wind from a file is no number, or beyond any weather, only
+            // as hostile or broken input: it is refused and the wind stays.
+            const float value = file.GetFloat();
+            const bool speed = tag.Number() == 8;
+            const float low = speed ? 0.0f : -kMostWindDirection, high = speed ? kMostWindSpeed : kMostWindDirection;
+            if (!(value >= low && value <= high)) {
+                debug("ERROR: %s: wind %s %g is out of range; it is skipped\n", file.FileName(),
+                      speed ? "speed" : "direction", double(value));
+                break;
+            }
+            (speed ? weather->windSpeed : weather->windDirection) = value;
+            break;
+        }
         case 10: weather->cloudCover = kNoCloud; break;
         case 11: weather->cloudCover = kBroken; break;
         case 12: weather->cloudCover = kContinuous; break;

@@ -79,6 +79,9 @@ static_assert(sizeof(CampaignClock) == 12);  // offsets checked in clock.cpp
 struct MeteorologicalData {
     enum Cover : int32_t { kNoCloud = 0, kContinuous = 1, kBroken = 2 };
 
+    // The widest wind a record may hold (metres per second, radians).
+    static constexpr float kMostWindSpeed = 1000.0f, kMostWindDirection = 1000.0f;
+
     float windSpeed = 0.0f;  // metres per second, at the ground
     uint8_t gap0[124] = {};
     float windDirection = 0.0f;  // radians

@@ -135,8 +135,12 @@ int CampaignManager::NumberOfPlayersOnSide(int side) const {
 }
 
 void CampaignManager::EndSequence() {
-    // The zones' turn step joins with the theatre's.
-    if (theatreId_ >= 0 && sides_) sides_->StepSides();
+    // The sides' turn step, then the zones': the turn's flights, placed
+    // groups and strike packages go; the next generation places anew.
+    if (theatreId_ >= 0) {
+        if (sides_) sides_->StepSides();
+        if (theatre_) theatre_->StepZones();
+    }
     state_ = kRunning;
     server_ = 1;
     players_ = 1;
@@ -202,6 +206,7 @@ void CampaignManager::Configure(GenerationRequest* request) {
         if (request_->TimeOfDay()) clock_.SetDaylight(request_->TimeOfDay(), seed_, daylight_);
         state_ = kRunning;
         LoadTheatre();
+        if (sides_) sides_->ConfigureSides(*request_);
     } else {
         debug("ERROR: the configured mission's theatre %d is not one of the %d theatres; none is selected\n", id,
               theatreSlots_);

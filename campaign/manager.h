@@ -90,6 +90,9 @@ public:
     virtual void TablesLoaded(CTMan* tables) { (void)tables; }
     // Every side's turn step (at the end of a sequence).
     virtual void StepSides() {}
+    // A configured mission's sides: each its players and the request's
+    // squadrons as its stock, the theatre's air bases, then the squadrons.
+    virtual void ConfigureSides(GenerationRequest& request) { (void)request; }
     // The player's briefing record (of the player's side) at the file's
     // position; false when the side has no briefing or the record fails.
     virtual bool LoadPlayerBriefing(Fieldbook& file, int side) { return (void)file, (void)side, false; }

@@ -14,6 +14,7 @@
 #include "theatre/squadron.h"
 #include "theatre/theatrmn.h"
 #include "theatre/zone.h"
+#include "uidata/uidata.h"
 
 namespace {
 
@@ -153,6 +154,17 @@ bool SideManager::ObjectiveRatio(float* ratio) const {
 }
 
 bool SideManager::CheckObjectives(bool allSidesReached) {
+    // The player's flight home: when it landed and how long it flew, in
+    // seconds of the day, as the debriefing shows them.
+    if (playerFlight_) {
+        if (UIDebriefingData* debriefing = UIDebriefingData::Instance()) {
+            const float start = static_cast<float>(manager_.Clock().CycleStart());
+            const int landing = static_cast<int>(start + static_cast<float>(gameSeconds_) * 1000.0f * 0.001f);
+            const int takeoff = static_cast<int>(start + static_cast<float>(playerFlight_->StartTime()) * 0.001f);
+            debriefing->SetLandingTime(landing);
+            debriefing->SetFlightTime(landing - takeoff);
+        }
+    }
     float ratio = 0.0f;
     bool hasRatio = ObjectiveRatio(&ratio);
     if (hasRatio && ratio > table_.objectiveThreshold) {

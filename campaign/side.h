@@ -193,6 +193,11 @@ public:
     int EnemySkillLevel() const;
 
     // ---- squadrons and basing ----
+    // A configured mission's squadron details as the side's aircraft stock
+    // (copies; an entry without a squadron size is one squadron of its
+    // total, one without bases bases as its type in the side's own stock);
+    // the side table indexes the list instead of its own records.
+    void SetAvailability(const BlockList<ObjectAvailability*, 10>& list);
     void CreateSquadrons();
     void BaseSquadrons();
     void RebaseSquadrons();

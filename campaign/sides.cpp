@@ -6,6 +6,7 @@
 #include "campaign/sidetabl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/fieldbook/fieldbook.h"
+#include "outside/tessel/tessel.h"
 #include "theatre/gndgroup.h"
 #include "theatre/theatrmn.h"
 
@@ -69,6 +70,22 @@ void CampaignSides::Step(bool skipBattleGroups) {
     for (auto& side : sides_) side->Step(manager_.Clock().Cycle(), skipBattleGroups);
 }
 
+void CampaignSides::ConfigureSides(GenerationRequest& request) {
+    for (auto& side : sides_) {
+        side->SetNumberOfPlayers(manager_.NumberOfPlayersOnSide(side->Side()));
+        if (SideRequest* details = request.SideDetails(side->Side())) side->SetAvailability(details->SquadronDetails());
+    }
+    // The squadrons base at the theatre's air bases, made first when the
+    // theatre brought none.
+    if (theatre_.AirBaseCount() == 0) {
+        theatre_.CreateLandAirBases();
+        theatre_.CreateCarrierAirBases();
+        theatre_.CreateCATCs();
+    }
+    for (auto& side : sides_) side->CreateSquadrons();
+    LogSummary();
+}
+
 void CampaignSides::GenerateTheatre() {
     // The sides base their squadrons at the theatre's air bases: a theatre
     // loaded without them gets them from its airfields first.
@@ -80,6 +97,11 @@ void CampaignSides::GenerateTheatre() {
 
 void CampaignSides::GenerateMissions() {
     Step(false);
+    // Ground forces each turn: a side whose groups went with the last turn's
+    // zone step places them again.
+    if (theatre_.ActiveNodes().Count() > 0)
+        for (auto& side : sides_)
+            if (theatre_.PlacedGroupCount(side->Side()) == 0) side->PlaceGroundForces();
     for (auto& side : sides_) side->ComputeMissionMix();
     for (auto& side : sides_) side->GenerateMissions(side->Opponent());
 }

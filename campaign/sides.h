@@ -31,6 +31,7 @@ public:
     // given a table starts its score from the table's.
     void TablesLoaded(CTMan* tables) override;
     void StepSides() override;
+    void ConfigureSides(GenerationRequest& request) override;
     SideManager* SideAt(int side) const override { return Side(side); }
     // The player's briefing, which the player's side saves and loads.
     void SetPlayerBriefing(Briefing* briefing);

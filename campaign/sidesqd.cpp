@@ -6,6 +6,7 @@
 #include "campaign/camptabl.h"
 #include "campaign/manager.h"
 #include "campaign/side.h"
+#include "campaign/sidetabl.h"
 #include "outside/corekit/corekit.h"
 #include "theatre/ato.h"
 #include "theatre/misstarg.h"
@@ -46,6 +47,26 @@ std::vector<AirBase*> SideManager::BasingList(int kind) const {
             return a->DistanceFromFrontLine() < b->DistanceFromFrontLine();
         });
     return list;
+}
+
+void SideManager::SetAvailability(const BlockList<ObjectAvailability*, 10>& list) {
+    std::vector<ObjectAvailability> records;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (!list[i]) continue;
+        ObjectAvailability record = *list[i];
+        if (record.squadronSize == 0) record.squadronSize = static_cast<uint8_t>(std::clamp<int>(record.total, 1, 255));
+        // A request names no bases: the squadron bases as its type does in
+        // the side's own stock.
+        if (record.primaryBase == 0 && record.secondaryBase == 0)
+            if (const ObjectAvailability* own = table_.stock.Find(record.type)) {
+                record.primaryBase = own->primaryBase;
+                record.secondaryBase = own->secondaryBase;
+            }
+        if (record.initialTotal == 0) record.initialTotal = record.total;
+        records.push_back(record);
+    }
+    table_.stock.records = std::move(records);
+    if (auto* plan = dynamic_cast<SideTablePlan*>(&table_); plan && plan->Table()) plan->Table()->SetAvailability(list);
 }
 
 void SideManager::CreateSquadrons() {

@@ -42,6 +42,10 @@ TEST(BriefingFuelTest, TheSuggestionFollowsTheBurnTable) {
         {Route({{154, 9000.0, 0}, {154, 20000.0, 3600}}), 8400},
     };
     for (const Case& c : cases) EXPECT_EQ(Briefing::SuggestedFuel(c.route), c.pounds) << c.route.Count();
+    // Times from a file that run far apart, or backwards, still suggest a
+    // load a flight can take.
+    EXPECT_EQ(Briefing::SuggestedFuel(Route({{100, 1000.0, -2147483000}, {100, 1000.0, 2147483000}})), 25000);
+    EXPECT_EQ(Briefing::SuggestedFuel(Route({{100, 1000.0, 2147483000}, {100, 1000.0, -2147483000}})), 0);
     Briefing briefing;
     EXPECT_EQ(briefing.SuggestedFuel(nullptr), 16000);
 }

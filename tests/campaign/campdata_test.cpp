@@ -358,3 +358,52 @@ TEST_F(CampaignDataTest, TheFrontEndIsToldTheTurnAndThePlanningMap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CampaignDataTest, AConfiguredMissionsSidesFlyTheRequestedSquadrons) {
+    GenerationRequest request;
+    request.SetTheatreId(1);
+    request.SetRandomSeed(99);
+    request.SetUseSide(1, true);
+    request.SetUseSide(2, true);
+    request.SideDetails(1)->AddSquadron(2, 4);
+    request.SideDetails(2)->AddSquadron(1, 6);
+    request.SideDetails(2)->AddSquadron(1, 2);
+    campaign_->SetNumberOfPlayers(3);
+    vextest::LogCapture log;
+    // No table yet: no type for the player's aircraft.
+    EXPECT_EQ(campaign_->PlayerSideObjectType1(), 0);
+    campaign_->GenerateConfigurableMission(&request);
+    // Blue's table: the player flies type 1 in a squadron of type 1.
+    ASSERT_EQ(campaign_->PlayerSide(), 2);
+    EXPECT_EQ(campaign_->PlayerSideObjectType1(), 1);
+    EXPECT_EQ(campaign_->PlayerSideObjectType2(), 1);
+    ASSERT_EQ(campaign_->Theatre(), 1);
+    SideManager& red = *campaign_->Side(1);
+    SideManager& blue = *campaign_->Side(2);
+    // Each entry one squadron of its aircraft; the first of the player
+    // squadron's type is the player's.
+    ASSERT_EQ(blue.NumSquadrons(), 2);
+    EXPECT_EQ(blue.SquadronAt(0)->NumAircraft(), 6);
+    EXPECT_EQ(blue.SquadronAt(1)->NumAircraft(), 2);
+    EXPECT_EQ(blue.PlayerSquadron(), blue.SquadronAt(0));
+    EXPECT_EQ(blue.TotalAircraft(), 8);
+    ASSERT_EQ(red.NumSquadrons(), 1);
+    EXPECT_EQ(red.SquadronAt(0)->NumAircraft(), 4);
+    // Based where their types base in the sides' own stock.
+    for (SideManager* side : {&red, &blue})
+        for (int i = 0; i < side->NumSquadrons(); ++i) EXPECT_NE(side->SquadronAt(i)->GetAirBase(), nullptr) << i;
+    EXPECT_TRUE(log.With("ERROR:").empty()) << log.All();
+    // The request's squadrons are the whole stock, in the side table too.
+    ASSERT_EQ(campaign_->Sides().Plan(1).stock.records.size(), 1u);
+    EXPECT_EQ(campaign_->Sides().Plan(1).stock.records[0].type, 2);
+    const SideTable* table = campaign_->Manager()->Tables()->SideTableOf(1);
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->Availability(2), nullptr);
+    EXPECT_EQ(table->Availability(32), nullptr);  // the table's own ground forces are not asked for
+    // The players the manager split between the sides.
+    EXPECT_EQ(red.NumberOfPlayers() + blue.NumberOfPlayers(), campaign_->NumberOfPlayers());
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,33 @@ TEST(MeteorologicalDataTest, ARecordRoundTripsEveryCoverAndKeepsTheVisibility) {
         EXPECT_EQ(loaded.cloudThickness, 678);
         EXPECT_EQ(loaded.visibility, 61);
         EXPECT_EQ(SaveWeather(loaded), bytes);
+    }
+}
+
+TEST(MeteorologicalDataTest, AWindNoWeatherHasIsRefusedAndTheWindStays) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float speed, direction;
+        bool speedKept, directionKept;
+    };
+    const Case cases[] = {
+        {nan, 1.0f, false, true}, {-1.0f, inf, false, false}, {2e9f, -2e9f, false, false}, {999.0f, -999.0f, true, true},
+    };
+    for (const Case& c : cases) {
+        MeteorologicalData written;
+        written.windSpeed = c.speed;
+        written.windDirection = c.direction;
+        const std::vector<uint8_t> bytes = SaveWeather(written);
+        vextest::LogCapture log;
+        MeteorologicalData loaded;
+        loaded.windSpeed = 4.0f;
+        loaded.windDirection = 2.0f;
+        Fieldbook in;
+        ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
+        ASSERT_TRUE(loaded.LoadWithinScope(in));
+        EXPECT_EQ(loaded.windSpeed, c.speedKept ? c.speed : 4.0f) << c.speed;
+        EXPECT_EQ(loaded.windDirection, c.directionKept ? c.direction : 2.0f) << c.direction;
+        EXPECT_EQ(log.Has("is out of range; it is skipped"), !(c.speedKept && c.directionKept)) << log.All();
     }
 }
 

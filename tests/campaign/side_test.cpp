@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "campaign/manager.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "tests/support/testsupport.h"
+#include "uidata/uidata.h"
 #include "theatre/airfield.h"
 #include "theatre/gndgroup.h"
 #include "theatre/misstarg.h"
@@ -570,6 +573,23 @@ TEST_F(SideTest, HoldingEnoughObjectivesWins) {
     EXPECT_FALSE(blue->CheckObjectives(true));
     EXPECT_TRUE(log.Has("Objectives - Total: 1, Held: 1"));
     EXPECT_TRUE(log.Has("Sufficent objectives gained, we win!!"));
+}
+
+TEST_F(SideTest, ThePlayersFlightHomeIsTimedForTheDebriefing) {
+    LoadTheatre(theatre_, false);
+    auto side = MakeSide(2);
+    AirTaskingOrderElement flight;
+    flight.SetTimes(1800000, 7200000);  // took off half an hour into the cycle
+    side->SetPlayerFlight(&flight);
+    side->SetGameSeconds(5400);         // landed an hour and a half into it
+    side->CheckObjectives(false);
+    const UIDebriefingData& debriefing = *UIDebriefingData::Instance();
+    const int landing = static_cast<int>(manager_.Clock().CycleStart()) + 5400;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", landing / 3600, landing / 60 % 60, landing % 60);
+    EXPECT_STREQ(debriefing.LandingTime(), text);
+    EXPECT_STREQ(debriefing.FlightTime(), "01:00:00");
+    side->SetPlayerFlight(nullptr);
 }
 
 // ---- ground forces ----
