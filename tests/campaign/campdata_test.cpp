@@ -407,3 +407,32 @@ TEST_F(CampaignDataTest, AConfiguredMissionsSidesFlyTheRequestedSquadrons) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CampaignDataTest, TheEndOfASequenceClearsTheTurnsForcesAndTheNextTurnPlacesThemAgain) {
+    campaign_->SetRandomSeed(4242);
+    campaign_->SelectGenerationType(Campaign::kCampaign1);
+    campaign_->SelectTheatre(1);
+    campaign_->GenerateTheatre();
+    campaign_->GenerateMission();
+    const class TheatreMan& theatre = *campaign_->TheatreMan();
+    int placed[3] = {};
+    for (int s = 1; s <= 2; ++s) {
+        placed[s] = theatre.PlacedGroupCount(s);
+        EXPECT_GT(placed[s], 0) << s;
+    }
+    campaign_->EndSequence();
+    for (int s = 1; s <= 2; ++s) EXPECT_EQ(theatre.PlacedGroupCount(s), 0) << s;
+    ASSERT_EQ(campaign_->StepCampaign(), 0);
+    campaign_->GenerateMission();
+    for (int s = 1; s <= 2; ++s) {
+        placed[s] = theatre.PlacedGroupCount(s);
+        EXPECT_GT(placed[s], 0) << s;
+    }
+    // A generation that finds the turn's forces in place adds none.
+    campaign_->GenerateMission();
+    for (int s = 1; s <= 2; ++s) EXPECT_EQ(theatre.PlacedGroupCount(s), placed[s]) << s;
+}
+
+}  // namespace
