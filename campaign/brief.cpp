@@ -7,6 +7,7 @@
 #include "outside/fieldbook/fieldbook.h"
 #include "theatre/ato.h"
 #include "theatre/persist.h"
+#include "uidata/uidata.h"
 #include "world/waypoint.h"
 
 namespace {
@@ -62,12 +63,18 @@ void Briefing::SaveWithinScope(Fieldbook& file) const {
     file.CloseScope();
 }
 
+void Briefing::Clear() {
+    delete saved_;
+    saved_ = selected_ = nullptr;
+    mission_ = aircraft_ = -1;
+    reselect_ = false;
+    loadouts_.clear();
+}
+
 bool Briefing::LoadAndReselect(Fieldbook& file) {
     // The loaded briefing replaces the one there was.
-    delete saved_;
-    saved_ = nullptr;
-    selected_ = nullptr;
-    reselect_ = false;
+    Clear();
+    previousBase_ = -1;
     if (!file.LoadWithinScope(g_briefingScope, this, LoadTag)) {
         debug("ERROR: %s: no briefing record here; the briefing stays empty\n", file.FileName());
         return false;
@@ -148,6 +155,7 @@ int Briefing::SelectPlayerMission(int mission, int aircraft) {
         // A loaded briefing: the flight was prepared before the save.
         reselect_ = false;
         SetMissionBriefingData(mission);
+        if (UICommonData* common = UICommonData::Instance()) common->SetPlayerMissionIndex(mission);
         return 0;
     }
     AirTaskingOrderElement* saved = side_->PreparePlayerFlight(mission, aircraft);

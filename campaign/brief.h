@@ -71,6 +71,9 @@ public:
     int SetMissionBriefingData(int mission);
     int SetMissionPlanningData();
     int Takeoff();
+    // Forgets the selection, the saved mission and the loadouts (the side's
+    // flights are not asked: they may be gone already); indexes -1.
+    void Clear();
     int MissionIndex() const { return mission_; }  // -1: none
     int AircraftIndex() const { return aircraft_; }
     // The player squadron's base at the last take-off; -1 before one.

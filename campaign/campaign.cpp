@@ -287,6 +287,7 @@ int Campaign::Load(Fieldbook* file) {
         // campaign record is refused.
         const std::vector<uint8_t> before = sides_->Snapshot();
         sides_->Clear();
+        briefing_.Clear();  // a save without a briefing has none
         if (!manager_->LoadWithinScope(*file)) sides_->Restore(before);
     }
     debug("   - done.\n");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "outside/fieldbook/fieldbook.h"
+#include "uidata/uidata.h"
 
 #include "tests/support/testsupport.h"
 #include "tests/campaign/briefside.h"
@@ -221,6 +222,7 @@ TEST(BriefingRecordTest, ASelectedMissionReplaysAndIsSelectedAgainAsItWas) {
     restored.AddMission({0, 1, 2, 2, 3});
     Briefing loaded;
     loaded.SetSide(&restored);
+    UICommonData::Instance()->SetPlayerMissionIndex(7);
     ASSERT_TRUE(LoadBriefing(loaded, bytes));
     EXPECT_EQ(loaded.MissionIndex(), 1);
     EXPECT_EQ(loaded.AircraftIndex(), 2);
@@ -232,6 +234,7 @@ TEST(BriefingRecordTest, ASelectedMissionReplaysAndIsSelectedAgainAsItWas) {
     EXPECT_FALSE(loaded.Reselecting());
     // Restored, not prepared again: the flight was made before the save.
     EXPECT_EQ(restored.calls, (std::vector<std::string>{"AdoptSavedMission", "FillMissionBriefingData 1"}));
+    EXPECT_EQ(UICommonData::Instance()->PlayerMissionIndex(), 1);
     EXPECT_EQ(SavedBriefing(loaded), bytes);
 
     // After take-off the copy is gone and the squadron's base is kept.
@@ -250,7 +253,7 @@ TEST(BriefingRecordTest, AnEmptyBriefingReplaysAsNone) {
     Briefing briefing;
     const std::vector<uint8_t> bytes = SavedBriefing(briefing);
     Briefing loaded;
-    loaded.SetSide(nullptr);
+    loaded.SelectPlayerMission(4, 3);  // replaced by the loaded one
     ASSERT_TRUE(LoadBriefing(loaded, bytes));
     EXPECT_EQ(loaded.MissionIndex(), -1);
     EXPECT_EQ(loaded.AircraftIndex(), -1);
