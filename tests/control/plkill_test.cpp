@@ -7,6 +7,7 @@
 
 #include "control/playerctl.h"
 #include "tests/control/playertest.h"
+#include "campaign/campaign.h"
 #include "cockpit/avionics.h"
 #include "shell/weapprop.h"
 #include "world/factory.h"
@@ -219,6 +220,16 @@ TEST_F(WorldAvionics, ABombReachesByItsFallTime) {
         EXPECT_EQ(a.shootCue, c.perSecond * a.fallValue > 1128.0f) << c.type;
         EXPECT_EQ(a.inEnvelopeCue, a.shootCue);
     }
+}
+
+// Without a campaign, or a side table for the player's side, no kind is
+// rated: the release radius stays 0.
+TEST_F(WorldAvionics, NoCampaignRatesNothing) {
+    const WOFlags bunker = WOFlags::FromObjectType(WOFlags::kGroundForce, 1, 0, false);
+    EXPECT_EQ(Avionics::SideRating(bunker), 0.0f);
+    Campaign::Create();
+    EXPECT_EQ(Avionics::SideRating(bunker), 0.0f);
+    Campaign::Destroy();
 }
 
 TEST_F(WorldAvionics, TheFlightsTrafficControlIsTheApproachStation) {
