@@ -14,6 +14,7 @@
 #include "shell/belowterr.h"
 #include "shell/gameclock.h"
 #include "world/objman.h"
+#include "world/radio.h"
 #include "world/wobject.h"
 #include "shell/propmgr.h"
 #include "shell/weapprop.h"
@@ -199,6 +200,14 @@ void Avionics::Update() {
             const ObjectProperty* property = target->Property();
             worldTarget_.typeName = property ? property->displayName : "";
             worldTarget_.rating = SideRating(target->Flags());
+            const char* callsign = RadioDirector::CallsignOf(target);
+            worldTarget_.callsign = callsign ? callsign : "";
+            const WOGroup* own = aircraft->Group();
+            const WOGroup* group = target->Group();
+            for (int i = 0; own && callsign && i < own->Count(); ++i)
+                if (own->Member(i) == target) worldTarget_.ownFlight = true;
+            const auto* flight = dynamic_cast<const Flight*>(own);
+            worldTarget_.taskedGroup = flight && group && !flight->TargetId().IsNull() && group->Id() == flight->TargetId();
             in.currentTarget = &worldTarget_;
         }
     }

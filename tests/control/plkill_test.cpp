@@ -11,6 +11,7 @@
 #include "cockpit/avionics.h"
 #include "shell/weapprop.h"
 #include "world/factory.h"
+#include "world/radio.h"
 #include "world/weapon.h"
 
 namespace {
@@ -262,6 +263,25 @@ TEST_F(WorldAvionics, TheFlightsTrafficControlIsTheApproachStation) {
     EXPECT_EQ(a.approachState, 1);
     EXPECT_FALSE(a.approachActive);
     EXPECT_EQ(a.LandingShip(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What the avionics read of the player's world: a wingman as the target is
+// named by his callsign.
+TEST_F(KillCall, TheAvionicsNameAWingmanTargetByHisCallsign) {
+    ASSERT_EQ(g_PlayerControl, player);
+    RadioDirector::AddCallsign(wingman, "Viper 2");
+    ASSERT_STREQ(RadioDirector::CallsignOf(wingman), "VIPER 2");
+    WorldObject* list[] = {wingman};
+    player->SetTargetList(list, 1);
+    Avionics a;
+    a.Update();
+    EXPECT_STREQ(a.targetName, "VIPER 2");
+    EXPECT_EQ(a.releaseRadius, 0.0f) << "no campaign rates it";
+    RadioDirector::FreeCallsigns();
 }
 
 }  // namespace
