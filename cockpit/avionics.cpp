@@ -190,6 +190,8 @@ void Avionics::Update() {
         in.waypoints = route_.data();
         in.waypointCount = int(route_.size());
         in.currentWaypoint = current;
+        // The target's number is its place in the target list, from 1.
+        in.targetNumber = player->TargetPosition();
         if (const WorldObject* target = player->CurrentTarget()) {
             worldTarget_ = AvionicsObject();
             worldTarget_.object = target;

@@ -2,6 +2,7 @@
 // wingman of the player's flight hears the hit or the kill called to him.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -280,6 +281,7 @@ TEST_F(KillCall, TheAvionicsNameAWingmanTargetByHisCallsign) {
     Avionics a;
     a.Update();
     EXPECT_STREQ(a.targetName, "VIPER 2");
+    EXPECT_TRUE(std::string(a.targetText).ends_with(" TGT1")) << a.targetText << ": the first of the list";
     EXPECT_EQ(a.releaseRadius, 0.0f) << "no campaign rates it";
     RadioDirector::FreeCallsigns();
 }
