@@ -7,14 +7,24 @@
 
 #include "control/playerctl.h"
 #include "flight/flightmodel.h"
+#include "campaign/campaign.h"
+#include "campaign/sidetabl.h"
+#include "control/playerseam.h"
 #include "outside/corekit/corekit.h"
+#include "shell/belowterr.h"
 #include "shell/gameclock.h"
 #include "world/objman.h"
+#include "world/radio.h"
 #include "world/wobject.h"
 #include "shell/propmgr.h"
 #include "shell/weapprop.h"
+#include "world/aircraft.h"
+#include "world/atc.h"
+#include "world/flight.h"
+#include "world/ship.h"
 #include "world/waypoint.h"
 #include "world/weapload.h"
+#include "world/wgeom.h"
 #include "world/wogroup.h"
 
 namespace {
@@ -111,15 +121,28 @@ void Avionics::Stores(WorldObject& aircraft, AvionicsInputs& in) {
     const ObjectProperty* p = load->StoreWeaponProperty(in.selectedStore);
     if (!p) return;
     const WeaponProperty w(*p);
+    in.store.type = load->StoreTypeAt(in.selectedStore);
     in.store.count = load->Count(in.selectedStore);
     in.store.displayName = p->shortName;
     in.store.recordName = p->displayName;
     in.store.flags = p->Flags();
-    in.store.speedValue = float(w.ReferenceSpeed());
+    // The speed that the reach is figured from (a free fall has none); the
+    // round's or missile's own launch speed. The data set gives bombs no
+    // release offset: they leave at the aircraft's speed.
+    in.store.speedValue = float(w.ReachSpeed());
+    in.store.releaseSpeed = float(w.ReferenceSpeed());
     in.store.rangeValue = float(w.Range());
     in.store.rangeQuery = w.MaximumRange();
     in.store.angle = w.SeekerHalfAngle();
     in.store.guidance = w.Guidance();
+}
+
+float Avionics::SideRating(const WOFlags& flags) {
+    const Campaign* campaign = Campaign::Instance();
+    const CampaignCache* cache = CampaignCache::Instance();
+    if (!campaign || !cache) return 0.0f;
+    const auto* table = static_cast<const SideTable*>(cache->SideTable(campaign->PlayerSide()));
+    return table ? table->RatingFor(flags) : 0.0f;
 }
 
 void Avionics::Route(const WOGroup* flight, std::vector<AvionicsWaypoint>& out, int& current, int& previous) {
@@ -134,9 +157,9 @@ void Avionics::Route(const WOGroup* flight, std::vector<AvionicsWaypoint>& out, 
 }
 
 void Avionics::Update() {
-    // First form of the world's side: the player's aircraft, its current
-    // target and what its controller holds; no stores, waypoints or
-    // stations are read yet.
+    // The world's side: the player's aircraft, its stores, route and
+    // current target and what its controller holds; the stations are the
+    // world's unless a caller set its own.
     AvionicsInputs in;
     in.gameTime = GameClock::GameSeconds();
     WorldObject* aircraft = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
@@ -159,12 +182,16 @@ void Avionics::Update() {
         in.radarRange = player->RadarRange();
         in.hudMode = player->HUDMode();
         in.fuel = player->Fuel();
+        // Attacking is flying in the air-to-ground mode.
+        in.attack = player->WeaponMode() == 1;
         Stores(*aircraft, in);
         int current = -1;
         Route(g_ObjectManager->PlayerFlight(), route_, current, previousWaypoint_);
         in.waypoints = route_.data();
         in.waypointCount = int(route_.size());
         in.currentWaypoint = current;
+        // The target's number is its place in the target list, from 1.
+        in.targetNumber = player->TargetPosition();
         if (const WorldObject* target = player->CurrentTarget()) {
             worldTarget_ = AvionicsObject();
             worldTarget_.object = target;
@@ -174,10 +201,19 @@ void Avionics::Update() {
             worldTarget_.playerFlown = target->IsPlayer();
             const ObjectProperty* property = target->Property();
             worldTarget_.typeName = property ? property->displayName : "";
+            worldTarget_.rating = SideRating(target->Flags());
+            const char* callsign = RadioDirector::CallsignOf(target);
+            worldTarget_.callsign = callsign ? callsign : "";
+            const WOGroup* own = aircraft->Group();
+            const WOGroup* group = target->Group();
+            for (int i = 0; own && callsign && i < own->Count(); ++i)
+                if (own->Member(i) == target) worldTarget_.ownFlight = true;
+            const auto* flight = dynamic_cast<const Flight*>(own);
+            worldTarget_.taskedGroup = flight && group && !flight->TargetId().IsNull() && group->Id() == flight->TargetId();
             in.currentTarget = &worldTarget_;
         }
     }
-    Update(in, stations_);
+    Update(in, stations_ ? stations_ : &worldStations_);
 }
 
 void Avionics::Update(const AvionicsInputs& in, AvionicsStations* stations) {
@@ -359,17 +395,39 @@ void Avionics::TargetReadOuts(const AvionicsInputs& in) {
 
 void Avionics::Envelope(const AvionicsInputs& in) {
     const AvionicsStore& r = in.store;
-    const bool computed = r.speedValue < 0.01f || r.flags.Within(4, 4) || r.flags.WithinFunction(4, 2, 2);
-    if (computed) {
-        impactPoint = in.impactPoint;
+    const bool bomb = r.flags.Within(4, 1);
+    const bool launched = r.flags.Within(4, 4) || r.flags.WithinFunction(4, 2, 2);
+    if (r.speedValue < 0.01f || launched) {
+        // Where a store let go now along the nose would meet the ground of
+        // the target (or the ground below without one).
+        float release = in.speed;
+        if (storeCount_ > 0 && bomb)
+            release = in.speed - r.speedOffset;
+        else if (storeCount_ > 0 && launched && r.releaseSpeed > 0.0f)
+            release = r.releaseSpeed;
+        Vectort<float> d = forward_;
+        const float length = d.Length();
+        d = length > 0.0f ? d * (1.0f / length) : Vectort<float>{1.0f, 0.0f, 0.0f};
+        float fall = 0.0f;
+        double groundRange = 0.0;
+        WOPosition impact;
+        if (BallisticImpact(impact, fall, groundRange, ownPosition, targetPosition, d * release)) {
+            impactPoint = impact;
+            fallValue = fall;
+        } else {
+            // Below the ground it would meet: no fall to predict.
+            impactPoint = targetPosition;
+            fallValue = 0.0f;
+        }
         predictedX = int32_t(1.3f * float(impactPoint.x.Raw())) - int32_t(0.3f * float(ownPosition.x.Raw()));
         predictedY = int32_t(1.3f * float(impactPoint.y.Raw())) - int32_t(0.3f * float(ownPosition.y.Raw()));
-        predictedHeight = int32_t(in.terrainHeight * 256.0f);
-        reachValue = r.timeOfFlight;
+        predictedHeight = TerrainHeight(WOPosition{Fint::FromRaw(predictedX), Fint::FromRaw(predictedY), Fint()}).Raw();
+        const bool keepsReach = !(storeCount_ > 0 && r.guidance == 1 && !in.attack);
+        reachValue = storeCount_ > 0 && keepsReach ? TimeOfFlight(r.type, fallValue) : 0.0f;
         weaponSpeed = r.speedValue;
         weaponRange = r.rangeValue;
-        // The campaign's side-table rating of the target type: none yet.
-        releaseRadius = halfReleaseRadius = 0.0f;
+        releaseRadius = currentTarget ? currentTarget->rating : 0.0f;
+        halfReleaseRadius = releaseRadius * 0.5f;
         releaseLimit = (closureRate + r.speedValue) * r.rangeQuery * 2.8f;
     }
     shootCue = inEnvelopeCue = false;
@@ -482,3 +540,47 @@ void Avionics::Approach(const AvionicsInputs& in, AvionicsStations* stations) {
         lineUpDeviation = lineUp * kDegrees;
     }
 }
+
+// ---- the world's traffic controls
+
+namespace {
+
+WorldObject* PlayerAircraftNow() { return g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr; }
+
+ParkID PlayerPark() {
+    const auto* air = dynamic_cast<const AirObject*>(PlayerAircraftNow());
+    return air ? air->Park() : ParkID();
+}
+
+}  // namespace
+
+ATC* WorldStations::ById(int id) { return playerseam::Player().ById(id); }
+
+ATC* WorldStations::Nearest(int n) {
+    WorldObject* aircraft = PlayerAircraftNow();
+    if (!aircraft || n < 0) return nullptr;
+    auto* flight = dynamic_cast<Flight*>(g_ObjectManager->PlayerFlight());
+    ATC* station = playerseam::Player().FindATCFor(flight, aircraft->Position());
+    for (int i = 0; i < n && station; ++i) station = NextNearestATC(aircraft->Position(), station);
+    return station;
+}
+
+bool WorldStations::RequestApproach(ATC* station) {
+    WorldObject* aircraft = PlayerAircraftNow();
+    return station && aircraft && station->RequestParking(aircraft, PlayerPark());
+}
+
+void WorldStations::Geometry(ATC* station, WOPosition points[3], float& referenceHeight, float& glideSlope) {
+    if (!station) return;
+    const ParkID park = PlayerPark();
+    station->ApproachPoints(points, park);
+    referenceHeight = float(station->Position().z.Raw());
+    glideSlope = station->RunwayGlideSlope(park) * 0.017453293f;
+}
+
+void WorldStations::Deviations(ATC* station, const WOPosition& at, float& glide, float& lineUp) {
+    glide = lineUp = 0.0f;
+    if (station) station->ApproachGeometry(at, PlayerPark(), glide, lineUp);
+}
+
+WorldObject* WorldStations::Carrier(ATC* station) { return station ? station->Carrier() : nullptr; }

@@ -49,22 +49,23 @@ struct AvionicsObject {
     const char* callsign = "";
     const char* typeName = "";
     bool taskedGroup = false;             // its group is the one the flight is tasked against
+    float rating = 0.0f;                  // the player's side's rating of its kind (release radius, m)
 };
 
 // The selected store as its property record gives it.
 struct AvionicsStore {
+    uint16_t type = 0;        // property type (its reach per second of fall)
     int count = 0;
     const char* displayName = "";
     const char* recordName = "";
     WOFlags flags;            // classification
-    float speedValue = 0.0f;  // the record's speed value
-    float speedOffset = 0.0f; // a bomb's release speed offset
-    float releaseSpeed = 0.0f;
+    float speedValue = 0.0f;  // the record's reach speed: 0 for a free fall
+    float speedOffset = 0.0f; // a bomb's release speed below the aircraft's
+    float releaseSpeed = 0.0f;  // a gun round's or missile's own launch speed
     float rangeValue = 0.0f;
     float rangeQuery = 0.0f;
     float angle = 0.0f;       // seeker half angle, radians
     int guidance = 11;
-    float timeOfFlight = 0.0f;
 };
 
 struct AvionicsWaypoint {
@@ -100,8 +101,8 @@ struct AvionicsInputs {
     const AvionicsWaypoint* waypoints = nullptr;
     int waypointCount = 0;
     int currentWaypoint = 0;
-    float terrainHeight = 0.0f;  // under the predicted point, metres
-    WOPosition impactPoint;      // predicted from the release
+    // The controller's attack query: unguided stores keep their reach.
+    bool attack = false;
 };
 
 // The approach stations: the player's air traffic control answers.
@@ -120,6 +121,20 @@ public:
     virtual WorldObject* Carrier(ATC* station) = 0;
 };
 
+// The traffic controls of the flight's world: the player's services find
+// them (by id, and the one the player's flight lands at), the mission's
+// list gives the next nearest; the player's aircraft asks for its landing
+// place.
+class WorldStations : public AvionicsStations {
+public:
+    ATC* ById(int id) override;
+    ATC* Nearest(int n) override;
+    bool RequestApproach(ATC* station) override;
+    void Geometry(ATC* station, WOPosition points[3], float& referenceHeight, float& glideSlope) override;
+    void Deviations(ATC* station, const WOPosition& at, float& glide, float& lineUp) override;
+    WorldObject* Carrier(ATC* station) override;
+};
+
 class Avionics {
 public:
     Avionics();
@@ -133,6 +148,9 @@ public:
     void SetStations(AvionicsStations* stations) { stations_ = stations; }
     // The selected store and the station counts of the aircraft's load.
     static void Stores(WorldObject& aircraft, AvionicsInputs& in);
+    // The player's side's rating of a kind of object from the campaign's
+    // side table; 0 without a campaign or a table.
+    static float SideRating(const WOFlags& flags);
     // The player's flight's route as the steering reads it (kind: the
     // waypoint's type, planned time: its time at the waypoint); the
     // current and previous indices, -1 for none.
@@ -159,7 +177,8 @@ public:
     bool TrackedIsMissile() const { return StoreIsAirMissile(); }
     // The approach station's carrier; null without one or for an airfield.
     WorldObject* LandingShip() const {
-        return approachStation && stations_ ? stations_->Carrier(approachStation) : nullptr;
+        AvionicsStations* stations = stations_ ? stations_ : &worldStations_;
+        return approachStation ? stations->Carrier(approachStation) : nullptr;
     }
     // 9: glide slope, 10: line-up (degrees); anything else 0.
     float Deviation(int which) const {
@@ -248,6 +267,7 @@ private:
     void Name(const AvionicsObject& o, bool withNumber, int number);
 
     AvionicsStations* stations_ = nullptr;
+    mutable WorldStations worldStations_;
     IntervalTimer positionTimer_{0.05f}, readOutTimer_{0.25f}, hookTimer_{5.0f};
     const AvionicsObject* previousTarget_ = nullptr;
     const AvionicsObject* previousHooked_ = nullptr;

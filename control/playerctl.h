@@ -321,6 +321,9 @@ public:
     // The radio: texts and calls that reach the player.
     void ReceiveRadioText(WorldObject* speaker, const char* text, float channel) override;
     void ReceiveRadioCall(WorldObject* speaker, int messageId, float channel) override;
+    // A weapon of the player hit: a dead target leaves the lists, and a
+    // wingman calls the hit or the kill.
+    void WeaponLockedOn(WorldObject* weapon, WorldObject* target) override;
     // The voice warning of a weapon homing on the aircraft.
     void MissileWarning(int now);
     void VoiceWarnings(int now);

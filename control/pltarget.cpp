@@ -17,6 +17,7 @@
 #include "platform/random.h"
 #include "shell/matrix.h"
 #include "world/wobject.h"
+#include "world/weapon.h"
 #include "world/wogroup.h"
 
 namespace {
@@ -421,4 +422,61 @@ int PlayerControl::PrepAutoShoot(int) {
     }
     if (WorldObject* target = currentTarget_.Get(); target && IsAircraft(*target)) ShowRadarTrackPage();
     return 0;
+}
+
+// ---- hits
+
+namespace {
+
+// A wingman's word on the player's hit: the hit, or the kill by its kind.
+constexpr int kCallHit = 24708;
+constexpr int kCallSplashGround = 24705;
+constexpr int kCallSplashShip = 24706;
+constexpr int kCallSplashAir = 24707;
+
+int KillCall(const WorldObject& target) {
+    if (IsAircraft(target)) return kCallSplashAir;
+    if (IsGroundForce(target)) return kCallSplashGround;
+    if (target.Flags().Within(0x20, 0xFF)) return kCallSplashShip;
+    return kCallSplashAir;
+}
+
+}  // namespace
+
+void PlayerControl::WeaponLockedOn(WorldObject* weapon, WorldObject* target) {
+    if (!target || !owner_) return;
+    int call = kCallHit;
+    if (!target->IsAlive()) {
+        call = KillCall(*target);
+        if (WOGroup* group = target->Group(); group && IsHostileSite(*target))
+            std::erase_if(hostileGroups_, [group](const GroupRef& entry) { return entry.Get() == group; });
+        std::erase_if(contacts_, [target](const WORef& entry) { return entry.Get() == target; });
+        for (int i = 0; i < TargetListCount(); ++i) {
+            if (targetList_[size_t(i)].Get() != target) continue;
+            targetList_.erase(targetList_.begin() + i);
+            if (targetsKept_ > 0) --targetsKept_;
+            if (i == targetIndex_) {
+                // The next entry, now in its place, becomes current.
+                currentTarget_.Clear();
+                targetIndex_ = static_cast<int16_t>(i - 1);
+                targetPosition_ = i;
+                TargetSelect(1);
+                if (targetList_.empty()) targetIndex_ = -1, targetPosition_ = 0;
+            } else if (i < targetIndex_) {
+                --targetIndex_;
+                --targetPosition_;
+            }
+            break;
+        }
+    }
+    // A wingman calls it when the weapon was aimed at that enemy.
+    const auto* round = dynamic_cast<const Weapon*>(weapon);
+    Flight* flight = PlayerFlight();
+    if (!round || round->Target() != target || target->Side() == owner_->Side() || !owner_->IsAlive() || !flight ||
+        flight->Count() < 2)
+        return;
+    const int index = (platform::Random() & 0x7FFF) % (flight->Count() - 1) + 1;
+    WorldObject* wingman = flight->Member(index);
+    ControlObject* controller = wingman ? wingman->Controller() : nullptr;
+    if (controller) controller->ReceiveRadioCall(owner_, call, com1Frequency_);
 }

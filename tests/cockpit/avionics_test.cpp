@@ -6,6 +6,7 @@
 
 #include "cockpit/avionics.h"
 #include "cockpit/hud.h"
+#include "shell/belowterr.h"
 #include "tests/world/worldtest.h"
 #include "world/waypoint.h"
 #include "world/wgeom.h"
@@ -266,6 +267,101 @@ TEST(Avionics, MissileCuesFollowTheSeekerAngleAndTheReleaseLimit) {
         EXPECT_FALSE(a.StoreIsAirMissile());
         EXPECT_EQ(a.TrackedIsMissile(), a.StoreIsAirMissile());
     }
+}
+
+// Ground of one height everywhere.
+class FlatGround : public TerrainHeights {
+public:
+    explicit FlatGround(float metres) : height_(Fint(metres)) {}
+    Fint MaxHeight() const override { return height_; }
+    Fint PageMaxHeight(const WOPosition&) const override { return height_; }
+    Fint Height(const WOPosition&) const override { return height_; }
+
+private:
+    Fint height_;
+};
+
+// Level at 1000 m along +x at 100 m/s over a target on the ground 2 km
+// ahead: a store let go now falls for sqrt(19.6 x 1000) x 0.102 = 14.28 s.
+TEST(AvionicsImpact, AStoreLetGoNowFallsAlongTheNoseOntoTheTargetsGround) {
+    constexpr float kFall = 14.28f;
+    const struct {
+        const char* what;
+        WOFlags flags;
+        float speedValue, speedOffset, releaseSpeed;
+        float x;  // expected impact, metres ahead
+    } cases[] = {
+        {"free-fall bomb", WOFlags::FromObjectType(4, 1, 2, false), 0.0f, 0.0f, 250.0f, 100.0f * kFall},
+        {"bomb released slower", WOFlags::FromObjectType(4, 1, 2, false), 0.0f, 40.0f, 250.0f, 60.0f * kFall},
+        {"gun round at its own speed", WOFlags::FromObjectType(4, 4, 0, false), 30.0f, 0.0f, 1000.0f, 1000.0f * kFall},
+        {"no store: the aircraft's speed", WOFlags(), 0.0f, 0.0f, 0.0f, 100.0f * kFall},
+    };
+    FlatGround ground(50.0f);
+    SetTerrainHeights(&ground);
+    for (const auto& c : cases) {
+        Avionics a;
+        AvionicsObject target;
+        int object = 0;
+        target.object = reinterpret_cast<const WorldObject*>(&object);
+        target.position = At(2000.0f, 0.0f, 0.0f);
+        target.rating = 300.0f;
+        AvionicsInputs in = Flying(1.0f);
+        in.ownPosition = At(0.0f, 0.0f, 1000.0f);
+        in.currentTarget = &target;
+        in.store.count = c.flags.CategoryBits() ? 4 : 0;
+        in.store.flags = c.flags;
+        in.store.speedValue = c.speedValue;
+        in.store.speedOffset = c.speedOffset;
+        in.store.releaseSpeed = c.releaseSpeed;
+        a.Update(in, nullptr);
+        EXPECT_NEAR(a.fallValue, kFall, 0.01f) << c.what;
+        EXPECT_NEAR(a.impactPoint.x.Float(), c.x, 0.2f) << c.what;
+        EXPECT_NEAR(a.impactPoint.y.Float(), 0.0f, 0.01f) << c.what;
+        EXPECT_EQ(a.impactPoint.z.Raw(), 0) << c.what << ": on the target's ground";
+        // The point ahead of it, 1.3 x impact - 0.3 x own, on the terrain there.
+        EXPECT_NEAR(float(a.predictedX) / 256.0f, 1.3f * c.x, 0.3f) << c.what;
+        EXPECT_EQ(a.predictedHeight, Fint(50.0f).Raw()) << c.what;
+        EXPECT_FLOAT_EQ(a.releaseRadius, 300.0f) << c.what;
+        EXPECT_FLOAT_EQ(a.halfReleaseRadius, 150.0f) << c.what;
+        EXPECT_EQ(a.reachValue, 0.0f) << c.what << ": a type without a record reaches nowhere";
+        EXPECT_FALSE(a.shootCue) << c.what;
+    }
+    SetTerrainHeights(nullptr);
+}
+
+// Below the ground it would meet a store never lands: the impact point
+// stays on that ground with no fall, and nothing is read past it.
+TEST(AvionicsImpact, BelowTheTargetsGroundNoFallIsPredicted) {
+    Avionics a;
+    AvionicsObject target;
+    int object = 0;
+    target.object = reinterpret_cast<const WorldObject*>(&object);
+    target.position = At(2000.0f, 0.0f, 1500.0f);
+    AvionicsInputs in = Flying(1.0f);
+    in.ownPosition = At(0.0f, 0.0f, 100.0f);
+    in.currentTarget = &target;
+    in.store.count = 1;
+    in.store.flags = WOFlags::FromObjectType(4, 1, 2, false);
+    a.Update(in, nullptr);
+    EXPECT_EQ(a.fallValue, 0.0f);
+    EXPECT_EQ(a.impactPoint, target.position);
+    EXPECT_EQ(a.releaseRadius, 0.0f) << "a target the campaign rates nothing";
+}
+
+// Without a target the store falls onto the ground below by the radar
+// altitude, and there is no release radius.
+TEST(AvionicsImpact, WithoutATargetTheGroundBelowIsUsed) {
+    Avionics a;
+    AvionicsInputs in = Flying(1.0f);
+    in.ownPosition = At(0.0f, 0.0f, 600.0f);
+    // 500 m read as 1640 whole feet: 499 whole metres below.
+    in.radarAltitude = 500.0f;
+    a.Update(in, nullptr);
+    EXPECT_EQ(a.impactPoint.z, Fint(101.0f));
+    EXPECT_NEAR(a.fallValue, std::sqrt(19.6f * 499.0f) * 0.102f, 0.02f);
+    EXPECT_NEAR(a.impactPoint.x.Float(), 100.0f * a.fallValue, 0.2f);
+    EXPECT_EQ(a.releaseRadius, 0.0f);
+    EXPECT_FALSE(a.shootCue || a.inEnvelopeCue);
 }
 
 }  // namespace
