@@ -2,6 +2,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/camptabl.h"
+#include "campaign/missplan.h"
 #include "campaign/sidetabl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/fieldbook/fieldbook.h"
@@ -13,7 +14,10 @@ CampaignSides::CampaignSides(CampaignManager& manager, TheatreMan& theatre, cons
     for (int i = 0; i < 2; ++i) sides_[i] = std::make_unique<SideManager>(manager, theatre, plans_[i], i + 1, types);
     sides_[0]->SetOpponent(sides_[1].get());
     sides_[1]->SetOpponent(sides_[0].get());
-    for (auto& side : sides_) side->SetTables(manager.Tables());
+    for (auto& side : sides_) {
+        side->SetTables(manager.Tables());
+        side->SetPlanner(&MissionPlanner::Program());
+    }
     // A loaded placed group finds its legion among its side table's.
     PlacedGroup::SetCompositionSource([](int side, const uint8_t index[3]) -> const LegionComposition* {
         const CampaignCache* cache = CampaignCache::Instance();

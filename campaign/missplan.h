@@ -1,0 +1,27 @@
+// The side planner with the mission generators: instant action,
+// head-to-head and flag, over the waypoint generator's routes (none made
+// until it comes).
+#pragma once
+
+#include "campaign/instant.h"
+#include "campaign/side.h"
+
+class MissionPlanner : public SidePlanner {
+public:
+    // Routes null: the neutral ones; not owned.
+    explicit MissionPlanner(FlightRoutes* routes = nullptr);
+
+    void GenerateInstantAction(SideManager& side) override;
+    // Game type 4 head-to-head, 5 flag, against the side's opponent.
+    void GenerateHeadToHead(SideManager& side, int gameType) override;
+
+    // The player's choices and the flight sizes of mission description 9
+    // (1 to 4, with an ERROR, while the campaign has no tables).
+    static instantaction::Choices InstantActionChoices(const SideManager& side);
+
+    // One planner for every side of the program's campaign.
+    static MissionPlanner& Program();
+
+private:
+    FlightRoutes* routes_;
+};
