@@ -2,10 +2,13 @@
 
 #include "campaign/camptabl.h"
 #include "campaign/hthflag.h"
+#include "campaign/missgen.h"
+#include "campaign/sidetabl.h"
 #include "campaign/manager.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 #include "outside/tessel/tessel.h"
+#include "theatre/misstarg.h"
 
 namespace {
 FlightRoutes g_noRoutes;
@@ -57,4 +60,27 @@ void MissionPlanner::GenerateHeadToHead(SideManager& side, int gameType) {
     } else {
         hthflag::GenerateFlag(side, *other, request, *routes_);
     }
+}
+
+void MissionPlanner::Attach(SideManager& side) {
+    side.SetPlanner(this);
+    if (side.Side() == 1 || side.Side() == 2) sides_[side.Side()] = &side;
+}
+
+void MissionPlanner::Detach(SideManager& side) {
+    if ((side.Side() == 1 || side.Side() == 2) && sides_[side.Side()] == &side) sides_[side.Side()] = nullptr;
+}
+
+std::vector<MissionTarget*> MissionPlanner::Targets(int side, int missionType, int totalAircraft, float weight) {
+    std::vector<MissionTarget*> targets;
+    SideManager* manager = side == 1 || side == 2 ? sides_[side] : nullptr;
+    const CTMan* tables = manager ? manager->Tables() : nullptr;
+    const MissionDescription* description = tables ? tables->Mission(missionType) : nullptr;
+    const auto* plan = manager ? dynamic_cast<const SideTablePlan*>(&manager->Table()) : nullptr;
+    const SideTable* table = plan ? plan->Table() : nullptr;
+    if (!description || !table) return targets;
+    const SideTableRatings ratings(*table);
+    MissionGenerator generator(ratings, manager->Theatre(), side, manager->Manager().Seed());
+    generator.FindTargets(*description, targets, totalAircraft, weight);
+    return targets;
 }

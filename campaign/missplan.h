@@ -11,6 +11,13 @@ public:
     // Routes null: the neutral ones; not owned.
     explicit MissionPlanner(FlightRoutes* routes = nullptr);
 
+    // The side plans through this planner, which finds its targets by side.
+    void Attach(SideManager& side);
+    void Detach(SideManager& side);
+
+    // The mission generator's targets over the side's table; none for a
+    // side without one.
+    std::vector<MissionTarget*> Targets(int side, int missionType, int totalAircraft, float weight) override;
     void GenerateInstantAction(SideManager& side) override;
     // Game type 4 head-to-head, 5 flag, against the side's opponent.
     void GenerateHeadToHead(SideManager& side, int gameType) override;
@@ -24,4 +31,5 @@ public:
 
 private:
     FlightRoutes* routes_;
+    SideManager* sides_[3] = {};
 };

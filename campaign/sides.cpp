@@ -16,7 +16,7 @@ CampaignSides::CampaignSides(CampaignManager& manager, TheatreMan& theatre, cons
     sides_[1]->SetOpponent(sides_[0].get());
     for (auto& side : sides_) {
         side->SetTables(manager.Tables());
-        side->SetPlanner(&MissionPlanner::Program());
+        MissionPlanner::Program().Attach(*side);
     }
     // A loaded placed group finds its legion among its side table's.
     PlacedGroup::SetCompositionSource([](int side, const uint8_t index[3]) -> const LegionComposition* {
@@ -28,7 +28,10 @@ CampaignSides::CampaignSides(CampaignManager& manager, TheatreMan& theatre, cons
 
 CampaignSides::~CampaignSides() {
     PlacedGroup::SetCompositionSource(nullptr);
-    for (auto& side : sides_) side.reset();
+    for (auto& side : sides_) {
+        MissionPlanner::Program().Detach(*side);
+        side.reset();
+    }
 }
 
 SideManager* CampaignSides::Side(int side) const { return side == 1 || side == 2 ? sides_[side - 1].get() : nullptr; }
