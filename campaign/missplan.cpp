@@ -84,3 +84,17 @@ std::vector<MissionTarget*> MissionPlanner::Targets(int side, int missionType, i
     generator.FindTargets(*description, targets, totalAircraft, weight);
     return targets;
 }
+
+void MissionPlanner::AddPlayerSquadronCap(SideManager& side) { interactions::AddPlayerSquadronCap(side, *routes_); }
+
+void MissionPlanner::ClearOppositions(SideManager& side, AirTaskingOrderElement& element) {
+    (void)side;
+    interactions::ClearOppositions(element);
+}
+
+bool MissionPlanner::Interact(SideManager& side) {
+    SideManager* other = side.Opponent();
+    if (!other) return false;
+    interactions::Context context{side, *other, side.Manager().Seed(), *routes_, *this, Pairs(side.Side())};
+    return interactions::Interact(context);
+}

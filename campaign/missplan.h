@@ -1,9 +1,10 @@
-// The side planner with the mission generators: instant action,
-// head-to-head and flag, over the waypoint generator's routes (none made
+// The side planner with the mission generators: targets, instant action,
+// head-to-head and flag, the interactions, over the waypoint generator's routes (none made
 // until it comes).
 #pragma once
 
 #include "campaign/instant.h"
+#include "campaign/interact.h"
 #include "campaign/side.h"
 
 class MissionPlanner : public SidePlanner {
@@ -21,6 +22,12 @@ public:
     void GenerateInstantAction(SideManager& side) override;
     // Game type 4 head-to-head, 5 flag, against the side's opponent.
     void GenerateHeadToHead(SideManager& side, int gameType) override;
+    void AddPlayerSquadronCap(SideManager& side) override;
+    void ClearOppositions(SideManager& side, AirTaskingOrderElement& element) override;
+
+    // The interaction step of the player's side against its opponent.
+    bool Interact(SideManager& side);
+    interactions::Pairs& Pairs(int side) { return pairs_[side == 2 ? 2 : 1]; }
 
     // The player's choices and the flight sizes of mission description 9
     // (1 to 4, with an ERROR, while the campaign has no tables).
@@ -32,4 +39,5 @@ public:
 private:
     FlightRoutes* routes_;
     SideManager* sides_[3] = {};
+    interactions::Pairs pairs_[3];
 };

@@ -215,6 +215,16 @@ public:
     AirTaskingOrderElement* MissionAt(int i) const { return i >= 0 && i < ato_.Count() ? ato_[i] : nullptr; }
     // Takes a planned flight into the order (registered in the theatre).
     bool AddMission(AirTaskingOrderElement* element);
+    // Out of the order (the caller unregisters and deletes it).
+    void RemoveMission(AirTaskingOrderElement* element) {
+        for (int i = 0; i < ato_.Count(); ++i)
+            if (ato_[i] == element) {
+                for (int j = i + 1; j < ato_.Count(); ++j) ato_[j - 1] = ato_[j];
+                ato_.RemoveAtSwap(ato_.Count() - 1);
+                break;
+            }
+        if (playerFlight_ == element) SetPlayerFlight(nullptr);
+    }
     // Into the order only: the caller registered it (head-to-head files the
     // local player's flight under the other side).
     void AppendMission(AirTaskingOrderElement* element) {
