@@ -56,7 +56,7 @@ struct Theatre : sidefix::Campaign {
         }
         sides.GenerateTheatre();
         for (Node* node : theatre.ActiveNodes()) node->SetValue(1, 10);
-        description = static_cast<MissionDescription*>(platform::LowAllocZeroed(sizeof(MissionDescription)));
+        description = static_cast<struct MissionDescription*>(platform::LowAllocZeroed(sizeof(struct MissionDescription)));
         kinds = static_cast<uint32_t*>(platform::LowAllocZeroed(sizeof(uint32_t)));
         *kinds = 0x0007FF01;  // any aircraft
         description->missionType = 9;
@@ -70,7 +70,7 @@ struct Theatre : sidefix::Campaign {
         platform::LowFree(kinds);
         platform::LowFree(description);
     }
-    MissionDescription* description;
+    struct MissionDescription* description;
     uint32_t* kinds;
 };
 
@@ -136,3 +136,4 @@ void SideStepOnly(benchmark::State& state) {
 BENCHMARK(SideStepOnly);
 
 }  // namespace
+BENCHMARK_MAIN();

@@ -135,7 +135,9 @@ TEST_F(MissionGeneratorTest, EveryNodeOfTheBandGetsAnAirTargetInValueOrder) {
         const float base = 100.0f * static_cast<float>(out[i]->ZoneId() + 1);
         EXPECT_GE(out[i]->Value(), 0.9f * base);
         EXPECT_LE(out[i]->Value(), 1.1f * base);
-        if (i) EXPECT_LE(out[i - 1]->Value(), out[i]->Value());
+        if (i) {
+            EXPECT_LE(out[i - 1]->Value(), out[i]->Value());
+        }
     }
     std::sort(zones.begin(), zones.end());
     EXPECT_EQ(zones, (std::vector<int>{2, 3, 5, 6}));  // 4 ends the forward edge
