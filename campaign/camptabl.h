@@ -58,7 +58,7 @@ struct MissionDescription {
     int32_t descriptionId;      // 24
     int32_t febaNear;           // 28
     int32_t febaFar;            // 32
-    int32_t pad36;
+    int32_t minimumSeparation;  // 36: ground targets closer to a chosen one are dropped
     int16_t minimumFlight;      // 40
     int16_t maximumFlight;      // 42
     uint8_t pad44;

@@ -1,10 +1,14 @@
 // A custom loadout: an aircraft's stores as the slots of the hardpoint-slot
-// table (resource 60007). First form: the slot view the front end edits;
-// turning it into and out of loadout compositions comes with the planner.
+// table (resource 60007), the view the front end edits, made from a
+// loadout and written back into an aircraft's custom composition.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+class CustomLoadoutComposition;
+class Loadout;
+class LoadoutTypes;
 
 class CustomLoadout {
 public:
@@ -28,7 +32,22 @@ public:
     int Count(int slot) const;
     int Slots() const { return static_cast<int>(slots_.size()); }
 
+    // The hardpoint number behind a slot; -1 for a slot the table lacks.
+    static int SlotHardpoint(int slot);
+    // The first slot on hardpoint h; 0, with an ERROR, for none.
+    static int SlotIndexOf(int hardpoint);
+    // The slot view of a loadout: one per pair on the slot's hardpoint, a
+    // rack standing for itself and its load; bombs and tanks left out.
+    void SetFromLoadout(const Loadout& loadout, const LoadoutTypes& types);
+    // Writes the view back: weapons first, then racks' loads, then the
+    // stores and racks themselves; fuel 16000 when it was 0.
+    void ApplyTo(CustomLoadoutComposition& loadout, const LoadoutTypes& types);
+
 private:
+    void ApplyStore(CustomLoadoutComposition& loadout, const LoadoutTypes& types, uint16_t type, int slot, int& next);
+    void ApplyRack(CustomLoadoutComposition& loadout, const LoadoutTypes& types, uint16_t rack, int slot, int& next);
+    void AddSlotHardpoints(int slot, int entry, CustomLoadoutComposition& loadout) const;
+
     struct Slot {
         uint16_t type = kEmpty;
         int count = 0;

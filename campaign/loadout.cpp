@@ -1,5 +1,8 @@
 #include "campaign/loadout.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -180,4 +183,146 @@ bool LoadoutStandIn::Read(const void* data, size_t size) {
     }
     for (auto& [type, loadouts] : read) Table()[type] = std::move(loadouts);
     return true;
+}
+
+// ---- custom loadouts ---------------------------------------------------------
+
+namespace {
+const LoadoutTypes g_neutralTypes;
+const LoadoutTypes* g_loadoutTypes = &g_neutralTypes;
+constexpr uint8_t kMissileSubcategory = 2, kOtherWeaponSubcategory = 4;
+}  // namespace
+
+const LoadoutTypes& LoadoutTypes::Database() { return *g_loadoutTypes; }
+void LoadoutTypes::SetDatabase(const LoadoutTypes* types) { g_loadoutTypes = types ? types : &g_neutralTypes; }
+
+const LoadoutPair* CustomLoadoutEntry::Hardpoint(int j) const {
+    if (pairs_.empty()) return nullptr;
+    const int n = static_cast<int>(pairs_.size());
+    return &pairs_[size_t(((j % n) + n) % n)];
+}
+
+bool CustomLoadoutEntry::NamesHardpoint(int hardpoint) const {
+    for (const LoadoutPair& pair : pairs_)
+        if (pair.hardpoint == hardpoint) return true;
+    return false;
+}
+
+CustomLoadoutComposition::CustomLoadoutComposition(const LoadoutTypes& types) : types_(types) {
+    TotalDamageCapacity();
+    BuildHardpointTable();
+}
+
+CustomLoadoutComposition::~CustomLoadoutComposition() = default;
+
+const LoadoutEntry* CustomLoadoutComposition::Entry(int i) const {
+    return i >= 0 && i < NumEntries() ? entries_[size_t(i)].get() : nullptr;
+}
+
+const uint16_t* CustomLoadoutComposition::WeaponType(int i) const {
+    const LoadoutEntry* entry = Entry(i);
+    return entry ? entry->WeaponType() : nullptr;
+}
+
+int CustomLoadoutComposition::Count(int i) const {
+    const LoadoutEntry* entry = Entry(i);
+    return entry ? entry->Count() : 0;
+}
+
+const LoadoutPair* CustomLoadoutComposition::Hardpoint(int i, int j) const {
+    const LoadoutEntry* entry = Entry(i);
+    return entry ? entry->Hardpoint(j) : nullptr;
+}
+
+int CustomLoadoutComposition::NumHardpoints(int i) const {
+    const LoadoutEntry* entry = Entry(i);
+    return entry ? entry->NumHardpoints() : 0;
+}
+
+CustomLoadoutEntry& CustomLoadoutComposition::AppendEntry(uint16_t type, int count) {
+    entries_.push_back(std::make_unique<CustomLoadoutEntry>(type, static_cast<uint16_t>(count)));
+    return *entries_.back();
+}
+
+void CustomLoadoutComposition::DeleteEntries() {
+    entries_.clear();
+    weaponTypes_ = 0;
+}
+
+void CustomLoadoutComposition::TotalDamageCapacity() {
+    if (damage_ != 0) return;  // a loaded capacity stands
+    int64_t sum = 0;
+    bool capped = false;
+    for (int i = 0; i < weaponTypes_; ++i) {
+        const int type = *WeaponType(i);
+        int shift = std::max(types_.DamageScale(type, 0), types_.DamageScale(type, 1));
+        if (shift > kMaxDamageShift) {
+            shift = kMaxDamageShift;
+            capped = true;
+        }
+        sum += int64_t{Count(i)} * (int64_t{types_.DamageValue(type)} << shift);
+        if (sum > INT32_MAX) {
+            sum = INT32_MAX;
+            capped = true;
+        }
+    }
+    if (capped) debug("WARNING: Loadout damage capacity held at %lld: a damage shift or the sum is too large\n",
+                      static_cast<long long>(sum));
+    damage_ = static_cast<int32_t>(sum);
+}
+
+void CustomLoadoutComposition::BuildHardpointTable() {
+    hardpoints_.clear();
+    auto at = [this](int h) -> uint16_t& {
+        if (size_t(h) >= hardpoints_.size()) hardpoints_.resize(size_t(h) + 1, 0);
+        return hardpoints_[size_t(h)];
+    };
+    for (int i = 0; i < weaponTypes_; ++i)
+        for (int j = 0; j < NumHardpoints(i); ++j) {
+            const LoadoutPair* pair = Hardpoint(i, j);
+            at(pair->hardpoint) = pair->position != 0 ? kOnRack : *WeaponType(i);
+        }
+    for (int i = weaponTypes_; i < NumEntries(); ++i)
+        for (int j = 0; j < NumHardpoints(i); ++j) {
+            const LoadoutPair* pair = Hardpoint(i, j);
+            if (pair->position == 0) at(pair->hardpoint) = *WeaponType(i);
+        }
+}
+
+void CustomLoadoutComposition::WeaponRanges() {
+    ranges_[0] = ranges_[1] = ranges_[2] = 0;
+    for (int i = 0; i < weaponTypes_; ++i) {
+        const int type = *WeaponType(i);
+        if (!types_.IsWeapon(type)) continue;
+        const int sub = types_.SubCategory(type);
+        if (sub == kMissileSubcategory) ranges_[1] = std::max(ranges_[1], int32_t{types_.Range(type)});
+        if (sub == kOtherWeaponSubcategory) ranges_[2] = std::max(ranges_[2], int32_t{types_.Range(type)});
+    }
+    ranges_[0] = std::max(ranges_[1], ranges_[2]);
+}
+
+void CustomLoadoutComposition::CopyFrom(const Loadout& source, LoadoutStock& stock) {
+    ReleaseEntries(stock);
+    fuel_ = static_cast<uint16_t>(source.Fuel());
+    auto copyPairs = [&source](int i, CustomLoadoutEntry& entry) {
+        for (int j = 0; j < source.NumHardpoints(i); ++j) {
+            const LoadoutPair* pair = source.Hardpoint(i, j);
+            entry.AddPair(pair->hardpoint, pair->position);
+        }
+    };
+    for (int i = 0; i < source.NumWeaponTypes(); ++i) {
+        const uint16_t taken = stock.TakeObject(*source.WeaponType(i), source.Count(i));
+        if (taken == LoadoutStock::kNone) continue;
+        copyPairs(i, AppendEntry(taken, source.Count(i)));
+    }
+    weaponTypes_ = NumEntries();
+    for (int i = source.NumWeaponTypes(); i < source.NumEntries(); ++i)
+        copyPairs(i, AppendEntry(*source.WeaponType(i), source.Count(i)));
+    BuildHardpointTable();
+    WeaponRanges();
+}
+
+void CustomLoadoutComposition::ReleaseEntries(LoadoutStock& stock) {
+    for (int i = 0; i < weaponTypes_; ++i) stock.Recover(*WeaponType(i), Count(i));
+    DeleteEntries();
 }

@@ -157,6 +157,9 @@ public:
     int Side() const { return side_; }
     SidePlan& Table() const { return table_; }
     TheatreMan& Theatre() const { return theatre_; }
+    CampaignManager& Manager() const { return manager_; }
+    const CTMan* Tables() const { return tables_; }
+    const SideTypes& Types() const { return types_; }
 
     // ---- life of a side ----
     void Clear();
@@ -221,6 +224,21 @@ public:
     AirTaskingOrderElement* MissionAt(int i) const { return i >= 0 && i < ato_.Count() ? ato_[i] : nullptr; }
     // Takes a planned flight into the order (registered in the theatre).
     bool AddMission(AirTaskingOrderElement* element);
+    // Out of the order (the caller unregisters and deletes it).
+    void RemoveMission(AirTaskingOrderElement* element) {
+        for (int i = 0; i < ato_.Count(); ++i)
+            if (ato_[i] == element) {
+                for (int j = i + 1; j < ato_.Count(); ++j) ato_[j - 1] = ato_[j];
+                ato_.RemoveAtSwap(ato_.Count() - 1);
+                break;
+            }
+        if (playerFlight_ == element) SetPlayerFlight(nullptr);
+    }
+    // Into the order only: the caller registered it (head-to-head files the
+    // local player's flight under the other side).
+    void AppendMission(AirTaskingOrderElement* element) {
+        if (element) ato_.Append(element);
+    }
     AirTaskingOrderElement* PlayerFlight() const { return playerFlight_; }
     void SetPlayerFlight(AirTaskingOrderElement* flight);
     int MissionsInCategory(int category) const {
@@ -278,6 +296,10 @@ public:
     const std::vector<WOPosition>& AirPatrolPositions();
     // A candidate target of the type, which the side then owns.
     void AddCandidate(MissionTarget* target);
+    // A target the side owns without offering it as a candidate.
+    void KeepTarget(MissionTarget* target) {
+        if (target) createdTargets_.push_back(target);
+    }
     int MissionMix(int type) const { return type >= 0 && type < kMissionTypes ? missionMix_[type] : 0; }
     const std::vector<MissionTarget*>& Candidates(int type) const { return candidates_[Clamp(type)]; }
     const std::vector<MissionTarget*>& Priorities(int type) const { return priorityTargets_[Clamp(type)]; }

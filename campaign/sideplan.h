@@ -142,6 +142,9 @@ public:
     // the landing.
     virtual int Acceleration(int type) const;
     virtual int Deceleration(int type) const;
+    // The type's instant-action flights always start at the near distance
+    // (the player aircraft's record class does).
+    virtual bool FixedDistance(int type) const { return (void)type, false; }
 
     // An aircraft type: no category bit besides the aircraft one.
     bool IsAircraft(int type) const { return Category(type) == kAircraftCategory; }

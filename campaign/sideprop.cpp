@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kPerformanceOffset = 960;
+constexpr int kPlayerAircraftRecord = 1872;
 // An aircraft's radius of action: its record holds no ferry range, so two
 // hours at cruise speed.
 constexpr int kCruiseSecondsOfRange = 7200;
@@ -50,6 +51,10 @@ public:
     int MaxSpeed(int type) const override { return Performance(type, &AircraftPerformance::dashSpeed); }
     int Acceleration(int type) const override { return Performance(type, &AircraftPerformance::acceleration); }
     int Deceleration(int type) const override { return Performance(type, &AircraftPerformance::deceleration); }
+    bool FixedDistance(int type) const override {
+        const ObjectProperty* record = PropertyOf(type);
+        return record && record->RecordSize() == kPlayerAircraftRecord;
+    }
 
 private:
     static int Performance(int type, int32_t AircraftPerformance::*field) {

@@ -3,6 +3,7 @@
 #include "campaign/brief.h"
 #include "campaign/campaign.h"
 #include "campaign/camptabl.h"
+#include "campaign/missplan.h"
 #include "campaign/sidetabl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/fieldbook/fieldbook.h"
@@ -15,7 +16,10 @@ CampaignSides::CampaignSides(CampaignManager& manager, TheatreMan& theatre, cons
     for (int i = 0; i < 2; ++i) sides_[i] = std::make_unique<SideManager>(manager, theatre, plans_[i], i + 1, types);
     sides_[0]->SetOpponent(sides_[1].get());
     sides_[1]->SetOpponent(sides_[0].get());
-    for (auto& side : sides_) side->SetTables(manager.Tables());
+    for (auto& side : sides_) {
+        side->SetTables(manager.Tables());
+        MissionPlanner::Program().Attach(*side);
+    }
     // A loaded placed group finds its legion among its side table's.
     PlacedGroup::SetCompositionSource([](int side, const uint8_t index[3]) -> const LegionComposition* {
         const CampaignCache* cache = CampaignCache::Instance();
@@ -26,7 +30,10 @@ CampaignSides::CampaignSides(CampaignManager& manager, TheatreMan& theatre, cons
 
 CampaignSides::~CampaignSides() {
     PlacedGroup::SetCompositionSource(nullptr);
-    for (auto& side : sides_) side.reset();
+    for (auto& side : sides_) {
+        MissionPlanner::Program().Detach(*side);
+        side.reset();
+    }
 }
 
 SideManager* CampaignSides::Side(int side) const { return side == 1 || side == 2 ? sides_[side - 1].get() : nullptr; }

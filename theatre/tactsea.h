@@ -21,6 +21,8 @@ public:
     void* HostedAirBase() const override { return nullptr; }
     void StepTurn() override { turnMarker_ >>= 1; }
     void SequenceEnd() override { turnMarker_ = 0; }
+    // Shifted down each turn: 0 once the last marking has worn off.
+    uint8_t TurnMarker() const { return turnMarker_; }
     TactSeaZone* AsTactSeaZone() override { return this; }
 
     int32_t FunctionalRadius() const { return functionalRadius_; }

@@ -1,0 +1,100 @@
+#include "campaign/missplan.h"
+
+#include "campaign/camptabl.h"
+#include "campaign/hthflag.h"
+#include "campaign/missgen.h"
+#include "campaign/sidetabl.h"
+#include "campaign/manager.h"
+#include "outside/corekit/corekit.h"
+#include "outside/settings/settings.h"
+#include "outside/tessel/tessel.h"
+#include "theatre/misstarg.h"
+
+namespace {
+FlightRoutes g_noRoutes;
+constexpr int kSkillSide = 1;  // the enemy skill the choices give
+constexpr int kHeadToHeadGame = 4;
+}  // namespace
+
+MissionPlanner::MissionPlanner(FlightRoutes* routes) : routes_(routes ? routes : &g_noRoutes) {}
+
+MissionPlanner& MissionPlanner::Program() {
+    static MissionPlanner planner;
+    return planner;
+}
+
+instantaction::Choices MissionPlanner::InstantActionChoices(const SideManager& side) {
+    instantaction::Choices choices;
+    if (const MissionSettings* settings = PlayerMissionSettings()) {
+        choices.wingmen = settings->NumberOfWingmen();
+        choices.enemyAircraft = settings->NumberOfEnemyAircraft();
+        choices.enemySkill = settings->AircraftSkillLevel(kSkillSide);
+    }
+    const CTMan* tables = side.Tables();
+    const MissionDescription* description = tables ? tables->Mission(instantaction::kMissionDescription) : nullptr;
+    if (description) {
+        choices.minimumFlight = description->minimumFlight;
+        choices.maximumFlight = description->maximumFlight;
+    } else {
+        debug("ERROR: Instant action: no mission description %d; enemy flights of 1 to 4\n",
+              instantaction::kMissionDescription);
+    }
+    return choices;
+}
+
+void MissionPlanner::GenerateInstantAction(SideManager& side) {
+    instantaction::Generate(side, InstantActionChoices(side), side.Manager().Seed(), *routes_);
+}
+
+void MissionPlanner::GenerateHeadToHead(SideManager& side, int gameType) {
+    SideManager* other = side.Opponent();
+    if (!other) {
+        debug("ERROR: Game type %d: side %d has no opponent; no flights\n", gameType, side.Side());
+        return;
+    }
+    const GenerationRequest* request = side.Manager().Request();
+    if (gameType == kHeadToHeadGame) {
+        const MissionSettings* settings = PlayerMissionSettings();
+        hthflag::GenerateHeadToHead(side, *other, settings ? settings->Payload() : 0,
+                                    request ? request->PlayerStartLocation() : 1, *routes_);
+    } else {
+        hthflag::GenerateFlag(side, *other, request, *routes_);
+    }
+}
+
+void MissionPlanner::Attach(SideManager& side) {
+    side.SetPlanner(this);
+    if (side.Side() == 1 || side.Side() == 2) sides_[side.Side()] = &side;
+}
+
+void MissionPlanner::Detach(SideManager& side) {
+    if ((side.Side() == 1 || side.Side() == 2) && sides_[side.Side()] == &side) sides_[side.Side()] = nullptr;
+}
+
+std::vector<MissionTarget*> MissionPlanner::Targets(int side, int missionType, int totalAircraft, float weight) {
+    std::vector<MissionTarget*> targets;
+    SideManager* manager = side == 1 || side == 2 ? sides_[side] : nullptr;
+    const CTMan* tables = manager ? manager->Tables() : nullptr;
+    const MissionDescription* description = tables ? tables->Mission(missionType) : nullptr;
+    const auto* plan = manager ? dynamic_cast<const SideTablePlan*>(&manager->Table()) : nullptr;
+    const SideTable* table = plan ? plan->Table() : nullptr;
+    if (!description || !table) return targets;
+    const SideTableRatings ratings(*table);
+    MissionGenerator generator(ratings, manager->Theatre(), side, manager->Manager().Seed());
+    generator.FindTargets(*description, targets, totalAircraft, weight);
+    return targets;
+}
+
+void MissionPlanner::AddPlayerSquadronCap(SideManager& side) { interactions::AddPlayerSquadronCap(side, *routes_); }
+
+void MissionPlanner::ClearOppositions(SideManager& side, AirTaskingOrderElement& element) {
+    (void)side;
+    interactions::ClearOppositions(element);
+}
+
+bool MissionPlanner::Interact(SideManager& side) {
+    SideManager* other = side.Opponent();
+    if (!other) return false;
+    interactions::Context context{side, *other, side.Manager().Seed(), *routes_, *this, Pairs(side.Side())};
+    return interactions::Interact(context);
+}

@@ -1,0 +1,43 @@
+// The side planner with the mission generators: targets, instant action,
+// head-to-head and flag, the interactions, over the waypoint generator's routes (none made
+// until it comes).
+#pragma once
+
+#include "campaign/instant.h"
+#include "campaign/interact.h"
+#include "campaign/side.h"
+
+class MissionPlanner : public SidePlanner {
+public:
+    // Routes null: the neutral ones; not owned.
+    explicit MissionPlanner(FlightRoutes* routes = nullptr);
+
+    // The side plans through this planner, which finds its targets by side.
+    void Attach(SideManager& side);
+    void Detach(SideManager& side);
+
+    // The mission generator's targets over the side's table; none for a
+    // side without one.
+    std::vector<MissionTarget*> Targets(int side, int missionType, int totalAircraft, float weight) override;
+    void GenerateInstantAction(SideManager& side) override;
+    // Game type 4 head-to-head, 5 flag, against the side's opponent.
+    void GenerateHeadToHead(SideManager& side, int gameType) override;
+    void AddPlayerSquadronCap(SideManager& side) override;
+    void ClearOppositions(SideManager& side, AirTaskingOrderElement& element) override;
+
+    // The interaction step of the player's side against its opponent.
+    bool Interact(SideManager& side);
+    interactions::Pairs& Pairs(int side) { return pairs_[side == 2 ? 2 : 1]; }
+
+    // The player's choices and the flight sizes of mission description 9
+    // (1 to 4, with an ERROR, while the campaign has no tables).
+    static instantaction::Choices InstantActionChoices(const SideManager& side);
+
+    // One planner for every side of the program's campaign.
+    static MissionPlanner& Program();
+
+private:
+    FlightRoutes* routes_;
+    SideManager* sides_[3] = {};
+    interactions::Pairs pairs_[3];
+};
