@@ -175,6 +175,7 @@ void PanelsvcTerm() {
 const int* UIScreenRing() { return g_screens.entries; }
 const int* UIDataRing() { return g_data.entries; }
 const _UI_CONTROL* const* UIControlRing() { return g_controls.entries; }
+const _UI_CONTROL* UICurrentControls() { return g_controls.Current(); }
 
 const char* UICallsign(int index) { return index >= 0 && index < kUICallsigns ? G_aszCallsigns[index] : ""; }
 
