@@ -200,6 +200,22 @@ bool RegisterDialogClass() {
     return RegisterClassA(&dialogClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+// Nobody is at a headless dialog once the script has run out: it is answered
+// as a headless message box is (the scripted box answer, else its first
+// button), so the same scripts answer both.
+void AnswerHeadless() {
+    _UI_DIALOGDATA& r = *g_open.record;
+    if (r.buttons < 1) return End(0);
+    UINT type = MB_OK;
+    if (r.buttons == 2) type = r.result1 == IDYES ? MB_YESNO : MB_OKCANCEL;
+    const char* text = r.kind == UI_DIALOG_MESSAGE ? r.text : r.edit;
+    const int answer = MessageBoxA(g_open.window, text, r.title, type);
+    if (answer == IDOK || answer == IDYES)
+        Accept(g_open.window, r);
+    else
+        End(r.result2);
+}
+
 // The modal loop: until a button ends the dialog or nobody is left to.
 void RunModal() {
     while (!g_open.ended) {
@@ -217,8 +233,7 @@ void RunModal() {
         }
         if (platform::input::RunIdleStep()) continue;
         if (!platform::devices::IsReal() && platform::input::PendingSteps() == 0) {
-            debug("STATUS: UIDialog: \"%s\" has no scripted answer: button 1\n", g_open.record->title);
-            End(g_open.record->buttons >= 1 ? g_open.record->result1 : 0);
+            AnswerHeadless();
             break;
         }
         platform::devices::WaitInput(5);

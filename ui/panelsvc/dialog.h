@@ -22,8 +22,8 @@ constexpr int kUILastNetworkError = 8196;
 // button's result (0 when the record names no button), -1 for a null
 // record. The screen's controls are disabled, painting and the UI
 // animations paused while it is up; all three are restored afterwards.
-// Headless, with no scripted step left to answer it, it ends at once
-// with button 1's result, as an unanswered headless message box does.
+// Headless, with no scripted step left to answer it, it is answered as a
+// headless message box (MessageBoxA's scripted answer, else button 1).
 int UIDialog(HWND window, _UI_DIALOGDATA* record);
 // Types 0 (OK: 1), 1 (OK 1, Cancel 2) and 4 (Yes 6, No 7).
 int UIMessageBox(HWND window, int title, int text, int type);

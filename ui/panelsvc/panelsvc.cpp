@@ -12,6 +12,7 @@
 #include "outside/settings/settings.h"
 #include "platform/module.h"
 #include "ui/panelgfx/panelgfx.h"
+#include "ui/panelsvc/dialog.h"
 #include "ui/panelsvc/gfxseam.h"
 #include "ui/panelwnd/panelwnd.h"
 #include "ui/paneltab/paneltab.h"
@@ -423,10 +424,7 @@ void UIDefaultOptionsButtonHandler(HWND window) {
 }
 
 int UIDefaultExitButtonHandler(HWND window) {
-    char caption[256] = {}, question[256] = {};
-    SystemSettings::WindowsLoadString(kExitCaption, caption, sizeof caption);
-    SystemSettings::WindowsLoadString(kExitQuestion, question, sizeof question);
-    const int answer = MessageBoxA(window, question, caption, MB_YESNO);
+    const int answer = UIMessageBox(window, kExitCaption, kExitQuestion, 4);
     if (answer != IDYES) return IDNO;
     if (G_fpNetConnection.Connected && G_fpNetConnection.Connected()) {
         if (NetChat* chat = NetChat::Instance()) chat->Reset();

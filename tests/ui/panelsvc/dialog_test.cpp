@@ -52,6 +52,7 @@ protected:
     void SetUp() override {
         unsetenv("VEXSINKTHECARRIER");
         platform::input::Reset();
+        platform::ClearMessageBoxes();
         PanelwndInit();
         PanelsvcInit();
         WNDCLASSA windowClass{};
@@ -109,6 +110,29 @@ TEST_F(DialogTest, MessageBoxAnswersByType) {
         EXPECT_EQ(UIMessageBox(window_, 8192, 8193, c.type), c.answer);
         EXPECT_EQ(platform::input::PendingSteps(), 0);
     }
+}
+
+TEST_F(DialogTest, AHeadlessDialogTakesTheScriptedBoxAnswer) {
+    Script("ui answer 7\n");
+    EXPECT_EQ(UIMessageBox(window_, 8192, 8193, 4), 7);
+    ASSERT_EQ(platform::MessageBoxes().size(), 1u);
+    EXPECT_EQ(platform::MessageBoxes()[0].type, static_cast<UINT>(MB_YESNO));
+    // Cancel leaves the caller's text and data word as they were.
+    platform::PushMessageBoxAnswer(IDCANCEL);
+    intptr_t data = 4;
+    char text[256] = "kept";
+    EXPECT_EQ(UIDialogList(window_, 2328, 9, &data, text, 256), 2);
+    EXPECT_EQ(data, 4);
+    EXPECT_STREQ(text, "kept");
+    EXPECT_EQ(platform::MessageBoxes()[1].type, static_cast<UINT>(MB_OKCANCEL));
+    // OK takes the row the data word selected.
+    platform::PushMessageBoxAnswer(IDOK);
+    EXPECT_EQ(UIDialogList(window_, 2328, 9, &data, text, 256), 1);
+    EXPECT_STREQ(text, "4");
+    // The exit question is the framework dialog too: No keeps the program.
+    platform::PushMessageBoxAnswer(IDNO);
+    EXPECT_EQ(UIDefaultExitButtonHandler(window_), IDNO);
+    EXPECT_EQ(platform::MessageBoxes()[3].type, static_cast<UINT>(MB_YESNO));
 }
 
 TEST_F(DialogTest, TheScreenIsDisabledAndPausedOnlyWhileTheDialogIsUp) {
