@@ -302,6 +302,7 @@ int UIDialog(HWND window, _UI_DIALOGDATA* record) {
         End(-1);
     }
     const int result = g_open.result;
+    debug("STATUS: Framework dialog \"%s\" (kind %d) -> %d\n", record->title, record->kind, result);
     g_open = OpenDialog{};
 
     master->SetPaintControls(true);

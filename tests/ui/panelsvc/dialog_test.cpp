@@ -129,10 +129,14 @@ TEST_F(DialogTest, AHeadlessDialogTakesTheScriptedBoxAnswer) {
     platform::PushMessageBoxAnswer(IDOK);
     EXPECT_EQ(UIDialogList(window_, 2328, 9, &data, text, 256), 1);
     EXPECT_STREQ(text, "4");
+    // A dialog without an owner is centred on the screen.
+    EXPECT_EQ(UIMessageBox(nullptr, 8192, 8193, 0), IDOK);
+    platform::PushMessageBoxAnswer(IDNO);
+    EXPECT_EQ(UIMessageBox(nullptr, 8192, 8193, 4), IDNO);
     // The exit question is the framework dialog too: No keeps the program.
     platform::PushMessageBoxAnswer(IDNO);
     EXPECT_EQ(UIDefaultExitButtonHandler(window_), IDNO);
-    EXPECT_EQ(platform::MessageBoxes()[3].type, static_cast<UINT>(MB_YESNO));
+    EXPECT_EQ(platform::MessageBoxes()[5].type, static_cast<UINT>(MB_YESNO));
 }
 
 TEST_F(DialogTest, TheScreenIsDisabledAndPausedOnlyWhileTheDialogIsUp) {
