@@ -12,6 +12,7 @@
 #include "outside/settings/settings.h"
 #include "platform/module.h"
 #include "ui/panelgfx/panelgfx.h"
+#include "ui/panelsvc/dialog.h"
 #include "ui/panelsvc/gfxseam.h"
 #include "ui/panelwnd/panelwnd.h"
 #include "ui/paneltab/paneltab.h"
@@ -175,6 +176,7 @@ void PanelsvcTerm() {
 const int* UIScreenRing() { return g_screens.entries; }
 const int* UIDataRing() { return g_data.entries; }
 const _UI_CONTROL* const* UIControlRing() { return g_controls.entries; }
+const _UI_CONTROL* UICurrentControls() { return g_controls.Current(); }
 
 const char* UICallsign(int index) { return index >= 0 && index < kUICallsigns ? G_aszCallsigns[index] : ""; }
 
@@ -422,10 +424,7 @@ void UIDefaultOptionsButtonHandler(HWND window) {
 }
 
 int UIDefaultExitButtonHandler(HWND window) {
-    char caption[256] = {}, question[256] = {};
-    SystemSettings::WindowsLoadString(kExitCaption, caption, sizeof caption);
-    SystemSettings::WindowsLoadString(kExitQuestion, question, sizeof question);
-    const int answer = MessageBoxA(window, question, caption, MB_YESNO);
+    const int answer = UIMessageBox(window, kExitCaption, kExitQuestion, 4);
     if (answer != IDYES) return IDNO;
     if (G_fpNetConnection.Connected && G_fpNetConnection.Connected()) {
         if (NetChat* chat = NetChat::Instance()) chat->Reset();

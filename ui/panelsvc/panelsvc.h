@@ -23,6 +23,8 @@ const int* UIScreenRing();
 const int* UIDataRing();
 const _UI_CONTROL* const* UIControlRing();
 const char* UICallsign(int index);
+// The control array on top of the ring (the screen's or its open dialog's).
+const _UI_CONTROL* UICurrentControls();
 extern "C" char G_aszCallsigns[kUICallsigns][255];
 
 // ---- the screen table and switching ------------------------------------------------
