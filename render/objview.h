@@ -45,6 +45,22 @@ public:
         (void)node, (void)part, (void)m;
     }
 
+    // Stores on hardpoints. The slot of the node's model whose mark is at
+    // point (model axes, within 0.01), -1 for none; the node's table of
+    // hardpoints is made on first use.
+    virtual int FindHardpoint(SceneNode* node, const float point[3]) {
+        (void)node, (void)point;
+        return -1;
+    }
+    // Hangs child on the slot at point, unturned and at scale 1: it leaves
+    // the scene and is drawn with the node. False when it cannot hang.
+    virtual bool HangNode(SceneNode* node, int slot, SceneNode* child, const float point[3]) {
+        (void)node, (void)slot, (void)child, (void)point;
+        return false;
+    }
+    // Empties the slot; what hung there is drawn no more.
+    virtual void UnhangNode(SceneNode* node, int slot) { (void)node, (void)slot; }
+
     // A copy of the model's geometry for this node alone, which scaling may
     // grow without touching other nodes (a smoke cloud); false when none can
     // be made. The copy goes with the node.
@@ -130,6 +146,9 @@ public:
     void SetNodeUser(SceneNode* node, void* user) override;
     void SetPartTransform(SceneNode* node, int part, const Matrix44& m) override;
     void SetNodeMaterials(SceneNode* node, Material** materials, int count) override;
+    int FindHardpoint(SceneNode* node, const float point[3]) override;
+    bool HangNode(SceneNode* node, int slot, SceneNode* child, const float point[3]) override;
+    void UnhangNode(SceneNode* node, int slot) override;
     bool OwnGeometry(SceneNode* node, const ModelRecord& model) override;
     void ScaleGeometry(SceneNode* node, float factor) override;
     bool AttachShadow(SceneNode* node, Material* material) override;

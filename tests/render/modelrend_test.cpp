@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "engine/model.h"
 #include "outside/corekit/corekit.h"
@@ -81,6 +83,13 @@ model seat
   level 20
   box grey 0 0 0  0.3 0.3 0.3
 end
+model striker
+  materials grey
+  box grey 0 0 0  1 1 6
+  hardpoint 0  -2 -0.5 0
+  hardpoint 1  2 -0.5 0
+  hardpoint 2  0 -1 1
+end
 list 61005 smokeheavy
 list 61041 smokelight
 list 61011 jet hull stub
@@ -134,7 +143,7 @@ list 61039 piece
 
 constexpr int32_t kModelBase = 62000;
 
-enum Type : uint16_t { kJet = 1, kShip = 2, kTank = 3, kFire = 4, kSeatType = 5, kLate = 6, kHulk = 7, kBoom = 8, kBoat = 9, kRunway = 10, kRoad = 11, kRamp = 12, kStone = 13, kCauseway = 14, kDebris = 15, kChaff = 16, kMissile = 17, kRocket = 18 };
+enum Type : uint16_t { kJet = 1, kShip = 2, kTank = 3, kFire = 4, kSeatType = 5, kLate = 6, kHulk = 7, kBoom = 8, kBoat = 9, kRunway = 10, kRoad = 11, kRamp = 12, kStone = 13, kCauseway = 14, kDebris = 15, kChaff = 16, kMissile = 17, kRocket = 18, kStriker = 19, kPod = 20, kRound = 21 };
 
 class ModelRendererTest : public wotest::World {
 protected:
@@ -171,7 +180,7 @@ protected:
 
     objprop::Database Properties() {
         objprop::Database db;
-        auto add = [&](uint16_t type, int kind, int category, int subcategory, const char* model) {
+        auto add = [&](uint16_t type, int kind, int category, int subcategory, const char* model) -> objprop::Record& {
             objprop::Record& r = db.Add(kind, type);
             r.SetNames("thing");
             r.SetClass(category, subcategory, 0, false);
@@ -180,6 +189,7 @@ protected:
             r.base().extent[2] = 1;
             r.base().modelId = model ? int(Id(model)) : 0;
             r.base().fallbackModelId = int(Id("stub"));
+            return r;
         };
         add(kJet, 3, WOFlags::kAircraft, 1, "jet");
         add(kShip, 6, WOFlags::kNaval, 2, "hull");
@@ -195,6 +205,15 @@ protected:
         add(kChaff, 1, WOFlags::kEffect, 1, nullptr);
         add(kMissile, 4, WOFlags::kWeapon, 2, "jet");
         add(kRocket, 4, WOFlags::kWeapon, 2, "hull");
+        add(kPod, 4, WOFlags::kWeapon, 2, "stub");
+        add(kRound, 4, WOFlags::kWeapon, 4, "stub");
+        // The striker's hardpoints in its frame (forward, right, down): under
+        // each wing, under the nose, one its model has no mark for, and one
+        // not loaded.
+        objprop::Record& striker = add(kStriker, 3, WOFlags::kAircraft, 1, "striker");
+        for (const auto& [x, y, z, loaded] : {std::tuple{0.f, -2.f, .5f, true}, {0.f, 2.f, .5f, true},
+                                              {1.f, 0.f, 1.f, true}, {0.f, 0.f, 9.f, true}, {0.f, 0.f, 0.f, false}})
+            EXPECT_TRUE(striker.AddHardpoint(x, y, z, 0, loaded));
         return db;
     }
     wodtable::Table Types() {
@@ -202,6 +221,7 @@ protected:
         for (uint16_t type : {kJet, kShip, kTank, kFire, kLate, kHulk})
             table.Add({type, {"Create_TestObject", "Create_ModelRenderer", "", "", "", "", ""}});
         table.Add({kSeatType, {"Create_TestObject", "Create_EjectionModelRenderer", "", "", "", "", ""}});
+        table.Add({kStriker, {"Create_TestObject", "Create_HardpointRenderer", "", "", "", "", ""}});
         table.Add({kBoom, {"Create_TestObject", "Create_AirExplosionRenderer", "", "", "", "", ""}});
         table.Add({kBoat, {"Create_TestObject", "Create_ShipRenderer", "", "", "", "", ""}});
         table.Add({kDebris, {"Create_TestObject", "Create_DebrisRenderer", "", "", "", "", ""}});
@@ -525,6 +545,114 @@ TEST(CarrierLens, TheDeckStationAndItsBounds) {
     EXPECT_EQ(CarrierRenderer::LampHandle(2, 3), 2);
     EXPECT_EQ(CarrierRenderer::LampHandle(3, 3), -1);
     EXPECT_EQ(CarrierRenderer::LampHandle(-1, 3), -1);
+}
+
+// A load of stores on given stations of the striker (one hardpoint
+// number 0 each), every store at its initial count.
+class StationLoad : public WeaponLoad {
+public:
+    struct Entry {
+        uint16_t type;
+        int rounds;
+        std::vector<StationRecord> stations;
+    };
+    explicit StationLoad(std::vector<Entry> entries) : entries_(std::move(entries)) {
+        ownerType_ = kStriker;
+        Fill();
+    }
+    const uint16_t* StoreType(int i) const override { return Has(i) ? &entries_[size_t(i)].type : nullptr; }
+    int StoreCount() const override { return int(entries_.size()); }
+    int InitialCount(int i) const override { return Has(i) ? entries_[size_t(i)].rounds : 0; }
+    int StoreRounds(int i) const override { return InitialCount(i); }
+    // A store's rounds take its stations in turn.
+    const StationRecord* Station(int i, int slot) const override {
+        if (!Has(i) || entries_[size_t(i)].stations.empty() || slot < 0) return nullptr;
+        const auto& list = entries_[size_t(i)].stations;
+        return &list[size_t(slot) % list.size()];
+    }
+
+private:
+    bool Has(int i) const { return i >= 0 && i < int(entries_.size()); }
+    std::vector<Entry> entries_;
+};
+
+class StoresOf : public HardpointRenderer {
+public:
+    StoresOf(WorldObject* owner, const WeaponLoad* load) : HardpointRenderer(owner), load_(load) {}
+    ~StoresOf() override { Hide(); }
+
+protected:
+    const WeaponLoad* Load() const override { return load_; }
+
+private:
+    const WeaponLoad* load_;
+};
+
+// Each hardpoint a store's rounds use hangs one store, at the model's mark
+// for the hardpoint's point; a gun hangs nothing, a hardpoint not loaded
+// draws nothing, and one without a mark is never hung. A store whose
+// rounds are gone leaves its hardpoint, and comes back with them.
+TEST_F(ModelRendererTest, StoresHangOnTheHardpointsOfTheModel) {
+    StationLoad load({{kPod, 2, {{0, 0}, {1, 0}}},
+                      {kRound, 100, {{2, 0}}},
+                      {kPod, 1, {{3, 0}}},
+                      {kPod, 1, {{4, 0}}},
+                      {kPod, 19, {{2, 0}}}});
+    const std::vector<HardpointRenderer::Store> drawn = HardpointRenderer::DrawnStores(load);
+    ASSERT_EQ(drawn.size(), 4u);
+    const int expected[4][2] = {{0, 0}, {0, 1}, {2, 3}, {4, 2}};  // store index, station
+    for (size_t k = 0; k < drawn.size(); ++k) {
+        EXPECT_EQ(drawn[k].index, expected[k][0]) << k;
+        EXPECT_EQ(drawn[k].station, expected[k][1]) << k;
+    }
+    float at[3];
+    ASSERT_TRUE(HardpointRenderer::StorePoint(load, drawn[0], at));
+    EXPECT_FLOAT_EQ(at[0], -2.0f);
+    EXPECT_FLOAT_EQ(at[1], -0.5f) << "down in the frame is below in the model";
+    EXPECT_FLOAT_EQ(at[2], 0.0f);
+
+    WorldObject* o = MakeAt(kStriker);
+    {
+        StoresOf r(o, &load);
+        r.Update(0);
+        ResProcessQueue(0);  // the striker's model arrives
+        r.Update(0);
+        ASSERT_TRUE(r.ResourcesReady());
+        ASSERT_EQ(r.Stores().size(), 4u);
+        SceneNode* node = r.Handle()->node;
+        auto slotsHung = [&] {
+            std::vector<int> slots;
+            for (const auto& [child, h] : scene.hung) {
+                EXPECT_EQ(h.parent, node);
+                slots.push_back(h.slot);
+            }
+            std::sort(slots.begin(), slots.end());
+            return slots;
+        };
+        EXPECT_EQ(slotsHung(), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(r.Stores()[2].slot, -1) << "no mark at its point";
+        const auto& under = scene.hung.at(r.Stores()[1].handle->node);
+        EXPECT_EQ(under.point, (std::array<float, 3>{2.0f, -0.5f, 0.0f}));
+        EXPECT_EQ(ResIdOf(scene.states[r.Stores()[0].handle->node].model), Id("stub")) << "the store's own model";
+
+        ASSERT_TRUE(load.Remove(0));  // round 1, on station 1, is gone
+        r.Update(0);
+        EXPECT_EQ(slotsHung(), (std::vector<int>{0, 2}));
+        load.Add(0);
+        r.Update(0);
+        EXPECT_EQ(slotsHung(), (std::vector<int>{0, 1, 2}));
+        for (int k = 0; k < 18; ++k) load.Remove(4);
+        r.Update(0);
+        EXPECT_EQ(slotsHung(), (std::vector<int>{0, 1, 2})) << "the pod's last round keeps it";
+        load.Remove(4);
+        r.Update(0);
+        EXPECT_EQ(slotsHung(), (std::vector<int>{0, 1}));
+
+        const int before = scene.nodes;
+        r.ReleaseInstance();
+        EXPECT_EQ(scene.nodes, before - 5) << "the model and its four stores";
+        EXPECT_TRUE(scene.hung.empty());
+    }
 }
 
 // The runway's numbers by heading: 0-15 degrees are sector 12, 16-45

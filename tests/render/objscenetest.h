@@ -3,12 +3,14 @@
 // given.
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/material.h"
 #include "engine/matrix.h"
+#include "engine/model.h"
 #include "engine/wake.h"
 #include "render/modelres.h"
 #include "render/objview.h"
@@ -70,6 +72,7 @@ public:
     void ReleaseNode(SceneNode* node) override {
         --nodes;
         states.erase(node);
+        std::erase_if(hung, [&](const auto& h) { return h.first == node || h.second.parent == node; });
         delete reinterpret_cast<char*>(node);
     }
     void ShowNode(SceneNode* node, bool shown) override { states[node].shown = shown; }
@@ -81,6 +84,21 @@ public:
     void SetPartTransform(SceneNode* node, int part, const Matrix44& m) override { partTransforms[node][part] = m; }
     void SetNodeMaterials(SceneNode* node, Material** list, int count) override {
         states[node].frame = count > 0 ? list[0] : nullptr;
+    }
+    // The slot of the node's model's mark at the point, as the engine
+    // finds it.
+    int FindHardpoint(SceneNode* node, const float point[3]) override {
+        const ModelRecord* m = states[node].model;
+        const GeometryModel* tree = m ? m->tree.get() : nullptr;
+        return tree ? ModelFindHardpoint(tree, {point[0], point[1], point[2]}) : -1;
+    }
+    bool HangNode(SceneNode* node, int slot, SceneNode* child, const float point[3]) override {
+        if (!states.count(node) || !states.count(child) || slot < 0) return false;
+        hung[child] = {node, slot, {point[0], point[1], point[2]}};
+        return true;
+    }
+    void UnhangNode(SceneNode* node, int slot) override {
+        std::erase_if(hung, [&](const auto& h) { return h.second.parent == node && h.second.slot == slot; });
     }
     bool OwnGeometry(SceneNode* node, const ModelRecord&) override {
         states[node].ownGeometry = true;
@@ -161,6 +179,13 @@ public:
     std::map<void*, std::vector<WakeRow>> wakeRows;
     bool failNodes = false, night = false, software = false;
     std::map<SceneNode*, NodeState> states;
+    // Each store hanging on a node: the node, its slot and the point.
+    struct Hung {
+        SceneNode* parent;
+        int slot;
+        std::array<float, 3> point;
+    };
+    std::map<SceneNode*, Hung> hung;
     std::map<void*, SmokeState*> smokes;
 };
 

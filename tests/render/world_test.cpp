@@ -39,6 +39,7 @@
 #include "render/shiprend.h"
 #include "render/worender.h"
 #include "render/terrpage.h"
+#include "shell/propmgr.h"
 #include "tests/render/catmodels.h"
 #include "tests/render/golden.h"
 #include "tests/shell/restest.h"
@@ -351,6 +352,92 @@ TEST_F(ObjectsScene, TheVexsGearAndSurfacesMoveOnScreen) {
         ReleaseModelHandle(vex, true);
         view.Stop();
     }
+    mounted.push_back(dir_.path() + "/objmodels.nob");
+}
+
+// The Vex on the carrier's deck, gear down, with the instant-action flight's
+// stores: AMR-9s on the wingtips and outer wings, bombs inside them, each
+// hung at the mark its hardpoint's point (the data set's object frame)
+// gives in the model. Every loaded hardpoint but the cannon's has its mark.
+TEST_F(ObjectsScene, TheVexCarriesItsStoresUnderItsWings) {
+    ASSERT_TRUE(Prepare(false));
+    std::map<std::string, uint32_t> ids;
+    std::string error;
+    ASSERT_TRUE(catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error)) << error;
+    ASSERT_TRUE(PropertyManager::Load());
+    const ObjectProperty* vexType = PropertyManager::Instance()->Get(1);
+    ASSERT_NE(vexType, nullptr);
+    {
+        ObjectView view;
+        view.Start(scene_.Engine(), scene_.Terrain(), false, true);
+        std::vector<ModelHandle*> handles;
+        auto acquire = [&](const char* name) {
+            ModelRecord* record = LoadModel(int(ids[name]), true, true);
+            ModelHandle* handle = NewModelHandle();
+            handles.push_back(handle);
+            EXPECT_TRUE(record && AcquireModel(handle, record)) << name;
+            return handle;
+        };
+        Mat3x3 north;
+        north.SetRows({0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
+        ModelHandle* carrier = acquire("vanguard");
+        const double deck[3] = {30000.0, 12000.0, 0.0};
+        view.PlaceNode(carrier->node, deck, north);
+        view.ShowNode(carrier->node, true);
+        // On its wheels: the deck is 1 up, the legs reach 1.8 below.
+        ModelHandle* vex = acquire("vex");
+        ASSERT_NE(vex->node, nullptr);
+        const double parked[3] = {30000.0, 12040.0, 2.8};
+        view.PlaceNode(vex->node, parked, north);
+        view.ShowNode(vex->node, true);
+
+        auto pointOf = [&](int station, float out[3]) {
+            const PropertyHardpoint* h = vexType->FindHardpoint(station, 0);
+            EXPECT_NE(h, nullptr) << station;
+            if (h) HardpointRenderer::ModelPoint(h->position, out);
+            return h != nullptr;
+        };
+        for (int station = 0; station < 9; ++station) {
+            float at[3];
+            if (pointOf(station, at)) EXPECT_GE(view.FindHardpoint(vex->node, at), 0) << "station " << station;
+        }
+        auto frame = [&] {
+            EXPECT_TRUE(Draw(29984.0, 12057.0, 2.3, 313.0, -1.5));
+            return std::vector<uint8_t>(scene_.Pixels(), scene_.Pixels() + kWidth * kHeight);
+        };
+        const std::vector<uint8_t> clean = frame();
+        const std::pair<int, const char*> stores[] = {{0, "missile"}, {1, "missile"}, {7, "missile"}, {8, "missile"},
+                                                      {2, "bomb"},    {3, "bomb"},    {5, "bomb"},    {6, "bomb"}};
+        struct Hung {
+            ModelHandle* store;
+            int slot;
+            float at[3];
+        };
+        std::vector<Hung> hung;
+        for (const auto& [station, model] : stores) {
+            float at[3];
+            ModelHandle* store = acquire(model);
+            if (!pointOf(station, at) || !store->node) continue;
+            const int slot = view.FindHardpoint(vex->node, at);
+            ASSERT_GE(slot, 0) << station;
+            ASSERT_TRUE(view.HangNode(vex->node, slot, store->node, at));
+            hung.push_back({store, slot, {at[0], at[1], at[2]}});
+        }
+        const std::vector<uint8_t> loaded = frame();
+        ExpectNearKeptFrame("vexstores.bmp", Reduced(loaded.data(), *palette_));
+        int changed = 0;
+        for (size_t i = 0; i < loaded.size(); ++i) changed += loaded[i] != clean[i];
+        EXPECT_GT(changed, 300) << "the stores show";
+        // Off their hardpoints, the stores are drawn no more.
+        for (const Hung& h : hung) view.UnhangNode(vex->node, h.slot);
+        EXPECT_EQ(frame(), clean);
+        for (const Hung& h : hung) ASSERT_TRUE(view.HangNode(vex->node, h.slot, h.store->node, h.at));
+        EXPECT_EQ(frame(), loaded);
+        // Stores released before the aircraft leave its table clean.
+        for (auto it = handles.rbegin(); it != handles.rend(); ++it) ReleaseModelHandle(*it, true);
+        view.Stop();
+    }
+    PropertyManager::Release();
     mounted.push_back(dir_.path() + "/objmodels.nob");
 }
 
