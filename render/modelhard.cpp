@@ -113,9 +113,14 @@ const WeaponLoad* HardpointRenderer::Load() const { return owner_ ? owner_->GetW
 
 void HardpointRenderer::CreateInstance() {
     ModelRenderer::CreateInstance();
+    MakeStores();
+    SetActive(active_ != 0);
+}
+
+void HardpointRenderer::MakeStores() {
     const WeaponLoad* load = Load();
-    ObjectScene* scene = modelres::Scene();
-    if (!stores_.empty() || !load || !scene) return;
+    if (storesMade_ || !load || !modelres::Scene()) return;
+    storesMade_ = true;
     for (Store& store : DrawnStores(*load)) {
         ModelRecord* model = WeaponRenderer::WeaponModelFor(ModelIdsOf(load->StoreTypeAt(store.index), nullptr));
         if (!model) continue;
@@ -127,12 +132,15 @@ void HardpointRenderer::CreateInstance() {
         store.handle->state = ModelHandle::kReady;
         stores_.push_back(store);
     }
-    SetActive(active_ != 0);
 }
 
 void HardpointRenderer::Update(int flag) {
     ModelRenderer::Update(flag);
-    if (!stores_.empty() && Shown() && ResourcesReady()) HangStores();
+    if (!Shown() || !ResourcesReady()) return;
+    // An instance made before the flight's scene was there gets its stores
+    // now.
+    if (!storesMade_ && handle_ && handle_->node) MakeStores();
+    if (!stores_.empty()) HangStores();
 }
 
 void HardpointRenderer::HangStores() {
@@ -164,6 +172,7 @@ void HardpointRenderer::ReleaseInstance() {
         ReleaseModelHandle(store.handle, false);
     }
     stores_.clear();
+    storesMade_ = false;
     ModelRenderer::ReleaseInstance();
 }
 

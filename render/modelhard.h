@@ -55,11 +55,15 @@ public:
 protected:
     // The load whose stores are drawn (the owner's; null for none).
     virtual const WeaponLoad* Load() const;
+    // A handle for each store the load shows, once an instance is made in
+    // a scene.
+    void MakeStores();
     // Hangs the stores the load carries and takes off those it no longer
     // does.
     void HangStores();
 
     std::vector<Store> stores_;
+    bool storesMade_ = false;
 };
 
 // A part name and the code its first byte becomes.

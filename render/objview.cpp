@@ -123,8 +123,9 @@ void ObjectView::UpdateObjects() {
         if (RenderObject* r = list.At(i)->Renderer()) r->Update(0);
     // What the flight shows, once it is under way.
     if (++impl_->frames == kCensusFrame)
-        debug("STATUS: Objects: %d with renderers, %zu drawn as models, %zu with shadows, %zu with wakes\n",
-              list.Count(), impl_->nodes.size(), impl_->shadows.size(), impl_->wakes.size());
+        debug("STATUS: Objects: %d with renderers, %zu drawn as models, %zu with shadows, %zu with wakes, %zu stores "
+              "on hardpoints\n",
+              list.Count(), impl_->nodes.size(), impl_->shadows.size(), impl_->wakes.size(), impl_->hung.size());
 }
 
 int ObjectView::NodeCount() const { return int(impl_->nodes.size()); }

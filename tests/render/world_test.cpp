@@ -220,11 +220,22 @@ TEST_F(WorldScene, ASmokeTrailDrawsWithItsOwnMaterialList) {
 // The clock is the manual one, so the trail repeats.
 class ObjectsScene : public WorldScene {
 protected:
+    // The data set's models (and with an archive name its model lists)
+    // mounted for the test, their ids by name in ids; the fixture's
+    // resource system removes them at the end.
+    void MountModels(const char* listArchive = nullptr) {
+        std::string error;
+        const bool done = catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error, listArchive);
+        mounted.push_back(dir_.path() + "/objmodels.nob");
+        if (listArchive) mounted.push_back(dir_.path() + "/" + listArchive);
+        ASSERT_TRUE(done) << error;
+    }
+
+    std::map<std::string, uint32_t> ids;
+
     void DrawObjects(bool night, const char* kept) {
         ASSERT_TRUE(Prepare(night));
-        std::map<std::string, uint32_t> ids;
-        std::string error;
-        ASSERT_TRUE(catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(MountModels());
         {
             ObjectView view;
             view.Start(scene_.Engine(), scene_.Terrain(), night, true);
@@ -283,8 +294,6 @@ protected:
             UnloadModel(smoke);
             view.Stop();
         }
-        // The fixture's resource system holds the models' archive too.
-        mounted.push_back(dir_.path() + "/objmodels.nob");
     }
 };
 
@@ -296,9 +305,7 @@ TEST_F(ObjectsScene, ModelsSmokeAndAnExplosionAtNight) { DrawObjects(true, "obje
 // identity brings the first frame back.
 TEST_F(ObjectsScene, TheVexsGearAndSurfacesMoveOnScreen) {
     ASSERT_TRUE(Prepare(false));
-    std::map<std::string, uint32_t> ids;
-    std::string error;
-    ASSERT_TRUE(catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(MountModels());
     {
         ObjectView view;
         view.Start(scene_.Engine(), scene_.Terrain(), false, true);
@@ -352,7 +359,6 @@ TEST_F(ObjectsScene, TheVexsGearAndSurfacesMoveOnScreen) {
         ReleaseModelHandle(vex, true);
         view.Stop();
     }
-    mounted.push_back(dir_.path() + "/objmodels.nob");
 }
 
 // The Vex on the carrier's deck, gear down, with the instant-action flight's
@@ -361,9 +367,7 @@ TEST_F(ObjectsScene, TheVexsGearAndSurfacesMoveOnScreen) {
 // gives in the model. Every loaded hardpoint but the cannon's has its mark.
 TEST_F(ObjectsScene, TheVexCarriesItsStoresUnderItsWings) {
     ASSERT_TRUE(Prepare(false));
-    std::map<std::string, uint32_t> ids;
-    std::string error;
-    ASSERT_TRUE(catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(MountModels());
     ASSERT_TRUE(PropertyManager::Load());
     const ObjectProperty* vexType = PropertyManager::Instance()->Get(1);
     ASSERT_NE(vexType, nullptr);
@@ -438,16 +442,13 @@ TEST_F(ObjectsScene, TheVexCarriesItsStoresUnderItsWings) {
         view.Stop();
     }
     PropertyManager::Release();
-    mounted.push_back(dir_.path() + "/objmodels.nob");
 }
 
 // A smoke cloud grows on a geometry of its own: scaling it leaves the
 // shared model, and another node drawing it, as they were.
 TEST_F(ObjectsScene, ACloudGrowsOnAGeometryOfItsOwn) {
     ASSERT_TRUE(Prepare(false));
-    std::map<std::string, uint32_t> ids;
-    std::string error;
-    ASSERT_TRUE(catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(MountModels());
     {
         ObjectView view;
         view.Start(scene_.Engine(), scene_.Terrain(), false, true);
@@ -478,7 +479,6 @@ TEST_F(ObjectsScene, ACloudGrowsOnAGeometryOfItsOwn) {
         ReleaseModelHandle(other, true);
         view.Stop();
     }
-    mounted.push_back(dir_.path() + "/objmodels.nob");
 }
 
 // The carrier steaming north with the wake laid behind its stern at once,
@@ -486,10 +486,7 @@ TEST_F(ObjectsScene, ACloudGrowsOnAGeometryOfItsOwn) {
 // queued for, and not in the next.
 TEST_F(ObjectsScene, TheCarrierLeavesItsWake) {
     ASSERT_TRUE(Prepare(false));
-    std::map<std::string, uint32_t> ids;
-    std::string error;
-    ASSERT_TRUE(catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error, WORenderManager::kListArchive))
-        << error;
+    ASSERT_NO_FATAL_FAILURE(MountModels(WORenderManager::kListArchive));
     ShipWake::LoadMaterials();
     ASSERT_NE(ShipWake::MaterialFor(true), nullptr);
     {
@@ -529,8 +526,6 @@ TEST_F(ObjectsScene, TheCarrierLeavesItsWake) {
         view.Stop();
     }
     ShipWake::FreeMaterials();
-    mounted.push_back(dir_.path() + "/objmodels.nob");
-    mounted.push_back(dir_.path() + "/" + WORenderManager::kListArchive);
 }
 
 TEST_F(WorldScene, AFrameOfZerosDrawsNothing) {
