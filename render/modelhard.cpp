@@ -109,7 +109,7 @@ void HardpointRenderer::ModelPoint(const float frame[3], float out[3]) {
     out[2] = frame[0];
 }
 
-const WeaponLoad* HardpointRenderer::Load() const { return owner_ ? owner_->GetWeaponLoad() : nullptr; }
+WeaponLoad* HardpointRenderer::Load() const { return owner_ ? owner_->GetWeaponLoad() : nullptr; }
 
 void HardpointRenderer::CreateInstance() {
     ModelRenderer::CreateInstance();

@@ -54,7 +54,7 @@ public:
 
 protected:
     // The load whose stores are drawn (the owner's; null for none).
-    virtual const WeaponLoad* Load() const;
+    virtual WeaponLoad* Load() const;
     // A handle for each store the load shows, once an instance is made in
     // a scene.
     void MakeStores();

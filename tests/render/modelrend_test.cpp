@@ -90,6 +90,21 @@ model striker
   hardpoint 1  2 -0.5 0
   hardpoint 2  0 -1 1
 end
+model flattop
+  materials grey
+  box grey 0 -2 0  10 2 40
+  hardpoint 0  0 1 0
+  hardpoint 1  0 1 1
+  hardpoint 2  0 1 2
+  hardpoint 3  0 1 3
+  hardpoint 4  0 1 4
+  hardpoint 5  0 1 5
+  hardpoint 6  0 1 6
+  hardpoint 7  0 1 7
+  hardpoint 8  0 1 8
+end
+list 61023 stub
+list 61025 piece
 list 61005 smokeheavy
 list 61041 smokelight
 list 61011 jet hull stub
@@ -143,7 +158,7 @@ list 61039 piece
 
 constexpr int32_t kModelBase = 62000;
 
-enum Type : uint16_t { kJet = 1, kShip = 2, kTank = 3, kFire = 4, kSeatType = 5, kLate = 6, kHulk = 7, kBoom = 8, kBoat = 9, kRunway = 10, kRoad = 11, kRamp = 12, kStone = 13, kCauseway = 14, kDebris = 15, kChaff = 16, kMissile = 17, kRocket = 18, kStriker = 19, kPod = 20, kRound = 21 };
+enum Type : uint16_t { kJet = 1, kShip = 2, kTank = 3, kFire = 4, kSeatType = 5, kLate = 6, kHulk = 7, kBoom = 8, kBoat = 9, kRunway = 10, kRoad = 11, kRamp = 12, kStone = 13, kCauseway = 14, kDebris = 15, kChaff = 16, kMissile = 17, kRocket = 18, kStriker = 19, kPod = 20, kRound = 21, kFlattop = 22, kLamp = 23, kDatum = 24 };
 
 class ModelRendererTest : public wotest::World {
 protected:
@@ -214,6 +229,13 @@ protected:
         for (const auto& [x, y, z, loaded] : {std::tuple{0.f, -2.f, .5f, true}, {0.f, 2.f, .5f, true},
                                               {1.f, 0.f, 1.f, true}, {0.f, 0.f, 9.f, true}, {0.f, 0.f, 0.f, false}})
             EXPECT_TRUE(striker.AddHardpoint(x, y, z, 0, loaded));
+        // A carrier with nine stations along its deck, the deck aid's lamps
+        // on the last five.
+        objprop::Record& flattop = add(kFlattop, 6, WOFlags::kNaval, 1, "flattop");
+        for (int k = 0; k < 9; ++k) EXPECT_TRUE(flattop.AddHardpoint(float(k), 0, -1, 0, true));
+        add(kLamp, 1, WOFlags::kEffect, 1, "stub");
+        add(kDatum, 1, WOFlags::kEffect, 1, "stub");
+        db.SetSpecial(PropertyManager::kDeckAidStore, kLamp);
         return db;
     }
     wodtable::Table Types() {
@@ -222,6 +244,7 @@ protected:
             table.Add({type, {"Create_TestObject", "Create_ModelRenderer", "", "", "", "", ""}});
         table.Add({kSeatType, {"Create_TestObject", "Create_EjectionModelRenderer", "", "", "", "", ""}});
         table.Add({kStriker, {"Create_TestObject", "Create_HardpointRenderer", "", "", "", "", ""}});
+        table.Add({kFlattop, {"Create_TestObject", "Create_CarrierRenderer", "", "", "", "", ""}});
         table.Add({kBoom, {"Create_TestObject", "Create_AirExplosionRenderer", "", "", "", "", ""}});
         table.Add({kBoat, {"Create_TestObject", "Create_ShipRenderer", "", "", "", "", ""}});
         table.Add({kDebris, {"Create_TestObject", "Create_DebrisRenderer", "", "", "", "", ""}});
@@ -556,8 +579,8 @@ public:
         int rounds;
         std::vector<StationRecord> stations;
     };
-    explicit StationLoad(std::vector<Entry> entries) : entries_(std::move(entries)) {
-        ownerType_ = kStriker;
+    explicit StationLoad(std::vector<Entry> entries, uint16_t owner = kStriker) : entries_(std::move(entries)) {
+        ownerType_ = owner;
         Fill();
     }
     const uint16_t* StoreType(int i) const override { return Has(i) ? &entries_[size_t(i)].type : nullptr; }
@@ -578,14 +601,14 @@ private:
 
 class StoresOf : public HardpointRenderer {
 public:
-    StoresOf(WorldObject* owner, const WeaponLoad* load) : HardpointRenderer(owner), load_(load) {}
+    StoresOf(WorldObject* owner, WeaponLoad* load) : HardpointRenderer(owner), load_(load) {}
     ~StoresOf() override { Hide(); }
 
 protected:
-    const WeaponLoad* Load() const override { return load_; }
+    WeaponLoad* Load() const override { return load_; }
 
 private:
-    const WeaponLoad* load_;
+    WeaponLoad* load_;
 };
 
 // Each hardpoint a store's rounds use hangs one store, at the model's mark
@@ -653,6 +676,103 @@ TEST_F(ModelRendererTest, StoresHangOnTheHardpointsOfTheModel) {
         EXPECT_EQ(scene.nodes, before - 5) << "the model and its four stores";
         EXPECT_TRUE(scene.hung.empty());
     }
+}
+
+class LensOf : public CarrierRenderer {
+public:
+    LensOf(WorldObject* owner, WeaponLoad* load) : CarrierRenderer(owner), load_(load) {}
+    ~LensOf() override { Hide(); }
+    float glide = 0.0f;
+    bool waveOff = false;
+
+protected:
+    WeaponLoad* Load() const override { return load_; }
+    void PlayerApproach(float* g, bool* w) const override { *g = glide, *w = waveOff; }
+
+private:
+    WeaponLoad* load_;
+};
+
+StationLoad DeckLoad() {
+    std::vector<StationLoad::Entry> entries{{kPod, 1, {{0, 0}}}};
+    for (uint8_t k = 1; k < 4; ++k) entries.push_back({kDatum, 1, {{k, 0}}});
+    for (uint8_t k = 4; k < 9; ++k) entries.push_back({kLamp, 1, {{k, 0}}});
+    return StationLoad(entries, kFlattop);
+}
+
+// The deck aid: the lamps of stations 4-8 (the deck station the first
+// with the deck-aid store) keep one store, on the cell the glide value
+// lights, which hangs; beyond the lens none. By day the two stations three
+// and two before the deck's are emptied, and the first lamp shows the
+// wave-off set while the flag is up.
+TEST_F(ModelRendererTest, TheLensLightsTheCellOfTheGlideSlope) {
+    StationLoad load = DeckLoad();
+    WorldObject* o = MakeAt(kFlattop);
+    LensOf r(o, &load);
+    auto frame = [&] {
+        r.Update(0);
+        ResProcessQueue(0);
+        r.Update(0);
+    };
+    frame();
+    ASSERT_TRUE(r.ResourcesReady());
+    EXPECT_EQ(r.DeckStationOf(), 4);
+    EXPECT_EQ(load.Count(1), 0);
+    EXPECT_EQ(load.Count(2), 0);
+    EXPECT_EQ(load.Count(3), 1);
+    auto lit = [&] {
+        std::vector<int> cells;
+        for (int e = 0; e < CarrierRenderer::kCells; ++e)
+            if (load.Count(4 + e)) cells.push_back(e);
+        return cells;
+    };
+    auto hungStations = [&] {
+        std::vector<int> stations;
+        for (const HardpointRenderer::Store& store : r.Stores())
+            if (store.slot >= 0) stations.push_back(store.station);
+        return stations;
+    };
+    EXPECT_EQ(lit(), (std::vector<int>{2})) << "on the glide slope";
+    EXPECT_EQ(hungStations(), (std::vector<int>{0, 3, 6}));
+    struct Case {
+        float glide;
+        std::vector<int> cells;
+    } cases[] = {{1.0f, {0}}, {-1.0f, {4}}, {0.3f, {1}}, {1.5f, {}}, {-1.5f, {}}, {0.0f, {2}}};
+    for (const Case& c : cases) {
+        r.glide = c.glide;
+        frame();
+        EXPECT_EQ(lit(), c.cells) << c.glide;
+        EXPECT_EQ(int(hungStations().size()), 2 + int(c.cells.size())) << c.glide;
+    }
+    Material* waveOffSet = modelres::EngineMaterial(FindLoadedModel(int(Id("stub"))), 0);
+    Material* lensSet = modelres::EngineMaterial(FindLoadedModel(int(Id("piece"))), 0);
+    SceneNode* lamp = r.Stores()[0].handle->node;
+    EXPECT_EQ(scene.states[lamp].frame, lensSet);
+    r.waveOff = true;
+    frame();
+    EXPECT_EQ(scene.states[lamp].frame, waveOffSet);
+}
+
+// At night the stations before the deck's keep their stores, and the lamp
+// that switches is the one the last round of the station before the
+// deck's names.
+TEST_F(ModelRendererTest, AtNightTheLensKeepsItsDatumLights) {
+    scene.night = true;
+    StationLoad load = DeckLoad();
+    WorldObject* o = MakeAt(kFlattop);
+    LensOf r(o, &load);
+    r.waveOff = true;
+    for (int i = 0; i < 2; ++i) {
+        r.Update(0);
+        ResProcessQueue(0);
+    }
+    r.Update(0);
+    EXPECT_EQ(load.Count(1), 1);
+    EXPECT_EQ(load.Count(2), 1);
+    Material* waveOffSet = modelres::EngineMaterial(FindLoadedModel(int(Id("stub"))), 0);
+    ASSERT_GT(r.Stores().size(), 3u);
+    EXPECT_EQ(scene.states[r.Stores()[3].handle->node].frame, waveOffSet) << "handle 3, of station 3";
+    EXPECT_EQ(scene.states[r.Stores()[0].handle->node].frame, nullptr);
 }
 
 // The runway's numbers by heading: 0-15 degrees are sector 12, 16-45
