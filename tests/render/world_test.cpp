@@ -444,6 +444,69 @@ TEST_F(ObjectsScene, TheVexCarriesItsStoresUnderItsWings) {
     PropertyManager::Release();
 }
 
+// The carrier's landing aid from astern and to port: the datum lamp and
+// the lens' lit cell hang at the marks of their stations (the data set's
+// hardpoint table; every lens station has its mark), the middle cell on
+// the glide slope, and the top one when high.
+TEST_F(ObjectsScene, TheCarriersLensShowsItsLitCell) {
+    ASSERT_TRUE(Prepare(false));
+    ASSERT_NO_FATAL_FAILURE(MountModels());
+    ASSERT_TRUE(PropertyManager::Load());
+    const ObjectProperty* carrierType = PropertyManager::Instance()->Get(40);
+    ASSERT_NE(carrierType, nullptr);
+    {
+        ObjectView view;
+        view.Start(scene_.Engine(), scene_.Terrain(), false, true);
+        std::vector<ModelHandle*> handles;
+        auto acquire = [&](const char* name) {
+            ModelRecord* record = LoadModel(int(ids[name]), true, true);
+            ModelHandle* handle = NewModelHandle();
+            handles.push_back(handle);
+            EXPECT_TRUE(record && AcquireModel(handle, record)) << name;
+            return handle;
+        };
+        Mat3x3 north;
+        north.SetRows({0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
+        ModelHandle* carrier = acquire("vanguard");
+        ASSERT_NE(carrier->node, nullptr);
+        const double at[3] = {30000.0, 12000.0, 0.0};
+        view.PlaceNode(carrier->node, at, north);
+        view.ShowNode(carrier->node, true);
+        auto slotOf = [&](int station, float point[3]) {
+            const PropertyHardpoint* h = carrierType->FindHardpoint(station, 0);
+            if (!h) return -1;
+            HardpointRenderer::ModelPoint(h->position, point);
+            return view.FindHardpoint(carrier->node, point);
+        };
+        for (int station = 2; station <= 9; ++station) {
+            float point[3];
+            EXPECT_GE(slotOf(station, point), 0) << "station " << station;
+        }
+        auto hang = [&](ModelHandle* store, int station) {
+            float point[3];
+            const int slot = slotOf(station, point);
+            EXPECT_GE(slot, 0) << station;
+            EXPECT_TRUE(slot >= 0 && view.HangNode(carrier->node, slot, store->node, point)) << station;
+            return slot;
+        };
+        hang(acquire("lightgreen"), 4);
+        ModelHandle* cell = acquire("lenscellgreen");
+        const int middle = hang(cell, 7);
+        auto frame = [&] {
+            EXPECT_TRUE(Draw(29977.6, 11953.0, 3.6, 78.0, -3.0));
+            return std::vector<uint8_t>(scene_.Pixels(), scene_.Pixels() + kWidth * kHeight);
+        };
+        const std::vector<uint8_t> onSlope = frame();
+        ExpectNearKeptFrame("lens.bmp", Reduced(onSlope.data(), *palette_));
+        view.UnhangNode(carrier->node, middle);
+        hang(cell, 5);
+        EXPECT_NE(frame(), onSlope) << "the top cell lit";
+        for (auto it = handles.rbegin(); it != handles.rend(); ++it) ReleaseModelHandle(*it, true);
+        view.Stop();
+    }
+    PropertyManager::Release();
+}
+
 // A smoke cloud grows on a geometry of its own: scaling it leaves the
 // shared model, and another node drawing it, as they were.
 TEST_F(ObjectsScene, ACloudGrowsOnAGeometryOfItsOwn) {
