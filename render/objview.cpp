@@ -56,6 +56,7 @@ struct ObjectView::Impl {
     // Stores on hardpoints: each child with the node and slot it hangs on
     // (the engine keeps only the child's address in the table).
     std::map<SceneNode*, std::pair<SceneNode*, int>> hung;
+    std::set<SceneNode*> lights;
     std::vector<std::pair<SceneNode*, std::vector<WakeRow>>> queued;
     RenderedObjects objects;
     WOD* database = nullptr;
@@ -99,6 +100,11 @@ void ObjectView::Stop() {
         impl_->materials.insert(material);  // freed below
     }
     impl_->wakes.clear();
+    for (SceneNode* light : impl_->lights) {
+        NodeSetFlags(light, kNodeHidden);
+        NodeRelease(light);
+    }
+    impl_->lights.clear();
     // Off their hardpoints first: a child outside the scene goes at once.
     for (auto& [child, place] : impl_->hung) NodeSetHardpoint(place.first, nullptr, place.second);
     impl_->hung.clear();
@@ -247,6 +253,36 @@ void ObjectView::ReleaseNode(SceneNode* node) {
         impl_->owned.erase(found);
     }
 }
+
+void* ObjectView::CreateLight(float intensity) {
+    if (!scene_) return nullptr;
+    SceneNode* light = nullptr;
+    if (NodeCreate(kNodeLight, &light) != kStatusOk || !light) return nullptr;
+    if (LightSetKind(light, kLightPoint, intensity) != kStatusOk || TerrainSceneAddNode(scene_, light) != kStatusOk) {
+        NodeRelease(light);
+        return nullptr;
+    }
+    impl_->lights.insert(light);
+    return light;
+}
+
+void ObjectView::PlaceLight(void* light, const double position[3]) {
+    auto* node = static_cast<SceneNode*>(light);
+    if (!impl_->lights.count(node)) return;
+    NodeSetPosition(node, position);
+    NodeUpdateTransform(node);
+}
+
+void ObjectView::ReleaseLight(void* light) {
+    auto* node = static_cast<SceneNode*>(light);
+    if (!impl_->lights.erase(node)) return;
+    // A released node stays on the scene's list until it is freed: out of
+    // the ground's lighting at once.
+    NodeSetFlags(node, kNodeHidden);
+    NodeRelease(node);
+}
+
+int ObjectView::LightCount() const { return int(impl_->lights.size()); }
 
 int ObjectView::FindHardpoint(SceneNode* node, const float point[3]) {
     if (!impl_->nodes.count(node) || !point) return -1;

@@ -101,6 +101,15 @@ public:
     }
     virtual void ReleaseWake(void* wake) { (void)wake; }
 
+    // A point light of an intensity, which lights the ground around it
+    // (null when none can be made), its place and its end.
+    virtual void* CreateLight(float intensity) {
+        (void)intensity;
+        return nullptr;
+    }
+    virtual void PlaceLight(void* light, const double position[3]) { (void)light, (void)position; }
+    virtual void ReleaseLight(void* light) { (void)light; }
+
     virtual bool NightMode() const = 0;
     // The flight is drawn by the software path on an 8-bit screen.
     virtual bool SoftwareMode() const = 0;
@@ -165,6 +174,10 @@ public:
     void* CreateWake(const Material& description) override;
     void QueueWake(void* wake, const WakeRow* head, const WakeRow* rows, int count) override;
     void ReleaseWake(void* wake) override;
+    void* CreateLight(float intensity) override;
+    void PlaceLight(void* light, const double position[3]) override;
+    void ReleaseLight(void* light) override;
+    int LightCount() const;
     bool NightMode() const override { return night_; }
     bool SoftwareMode() const override { return software_; }
 

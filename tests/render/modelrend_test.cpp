@@ -1014,6 +1014,43 @@ TEST_F(ModelRendererTest, AMissileLeavesASmokeTrailFromItsTail) {
     EXPECT_EQ(scene.smokes.size(), 0u);
 }
 
+// Every missile carries a point light of 5 at its tail, smoke or none,
+// which follows it and goes with the instance.
+TEST_F(ModelRendererTest, AMissileCarriesALightAtItsTail) {
+    WorldObject* o = MakeAt(kMissile, 10, 20, 30);
+    auto* r = static_cast<WeaponRenderer*>(o->Renderer());
+    r->Update(0);
+    ASSERT_NE(r->Light(), nullptr);
+    const auto* light = scene.lights.at(r->Light());
+    EXPECT_EQ((*light)[3], WeaponRenderer::kLightIntensity);
+    // Level along +x (the test frame): 8 behind the nose, the jet's tail.
+    EXPECT_NEAR((*light)[0], 10.0 - 8.0, 1e-4);
+    EXPECT_NEAR((*light)[1], 20.0, 1e-4);
+    EXPECT_NEAR((*light)[2], 30.0, 1e-4);
+    o->Position() = WOPosition::FromRaw(110 * 256, 20 * 256, 30 * 256);
+    r->Update(0);
+    EXPECT_NEAR((*light)[0], 110.0 - 8.0, 1e-4) << "it follows";
+
+    WeaponInit init;
+    init.SetType(kMissile);
+    init.id.Set(1, 1, kMissile, 0);
+    init.controllerIndex = -1;
+    init.armed = 0;
+    WorldObject* unarmed = wod->Create(init.type, -1, 1, &init);
+    ASSERT_NE(unarmed, nullptr);
+    unarmed->Renderer()->Update(0);
+    EXPECT_NE(static_cast<WeaponRenderer*>(unarmed->Renderer())->Light(), nullptr) << "no smoke, a light";
+    EXPECT_EQ(scene.lights.size(), 2u);
+
+    o->Position() = WOPosition::FromRaw(10 * 256, 9000 * 256, 30 * 256);
+    r->Update(0);
+    EXPECT_EQ(r->Light(), nullptr);
+    EXPECT_EQ(scene.lights.size(), 1u);
+    WorldObject* rocket = MakeAt(kRocket, 5, 5, 5);
+    rocket->Renderer()->Update(0);
+    EXPECT_EQ(scene.lights.size(), 2u) << "a rocket is a missile too";
+}
+
 TEST_F(ModelRendererTest, ALateModelShowsItsFallbackUntilItArrives) {
     WorldObject* o = MakeAt(kLate);
     ModelRenderer* r = RendererOf(o);

@@ -47,6 +47,7 @@ public:
         for (auto& [node, state] : states) delete reinterpret_cast<char*>(node);
         for (auto& [smoke, state] : smokes) delete static_cast<SmokeState*>(smoke);
         for (auto& [wake, rows] : wakeRows) delete static_cast<Material*>(wake);
+        for (auto& [light, place] : lights) delete place;
     }
     Material* PrepareMaterial(const Material& description) override {
         ++materials;
@@ -167,6 +168,18 @@ public:
         --wakes;
         delete static_cast<Material*>(wake);
     }
+    void* CreateLight(float intensity) override {
+        auto* light = new std::array<double, 4>{0, 0, 0, intensity};
+        lights[light] = light;
+        return light;
+    }
+    void PlaceLight(void* light, const double position[3]) override {
+        auto* l = static_cast<std::array<double, 4>*>(light);
+        (*l)[0] = position[0], (*l)[1] = position[1], (*l)[2] = position[2];
+    }
+    void ReleaseLight(void* light) override {
+        if (lights.erase(light)) delete static_cast<std::array<double, 4>*>(light);
+    }
     bool NightMode() const override { return night; }
     bool SoftwareMode() const override { return software; }
 
@@ -186,6 +199,8 @@ public:
         std::array<float, 3> point;
     };
     std::map<SceneNode*, Hung> hung;
+    // Each point light: its place and intensity.
+    std::map<void*, std::array<double, 4>*> lights;
     std::map<void*, SmokeState*> smokes;
 };
 
