@@ -309,8 +309,14 @@ void WeaponRenderer::CreateInstance() {
     ShowModel(WeaponModelFor(ModelIdsOf(owner_->Type(), nullptr)));
     ObjectScene* scene = modelres::Scene();
     const bool missile = owner_->Flags().Within(WOFlags::kWeapon, Weapon::kMissile);
-    if (trail_ || !smoke_ || !missile || !scene || !handle_ || !handle_->node || !SystemSettings::DisplaySmokeTrails())
-        return;
+    if (!missile || !scene || !handle_ || !handle_->node) return;
+    // The models face +z: the tail, where the motor burns, is the box's
+    // lowest z.
+    const GeometryModel* tree = handle_->model ? handle_->model->tree.get() : nullptr;
+    emitterOffset_ = tree ? tree->boxMin.z : 0.0f;
+    if (!light_) light_ = scene->CreateLight(kLightIntensity);
+    PlaceLight();
+    if (trail_ || !smoke_ || !SystemSettings::DisplaySmokeTrails()) return;
     trail_ = scene->CreateParticleSystem(handle_->node);
     if (!trail_) return;
     const WOOrient* orient = owner_->Orient();
@@ -323,24 +329,36 @@ void WeaponRenderer::CreateInstance() {
             if (Material* m = modelres::EngineMaterial(smoke, i)) materials.push_back(m);
         if (!materials.empty()) scene->SetParticleMaterials(trail_, materials.data(), int(materials.size()), false);
     }
-    // The models face +z: the tail, where the motor burns, is the box's
-    // lowest z.
-    const GeometryModel* tree = handle_->model ? handle_->model->tree.get() : nullptr;
-    emitterOffset_ = tree ? tree->boxMin.z : 0.0f;
     scene->SetEmitterOffset(trail_, 0, 0, emitterOffset_);
+}
+
+void WeaponRenderer::PlaceLight() {
+    ObjectScene* scene = modelres::Scene();
+    if (!light_ || !scene || !owner_) return;
+    Mat3x3 m;
+    owner_->GetOrientation(m);
+    const Vectort<float> forward = m.Row(0);
+    const WOPosition& p = owner_->Position();
+    const double at[3] = {p.x.Raw() / 256.0 + forward.x * emitterOffset_, p.y.Raw() / 256.0 + forward.y * emitterOffset_,
+                          p.z.Raw() / 256.0 + forward.z * emitterOffset_};
+    scene->PlaceLight(light_, at);
 }
 
 void WeaponRenderer::ReleaseInstance() {
     // The trail goes before the node it hangs on.
-    if (trail_)
-        if (ObjectScene* scene = modelres::Scene()) scene->ReleaseParticleSystem(trail_);
+    if (ObjectScene* scene = modelres::Scene()) {
+        if (trail_) scene->ReleaseParticleSystem(trail_);
+        if (light_) scene->ReleaseLight(light_);
+    }
     trail_ = nullptr;
+    light_ = nullptr;
     ListModelRenderer::ReleaseInstance();
 }
 
 void WeaponRenderer::Update(int) {
     CheckRange();
     PlaceModel();
+    PlaceLight();
 }
 
 VEX_RENDERER_FACTORY(Create_GroundExplosionRenderer, GroundExplosionRenderer);

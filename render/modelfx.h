@@ -160,13 +160,15 @@ public:
 // A weapon in flight: its model from the weapon list 61051 (entry 0 for a
 // type the list does not name), which also holds the stores' models. A
 // missile whose motor burns leaves a smoke trail from its tail in the
-// materials of list 61005's first model. Its exhaust glow (only on the 3-D
-// device) and its light are not built.
+// materials of list 61005's first model; every missile carries a point
+// light at its tail. Its exhaust glow is drawn only by the 3-D device,
+// which this system has not: it is not built.
 class WeaponRenderer : public ListModelRenderer {
 public:
     static constexpr int kWeaponList = 61051, kSmokeList = 61005;
     static constexpr int kTrailCount = 100;
     static constexpr float kTrailSize = 0.5f;
+    static constexpr float kLightIntensity = 5.0f;
 
     explicit WeaponRenderer(WorldObject* owner) : ListModelRenderer(owner) {}
     ~WeaponRenderer() override { Hide(); }
@@ -183,10 +185,14 @@ public:
     // unarmed never lights its motor).
     void SetSmoke(bool smoke) { smoke_ = smoke; }
     void* Trail() const { return trail_; }
+    void* Light() const { return light_; }
     float EmitterOffset() const { return emitterOffset_; }
 
 private:
+    void PlaceLight();
+
     void* trail_ = nullptr;
+    void* light_ = nullptr;
     float emitterOffset_ = 0;
     bool smoke_ = true;
 };

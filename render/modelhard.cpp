@@ -1,13 +1,19 @@
 #include "render/modelhard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "control/playerctl.h"
 #include "engine/matrix.h"
 #include "flight/flightmodel.h"
+#include "render/modelfx.h"
 #include "render/objview.h"
 #include "shell/gameclock.h"
+#include "shell/propmgr.h"
+#include "world/weapload.h"
+#include "world/weapon.h"
+#include "world/wobject.h"
 
 namespace {
 
@@ -34,6 +40,141 @@ uint8_t CodeByte(const ModelPart& part) {
 bool Showing(const ModelHandle* handle) { return handle && handle->node && handle->model; }
 
 }  // namespace
+
+// Stores on hardpoints.
+
+namespace {
+
+const PropertyHardpoint* HardpointOf(const WeaponLoad& load, int station, int number) {
+    const PropertyManager* properties = PropertyManager::Instance();
+    const ObjectProperty* owner = properties ? properties->Get(load.OwnerType()) : nullptr;
+    return owner ? owner->FindHardpoint(station, number) : nullptr;
+}
+
+// The hardpoint serving round r of store i, or null.
+const StationRecord* Serving(const WeaponLoad& load, int i, int round) {
+    return load.Station(i, load.HardpointSlot(i, round));
+}
+
+bool Hangs(const WeaponLoad& load, int i) {
+    const PropertyManager* properties = PropertyManager::Instance();
+    const ObjectProperty* type = properties ? properties->Get(load.StoreTypeAt(i)) : nullptr;
+    return type && !type->Flags().Within(WOFlags::kWeapon, Weapon::kBullet);
+}
+
+}  // namespace
+
+std::vector<HardpointRenderer::Store> HardpointRenderer::DrawnStores(const WeaponLoad& load) {
+    std::vector<Store> drawn;
+    for (int i = 0; i < load.TotalStores(); ++i) {
+        if (!Hangs(load, i)) continue;
+        const int rounds = std::min(load.StoreRounds(i), kMaxRounds);
+        const size_t first = drawn.size();
+        for (int r = 0; r < rounds; ++r) {
+            const StationRecord* at = Serving(load, i, r);
+            if (!at) continue;
+            const PropertyHardpoint* hardpoint = HardpointOf(load, at->hardpoint, at->position);
+            if (!hardpoint || !hardpoint->loaded) continue;
+            bool seen = false;
+            for (size_t k = first; k < drawn.size() && !seen; ++k)
+                seen = drawn[k].station == at->hardpoint && drawn[k].number == at->position;
+            if (!seen) drawn.push_back({i, at->hardpoint, at->position, nullptr, -1});
+        }
+    }
+    return drawn;
+}
+
+bool HardpointRenderer::Carried(const WeaponLoad& load, const Store& store) {
+    const int rounds = std::min(load.Count(store.index), kMaxRounds);
+    for (int r = 0; r < rounds; ++r) {
+        const StationRecord* at = Serving(load, store.index, r);
+        if (at && at->hardpoint == store.station && at->position == store.number) return true;
+    }
+    return false;
+}
+
+bool HardpointRenderer::StorePoint(const WeaponLoad& load, const Store& store, float out[3]) {
+    const PropertyHardpoint* hardpoint = HardpointOf(load, store.station, store.number);
+    if (!hardpoint) return false;
+    float p[3];
+    // Whole units in 24.8 fixed point, as the load gives launch points.
+    for (int k = 0; k < 3; ++k) p[k] = std::round(hardpoint->position[k] * 256.0f) / 256.0f;
+    ModelPoint(p, out);
+    return true;
+}
+
+void HardpointRenderer::ModelPoint(const float frame[3], float out[3]) {
+    out[0] = frame[1];
+    out[1] = -frame[2];
+    out[2] = frame[0];
+}
+
+WeaponLoad* HardpointRenderer::Load() const { return owner_ ? owner_->GetWeaponLoad() : nullptr; }
+
+void HardpointRenderer::CreateInstance() {
+    ModelRenderer::CreateInstance();
+    MakeStores();
+    SetActive(active_ != 0);
+}
+
+void HardpointRenderer::MakeStores() {
+    const WeaponLoad* load = Load();
+    if (storesMade_ || !load || !modelres::Scene()) return;
+    storesMade_ = true;
+    for (Store& store : DrawnStores(*load)) {
+        ModelRecord* model = WeaponRenderer::WeaponModelFor(ModelIdsOf(load->StoreTypeAt(store.index), nullptr));
+        if (!model) continue;
+        store.handle = NewModelHandle();
+        if (!AcquireModel(store.handle, model)) {
+            ReleaseModelHandle(store.handle, false);
+            continue;
+        }
+        store.handle->state = ModelHandle::kReady;
+        stores_.push_back(store);
+    }
+}
+
+void HardpointRenderer::Update(int flag) {
+    ModelRenderer::Update(flag);
+    if (!Shown() || !ResourcesReady()) return;
+    // An instance made before the flight's scene was there gets its stores
+    // now.
+    if (!storesMade_ && handle_ && handle_->node) MakeStores();
+    if (!stores_.empty()) HangStores();
+}
+
+void HardpointRenderer::HangStores() {
+    const WeaponLoad* load = Load();
+    ObjectScene* scene = modelres::Scene();
+    SceneNode* node = handle_ ? handle_->node : nullptr;
+    if (!load || !scene || !node) return;
+    for (Store& store : stores_) {
+        if (!store.handle || !store.handle->node) continue;
+        const bool carried = Carried(*load, store);
+        if (carried && store.slot < 0) {
+            float at[3];
+            if (!StorePoint(*load, store, at)) continue;
+            const int slot = scene->FindHardpoint(node, at);
+            // A point the model has no mark at hangs nothing.
+            if (slot >= 0 && scene->HangNode(node, slot, store.handle->node, at)) store.slot = slot;
+        } else if (!carried && store.slot >= 0) {
+            scene->UnhangNode(node, store.slot);
+            store.slot = -1;
+        }
+    }
+}
+
+void HardpointRenderer::ReleaseInstance() {
+    SceneNode* node = handle_ ? handle_->node : nullptr;
+    ObjectScene* scene = modelres::Scene();
+    for (Store& store : stores_) {
+        if (scene && node && store.slot >= 0) scene->UnhangNode(node, store.slot);
+        ReleaseModelHandle(store.handle, false);
+    }
+    stores_.clear();
+    storesMade_ = false;
+    ModelRenderer::ReleaseInstance();
+}
 
 // The articulated models.
 

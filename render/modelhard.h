@@ -1,22 +1,69 @@
 // The renderers of models with stores and moving parts: HardpointRenderer,
-// the articulated HierarchicalRenderer, and its player-aircraft and
-// propeller forms. Stores on hardpoints are not hung yet; the parts turn
-// about their pivots by the angles each class gives.
+// which hangs the owner's stores on the hardpoints of its model, the
+// articulated HierarchicalRenderer, and its player-aircraft and propeller
+// forms, whose parts turn about their pivots by the angles each class gives.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "render/modelrend.h"
 
 struct Matrix44;
 struct ModelPart;
+class WeaponLoad;
 
 class HardpointRenderer : public ModelRenderer {
 public:
+    // Rounds looked at per store: a pod's rounds share its few hardpoints.
+    static constexpr int kMaxRounds = 64;
+
+    // One store drawn: the load's store index and the hardpoint it hangs
+    // on (station and number within it), its model's handle, and the slot
+    // of the model it hangs in (-1 while not hanging).
+    struct Store {
+        int index = 0;
+        uint8_t station = 0, number = 0;
+        ModelHandle* handle = nullptr;
+        int slot = -1;
+    };
+
     using ModelRenderer::ModelRenderer;
     ~HardpointRenderer() override { Hide(); }
+
+    void Update(int flag) override;
+    void CreateInstance() override;
+    void ReleaseInstance() override;
     // The transforms of the model's parts; none for plain stores.
     virtual void ApplyPartTransforms() {}
+
+    const std::vector<Store>& Stores() const { return stores_; }
+
+    // The stores a load shows: one per hardpoint that its rounds use, when
+    // the owner type's table has it loaded; rounds (guns) are not hung.
+    static std::vector<Store> DrawnStores(const WeaponLoad& load);
+    // Whether a round still left in the load is served by the store's
+    // hardpoint.
+    static bool Carried(const WeaponLoad& load, const Store& store);
+    // The model-axes point of the store's hardpoint, through the load's
+    // fixed point; false when the type has no such hardpoint.
+    static bool StorePoint(const WeaponLoad& load, const Store& store, float out[3]);
+    // A hardpoint table's point in the object's frame (forward, right,
+    // down) in the model's axes: (right, -down, forward).
+    static void ModelPoint(const float frame[3], float out[3]);
+
+protected:
+    // The load whose stores are drawn (the owner's; null for none).
+    virtual WeaponLoad* Load() const;
+    // A handle for each store the load shows, once an instance is made in
+    // a scene.
+    void MakeStores();
+    // Hangs the stores the load carries and takes off those it no longer
+    // does.
+    void HangStores();
+
+    std::vector<Store> stores_;
+    bool storesMade_ = false;
 };
 
 // A part name and the code its first byte becomes.

@@ -53,6 +53,10 @@ struct ObjectView::Impl {
     std::map<SceneNode*, Material*> wakes;
     // The geometry copies nodes draw alone.
     std::map<SceneNode*, GeometryModel*> owned;
+    // Stores on hardpoints: each child with the node and slot it hangs on
+    // (the engine keeps only the child's address in the table).
+    std::map<SceneNode*, std::pair<SceneNode*, int>> hung;
+    std::set<SceneNode*> lights;
     std::vector<std::pair<SceneNode*, std::vector<WakeRow>>> queued;
     RenderedObjects objects;
     WOD* database = nullptr;
@@ -96,6 +100,14 @@ void ObjectView::Stop() {
         impl_->materials.insert(material);  // freed below
     }
     impl_->wakes.clear();
+    for (SceneNode* light : impl_->lights) {
+        NodeSetFlags(light, kNodeHidden);
+        NodeRelease(light);
+    }
+    impl_->lights.clear();
+    // Off their hardpoints first: a child outside the scene goes at once.
+    for (auto& [child, place] : impl_->hung) NodeSetHardpoint(place.first, nullptr, place.second);
+    impl_->hung.clear();
     for (auto& [node, list] : impl_->nodes) {
         if (impl_->shadows.count(node)) GroundQuadFree(node);
         NodeRelease(node);
@@ -117,8 +129,9 @@ void ObjectView::UpdateObjects() {
         if (RenderObject* r = list.At(i)->Renderer()) r->Update(0);
     // What the flight shows, once it is under way.
     if (++impl_->frames == kCensusFrame)
-        debug("STATUS: Objects: %d with renderers, %zu drawn as models, %zu with shadows, %zu with wakes\n",
-              list.Count(), impl_->nodes.size(), impl_->shadows.size(), impl_->wakes.size());
+        debug("STATUS: Objects: %d with renderers, %zu drawn as models, %zu with shadows, %zu with wakes, %zu stores "
+              "on hardpoints\n",
+              list.Count(), impl_->nodes.size(), impl_->shadows.size(), impl_->wakes.size(), impl_->hung.size());
 }
 
 int ObjectView::NodeCount() const { return int(impl_->nodes.size()); }
@@ -222,12 +235,88 @@ bool ObjectView::SetNodeModel(SceneNode* node, const ModelRecord& model) {
 
 void ObjectView::ReleaseNode(SceneNode* node) {
     if (!impl_->nodes.erase(node)) return;
+    // A store leaves its hardpoint; a node's own stores stay out of the
+    // scene until they are released.
+    if (auto found = impl_->hung.find(node); found != impl_->hung.end()) {
+        NodeSetHardpoint(found->second.first, nullptr, found->second.second);
+        impl_->hung.erase(found);
+    }
+    std::erase_if(impl_->hung, [node](const auto& h) {
+        if (h.second.first != node) return false;
+        NodeSetHardpoint(node, nullptr, h.second.second);
+        return true;
+    });
     if (impl_->shadows.erase(node)) GroundQuadFree(node);
     NodeRelease(node);
     if (auto found = impl_->owned.find(node); found != impl_->owned.end()) {
         ModelFree(found->second);
         impl_->owned.erase(found);
     }
+}
+
+void* ObjectView::CreateLight(float intensity) {
+    if (!scene_) return nullptr;
+    SceneNode* light = nullptr;
+    if (NodeCreate(kNodeLight, &light) != kStatusOk || !light) return nullptr;
+    if (LightSetKind(light, kLightPoint, intensity) != kStatusOk || TerrainSceneAddNode(scene_, light) != kStatusOk) {
+        NodeRelease(light);
+        return nullptr;
+    }
+    impl_->lights.insert(light);
+    return light;
+}
+
+void ObjectView::PlaceLight(void* light, const double position[3]) {
+    auto* node = static_cast<SceneNode*>(light);
+    if (!impl_->lights.count(node)) return;
+    NodeSetPosition(node, position);
+    NodeUpdateTransform(node);
+}
+
+void ObjectView::ReleaseLight(void* light) {
+    auto* node = static_cast<SceneNode*>(light);
+    if (!impl_->lights.erase(node)) return;
+    // A released node stays on the scene's list until it is freed: out of
+    // the ground's lighting at once.
+    NodeSetFlags(node, kNodeHidden);
+    NodeRelease(node);
+}
+
+int ObjectView::LightCount() const { return int(impl_->lights.size()); }
+
+int ObjectView::FindHardpoint(SceneNode* node, const float point[3]) {
+    if (!impl_->nodes.count(node) || !point) return -1;
+    auto* data = static_cast<GeometryNodeData*>(node->typeData);
+    if (!data || !data->model) return -1;
+    if (!data->hardpoints && NodeAllocHardpoints(node, -1) != kStatusOk) return -1;
+    const int32_t slot = ModelFindHardpoint(data->model, {point[0], point[1], point[2]});
+    return slot >= 0 && slot < data->hardpointCount ? slot : -1;
+}
+
+bool ObjectView::HangNode(SceneNode* node, int slot, SceneNode* child, const float point[3]) {
+    if (!impl_->nodes.count(node) || !impl_->nodes.count(child) || node == child || !point) return false;
+    if (NodeSetHardpoint(node, child, slot) != kStatusOk) return false;
+    if (auto found = impl_->hung.find(child); found != impl_->hung.end() && found->second != std::pair{node, slot})
+        NodeSetHardpoint(found->second.first, nullptr, found->second.second);
+    impl_->hung[child] = {node, slot};
+    // Drawn through its parent alone, in the parent's model axes.
+    NodeDetach(child);
+    const double at[3] = {point[0], point[1], point[2]};
+    const float x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+    NodeSetPosition(child, at);
+    NodeSetAxes(child, x, y, z);
+    NodeUpdateTransform(child);
+    NodeClearFlags(child, kNodeHidden);
+    return true;
+}
+
+void ObjectView::UnhangNode(SceneNode* node, int slot) {
+    for (auto it = impl_->hung.begin(); it != impl_->hung.end(); ++it)
+        if (it->second == std::pair{node, slot}) {
+            NodeSetHardpoint(node, nullptr, slot);
+            impl_->hung.erase(it);
+            return;
+        }
 }
 
 bool ObjectView::OwnGeometry(SceneNode* node, const ModelRecord& model) {

@@ -45,6 +45,22 @@ public:
         (void)node, (void)part, (void)m;
     }
 
+    // Stores on hardpoints. The slot of the node's model whose mark is at
+    // point (model axes, within 0.01), -1 for none; the node's table of
+    // hardpoints is made on first use.
+    virtual int FindHardpoint(SceneNode* node, const float point[3]) {
+        (void)node, (void)point;
+        return -1;
+    }
+    // Hangs child on the slot at point, unturned and at scale 1: it leaves
+    // the scene and is drawn with the node. False when it cannot hang.
+    virtual bool HangNode(SceneNode* node, int slot, SceneNode* child, const float point[3]) {
+        (void)node, (void)slot, (void)child, (void)point;
+        return false;
+    }
+    // Empties the slot; what hung there is drawn no more.
+    virtual void UnhangNode(SceneNode* node, int slot) { (void)node, (void)slot; }
+
     // A copy of the model's geometry for this node alone, which scaling may
     // grow without touching other nodes (a smoke cloud); false when none can
     // be made. The copy goes with the node.
@@ -84,6 +100,15 @@ public:
         (void)wake, (void)head, (void)rows, (void)count;
     }
     virtual void ReleaseWake(void* wake) { (void)wake; }
+
+    // A point light of an intensity, which lights the ground around it
+    // (null when none can be made), its place and its end.
+    virtual void* CreateLight(float intensity) {
+        (void)intensity;
+        return nullptr;
+    }
+    virtual void PlaceLight(void* light, const double position[3]) { (void)light, (void)position; }
+    virtual void ReleaseLight(void* light) { (void)light; }
 
     virtual bool NightMode() const = 0;
     // The flight is drawn by the software path on an 8-bit screen.
@@ -130,6 +155,9 @@ public:
     void SetNodeUser(SceneNode* node, void* user) override;
     void SetPartTransform(SceneNode* node, int part, const Matrix44& m) override;
     void SetNodeMaterials(SceneNode* node, Material** materials, int count) override;
+    int FindHardpoint(SceneNode* node, const float point[3]) override;
+    bool HangNode(SceneNode* node, int slot, SceneNode* child, const float point[3]) override;
+    void UnhangNode(SceneNode* node, int slot) override;
     bool OwnGeometry(SceneNode* node, const ModelRecord& model) override;
     void ScaleGeometry(SceneNode* node, float factor) override;
     bool AttachShadow(SceneNode* node, Material* material) override;
@@ -146,6 +174,10 @@ public:
     void* CreateWake(const Material& description) override;
     void QueueWake(void* wake, const WakeRow* head, const WakeRow* rows, int count) override;
     void ReleaseWake(void* wake) override;
+    void* CreateLight(float intensity) override;
+    void PlaceLight(void* light, const double position[3]) override;
+    void ReleaseLight(void* light) override;
+    int LightCount() const;
     bool NightMode() const override { return night_; }
     bool SoftwareMode() const override { return software_; }
 

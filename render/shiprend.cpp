@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/material.h"
 #include "engine/wake.h"
@@ -12,6 +13,9 @@
 #include "shell/resource.h"
 #include "shell/gameclock.h"
 #include "shell/propmgr.h"
+#include "world/atc.h"
+#include "world/objman.h"
+#include "world/ship.h"
 #include "world/weapload.h"
 #include "world/wobject.h"
 
@@ -246,11 +250,14 @@ CarrierRenderer::~CarrierRenderer() {
 void CarrierRenderer::Update(int flag) {
     if (owner_) wake_.Step(*owner_, SoftwareScene());
     if (flag == 1) return;
+    // The lens first, so that the lit lamp hangs in this frame.
+    if (Shown() && handle_ && handle_->node) UpdateLens();
     HierarchicalRenderer::Update(flag);
     if (Shown() && handle_ && handle_->node) wake_.Draw();
 }
 
 void CarrierRenderer::CreateInstance() {
+    DeckStationOf();  // before the stores are counted
     if (!handle_) HierarchicalRenderer::CreateInstance();
     if (!wake_.Wake() && owner_) wake_.Step(*owner_, SoftwareScene());
     if (ObjectScene* scene = modelres::Scene(); scene && handle_ && handle_->node) scene->ShowNode(handle_->node, active_ != 0);
@@ -275,6 +282,106 @@ int CarrierRenderer::DeckStation(const WeaponLoad* load, uint16_t deckAidType) {
     for (int i = 0; i < load->StoreCount(); ++i)
         if (load->StoreTypeAt(i) == deckAidType) return i;
     return -1;
+}
+
+// The deck aid's lens.
+
+namespace {
+
+struct LensSets {
+    ModelRecord** waveOff = nullptr;
+    ModelRecord** lens = nullptr;
+    int waveOffCount = 0, lensCount = 0;
+};
+LensSets g_lensSets;
+
+// The first material of each model of a set, in list order.
+std::vector<Material*> SetMaterials(ModelRecord** models, int count) {
+    std::vector<Material*> list;
+    for (int i = 0; i < count; ++i) {
+        ModelRecord* m = models[i];
+        if (!m || m->count <= 0) continue;
+        if (!modelres::EngineMaterial(m, 0)) LinkModel(m, false);
+        if (Material* material = modelres::EngineMaterial(m, 0)) list.push_back(material);
+    }
+    return list;
+}
+
+}  // namespace
+
+void CarrierRenderer::LoadDefaults() {
+    FreeDefaults();
+    LoadModelList(kWaveOffList, &g_lensSets.waveOff, &g_lensSets.waveOffCount);
+    LoadModelList(kLensList, &g_lensSets.lens, &g_lensSets.lensCount);
+}
+
+void CarrierRenderer::FreeDefaults() {
+    UnloadModelList(g_lensSets.waveOff, g_lensSets.waveOffCount);
+    UnloadModelList(g_lensSets.lens, g_lensSets.lensCount);
+    g_lensSets = {};
+}
+
+int CarrierRenderer::DeckStationOf() {
+    if (deckFound_) return deckStation_;
+    deckFound_ = true;
+    WeaponLoad* load = Load();
+    const PropertyManager* properties = PropertyManager::Instance();
+    const uint16_t deckAid = properties ? properties->SpecialType(PropertyManager::kDeckAidStore) : 0;
+    deckStation_ = DeckStation(load, deckAid);
+    const ObjectScene* scene = modelres::Scene();
+    // By day the two stations three and two before the deck's stay empty.
+    if (deckStation_ >= 0 && load && !(scene && scene->NightMode()))
+        for (int station : {deckStation_ - 3, deckStation_ - 2})
+            if (LensStation(station))
+                while (load->Remove(station)) {
+                }
+    return deckStation_;
+}
+
+void CarrierRenderer::LightCell(WeaponLoad& load, int deckStation, int cell) {
+    for (int e = 0; e < kCells; ++e) {
+        const int station = deckStation + e;
+        if (LensStation(station) && load.Count(station) == 1) load.Remove(station);
+    }
+    if (OnLens(cell) && LensStation(deckStation + cell)) load.Add(deckStation + cell);
+}
+
+void CarrierRenderer::PlayerApproach(float* glide, bool* waveOff) const {
+    *glide = 0.0f;
+    *waveOff = false;
+    const WorldObject* player = g_ObjectManager ? g_ObjectManager->Player() : nullptr;
+    if (!player || !owner_) return;
+    for (int i = 0; i < missionatc::Count(); ++i) {
+        const ATC* control = missionatc::At(i);
+        if (!control || !control->IsCarrier() || static_cast<const WorldObject*>(control->Carrier()) != owner_) continue;
+        // Its deviation is the glide value already: 0 from the range on.
+        control->ApproachCall(player->Position(), ParkID::Null(), *glide, *waveOff);
+        return;
+    }
+}
+
+void CarrierRenderer::UpdateLens() {
+    WeaponLoad* load = Load();
+    const int deck = DeckStationOf();
+    ObjectScene* scene = modelres::Scene();
+    if (!load || deck < 0 || !scene || !ResourcesReady()) return;
+    float glide = 0.0f;
+    bool waveOff = false;
+    PlayerApproach(&glide, &waveOff);
+    // The lamp whose materials switch: the first by day; at night the one
+    // the last round of the station before the deck's names.
+    int lamp = stores_.empty() ? -1 : 0;
+    if (scene->NightMode()) {
+        const int before = deck - 1, rounds = load->Count(before);
+        const StationRecord* last = rounds > 0 ? load->Station(before, load->HardpointSlot(before, rounds - 1)) : nullptr;
+        lamp = last ? LampHandle(last->hardpoint, int(stores_.size())) : -1;
+    }
+    LightCell(*load, deck, LitCell(glide));
+    if (lamp < 0 || !g_lensSets.waveOff || !g_lensSets.lens || !stores_[size_t(lamp)].handle) return;
+    SceneNode* node = stores_[size_t(lamp)].handle->node;
+    std::vector<Material*> list = waveOff ? SetMaterials(g_lensSets.waveOff, g_lensSets.waveOffCount)
+                                          : SetMaterials(g_lensSets.lens, g_lensSets.lensCount);
+    if (node && !list.empty()) scene->SetNodeMaterials(node, list.data(), int(list.size()));
 }
 
 VEX_RENDERER_FACTORY(Create_ShipRenderer, ShipRenderer);

@@ -1,8 +1,8 @@
 // The renderers of ships and of the aircraft carrier, and the wake both lay
 // behind the stern: a strip of fading segments, a new one every 6 s of
 // steaming, at most 15. The carrier's parts turn as the hierarchical
-// renderer turns them; its lens cell follows the player's glide slope.
-// The deck aid's lamps are not drawn yet.
+// renderer turns them; the deck aid's lit lamp, a store on the lens
+// stations, follows the player's glide slope.
 #pragma once
 
 #include <cstdint>
@@ -113,6 +113,9 @@ public:
     static constexpr int kCells = 5;
     static constexpr int kFirstStation = 1, kLastStation = 11;
 
+    // The lens lamp's material sets: wave-off, and on the glide slope.
+    static constexpr int kWaveOffList = 61023, kLensList = 61025;
+
     using HierarchicalRenderer::HierarchicalRenderer;
     ~CarrierRenderer() override;
     void Update(int flag) override;
@@ -141,7 +144,21 @@ public:
     // store count; else none (-1).
     static int LampHandle(int byte, int storeCount) { return byte >= 0 && byte < storeCount ? byte : -1; }
 
+    // The two material sets, loaded at mission start.
+    static void LoadDefaults();
+    static void FreeDefaults();
+
+    // The load's deck station (-1 for none), found once.
+    int DeckStationOf();
+    // Lights the lens cell for the glide value: the five lens stations
+    // each keep none but the lit one, which gets one store.
+    static void LightCell(WeaponLoad& load, int deckStation, int cell);
+
 protected:
+    // The player's approach to this carrier as its traffic control sees
+    // it: the glide value and the wave-off flag (0 and clear without one).
+    virtual void PlayerApproach(float* glide, bool* waveOff) const;
+
     // The deck-animation slots never start, so every part rests at 0; the
     // carrier's part names keep their first bytes.
     float PartAngle(const ModelPart&, bool* enable, float*) override {
@@ -154,6 +171,11 @@ protected:
     }
 
 private:
+    // The lens step of a drawn frame.
+    void UpdateLens();
+
     ShipWakeHolder wake_;
+    int deckStation_ = -1;
+    bool deckFound_ = false;   // the search has run
     bool ending_ = false;  // the renderer goes: its instance with it
 };

@@ -75,6 +75,7 @@ void WORenderManager::LoadDefaults() {
     FlakRenderer::LoadDefaults();
     ModelRenderer::LoadDefaults();
     ShipWake::LoadMaterials();
+    CarrierRenderer::LoadDefaults();
     EjectionModelRenderer::LoadDefaults();
     ComponentRenderer::LoadDefaults();
     DebrisRenderer::LoadDefaults();
@@ -84,6 +85,7 @@ void WORenderManager::LoadDefaults() {
 
 void WORenderManager::FreeDefaults() {
     ShipWake::FreeMaterials();
+    CarrierRenderer::FreeDefaults();
     WaterExplosionRenderer::FreeDefaults();
     ModelRenderer::FreeDefaults();
     FlakRenderer::FreeDefaults();

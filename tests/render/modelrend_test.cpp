@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "engine/model.h"
 #include "outside/corekit/corekit.h"
@@ -81,6 +83,28 @@ model seat
   level 20
   box grey 0 0 0  0.3 0.3 0.3
 end
+model striker
+  materials grey
+  box grey 0 0 0  1 1 6
+  hardpoint 0  -2 -0.5 0
+  hardpoint 1  2 -0.5 0
+  hardpoint 2  0 -1 1
+end
+model flattop
+  materials grey
+  box grey 0 -2 0  10 2 40
+  hardpoint 0  0 1 0
+  hardpoint 1  0 1 1
+  hardpoint 2  0 1 2
+  hardpoint 3  0 1 3
+  hardpoint 4  0 1 4
+  hardpoint 5  0 1 5
+  hardpoint 6  0 1 6
+  hardpoint 7  0 1 7
+  hardpoint 8  0 1 8
+end
+list 61023 stub
+list 61025 piece
 list 61005 smokeheavy
 list 61041 smokelight
 list 61011 jet hull stub
@@ -134,7 +158,7 @@ list 61039 piece
 
 constexpr int32_t kModelBase = 62000;
 
-enum Type : uint16_t { kJet = 1, kShip = 2, kTank = 3, kFire = 4, kSeatType = 5, kLate = 6, kHulk = 7, kBoom = 8, kBoat = 9, kRunway = 10, kRoad = 11, kRamp = 12, kStone = 13, kCauseway = 14, kDebris = 15, kChaff = 16, kMissile = 17, kRocket = 18 };
+enum Type : uint16_t { kJet = 1, kShip = 2, kTank = 3, kFire = 4, kSeatType = 5, kLate = 6, kHulk = 7, kBoom = 8, kBoat = 9, kRunway = 10, kRoad = 11, kRamp = 12, kStone = 13, kCauseway = 14, kDebris = 15, kChaff = 16, kMissile = 17, kRocket = 18, kStriker = 19, kPod = 20, kRound = 21, kFlattop = 22, kLamp = 23, kDatum = 24 };
 
 class ModelRendererTest : public wotest::World {
 protected:
@@ -171,7 +195,7 @@ protected:
 
     objprop::Database Properties() {
         objprop::Database db;
-        auto add = [&](uint16_t type, int kind, int category, int subcategory, const char* model) {
+        auto add = [&](uint16_t type, int kind, int category, int subcategory, const char* model) -> objprop::Record& {
             objprop::Record& r = db.Add(kind, type);
             r.SetNames("thing");
             r.SetClass(category, subcategory, 0, false);
@@ -180,6 +204,7 @@ protected:
             r.base().extent[2] = 1;
             r.base().modelId = model ? int(Id(model)) : 0;
             r.base().fallbackModelId = int(Id("stub"));
+            return r;
         };
         add(kJet, 3, WOFlags::kAircraft, 1, "jet");
         add(kShip, 6, WOFlags::kNaval, 2, "hull");
@@ -195,6 +220,22 @@ protected:
         add(kChaff, 1, WOFlags::kEffect, 1, nullptr);
         add(kMissile, 4, WOFlags::kWeapon, 2, "jet");
         add(kRocket, 4, WOFlags::kWeapon, 2, "hull");
+        add(kPod, 4, WOFlags::kWeapon, 2, "stub");
+        add(kRound, 4, WOFlags::kWeapon, 4, "stub");
+        // The striker's hardpoints in its frame (forward, right, down): under
+        // each wing, under the nose, one its model has no mark for, and one
+        // not loaded.
+        objprop::Record& striker = add(kStriker, 3, WOFlags::kAircraft, 1, "striker");
+        for (const auto& [x, y, z, loaded] : {std::tuple{0.f, -2.f, .5f, true}, {0.f, 2.f, .5f, true},
+                                              {1.f, 0.f, 1.f, true}, {0.f, 0.f, 9.f, true}, {0.f, 0.f, 0.f, false}})
+            EXPECT_TRUE(striker.AddHardpoint(x, y, z, 0, loaded));
+        // A carrier with nine stations along its deck, the deck aid's lamps
+        // on the last five.
+        objprop::Record& flattop = add(kFlattop, 6, WOFlags::kNaval, 1, "flattop");
+        for (int k = 0; k < 9; ++k) EXPECT_TRUE(flattop.AddHardpoint(float(k), 0, -1, 0, true));
+        add(kLamp, 1, WOFlags::kEffect, 1, "stub");
+        add(kDatum, 1, WOFlags::kEffect, 1, "stub");
+        db.SetSpecial(PropertyManager::kDeckAidStore, kLamp);
         return db;
     }
     wodtable::Table Types() {
@@ -202,6 +243,8 @@ protected:
         for (uint16_t type : {kJet, kShip, kTank, kFire, kLate, kHulk})
             table.Add({type, {"Create_TestObject", "Create_ModelRenderer", "", "", "", "", ""}});
         table.Add({kSeatType, {"Create_TestObject", "Create_EjectionModelRenderer", "", "", "", "", ""}});
+        table.Add({kStriker, {"Create_TestObject", "Create_HardpointRenderer", "", "", "", "", ""}});
+        table.Add({kFlattop, {"Create_TestObject", "Create_CarrierRenderer", "", "", "", "", ""}});
         table.Add({kBoom, {"Create_TestObject", "Create_AirExplosionRenderer", "", "", "", "", ""}});
         table.Add({kBoat, {"Create_TestObject", "Create_ShipRenderer", "", "", "", "", ""}});
         table.Add({kDebris, {"Create_TestObject", "Create_DebrisRenderer", "", "", "", "", ""}});
@@ -527,6 +570,211 @@ TEST(CarrierLens, TheDeckStationAndItsBounds) {
     EXPECT_EQ(CarrierRenderer::LampHandle(-1, 3), -1);
 }
 
+// A load of stores on given stations of the striker (one hardpoint
+// number 0 each), every store at its initial count.
+class StationLoad : public WeaponLoad {
+public:
+    struct Entry {
+        uint16_t type;
+        int rounds;
+        std::vector<StationRecord> stations;
+    };
+    explicit StationLoad(std::vector<Entry> entries, uint16_t owner = kStriker) : entries_(std::move(entries)) {
+        ownerType_ = owner;
+        Fill();
+    }
+    const uint16_t* StoreType(int i) const override { return Has(i) ? &entries_[size_t(i)].type : nullptr; }
+    int StoreCount() const override { return int(entries_.size()); }
+    int InitialCount(int i) const override { return Has(i) ? entries_[size_t(i)].rounds : 0; }
+    int StoreRounds(int i) const override { return InitialCount(i); }
+    // A store's rounds take its stations in turn.
+    const StationRecord* Station(int i, int slot) const override {
+        if (!Has(i) || entries_[size_t(i)].stations.empty() || slot < 0) return nullptr;
+        const auto& list = entries_[size_t(i)].stations;
+        return &list[size_t(slot) % list.size()];
+    }
+
+private:
+    bool Has(int i) const { return i >= 0 && i < int(entries_.size()); }
+    std::vector<Entry> entries_;
+};
+
+class StoresOf : public HardpointRenderer {
+public:
+    StoresOf(WorldObject* owner, WeaponLoad* load) : HardpointRenderer(owner), load_(load) {}
+    ~StoresOf() override { Hide(); }
+
+protected:
+    WeaponLoad* Load() const override { return load_; }
+
+private:
+    WeaponLoad* load_;
+};
+
+// Each hardpoint a store's rounds use hangs one store, at the model's mark
+// for the hardpoint's point; a gun hangs nothing, a hardpoint not loaded
+// draws nothing, and one without a mark is never hung. A store whose
+// rounds are gone leaves its hardpoint, and comes back with them.
+TEST_F(ModelRendererTest, StoresHangOnTheHardpointsOfTheModel) {
+    StationLoad load({{kPod, 2, {{0, 0}, {1, 0}}},
+                      {kRound, 100, {{2, 0}}},
+                      {kPod, 1, {{3, 0}}},
+                      {kPod, 1, {{4, 0}}},
+                      {kPod, 19, {{2, 0}}}});
+    const std::vector<HardpointRenderer::Store> drawn = HardpointRenderer::DrawnStores(load);
+    ASSERT_EQ(drawn.size(), 4u);
+    const int expected[4][2] = {{0, 0}, {0, 1}, {2, 3}, {4, 2}};  // store index, station
+    for (size_t k = 0; k < drawn.size(); ++k) {
+        EXPECT_EQ(drawn[k].index, expected[k][0]) << k;
+        EXPECT_EQ(drawn[k].station, expected[k][1]) << k;
+    }
+    float at[3];
+    ASSERT_TRUE(HardpointRenderer::StorePoint(load, drawn[0], at));
+    EXPECT_FLOAT_EQ(at[0], -2.0f);
+    EXPECT_FLOAT_EQ(at[1], -0.5f) << "down in the frame is below in the model";
+    EXPECT_FLOAT_EQ(at[2], 0.0f);
+
+    WorldObject* o = MakeAt(kStriker);
+    {
+        StoresOf r(o, &load);
+        r.Update(0);
+        ResProcessQueue(0);  // the striker's model arrives
+        r.Update(0);
+        ASSERT_TRUE(r.ResourcesReady());
+        ASSERT_EQ(r.Stores().size(), 4u);
+        SceneNode* node = r.Handle()->node;
+        auto slotsHung = [&] {
+            std::vector<int> slots;
+            for (const auto& [child, h] : scene.hung) {
+                EXPECT_EQ(h.parent, node);
+                slots.push_back(h.slot);
+            }
+            std::sort(slots.begin(), slots.end());
+            return slots;
+        };
+        EXPECT_EQ(slotsHung(), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(r.Stores()[2].slot, -1) << "no mark at its point";
+        const auto& under = scene.hung.at(r.Stores()[1].handle->node);
+        EXPECT_EQ(under.point, (std::array<float, 3>{2.0f, -0.5f, 0.0f}));
+        EXPECT_EQ(ResIdOf(scene.states[r.Stores()[0].handle->node].model), Id("stub")) << "the store's own model";
+
+        ASSERT_TRUE(load.Remove(0));  // round 1, on station 1, is gone
+        r.Update(0);
+        EXPECT_EQ(slotsHung(), (std::vector<int>{0, 2}));
+        load.Add(0);
+        r.Update(0);
+        EXPECT_EQ(slotsHung(), (std::vector<int>{0, 1, 2}));
+        for (int k = 0; k < 18; ++k) load.Remove(4);
+        r.Update(0);
+        EXPECT_EQ(slotsHung(), (std::vector<int>{0, 1, 2})) << "the pod's last round keeps it";
+        load.Remove(4);
+        r.Update(0);
+        EXPECT_EQ(slotsHung(), (std::vector<int>{0, 1}));
+
+        const int before = scene.nodes;
+        r.ReleaseInstance();
+        EXPECT_EQ(scene.nodes, before - 5) << "the model and its four stores";
+        EXPECT_TRUE(scene.hung.empty());
+    }
+}
+
+class LensOf : public CarrierRenderer {
+public:
+    LensOf(WorldObject* owner, WeaponLoad* load) : CarrierRenderer(owner), load_(load) {}
+    ~LensOf() override { Hide(); }
+    float glide = 0.0f;
+    bool waveOff = false;
+
+protected:
+    WeaponLoad* Load() const override { return load_; }
+    void PlayerApproach(float* g, bool* w) const override { *g = glide, *w = waveOff; }
+
+private:
+    WeaponLoad* load_;
+};
+
+StationLoad DeckLoad() {
+    std::vector<StationLoad::Entry> entries{{kPod, 1, {{0, 0}}}};
+    for (uint8_t k = 1; k < 4; ++k) entries.push_back({kDatum, 1, {{k, 0}}});
+    for (uint8_t k = 4; k < 9; ++k) entries.push_back({kLamp, 1, {{k, 0}}});
+    return StationLoad(entries, kFlattop);
+}
+
+// The deck aid: the lamps of stations 4-8 (the deck station the first
+// with the deck-aid store) keep one store, on the cell the glide value
+// lights, which hangs; beyond the lens none. By day the two stations three
+// and two before the deck's are emptied, and the first lamp shows the
+// wave-off set while the flag is up.
+TEST_F(ModelRendererTest, TheLensLightsTheCellOfTheGlideSlope) {
+    StationLoad load = DeckLoad();
+    WorldObject* o = MakeAt(kFlattop);
+    LensOf r(o, &load);
+    auto frame = [&] {
+        r.Update(0);
+        ResProcessQueue(0);
+        r.Update(0);
+    };
+    frame();
+    ASSERT_TRUE(r.ResourcesReady());
+    EXPECT_EQ(r.DeckStationOf(), 4);
+    EXPECT_EQ(load.Count(1), 0);
+    EXPECT_EQ(load.Count(2), 0);
+    EXPECT_EQ(load.Count(3), 1);
+    auto lit = [&] {
+        std::vector<int> cells;
+        for (int e = 0; e < CarrierRenderer::kCells; ++e)
+            if (load.Count(4 + e)) cells.push_back(e);
+        return cells;
+    };
+    auto hungStations = [&] {
+        std::vector<int> stations;
+        for (const HardpointRenderer::Store& store : r.Stores())
+            if (store.slot >= 0) stations.push_back(store.station);
+        return stations;
+    };
+    EXPECT_EQ(lit(), (std::vector<int>{2})) << "on the glide slope";
+    EXPECT_EQ(hungStations(), (std::vector<int>{0, 3, 6}));
+    struct Case {
+        float glide;
+        std::vector<int> cells;
+    } cases[] = {{1.0f, {0}}, {-1.0f, {4}}, {0.3f, {1}}, {1.5f, {}}, {-1.5f, {}}, {0.0f, {2}}};
+    for (const Case& c : cases) {
+        r.glide = c.glide;
+        frame();
+        EXPECT_EQ(lit(), c.cells) << c.glide;
+        EXPECT_EQ(int(hungStations().size()), 2 + int(c.cells.size())) << c.glide;
+    }
+    Material* waveOffSet = modelres::EngineMaterial(FindLoadedModel(int(Id("stub"))), 0);
+    Material* lensSet = modelres::EngineMaterial(FindLoadedModel(int(Id("piece"))), 0);
+    SceneNode* lamp = r.Stores()[0].handle->node;
+    EXPECT_EQ(scene.states[lamp].frame, lensSet);
+    r.waveOff = true;
+    frame();
+    EXPECT_EQ(scene.states[lamp].frame, waveOffSet);
+}
+
+// At night the stations before the deck's keep their stores, and the lamp
+// that switches is the one the last round of the station before the
+// deck's names.
+TEST_F(ModelRendererTest, AtNightTheLensKeepsItsDatumLights) {
+    scene.night = true;
+    StationLoad load = DeckLoad();
+    WorldObject* o = MakeAt(kFlattop);
+    LensOf r(o, &load);
+    r.waveOff = true;
+    for (int i = 0; i < 2; ++i) {
+        r.Update(0);
+        ResProcessQueue(0);
+    }
+    r.Update(0);
+    EXPECT_EQ(load.Count(1), 1);
+    EXPECT_EQ(load.Count(2), 1);
+    Material* waveOffSet = modelres::EngineMaterial(FindLoadedModel(int(Id("stub"))), 0);
+    ASSERT_GT(r.Stores().size(), 3u);
+    EXPECT_EQ(scene.states[r.Stores()[3].handle->node].frame, waveOffSet) << "handle 3, of station 3";
+    EXPECT_EQ(scene.states[r.Stores()[0].handle->node].frame, nullptr);
+}
+
 // The runway's numbers by heading: 0-15 degrees are sector 12, 16-45
 // sector 1.
 TEST(Components, RunwayNumbersBySector) {
@@ -764,6 +1012,43 @@ TEST_F(ModelRendererTest, AMissileLeavesASmokeTrailFromItsTail) {
     r->Update(0);
     EXPECT_EQ(r->Trail(), nullptr);
     EXPECT_EQ(scene.smokes.size(), 0u);
+}
+
+// Every missile carries a point light of 5 at its tail, smoke or none,
+// which follows it and goes with the instance.
+TEST_F(ModelRendererTest, AMissileCarriesALightAtItsTail) {
+    WorldObject* o = MakeAt(kMissile, 10, 20, 30);
+    auto* r = static_cast<WeaponRenderer*>(o->Renderer());
+    r->Update(0);
+    ASSERT_NE(r->Light(), nullptr);
+    const auto* light = scene.lights.at(r->Light());
+    EXPECT_EQ((*light)[3], WeaponRenderer::kLightIntensity);
+    // Level along +x (the test frame): 8 behind the nose, the jet's tail.
+    EXPECT_NEAR((*light)[0], 10.0 - 8.0, 1e-4);
+    EXPECT_NEAR((*light)[1], 20.0, 1e-4);
+    EXPECT_NEAR((*light)[2], 30.0, 1e-4);
+    o->Position() = WOPosition::FromRaw(110 * 256, 20 * 256, 30 * 256);
+    r->Update(0);
+    EXPECT_NEAR((*light)[0], 110.0 - 8.0, 1e-4) << "it follows";
+
+    WeaponInit init;
+    init.SetType(kMissile);
+    init.id.Set(1, 1, kMissile, 0);
+    init.controllerIndex = -1;
+    init.armed = 0;
+    WorldObject* unarmed = wod->Create(init.type, -1, 1, &init);
+    ASSERT_NE(unarmed, nullptr);
+    unarmed->Renderer()->Update(0);
+    EXPECT_NE(static_cast<WeaponRenderer*>(unarmed->Renderer())->Light(), nullptr) << "no smoke, a light";
+    EXPECT_EQ(scene.lights.size(), 2u);
+
+    o->Position() = WOPosition::FromRaw(10 * 256, 9000 * 256, 30 * 256);
+    r->Update(0);
+    EXPECT_EQ(r->Light(), nullptr);
+    EXPECT_EQ(scene.lights.size(), 1u);
+    WorldObject* rocket = MakeAt(kRocket, 5, 5, 5);
+    rocket->Renderer()->Update(0);
+    EXPECT_EQ(scene.lights.size(), 2u) << "a rocket is a missile too";
 }
 
 TEST_F(ModelRendererTest, ALateModelShowsItsFallbackUntilItArrives) {

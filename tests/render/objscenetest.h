@@ -3,12 +3,14 @@
 // given.
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/material.h"
 #include "engine/matrix.h"
+#include "engine/model.h"
 #include "engine/wake.h"
 #include "render/modelres.h"
 #include "render/objview.h"
@@ -45,6 +47,7 @@ public:
         for (auto& [node, state] : states) delete reinterpret_cast<char*>(node);
         for (auto& [smoke, state] : smokes) delete static_cast<SmokeState*>(smoke);
         for (auto& [wake, rows] : wakeRows) delete static_cast<Material*>(wake);
+        for (auto& [light, place] : lights) delete place;
     }
     Material* PrepareMaterial(const Material& description) override {
         ++materials;
@@ -70,6 +73,7 @@ public:
     void ReleaseNode(SceneNode* node) override {
         --nodes;
         states.erase(node);
+        std::erase_if(hung, [&](const auto& h) { return h.first == node || h.second.parent == node; });
         delete reinterpret_cast<char*>(node);
     }
     void ShowNode(SceneNode* node, bool shown) override { states[node].shown = shown; }
@@ -81,6 +85,21 @@ public:
     void SetPartTransform(SceneNode* node, int part, const Matrix44& m) override { partTransforms[node][part] = m; }
     void SetNodeMaterials(SceneNode* node, Material** list, int count) override {
         states[node].frame = count > 0 ? list[0] : nullptr;
+    }
+    // The slot of the node's model's mark at the point, as the engine
+    // finds it.
+    int FindHardpoint(SceneNode* node, const float point[3]) override {
+        const ModelRecord* m = states[node].model;
+        const GeometryModel* tree = m ? m->tree.get() : nullptr;
+        return tree ? ModelFindHardpoint(tree, {point[0], point[1], point[2]}) : -1;
+    }
+    bool HangNode(SceneNode* node, int slot, SceneNode* child, const float point[3]) override {
+        if (!states.count(node) || !states.count(child) || slot < 0) return false;
+        hung[child] = {node, slot, {point[0], point[1], point[2]}};
+        return true;
+    }
+    void UnhangNode(SceneNode* node, int slot) override {
+        std::erase_if(hung, [&](const auto& h) { return h.second.parent == node && h.second.slot == slot; });
     }
     bool OwnGeometry(SceneNode* node, const ModelRecord&) override {
         states[node].ownGeometry = true;
@@ -149,6 +168,18 @@ public:
         --wakes;
         delete static_cast<Material*>(wake);
     }
+    void* CreateLight(float intensity) override {
+        auto* light = new std::array<double, 4>{0, 0, 0, intensity};
+        lights[light] = light;
+        return light;
+    }
+    void PlaceLight(void* light, const double position[3]) override {
+        auto* l = static_cast<std::array<double, 4>*>(light);
+        (*l)[0] = position[0], (*l)[1] = position[1], (*l)[2] = position[2];
+    }
+    void ReleaseLight(void* light) override {
+        if (lights.erase(light)) delete static_cast<std::array<double, 4>*>(light);
+    }
     bool NightMode() const override { return night; }
     bool SoftwareMode() const override { return software; }
 
@@ -161,6 +192,15 @@ public:
     std::map<void*, std::vector<WakeRow>> wakeRows;
     bool failNodes = false, night = false, software = false;
     std::map<SceneNode*, NodeState> states;
+    // Each store hanging on a node: the node, its slot and the point.
+    struct Hung {
+        SceneNode* parent;
+        int slot;
+        std::array<float, 3> point;
+    };
+    std::map<SceneNode*, Hung> hung;
+    // Each point light: its place and intensity.
+    std::map<void*, std::array<double, 4>*> lights;
     std::map<void*, SmokeState*> smokes;
 };
 

@@ -97,6 +97,14 @@ protected:
         data_.reset();
         restest::Fixture::TearDown();
     }
+    // The pages bound to the engine's scene, and with a page the window
+    // around it loaded.
+    bool Bind() { return pages_.InitScene(engine_, scene_, nullptr, &palette_); }
+    bool BindAt(int32_t column, int32_t row) {
+        if (!Bind()) return false;
+        pages_.LoadAreaPages(Page(column, row));
+        return true;
+    }
     int Unique(int32_t c, int32_t r) const { return (r % kUnique) * kUnique + c % kUnique; }
     // The engine's page (made on demand, as a frame makes it) and the ids
     // of its heights and its texture.
@@ -127,7 +135,7 @@ protected:
 
 TEST_F(TerrainBinding, TheEngineDrawsTheResidentPagesAndTheDefaultsElsewhere) {
     vextest::LogCapture log;
-    ASSERT_TRUE(pages_.InitScene(engine_, scene_, nullptr, &palette_));
+    ASSERT_TRUE(Bind());
     EXPECT_EQ(scene_->worldColumns, kPages);
     EXPECT_EQ(scene_->samples, kSamples);
     EXPECT_EQ(scene_->levels, 2);
@@ -168,8 +176,7 @@ TEST_F(TerrainBinding, TheEngineDrawsTheResidentPagesAndTheDefaultsElsewhere) {
 
 TEST_F(TerrainBinding, ADamagedTextureLeavesTheDefaultWithOneError) {
     vextest::LogCapture log;
-    ASSERT_TRUE(pages_.InitScene(engine_, scene_, nullptr, &palette_));
-    pages_.LoadAreaPages(Page(kDamaged, 0));
+    ASSERT_TRUE(BindAt(kDamaged, 0));
     EXPECT_EQ(HeightIdOf(kDamaged, 0), pages_.HeightId(kDamaged, 0));
     EXPECT_EQ(TextureIdOf(kDamaged, 0), pages_.DefaultTextureId());
     EXPECT_EQ(TextureIdOf(kDamaged, 0), pages_.DefaultTextureId());
@@ -177,8 +184,7 @@ TEST_F(TerrainBinding, ADamagedTextureLeavesTheDefaultWithOneError) {
 }
 
 TEST_F(TerrainBinding, AMoveHandsTheNewStripToTheEngineAndTakesTheOldOneBack) {
-    ASSERT_TRUE(pages_.InitScene(engine_, scene_, nullptr, &palette_));
-    pages_.LoadAreaPages(Page(20, 7));
+    ASSERT_TRUE(BindAt(20, 7));
     EXPECT_EQ(HeightIdOf(26, 7), pages_.DefaultHeightId());
     const WOPosition moved = Page(21, 7);
     for (int i = 0; i < 40; ++i) pages_.UpdateAt(60, &moved, 1);
@@ -192,8 +198,7 @@ TEST_F(TerrainBinding, AMoveHandsTheNewStripToTheEngineAndTakesTheOldOneBack) {
 }
 
 TEST_F(TerrainBinding, ClearSceneLeavesTheEngineOnlyTheDefaults) {
-    ASSERT_TRUE(pages_.InitScene(engine_, scene_, nullptr, &palette_));
-    pages_.LoadAreaPages(Page(20, 7));
+    ASSERT_TRUE(BindAt(20, 7));
     ASSERT_EQ(HeightIdOf(20, 7), pages_.HeightId(20, 7));
     EXPECT_TRUE(pages_.ClearScene());
     EXPECT_EQ(pages_.EngineHeights(), 0);
@@ -232,8 +237,7 @@ protected:
 };
 
 TEST_F(TwoLevels, TheSquareAroundTheCentreShowsTheFinestLevel) {
-    ASSERT_TRUE(pages_.InitScene(engine_, scene_, nullptr, &palette_));
-    pages_.LoadAreaPages(Page(20, 7));
+    ASSERT_TRUE(BindAt(20, 7));
     // Land pages with a texture in columns [c0, c1) of rows 4 to 9.
     auto land = [&](int32_t c0, int32_t c1) {
         int n = 0;
@@ -275,7 +279,7 @@ TEST_F(TwoLevels, TheSquareAroundTheCentreShowsTheFinestLevel) {
 // together; with the debug flag every texture's reference counts, and a
 // queued texture's completion its own.
 TEST_F(TerrainBinding, AWindowLoadLogsItsTimeAndWithTheDebugFlagTheTextures) {
-    ASSERT_TRUE(pages_.InitScene(engine_, scene_, nullptr, &palette_));
+    ASSERT_TRUE(Bind());
     {
         vextest::LogCapture log;
         pages_.LoadAreaPages(Page(20, 7));

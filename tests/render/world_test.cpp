@@ -39,6 +39,7 @@
 #include "render/shiprend.h"
 #include "render/worender.h"
 #include "render/terrpage.h"
+#include "shell/propmgr.h"
 #include "tests/render/catmodels.h"
 #include "tests/render/golden.h"
 #include "tests/shell/restest.h"
@@ -219,11 +220,22 @@ TEST_F(WorldScene, ASmokeTrailDrawsWithItsOwnMaterialList) {
 // The clock is the manual one, so the trail repeats.
 class ObjectsScene : public WorldScene {
 protected:
+    // The data set's models (and with an archive name its model lists)
+    // mounted for the test, their ids by name in ids; the fixture's
+    // resource system removes them at the end.
+    void MountModels(const char* listArchive = nullptr) {
+        std::string error;
+        const bool done = catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error, listArchive);
+        mounted.push_back(dir_.path() + "/objmodels.nob");
+        if (listArchive) mounted.push_back(dir_.path() + "/" + listArchive);
+        ASSERT_TRUE(done) << error;
+    }
+
+    std::map<std::string, uint32_t> ids;
+
     void DrawObjects(bool night, const char* kept) {
         ASSERT_TRUE(Prepare(night));
-        std::map<std::string, uint32_t> ids;
-        std::string error;
-        ASSERT_TRUE(catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(MountModels());
         {
             ObjectView view;
             view.Start(scene_.Engine(), scene_.Terrain(), night, true);
@@ -282,8 +294,6 @@ protected:
             UnloadModel(smoke);
             view.Stop();
         }
-        // The fixture's resource system holds the models' archive too.
-        mounted.push_back(dir_.path() + "/objmodels.nob");
     }
 };
 
@@ -295,9 +305,7 @@ TEST_F(ObjectsScene, ModelsSmokeAndAnExplosionAtNight) { DrawObjects(true, "obje
 // identity brings the first frame back.
 TEST_F(ObjectsScene, TheVexsGearAndSurfacesMoveOnScreen) {
     ASSERT_TRUE(Prepare(false));
-    std::map<std::string, uint32_t> ids;
-    std::string error;
-    ASSERT_TRUE(catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(MountModels());
     {
         ObjectView view;
         view.Start(scene_.Engine(), scene_.Terrain(), false, true);
@@ -351,16 +359,159 @@ TEST_F(ObjectsScene, TheVexsGearAndSurfacesMoveOnScreen) {
         ReleaseModelHandle(vex, true);
         view.Stop();
     }
-    mounted.push_back(dir_.path() + "/objmodels.nob");
+}
+
+// The Vex on the carrier's deck, gear down, with the instant-action flight's
+// stores: AMR-9s on the wingtips and outer wings, bombs inside them, each
+// hung at the mark its hardpoint's point (the data set's object frame)
+// gives in the model. Every loaded hardpoint but the cannon's has its mark.
+TEST_F(ObjectsScene, TheVexCarriesItsStoresUnderItsWings) {
+    ASSERT_TRUE(Prepare(false));
+    ASSERT_NO_FATAL_FAILURE(MountModels());
+    ASSERT_TRUE(PropertyManager::Load());
+    const ObjectProperty* vexType = PropertyManager::Instance()->Get(1);
+    ASSERT_NE(vexType, nullptr);
+    {
+        ObjectView view;
+        view.Start(scene_.Engine(), scene_.Terrain(), false, true);
+        std::vector<ModelHandle*> handles;
+        auto acquire = [&](const char* name) {
+            ModelRecord* record = LoadModel(int(ids[name]), true, true);
+            ModelHandle* handle = NewModelHandle();
+            handles.push_back(handle);
+            EXPECT_TRUE(record && AcquireModel(handle, record)) << name;
+            return handle;
+        };
+        Mat3x3 north;
+        north.SetRows({0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
+        ModelHandle* carrier = acquire("vanguard");
+        const double deck[3] = {30000.0, 12000.0, 0.0};
+        view.PlaceNode(carrier->node, deck, north);
+        view.ShowNode(carrier->node, true);
+        // On its wheels: the deck is 1 up, the legs reach 1.8 below.
+        ModelHandle* vex = acquire("vex");
+        ASSERT_NE(vex->node, nullptr);
+        const double parked[3] = {30000.0, 12040.0, 2.8};
+        view.PlaceNode(vex->node, parked, north);
+        view.ShowNode(vex->node, true);
+
+        auto pointOf = [&](int station, float out[3]) {
+            const PropertyHardpoint* h = vexType->FindHardpoint(station, 0);
+            EXPECT_NE(h, nullptr) << station;
+            if (h) HardpointRenderer::ModelPoint(h->position, out);
+            return h != nullptr;
+        };
+        for (int station = 0; station < 9; ++station) {
+            float at[3];
+            if (pointOf(station, at)) EXPECT_GE(view.FindHardpoint(vex->node, at), 0) << "station " << station;
+        }
+        auto frame = [&] {
+            EXPECT_TRUE(Draw(29984.0, 12057.0, 2.3, 313.0, -1.5));
+            return std::vector<uint8_t>(scene_.Pixels(), scene_.Pixels() + kWidth * kHeight);
+        };
+        const std::vector<uint8_t> clean = frame();
+        const std::pair<int, const char*> stores[] = {{0, "missile"}, {1, "missile"}, {7, "missile"}, {8, "missile"},
+                                                      {2, "bomb"},    {3, "bomb"},    {5, "bomb"},    {6, "bomb"}};
+        struct Hung {
+            ModelHandle* store;
+            int slot;
+            float at[3];
+        };
+        std::vector<Hung> hung;
+        for (const auto& [station, model] : stores) {
+            float at[3];
+            ModelHandle* store = acquire(model);
+            if (!pointOf(station, at) || !store->node) continue;
+            const int slot = view.FindHardpoint(vex->node, at);
+            ASSERT_GE(slot, 0) << station;
+            ASSERT_TRUE(view.HangNode(vex->node, slot, store->node, at));
+            hung.push_back({store, slot, {at[0], at[1], at[2]}});
+        }
+        const std::vector<uint8_t> loaded = frame();
+        ExpectNearKeptFrame("vexstores.bmp", Reduced(loaded.data(), *palette_));
+        int changed = 0;
+        for (size_t i = 0; i < loaded.size(); ++i) changed += loaded[i] != clean[i];
+        EXPECT_GT(changed, 300) << "the stores show";
+        // Off their hardpoints, the stores are drawn no more.
+        for (const Hung& h : hung) view.UnhangNode(vex->node, h.slot);
+        EXPECT_EQ(frame(), clean);
+        for (const Hung& h : hung) ASSERT_TRUE(view.HangNode(vex->node, h.slot, h.store->node, h.at));
+        EXPECT_EQ(frame(), loaded);
+        // Stores released before the aircraft leave its table clean.
+        for (auto it = handles.rbegin(); it != handles.rend(); ++it) ReleaseModelHandle(*it, true);
+        view.Stop();
+    }
+    PropertyManager::Release();
+}
+
+// The carrier's landing aid from astern and to port: the datum lamp and
+// the lens' lit cell hang at the marks of their stations (the data set's
+// hardpoint table; every lens station has its mark), the middle cell on
+// the glide slope, and the top one when high.
+TEST_F(ObjectsScene, TheCarriersLensShowsItsLitCell) {
+    ASSERT_TRUE(Prepare(false));
+    ASSERT_NO_FATAL_FAILURE(MountModels());
+    ASSERT_TRUE(PropertyManager::Load());
+    const ObjectProperty* carrierType = PropertyManager::Instance()->Get(40);
+    ASSERT_NE(carrierType, nullptr);
+    {
+        ObjectView view;
+        view.Start(scene_.Engine(), scene_.Terrain(), false, true);
+        std::vector<ModelHandle*> handles;
+        auto acquire = [&](const char* name) {
+            ModelRecord* record = LoadModel(int(ids[name]), true, true);
+            ModelHandle* handle = NewModelHandle();
+            handles.push_back(handle);
+            EXPECT_TRUE(record && AcquireModel(handle, record)) << name;
+            return handle;
+        };
+        Mat3x3 north;
+        north.SetRows({0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
+        ModelHandle* carrier = acquire("vanguard");
+        ASSERT_NE(carrier->node, nullptr);
+        const double at[3] = {30000.0, 12000.0, 0.0};
+        view.PlaceNode(carrier->node, at, north);
+        view.ShowNode(carrier->node, true);
+        auto slotOf = [&](int station, float point[3]) {
+            const PropertyHardpoint* h = carrierType->FindHardpoint(station, 0);
+            if (!h) return -1;
+            HardpointRenderer::ModelPoint(h->position, point);
+            return view.FindHardpoint(carrier->node, point);
+        };
+        for (int station = 2; station <= 9; ++station) {
+            float point[3];
+            EXPECT_GE(slotOf(station, point), 0) << "station " << station;
+        }
+        auto hang = [&](ModelHandle* store, int station) {
+            float point[3];
+            const int slot = slotOf(station, point);
+            EXPECT_GE(slot, 0) << station;
+            EXPECT_TRUE(slot >= 0 && view.HangNode(carrier->node, slot, store->node, point)) << station;
+            return slot;
+        };
+        hang(acquire("lightgreen"), 4);
+        ModelHandle* cell = acquire("lenscellgreen");
+        const int middle = hang(cell, 7);
+        auto frame = [&] {
+            EXPECT_TRUE(Draw(29977.6, 11953.0, 3.6, 78.0, -3.0));
+            return std::vector<uint8_t>(scene_.Pixels(), scene_.Pixels() + kWidth * kHeight);
+        };
+        const std::vector<uint8_t> onSlope = frame();
+        ExpectNearKeptFrame("lens.bmp", Reduced(onSlope.data(), *palette_));
+        view.UnhangNode(carrier->node, middle);
+        hang(cell, 5);
+        EXPECT_NE(frame(), onSlope) << "the top cell lit";
+        for (auto it = handles.rbegin(); it != handles.rend(); ++it) ReleaseModelHandle(*it, true);
+        view.Stop();
+    }
+    PropertyManager::Release();
 }
 
 // A smoke cloud grows on a geometry of its own: scaling it leaves the
 // shared model, and another node drawing it, as they were.
 TEST_F(ObjectsScene, ACloudGrowsOnAGeometryOfItsOwn) {
     ASSERT_TRUE(Prepare(false));
-    std::map<std::string, uint32_t> ids;
-    std::string error;
-    ASSERT_TRUE(catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(MountModels());
     {
         ObjectView view;
         view.Start(scene_.Engine(), scene_.Terrain(), false, true);
@@ -391,7 +542,6 @@ TEST_F(ObjectsScene, ACloudGrowsOnAGeometryOfItsOwn) {
         ReleaseModelHandle(other, true);
         view.Stop();
     }
-    mounted.push_back(dir_.path() + "/objmodels.nob");
 }
 
 // The carrier steaming north with the wake laid behind its stern at once,
@@ -399,10 +549,7 @@ TEST_F(ObjectsScene, ACloudGrowsOnAGeometryOfItsOwn) {
 // queued for, and not in the next.
 TEST_F(ObjectsScene, TheCarrierLeavesItsWake) {
     ASSERT_TRUE(Prepare(false));
-    std::map<std::string, uint32_t> ids;
-    std::string error;
-    ASSERT_TRUE(catmodels::Mount(vextest::SourceDir(), dir_.path(), &ids, &error, WORenderManager::kListArchive))
-        << error;
+    ASSERT_NO_FATAL_FAILURE(MountModels(WORenderManager::kListArchive));
     ShipWake::LoadMaterials();
     ASSERT_NE(ShipWake::MaterialFor(true), nullptr);
     {
@@ -442,8 +589,6 @@ TEST_F(ObjectsScene, TheCarrierLeavesItsWake) {
         view.Stop();
     }
     ShipWake::FreeMaterials();
-    mounted.push_back(dir_.path() + "/objmodels.nob");
-    mounted.push_back(dir_.path() + "/" + WORenderManager::kListArchive);
 }
 
 TEST_F(WorldScene, AFrameOfZerosDrawsNothing) {
