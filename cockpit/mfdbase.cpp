@@ -4,6 +4,7 @@
 
 #include "cockpit/mfdatt.h"
 #include "cockpit/mfdengine.h"
+#include "cockpit/mfdgmap.h"
 #include "cockpit/mfdhsi.h"
 #include "cockpit/mfdpaddle.h"
 #include "cockpit/mfdpage.h"
@@ -114,6 +115,7 @@ void ReachPage(int slot, int value) {
 MFDPage* MakePage(int number) {
     switch (number) {
     case 0: return new AttitudePage;
+    case 1: return new GroundMapPage;
     case 4: return new HsiPage;
     case 5: return new RwsPage;
     case 7: return new VsPage;
