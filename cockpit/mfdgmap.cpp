@@ -9,6 +9,7 @@
 #include "cockpit/avionics.h"
 #include "cockpit/mfdatt.h"
 #include "cockpit/mfdbase.h"
+#include "cockpit/mfdradar.h"
 #include "control/playerctl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/graphics/font.h"
@@ -378,14 +379,15 @@ void GroundMapPage::Fade(const DrawingSurface& s) {
         if (r > rimOffset) x0 += 1, width -= 2;
         if (y < top || y >= bottom) continue;
         const int a = std::max(left, x0), b = std::min(right, x0 + width);
-        for (int x = a; x < b; ++x) {
-            const int32_t o = GmrOffset(s, x, y);
-            const uint16_t v = GmrRead(s, o);
-            if (sixteenBit) {
-                if (v != 0 && v != kGmrShadow16) GmrWrite(s, o, uint16_t(v >= 32 ? v - 32 : 0));
-            } else if (v != 0 && v != kGmrShadow8) {
-                GmrWrite(s, o, darken_[v & 0xFF]);
-            }
+        if (s.bytesPerPixel == 2) {
+            uint16_t* row = static_cast<uint16_t*>(s.memory) + GmrOffset(s, 0, y);
+            for (int x = a; x < b; ++x)
+                if (row[x] > kGmrShadow16) row[x] = uint16_t(row[x] >= 32 ? row[x] - 32 : 0);
+        } else {
+            // The darken table keeps 0; the shadow index is left alone.
+            uint8_t* row = static_cast<uint8_t*>(s.memory) + GmrOffset(s, 0, y);
+            for (int x = a; x < b; ++x)
+                if (row[x] != kGmrShadow8) row[x] = darken_[row[x]];
         }
     }
 }
