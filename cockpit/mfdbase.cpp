@@ -5,6 +5,7 @@
 #include "cockpit/mfdatt.h"
 #include "cockpit/mfdengine.h"
 #include "cockpit/mfdgmap.h"
+#include "cockpit/mfdmmap.h"
 #include "cockpit/mfdhsi.h"
 #include "cockpit/mfdpaddle.h"
 #include "cockpit/mfdpage.h"
@@ -116,6 +117,7 @@ MFDPage* MakePage(int number) {
     switch (number) {
     case 0: return new AttitudePage;
     case 1: return new GroundMapPage;
+    case 3: return new MovingMapPage;
     case 4: return new HsiPage;
     case 5: return new RwsPage;
     case 7: return new VsPage;
