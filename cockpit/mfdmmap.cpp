@@ -216,19 +216,35 @@ void MovingMapPage::DrawTiles(const DrawingSurface& s) {
     const int dr = std::min(display->right, s.width), db = std::min(display->bottom, s.height);
     if (s.bytesPerPixel != 1 || !s.memory) return;
     auto* memory = static_cast<uint8_t*>(s.memory);
+    // Each display column's tile column and texel column, once a frame.
+    std::vector<int>& across = columnTile_;
+    std::vector<int>& texel = columnTexel_;
+    across.assign(size_t(std::max(0, dr - dl)), -1), texel.assign(across.size(), 0);
+    for (int x = dl; x < dr; ++x) {
+        const int u = windowLeft + mfd::Trunc(float(x - left) / kMapStretch);
+        if (u < 0 || u / c < c0 || u / c > c1) continue;
+        across[size_t(x - dl)] = u / c, texel[size_t(x - dl)] = u % c;
+    }
     for (int y = dt; y < db; ++y) {
         const int v = windowTop + mfd::Trunc(float(y - top) / kMapStretch);
         if (v < 0) continue;
         const int r = v / c;
         if (r < r0 || r > r1) continue;
-        for (int x = dl; x < dr; ++x) {
-            const int u = windowLeft + mfd::Trunc(float(x - left) / kMapStretch);
-            if (u < 0) continue;
-            const int col = u / c;
-            if (col < c0 || col > c1) continue;
+        uint8_t* row = memory + size_t(y) * size_t(s.pitchPixels) + dl;
+        const size_t line = size_t(v % c) * size_t(c);
+        const int n = dr - dl;
+        // Runs of one tile column at a time.
+        for (int x = 0; x < n;) {
+            const int col = across[size_t(x)];
+            int end = x + 1;
+            while (end < n && across[size_t(end)] == col) ++end;
             const size_t tile = size_t(r * columns + col);
-            if (!decoded_[tile] || states_[tile] != kReady || tiles_[tile].empty()) continue;
-            memory[size_t(y) * size_t(s.pitchPixels) + size_t(x)] = tiles_[tile][size_t((v % c) * c + (u % c))];
+            if (col >= 0 && decoded_[tile] && states_[tile] == kReady) {
+                const uint8_t* source = tiles_[tile].data() + line;
+                const int* t = texel.data();
+                for (int i = x; i < end; ++i) row[i] = source[t[i]];
+            }
+            x = end;
         }
     }
 }

@@ -72,7 +72,8 @@ private:
     std::vector<std::vector<uint8_t>> tiles_;
     std::vector<int> states_;
     std::vector<uint8_t> decoded_;
-    std::vector<void*> data_;  // the compressed tile while it decodes
+    std::vector<void*> data_;
+    std::vector<int> columnTile_, columnTexel_;  // the compressed tile while it decodes
     std::unique_ptr<JpegQueue> queue_;
     bool mounted_ = false;
     std::string archivePath_;

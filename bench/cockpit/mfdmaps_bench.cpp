@@ -8,14 +8,24 @@
 
 #include "cockpit/mfdbase.h"
 #include "cockpit/mfdgmap.h"
+#include "cockpit/mfdmmap.h"
 #include "cockpit/mfdradar.h"
 #include "control/playerctl.h"
 #include "outside/graphics/buffer.h"
 #include "outside/graphics/font.h"
 #include "outside/graphics/palette.h"
 #include "outside/graphics/primitives.h"
+#include "outside/jpeg/writers.h"
 #include "platform/arena.h"
+#include "platform/clock.h"
 #include "render/rendman.h"
+#include "shell/resqueue.h"
+#include "shell/restype.h"
+#include "tools/nob/nobwriter.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +119,69 @@ void BM_GroundMapUpdateDraw(benchmark::State& state) {
     mfd::g_radarMode = nullptr;
 }
 BENCHMARK(BM_GroundMapUpdateDraw);
+
+bool BenchLatLong(const WOPosition& at, float& latitude, float& longitude) {
+    latitude = at.y.Float() / 1000.0f, longitude = at.x.Float() / 1000.0f;
+    return true;
+}
+bool BenchWorld(float latitude, float longitude, WOPosition& out) {
+    out = {Fint(longitude * 1000.0f), Fint(latitude * 1000.0f), Fint()};
+    return true;
+}
+
+// Every visible tile of a 3 x 4 map ready: the stretch under the
+// horizontal situation symbology.
+void BM_MovingMapAllTilesReady(benchmark::State& state) {
+    if (!ResInit(timeGetTime, false, 0x4000, 200000)) {
+        state.SkipWithError("no resource system");
+        return;
+    }
+    const std::string path = "/tmp/mfdmaps_bench_" + std::to_string(getpid()) + ".nob";
+    nob::Archive a(80000);
+    for (int t = 0; t < 12; ++t) {
+        JpegPicture p;
+        p.width = p.height = 128, p.components = 1;
+        for (int i = 0; i < 128 * 128; ++i) p.samples.push_back(uint8_t((i * 5 + t * 19) & 255));
+        const std::vector<uint8_t> bytes = WriteJpeg(p);
+        nob::Blob blob;
+        blob.Append(bytes.data(), bytes.size());
+        a.Add(ResTypeCode("JPEG"), blob);
+    }
+    std::string error;
+    a.Write(path, &error);
+    {
+        MapDisplay d;
+        d.avionics.ownPosition = {Fint(2560.0f), Fint(1920.0f), Fint(1000.0f)};
+        mfd::g_mapLatLong = BenchLatLong;
+        mfd::g_mapWorld = BenchWorld;
+        mfd::g_hsiRoute = [](std::vector<HsiWaypoint>& out, int& current) { out.clear(), current = -1; };
+        MovingMapSheet sheet;
+        sheet.archive = path.c_str();
+        sheet.rows = 3, sheet.columns = 4, sheet.firstTile = 80000;
+        sheet.north = 3.84f, sheet.pixelsPerLatitude = sheet.pixelsPerLongitude = 100.0f;
+        MovingMapPage::factor = 2;
+        MovingMapPage page(sheet);
+        MFDDisplay& r = mfd::g_records[0];
+        auto frame = [&] {
+            DrawingSurface s = DrawingSurface::Of(*r.buffer, r.buffer->GetPalette());
+            page.Draw(s, *d.placement, false, mfd::g_mouse);
+            r.buffer->Finish();
+        };
+        frame();
+        ResProcessQueue(0);
+        page.DecodeTiles(100, int64_t(1) << 40);
+        int ready = 0;
+        for (int t = 0; t < page.TileCount(); ++t) ready += page.Decoded(t);
+        for (auto _ : state) frame();
+        state.counters["tiles"] = double(ready);
+        mfd::g_mapLatLong = nullptr;
+        mfd::g_mapWorld = nullptr;
+        mfd::g_hsiRoute = nullptr;
+    }
+    ResTerm();
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_MovingMapAllTilesReady);
 
 }  // namespace
 
