@@ -13,6 +13,7 @@
 #include "cockpit/mfdspin.h"
 #include "cockpit/mfdstores.h"
 #include "cockpit/mfdtact.h"
+#include "cockpit/mfdtws.h"
 #include "cockpit/quadblit.h"
 #include "control/mfdaction.h"
 #include "control/playerctl.h"
@@ -120,6 +121,7 @@ MFDPage* MakePage(int number) {
     case 3: return new MovingMapPage;
     case 4: return new HsiPage;
     case 5: return new RwsPage;
+    case 6: return new TwsPage;
     case 7: return new VsPage;
     case 8: return new BsPage;
     case 9: return new EngineMonitorPage;

@@ -295,7 +295,7 @@ void RwsPage::DrawLegends(const DrawingSurface& s) {
     const int yb = mfd::Trunc(float(display->bottom - gh - 1) - 1.5f * float(fh));
     std::snprintf(text, sizeof text, "%3d", speedKnots);
     put(left, yb, text);
-    std::snprintf(text, sizeof text, "%2.2d", azimuthWidth);
+    std::snprintf(text, sizeof text, "%2.2d", SpanLegend());
     put(mfd::Trunc(float(left) + 0.225f * sw), yb, text);
     std::snprintf(text, sizeof text, "%5d", altitudeFeet);
     put(mfd::Trunc(float(left) + 0.65f * sw), yb, text);

@@ -81,7 +81,9 @@ protected:
     void DrawLegends(const DrawingSurface& s);
     void DrawMarker(const DrawingSurface& s);
     void DrawHorizon(const DrawingSurface& s);
-    void Sweep(const DrawingSurface& s);
+    // The sweep, the contact memory and the blips (the track page draws
+    // its tracks here).
+    virtual void Sweep(const DrawingSurface& s);
     void DrawCursor(const DrawingSurface& s);
     bool InstantMode() const;
 
@@ -101,6 +103,9 @@ protected:
     virtual void ReadScan();
     // The figure in the top line's right end.
     virtual void RangeLegend(char (&text)[32]) const;
+    // The degrees the bottom line shows: the azimuth width (the track page
+    // shows its display span).
+    virtual int SpanLegend() const { return azimuthWidth; }
 
     std::vector<ScopeContact> contacts_;
 };
