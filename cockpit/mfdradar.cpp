@@ -130,6 +130,7 @@ void RwsPage::Draw(const DrawingSurface& s, InstrumentPlacement& placement, bool
     const float alpha = model ? held(model->Alpha()) : 0.0f, beta = model ? held(model->Beta()) : 0.0f;
     markerY = mfd::Trunc(float(display->centreY) + alpha * kRadarDegrees * pixelsPerDegree);
     markerX = mfd::Trunc(float(display->centreX) + beta * kRadarDegrees * pixelsPerDegree);
+    if (mfd::g_markerCentred && mfd::g_markerCentred()) markerX = display->centreX, markerY = display->centreY;
     DrawFrame(s);
     DrawLegends(s);
     DrawMarker(s);

@@ -29,6 +29,9 @@ inline void (*g_radarBody)(const WOPosition& at, float& forward, float& right, f
 // Whether the sweep is in instant mode; by default the player's mission
 // settings' radar mode 0 (or the picture flag) says so.
 inline int (*g_radarMode)() = nullptr;
+// Whether the controller's input word centres the flight-path marker; by
+// default not (the pilot's controls have no such word yet).
+inline bool (*g_markerCentred)() = nullptr;
 // The player's velocity (m/s); by default its aircraft's.
 inline Vectort<float> (*g_ownVelocity)() = nullptr;
 }  // namespace mfd

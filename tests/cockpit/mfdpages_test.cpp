@@ -781,6 +781,22 @@ TEST_F(RadarTest, TheMarkerAtMinusTwelveAlphaStandsEightDegreesUp) {
     g_PlayerFlightModel = &model;
 }
 
+TEST_F(RadarTest, TheCentringFlagPutsTheMarkerAtTheCentre) {
+    struct AlphaModel : PageModel {
+        float Alpha() const override { return -12 * kDeg; }
+    } alphaModel;
+    g_PlayerFlightModel = &alphaModel;
+    mfd::g_markerCentred = [] { return true; };
+    Show(5);
+    EXPECT_EQ(page->markerX, Record().centreX);
+    EXPECT_EQ(page->markerY, Record().centreY);
+    mfd::g_markerCentred = [] { return false; };
+    Show(5);
+    EXPECT_LT(page->markerY, Record().centreY);
+    mfd::g_markerCentred = nullptr;
+    g_PlayerFlightModel = &model;
+}
+
 TEST_F(RadarTest, MemoryGrowsByFifteen) {
     Emit(true);
     for (int i = 0; i < 16; ++i) g_contacts.push_back(Contact(float(i) - 8.0f, 10.0f + float(i)));

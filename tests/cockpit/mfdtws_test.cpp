@@ -19,6 +19,7 @@
 #include "tests/support/testsupport.h"
 #include "tools/cockpit/cockpitwriter.h"
 #include "world/wod.h"
+#include "world/wogroup.h"
 #include "world/wobject.h"
 #include "world/woinit.h"
 
@@ -52,6 +53,9 @@ public:
     void SetOrientation(const Mat3x3&) override {}
     WOOrient* Orient() override { return nullptr; }
     const WOOrient* Orient() const override { return nullptr; }
+    WOGroup* Group() override { return group; }
+    const WOGroup* Group() const override { return group; }
+    WOGroup* group = nullptr;
 };
 
 // A world object of the database's kind that lives for the test: the test
@@ -70,6 +74,18 @@ struct Target {
     alignas(TestObject) unsigned char memory[sizeof(TestObject)];
     WorldObject* object = nullptr;
 };
+
+class TestGroup : public WOGroup {
+public:
+    class Formation* Formation() override { return nullptr; }
+    int Mission() const override { return 0; }
+};
+
+WOID GroupId(int n) {
+    WOID id;
+    id.Set(1, 1, n, 0);
+    return id;
+}
 
 // Steps the controller's azimuth width to w (20, 40, 60, 80 or 140).
 void Azimuth(PlayerControl& player, int w) {
@@ -208,6 +224,27 @@ TEST_F(TwsTest, TracksOutsideTheListAreNumberedAfterItInDrawingOrder) {
     EXPECT_STREQ(text, "T2");
     Page().TrackLabel(first, running, text);
     EXPECT_STREQ(text, "T5");
+    // A track of the package's lead elements is an escort: "E".
+    TestGroup escort, other;
+    escort.SetId(GroupId(7));
+    other.SetId(GroupId(8));
+    static_cast<TestObject*>(c.object)->group = &escort;
+    static_cast<TestObject*>(a.object)->group = &other;
+    mfd::g_packageLeads = [](WOID& first, WOID& second) {
+        first = GroupId(9), second = GroupId(7);
+        return true;
+    };
+    TrackFile escortTrack, otherTrack;
+    escortTrack.object.Set(c.object), otherTrack.object.Set(a.object);
+    Page().TrackLabel(escortTrack, running, text);
+    EXPECT_STREQ(text, "E3");
+    Page().TrackLabel(otherTrack, running, text);
+    EXPECT_STREQ(text, "T1");
+    mfd::g_packageLeads = [](WOID&, WOID&) { return false; };
+    Page().TrackLabel(escortTrack, running, text);
+    EXPECT_STREQ(text, "T3");
+    static_cast<TestObject*>(c.object)->group = nullptr;
+    static_cast<TestObject*>(a.object)->group = nullptr;
     // With an empty list the numbers start at 1.
     player.ClearTargets();
     running = 1;
