@@ -1,6 +1,8 @@
-// The map and tactical pages' frames on a 200 x 150 display, beside
+// The map, track and tactical pages' frames on a 200 x 150 display, beside
 // clearing that display's buffer (the least any page does a frame): the
-// ground map's Update + Draw with its ray and a fade every frame.
+// ground map's Update + Draw with its ray and a fade every frame, the moving
+// map with every visible tile ready, and the track page with 20 tracks
+// beside the search page with the same contacts.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@
 #include "cockpit/mfdgmap.h"
 #include "cockpit/mfdmmap.h"
 #include "cockpit/mfdradar.h"
+#include "cockpit/mfdtws.h"
 #include "control/playerctl.h"
 #include "outside/graphics/buffer.h"
 #include "outside/graphics/font.h"
@@ -182,6 +185,52 @@ void BM_MovingMapAllTilesReady(benchmark::State& state) {
     std::remove(path.c_str());
 }
 BENCHMARK(BM_MovingMapAllTilesReady);
+
+std::vector<ScopeContact> g_benchTracks;
+void BenchTracks(std::vector<ScopeContact>& out) { out = g_benchTracks; }
+void BenchTrackBody(const WOPosition& at, float& forward, float& right, float& down) {
+    forward = at.y.Float(), right = at.x.Float(), down = -(at.z.Float() - 1500.0f);
+}
+
+// 20 contacts in instant mode on page 5 or 6.
+void RadarFrames(benchmark::State& state, int pageNumber) {
+    MapDisplay d;
+    d.avionics.ownPosition = {Fint(0.0f), Fint(0.0f), Fint(1500.0f)};
+    d.avionics.radarRangeMetres = 80 * 1852.0f;
+    g_benchTracks.clear();
+    for (int i = 0; i < 20; ++i) {
+        const float bearing = float(i - 10) * 0.05f, r = 5000.0f + 6000.0f * float(i);
+        g_benchTracks.push_back({nullptr, {Fint(std::sin(bearing) * r), Fint(std::cos(bearing) * r), Fint(1500.0f)},
+                                 {0.0f, -250.0f, 0.0f}});
+    }
+    mfd::g_radarContacts = BenchTracks;
+    mfd::g_radarBody = BenchTrackBody;
+    mfd::g_radarMode = BenchInstant;
+    mfd::g_ownVelocity = [] { return Vectort<float>{0.0f, 250.0f, 0.0f}; };
+    d.player.SetMFDPage(pageNumber);
+    MFDPage* page = mfd::g_pages[pageNumber];
+    MFDDisplay& r = mfd::g_records[0];
+    for (auto _ : state) {
+        MFDBase::ClearDisplay(0);
+        DrawingSurface s = DrawingSurface::Of(*r.buffer, r.buffer->GetPalette());
+        page->Update(*d.placement, false);
+        page->Draw(s, *d.placement, false, mfd::g_mouse);
+        r.buffer->Finish();
+    }
+    if (auto* tws = dynamic_cast<TwsPage*>(page))
+        state.counters["tracks"] = double(tws->tracks.Count());
+    else
+        state.counters["blips"] = double(static_cast<RwsPage*>(page)->blips.Count());
+    mfd::g_radarContacts = nullptr;
+    mfd::g_radarBody = nullptr;
+    mfd::g_radarMode = nullptr;
+    mfd::g_ownVelocity = nullptr;
+}
+
+void BM_RwsUpdateDraw20(benchmark::State& state) { RadarFrames(state, 5); }
+BENCHMARK(BM_RwsUpdateDraw20);
+void BM_TwsUpdateDraw20(benchmark::State& state) { RadarFrames(state, 6); }
+BENCHMARK(BM_TwsUpdateDraw20);
 
 }  // namespace
 
