@@ -1,8 +1,9 @@
 // The map, track and tactical pages' frames on a 200 x 150 display, beside
 // clearing that display's buffer (the least any page does a frame): the
 // ground map's Update + Draw with its ray and a fade every frame, the moving
-// map with every visible tile ready, and the track page with 20 tracks
-// beside the search page with the same contacts.
+// map with every visible tile ready, the track page with 20 tracks beside
+// the search page with the same contacts, and the tactical page with 200
+// contacts and 20 groups.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "cockpit/mfdgmap.h"
 #include "cockpit/mfdmmap.h"
 #include "cockpit/mfdradar.h"
+#include "cockpit/mfdtact.h"
 #include "cockpit/mfdtws.h"
 #include "control/playerctl.h"
 #include "outside/graphics/buffer.h"
@@ -231,6 +233,62 @@ void BM_RwsUpdateDraw20(benchmark::State& state) { RadarFrames(state, 5); }
 BENCHMARK(BM_RwsUpdateDraw20);
 void BM_TwsUpdateDraw20(benchmark::State& state) { RadarFrames(state, 6); }
 BENCHMARK(BM_TwsUpdateDraw20);
+
+std::vector<TacticalContact> g_benchContacts;
+std::vector<TacticalGroup> g_benchGroups;
+void BenchTactical(std::vector<TacticalContact>& contacts, std::vector<TacticalContact>& targets) {
+    contacts = g_benchContacts, targets.clear();
+}
+void BenchGroups(std::vector<TacticalGroup>& radar, std::vector<TacticalGroup>& surface) {
+    radar = g_benchGroups, surface.clear();
+}
+
+void BM_TacticalDraw200(benchmark::State& state) {
+    MapDisplay d;
+    d.avionics.ownPosition = {Fint(0.0f), Fint(0.0f), Fint(1500.0f)};
+    d.avionics.radarRangeMetres = 80 * 1852.0f, d.avionics.radarRange = 80;
+    g_benchContacts.clear(), g_benchGroups.clear();
+    for (int i = 0; i < 200; ++i) {
+        const float bearing = float(i) * 0.0314f, r = 3000.0f + 700.0f * float(i);
+        TacticalContact c;
+        c.position = {Fint(std::cos(bearing) * r), Fint(std::sin(bearing) * r), Fint(1500.0f)};
+        c.info.flags = WOFlags::FromBytes(0, 1, WOFlags::kAircraft, 0);
+        c.info.vx = 200.0f, c.info.side = 1 + i % 2;
+        g_benchContacts.push_back(c);
+    }
+    for (int g = 0; g < 20; ++g) {
+        TacticalGroup group;
+        group.position = {Fint(float(g) * 5000.0f - 50000.0f), Fint(40000.0f), Fint(0.0f)};
+        for (int m = 0; m < 4; ++m) {
+            TacticalContact c;
+            c.position = {Fint(float(g) * 5000.0f - 50000.0f + float(m) * 300.0f), Fint(40000.0f), Fint(0.0f)};
+            c.info.flags = WOFlags::FromBytes(0, 1, g % 2 ? WOFlags::kNaval : WOFlags::kGroundForce, 0);
+            group.members.push_back(c);
+        }
+        g_benchGroups.push_back(group);
+    }
+    mfd::g_tacticalContacts = BenchTactical;
+    mfd::g_tacticalGroups = BenchGroups;
+    mfd::g_weaponsInFlight = [](std::vector<TacticalWeapon>& out) { out.clear(); };
+    mfd::g_wingmenTargets = [](WorldObject* (&out)[3]) { out[0] = out[1] = out[2] = nullptr; };
+    mfd::g_hsiRoute = [](std::vector<HsiWaypoint>& out, int& current) { out.clear(), current = -1; };
+    d.player.SetMFDPage(13);
+    MFDPage* page = mfd::g_pages[13];
+    MFDDisplay& r = mfd::g_records[0];
+    for (auto _ : state) {
+        MFDBase::ClearDisplay(0);
+        DrawingSurface s = DrawingSurface::Of(*r.buffer, r.buffer->GetPalette());
+        page->Update(*d.placement, false);
+        page->Draw(s, *d.placement, false, mfd::g_mouse);
+        r.buffer->Finish();
+    }
+    mfd::g_tacticalContacts = nullptr;
+    mfd::g_tacticalGroups = nullptr;
+    mfd::g_weaponsInFlight = nullptr;
+    mfd::g_wingmenTargets = nullptr;
+    mfd::g_hsiRoute = nullptr;
+}
+BENCHMARK(BM_TacticalDraw200);
 
 }  // namespace
 
