@@ -161,14 +161,15 @@ int MovingMapPage::RangeNm() const {
     return mfd::Trunc(std::sqrt(dx * dx + dy * dy) * 0.00054f);
 }
 
-void MovingMapPage::PlaceWindow() {
+bool MovingMapPage::PlaceWindow() {
     int mx = 0, my = 0;
-    MapPoint(g_Avionics ? g_Avionics->ownPosition : WOPosition(), mx, my);
+    if (!MapPoint(g_Avionics ? g_Avionics->ownPosition : WOPosition(), mx, my)) return false;
     const float cx = float(display->centreX), cy = float(display->centreY);
     windowLeft = mfd::Trunc(float(mx) - (cx - float(display->left)) * 0.66666f);
     windowTop = mfd::Trunc(float(my) - (cy - float(display->top)) * 0.66666f);
     windowRight = mfd::Trunc(float(mx) + (float(display->right) - cx) * 0.66666f);
     windowBottom = mfd::Trunc(float(my) + (float(display->bottom) - cy) * 0.66666f);
+    return true;
 }
 
 void MovingMapPage::DrawHatch(const DrawingSurface& s) {
@@ -254,9 +255,13 @@ void MovingMapPage::Draw(const DrawingSurface& s, InstrumentPlacement& placement
     if (!d || !s.primitives) return;
     if (d != display || roseRadius == 0) Activate(d);
     inkEntry = kMapInk;
-    PlaceWindow();
+    const bool placed = PlaceWindow();
     DrawHatch(s);
-    DrawTiles(s);
+    // Nothing places the aircraft on the map: the hatch alone.
+    if (placed)
+        DrawTiles(s);
+    else
+        ReleaseAll();
     DecodeTiles(2);
     DrawRose(s);
     DrawAircraft(s);

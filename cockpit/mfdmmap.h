@@ -43,7 +43,8 @@ public:
 
     // The map pixel (at the current reduction) of a world position.
     bool MapPoint(const WOPosition& at, int& x, int& y) const;
-    void PlaceWindow();
+    // False when nothing places the aircraft on the map.
+    bool PlaceWindow();
     // Requests, keeps and lets go of tiles, then blits the ready ones.
     void DrawTiles(const DrawingSurface& s);
     void DrawHatch(const DrawingSurface& s);

@@ -271,6 +271,17 @@ TEST_F(MovingMapTest, ABadTileLeavesTheHatchThereWithOneError) {
     EXPECT_EQ(log.With("ERROR:").size(), 1u) << "a failed tile is not asked for again while it stays in view";
 }
 
+TEST_F(MovingMapTest, WithoutAProjectionOnlyTheHatchShows) {
+    page = std::make_unique<MovingMapPage>(Sheet(archive));
+    Settle();
+    ASSERT_TRUE(page->Decoded(5));
+    mfd::g_mapLatLong = [](const WOPosition&, float&, float&) { return false; };
+    Settle();
+    EXPECT_EQ(Requested(), 0);
+    EXPECT_FALSE(page->HasBuffer(5));
+    EXPECT_EQ(Grey(5), 0);
+}
+
 TEST_F(MovingMapTest, ABadSheetOrArchiveShowsNoMap) {
     vextest::LogCapture log;
     MovingMapSheet s = Sheet(archive);
