@@ -440,7 +440,7 @@ void GroundMapPage::Draw(const DrawingSurface& s, InstrumentPlacement& placement
     WorldObject* target = g_PlayerControl ? g_PlayerControl->CurrentTargetObject() : nullptr;
     if (target && (target->Flags().CategoryBits() & ~WOFlags::kAircraft) == 0) target = nullptr;
     const bool instant = InstantMode(), emitting = Emitting();
-    const int x0 = display->left, y0 = display->top, x1 = display->right, y1 = display->bottom;
+    const int x0 = display->left, x1 = display->right, y1 = display->bottom;
     s.primitives->FilledBox(s, x0, originY - 2, x1, y1, Ink(kGmrBackInk));
     const int own = placement.parameter.get() ? *placement.parameter.get() : 0;
     if (mouse.leftClick && mouse.display == own) {
@@ -481,7 +481,6 @@ void GroundMapPage::Draw(const DrawingSurface& s, InstrumentPlacement& placement
     s.primitives->Pixel(s, cursorX, cursorY, ink);
     DrawFrame(s);
     DrawLegends(s);
-    (void)y0;
     lastCursorX = cursorX, lastCursorY = cursorY;
     lastTargetX = targetX, lastTargetY = targetY;
     targetShown = shown;

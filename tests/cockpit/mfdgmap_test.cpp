@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "tests/cockpit/cockpittest.h"
 #include "tests/support/testsupport.h"
 #include "tools/cockpit/cockpitwriter.h"
+#include "world/wod.h"
+#include "world/wobject.h"
+#include "world/woinit.h"
 
 namespace {
 
@@ -45,6 +49,32 @@ void TestDesignate(WorldObject* o) { g_designated.push_back(o); }
 std::vector<WOPosition> g_points;
 void TestPoint(const WOPosition& at) { g_points.push_back(at); }
 int GmrMode() { return 1; }
+
+class GmrObject : public WorldObject {
+public:
+    explicit GmrObject(const WOInit* init) : WorldObject(1, nullptr, nullptr, init) {}
+    Mat3x3& GetOrientation(Mat3x3& m) const override { return m; }
+    void SetOrientation(const Mat3x3&) override {}
+    WOOrient* Orient() override { return nullptr; }
+    const WOOrient* Orient() const override { return nullptr; }
+};
+
+// An object the test holds a reference to, so that the pages' references
+// never free it; the last release runs its destructor.
+struct GmrTarget {
+    GmrTarget(int category, const WOPosition& at) {
+        WOInit init;
+        init.flags = WOFlags::FromBytes(0, WOFlags::kAlive, uint8_t(category), 0);
+        init.position = at;
+        object = new (memory) GmrObject(&init);
+        object->Flags().SetState(WOFlags::kInDatabase, true);
+        object->Position() = at;
+        WOD::AddRef(object);
+    }
+    ~GmrTarget() { WOD::Release(object); }
+    alignas(GmrObject) unsigned char memory[sizeof(GmrObject)];
+    WorldObject* object = nullptr;
+};
 
 // A flat 64 x 64 map of one bright intensity and no height, unless a test
 // raises ground.
@@ -419,6 +449,27 @@ TEST_F(GroundMapTest, DesignationAtTheCursor) {
     EXPECT_EQ(g_designated[0], a);
     EXPECT_EQ(g_designated[1], b);
     EXPECT_EQ(g_points.size(), 2u);
+}
+
+TEST_F(GroundMapTest, AGroundTargetIsADiamondAndAnAircraftNever) {
+    GmrTarget site(WOFlags::kGroundForce, MapPoint(32, 18, 0));
+    GmrTarget aircraft(WOFlags::kAircraft, MapPoint(32, 18, 0));
+    Frame();
+    player.SetCurrentTarget(site.object);
+    ASSERT_EQ(player.CurrentTargetObject(), site.object);
+    Frame();
+    GroundMapPage& p = Page();
+    EXPECT_TRUE(p.targetShown);
+    const int ink = host->Colors()[12];
+    // The diamond's left and right corners.
+    EXPECT_EQ(Pixel(p.targetX - 6, p.targetY), ink);
+    EXPECT_EQ(Pixel(p.targetX + 6, p.targetY), ink);
+    const int x = p.targetX, y = p.targetY;
+    player.SetCurrentTarget(aircraft.object);
+    Frame();
+    EXPECT_FALSE(p.targetShown);
+    EXPECT_NE(Pixel(x - 6, y), ink) << "the diamond is taken away";
+    player.ReleaseTarget();
 }
 
 TEST_F(GroundMapTest, CursorAndZoomKeepTheirBounds) {
