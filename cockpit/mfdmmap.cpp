@@ -66,16 +66,23 @@ MovingMapPage::MovingMapPage(const MovingMapSheet& given) : sheet(given), queue_
     }
     const size_t n = size_t(sheet.rows) * size_t(sheet.columns);
     tiles_.resize(n), states_.assign(n, kReady), decoded_.assign(n, 0), data_.assign(n, nullptr);
+    // An archive someone else mounted (the planning screen's map) stays
+    // theirs: the page unmounts only what it mounted.
+    if (ResSize(sheet.firstTile + 1) > 0) {
+        mounted_ = true;
+        return;
+    }
     const char* found = FileSettings::Find(sheet.archive, false);
     archivePath_ = found ? found : sheet.archive;
     const int code = ResAdd(archivePath_.c_str(), 1);
     mounted_ = code == 0;
+    owned_ = mounted_;
     if (!mounted_) debug("ERROR: MovingMapPage: the map archive \"%s\" does not mount (%d): no map is shown\n", sheet.archive, code);
 }
 
 MovingMapPage::~MovingMapPage() {
     ReleaseAll();
-    if (mounted_) ResRemove(archivePath_.c_str());
+    if (owned_) ResRemove(archivePath_.c_str());
 }
 
 void MovingMapPage::Release(int tile) {

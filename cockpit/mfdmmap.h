@@ -76,6 +76,6 @@ private:
     std::vector<void*> data_;
     std::vector<int> columnTile_, columnTexel_;  // the compressed tile while it decodes
     std::unique_ptr<JpegQueue> queue_;
-    bool mounted_ = false;
+    bool mounted_ = false, owned_ = false;
     std::string archivePath_;
 };

@@ -282,6 +282,21 @@ TEST_F(MovingMapTest, WithoutAProjectionOnlyTheHatchShows) {
     EXPECT_EQ(Grey(5), 0);
 }
 
+TEST_F(MovingMapTest, AnArchiveMountedBeforeStaysMounted) {
+    ASSERT_EQ(ResAdd(archive.c_str(), 0), 0);
+    page = std::make_unique<MovingMapPage>(Sheet(archive));
+    Settle();
+    EXPECT_TRUE(page->Decoded(5));
+    page.reset();
+    EXPECT_GT(ResSize(kBase + 1), 0) << "the page leaves the archive to whoever mounted it";
+    ResRemove(archive.c_str());
+    // Mounted by the page: gone with it.
+    page = std::make_unique<MovingMapPage>(Sheet(archive));
+    EXPECT_GT(ResSize(kBase + 1), 0);
+    page.reset();
+    EXPECT_EQ(ResSize(kBase + 1), 0);
+}
+
 TEST_F(MovingMapTest, ABadSheetOrArchiveShowsNoMap) {
     vextest::LogCapture log;
     MovingMapSheet s = Sheet(archive);
