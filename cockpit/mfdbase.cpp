@@ -4,6 +4,8 @@
 
 #include "cockpit/mfdatt.h"
 #include "cockpit/mfdengine.h"
+#include "cockpit/mfdgmap.h"
+#include "cockpit/mfdmmap.h"
 #include "cockpit/mfdhsi.h"
 #include "cockpit/mfdpaddle.h"
 #include "cockpit/mfdpage.h"
@@ -11,6 +13,7 @@
 #include "cockpit/mfdspin.h"
 #include "cockpit/mfdstores.h"
 #include "cockpit/mfdtact.h"
+#include "cockpit/mfdtws.h"
 #include "cockpit/quadblit.h"
 #include "control/mfdaction.h"
 #include "control/playerctl.h"
@@ -114,8 +117,11 @@ void ReachPage(int slot, int value) {
 MFDPage* MakePage(int number) {
     switch (number) {
     case 0: return new AttitudePage;
+    case 1: return new GroundMapPage;
+    case 3: return new MovingMapPage;
     case 4: return new HsiPage;
     case 5: return new RwsPage;
+    case 6: return new TwsPage;
     case 7: return new VsPage;
     case 8: return new BsPage;
     case 9: return new EngineMonitorPage;

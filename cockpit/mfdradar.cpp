@@ -130,6 +130,7 @@ void RwsPage::Draw(const DrawingSurface& s, InstrumentPlacement& placement, bool
     const float alpha = model ? held(model->Alpha()) : 0.0f, beta = model ? held(model->Beta()) : 0.0f;
     markerY = mfd::Trunc(float(display->centreY) + alpha * kRadarDegrees * pixelsPerDegree);
     markerX = mfd::Trunc(float(display->centreX) + beta * kRadarDegrees * pixelsPerDegree);
+    if (mfd::g_markerCentred && mfd::g_markerCentred()) markerX = display->centreX, markerY = display->centreY;
     DrawFrame(s);
     DrawLegends(s);
     DrawMarker(s);
@@ -295,7 +296,7 @@ void RwsPage::DrawLegends(const DrawingSurface& s) {
     const int yb = mfd::Trunc(float(display->bottom - gh - 1) - 1.5f * float(fh));
     std::snprintf(text, sizeof text, "%3d", speedKnots);
     put(left, yb, text);
-    std::snprintf(text, sizeof text, "%2.2d", azimuthWidth);
+    std::snprintf(text, sizeof text, "%2.2d", SpanLegend());
     put(mfd::Trunc(float(left) + 0.225f * sw), yb, text);
     std::snprintf(text, sizeof text, "%5d", altitudeFeet);
     put(mfd::Trunc(float(left) + 0.65f * sw), yb, text);

@@ -29,6 +29,9 @@ inline void (*g_radarBody)(const WOPosition& at, float& forward, float& right, f
 // Whether the sweep is in instant mode; by default the player's mission
 // settings' radar mode 0 (or the picture flag) says so.
 inline int (*g_radarMode)() = nullptr;
+// Whether the controller's input word centres the flight-path marker; by
+// default not (the pilot's controls have no such word yet).
+inline bool (*g_markerCentred)() = nullptr;
 // The player's velocity (m/s); by default its aircraft's.
 inline Vectort<float> (*g_ownVelocity)() = nullptr;
 }  // namespace mfd
@@ -81,7 +84,9 @@ protected:
     void DrawLegends(const DrawingSurface& s);
     void DrawMarker(const DrawingSurface& s);
     void DrawHorizon(const DrawingSurface& s);
-    void Sweep(const DrawingSurface& s);
+    // The sweep, the contact memory and the blips (the track page draws
+    // its tracks here).
+    virtual void Sweep(const DrawingSurface& s);
     void DrawCursor(const DrawingSurface& s);
     bool InstantMode() const;
 
@@ -101,6 +106,9 @@ protected:
     virtual void ReadScan();
     // The figure in the top line's right end.
     virtual void RangeLegend(char (&text)[32]) const;
+    // The degrees the bottom line shows: the azimuth width (the track page
+    // shows its display span).
+    virtual int SpanLegend() const { return azimuthWidth; }
 
     std::vector<ScopeContact> contacts_;
 };

@@ -277,6 +277,119 @@ TEST_F(PagesTest, TheTacticalPageDrawsItsRingsHeadingAndRoute) {
     EXPECT_EQ(Pixel(Record().centreX - 2 * cw, Record().top), Ink(11));
 }
 
+std::vector<TacticalGroup> g_radarGroups, g_surfaceGroups;
+void TacticalGroups(std::vector<TacticalGroup>& radar, std::vector<TacticalGroup>& surface) {
+    radar = g_radarGroups, surface = g_surfaceGroups;
+}
+std::vector<TacticalWeapon> g_weapons;
+void TacticalWeapons(std::vector<TacticalWeapon>& out) { out = g_weapons; }
+std::vector<std::vector<WOPosition>> g_front;
+void TacticalFront(std::vector<std::vector<WOPosition>>& out) { out = g_front; }
+
+// The tactical page with groups, weapons and a front of the test's own.
+class TacticalTest : public PagesTest {
+protected:
+    void SetUp() override {
+        PagesTest::SetUp();
+        mfd::g_tacticalContacts = [](std::vector<TacticalContact>& c, std::vector<TacticalContact>& t) {
+            c.clear(), t.clear();
+        };
+        mfd::g_tacticalGroups = TacticalGroups;
+        mfd::g_weaponsInFlight = TacticalWeapons;
+        mfd::g_battleArea = TacticalFront;
+        mfd::g_wingmenTargets = [](WorldObject* (&out)[3]) { out[0] = out[1] = out[2] = nullptr; };
+        g_radarGroups.clear(), g_surfaceGroups.clear(), g_weapons.clear(), g_front.clear();
+        avionics.ownPosition = At(0, 0, 3000);
+        avionics.radarRangeMetres = 40 * 1852.0f, avionics.radarRange = 40;
+        player.SetRadarRange(40);
+        Show(13);
+    }
+    void TearDown() override {
+        mfd::g_tacticalContacts = nullptr;
+        mfd::g_tacticalGroups = nullptr;
+        mfd::g_weaponsInFlight = nullptr;
+        mfd::g_battleArea = nullptr;
+        mfd::g_wingmenTargets = nullptr;
+        PagesTest::TearDown();
+    }
+    TacticalPage& Page() { return PageAt<TacticalPage>(13); }
+    // A point ahead (+x at heading 0) and to the left (+y) in nautical miles.
+    WOPosition Ahead(float nm, float left = 0.0f) { return At(nm * 1852.0f, left * 1852.0f, 3000); }
+    // Whether the contact symbol (an open square of the page's symbol size)
+    // stands at the place of a position.
+    bool SymbolAt(const WOPosition& p, int ink) {
+        int x, y;
+        Page().WorldToDisplay(p.x.Float(), p.y.Float(), p.z.Float(), 0, x, y, false);
+        const int k = Page().symbolSize;
+        return Pixel(x + k, y) == ink && Pixel(x - k, y) == ink && Pixel(x, y - k) == ink;
+    }
+    TacticalContact Member(const WOPosition& at, int category) {
+        TacticalContact c;
+        c.position = at;
+        c.info.flags = WOFlags::FromBytes(0, 1, uint8_t(category), 0);
+        return c;
+    }
+};
+
+TEST_F(TacticalTest, ShipsAreDrawnOneByOneAndSitesOnceAtTheirPlace) {
+    const WOPosition ship1 = Ahead(10, 5), ship2 = Ahead(20, -5), site = Ahead(15, 8), siteMember = Ahead(25, 8);
+    TacticalGroup ships{Ahead(30, 0), {Member(ship1, 0), Member(ship2, 0)}};
+    TacticalGroup sites{site, {Member(siteMember, WOFlags::kGroundForce)}};
+    g_radarGroups = {ships, sites};
+    Show(13);
+    const int shipInk = Ink(MFDPage::IdentityColour(ships.members[0].info, 0));
+    const int siteInk = Ink(MFDPage::IdentityColour(sites.members[0].info, 0));
+    EXPECT_TRUE(SymbolAt(ship1, shipInk));
+    EXPECT_TRUE(SymbolAt(ship2, shipInk));
+    EXPECT_FALSE(SymbolAt(ships.position, shipInk));
+    EXPECT_TRUE(SymbolAt(site, siteInk));
+    EXPECT_FALSE(SymbolAt(siteMember, siteInk));
+    // The radar-group layer off: none of them; surface groups stay.
+    Page().showGroups = false;
+    g_surfaceGroups = {TacticalGroup{Ahead(12, -8), {Member(Ahead(40, 0), WOFlags::kGroundForce)}}};
+    Show(13);
+    EXPECT_FALSE(SymbolAt(ship1, shipInk));
+    EXPECT_TRUE(SymbolAt(Ahead(12, -8), siteInk));
+    // Out of range: not drawn.
+    Page().showGroups = true;
+    g_radarGroups = {TacticalGroup{Ahead(30, 0), {Member(Ahead(41, 0), 0)}}};
+    Show(13);
+    EXPECT_FALSE(SymbolAt(Ahead(41, 0), shipInk));
+}
+
+TEST_F(TacticalTest, WeaponsInFlightByWhoseTheyAre) {
+    TacticalWeapon ours{Ahead(10, 4), 12, true, Ahead(20, 4)};
+    TacticalWeapon theirs{Ahead(15, -6), 7, false, {}};
+    TacticalWeapon other{Ahead(18, 0), 0, false, {}};
+    g_weapons = {ours, theirs, other};
+    Show(13);
+    EXPECT_TRUE(SymbolAt(ours.position, Ink(12)));
+    EXPECT_TRUE(SymbolAt(theirs.position, Ink(7)));
+    EXPECT_FALSE(SymbolAt(other.position, Ink(12)));
+    EXPECT_FALSE(SymbolAt(other.position, Ink(7)));
+    // The line to the target: half-way along it.
+    int x0, y0, x1, y1;
+    Page().WorldToDisplay(ours.position.x.Float(), ours.position.y.Float(), 0, 0, x0, y0, false);
+    Page().WorldToDisplay(ours.targetPosition.x.Float(), ours.targetPosition.y.Float(), 0, 0, x1, y1, false);
+    EXPECT_EQ(Pixel(x0, (y0 + y1) / 2), Ink(12));
+}
+
+TEST_F(TacticalTest, TheBattleAreaLineWhenItsLayerIsOn) {
+    g_front = {{Ahead(20, 30), Ahead(20, -30)}};
+    Show(13);
+    int x, y;
+    Page().WorldToDisplay(Ahead(20).x.Float(), Ahead(20).y.Float(), 0, 0, x, y, false);
+    EXPECT_TRUE(Any(x - 20, x - 5, y, Ink(5)));
+    Page().showBattleArea = false;
+    Show(13);
+    EXPECT_FALSE(Any(x - 20, x - 5, y, Ink(5)));
+    // No front at all draws nothing and nothing fails.
+    g_front.clear();
+    Page().showBattleArea = true;
+    Show(13);
+    EXPECT_FALSE(Any(x - 20, x - 5, y, Ink(5)));
+}
+
 // ---- attitude
 
 struct BallCase {
@@ -778,6 +891,22 @@ TEST_F(RadarTest, TheMarkerAtMinusTwelveAlphaStandsEightDegreesUp) {
     g_PlayerFlightModel = &alphaModel;
     Show(5);
     EXPECT_EQ(page->markerY, int(float(Record().centreY) - 8.0f * page->pixelsPerDegree + 0.001f));
+    g_PlayerFlightModel = &model;
+}
+
+TEST_F(RadarTest, TheCentringFlagPutsTheMarkerAtTheCentre) {
+    struct AlphaModel : PageModel {
+        float Alpha() const override { return -12 * kDeg; }
+    } alphaModel;
+    g_PlayerFlightModel = &alphaModel;
+    mfd::g_markerCentred = [] { return true; };
+    Show(5);
+    EXPECT_EQ(page->markerX, Record().centreX);
+    EXPECT_EQ(page->markerY, Record().centreY);
+    mfd::g_markerCentred = [] { return false; };
+    Show(5);
+    EXPECT_LT(page->markerY, Record().centreY);
+    mfd::g_markerCentred = nullptr;
     g_PlayerFlightModel = &model;
 }
 
