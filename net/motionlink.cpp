@@ -15,6 +15,10 @@ void MotionLink::Forward(uint8_t type, const WOID& object, uint32_t time, const 
     if (InNetworkGame()) g_NetConnection->Broadcast(NetMessage(type, object, time, payload, length, false), -1, 1);
 }
 
+void MotionLink::SendShipControls(const WOID& ship, const int32_t values[3]) {
+    if (InNetworkGame()) g_NetConnection->SendShipControls(ship, values);
+}
+
 namespace {
 
 MotionLink g_programLink;

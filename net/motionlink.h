@@ -26,6 +26,8 @@ public:
     virtual void SendState(const WOID& object, uint32_t time, const uint8_t* record, int length);
     // Messages 18 and 21, queued, to every player but the local one.
     virtual void Forward(uint8_t type, const WOID& object, uint32_t time, const uint8_t* payload, int length);
+    // Message 24, queued, to every player but the local one.
+    virtual void SendShipControls(const WOID& ship, const int32_t values[3]);
 };
 
 // The link in use; never null.

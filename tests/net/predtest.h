@@ -37,6 +37,11 @@ public:
         sent.push_back({type, object, time, std::vector<uint8_t>(payload, payload + length)});
     }
 
+    void SendShipControls(const WOID& ship, const int32_t values[3]) override {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(values);
+        sent.push_back({netwire::kShipControls, ship, now, std::vector<uint8_t>(bytes, bytes + 12)});
+    }
+
     uint32_t now = 10000;
     bool connected = true;
     std::vector<Sent> sent;
