@@ -5,8 +5,10 @@
 
 #include <cmath>
 
+#include "control/aiair.h"
 #include "control/playerctl.h"
 #include "net/ghost.h"
+#include "tests/control/aitest.h"
 #include "tests/control/playertest.h"
 #include "tests/net/predtest.h"
 
@@ -66,6 +68,34 @@ TEST_F(PlayerGhost, TheExpertModelAllowsSixMetresAndTwoDegrees) {
         wod->DeleteQueued();
         owner = nullptr;
     }
+}
+
+class AIGhost : public aitest::AITest {
+protected:
+    predtest::Link link;
+};
+
+TEST_F(AIGhost, AnAIAircraftSendsItsFlightAndResetsWithItsMotion) {
+    AIAircraft* ai = Make(0, 0, 2000, 200.0f, &flight);
+    ASSERT_NE(ai, nullptr);
+    ASSERT_NE(ai->NetGhost(), nullptr);
+    ai->PreStartInitialize();
+    ai->SetManeuverState(AIAircraft::STATE_FOLLOW_WAYPOINTS);
+    for (int i = 0; i < 40; ++i) Frame(ai);
+    ASSERT_GE(link.sent.size(), 2u);  // a new ghost sends on its first two moves
+    EXPECT_EQ(link.sent[0].type, netwire::kObjectState);
+    EXPECT_EQ(link.sent[0].object, ai->OwnerObject()->Id());
+    EXPECT_LT(link.sent.size(), 40u);
+    ai->ResetMotion(0);
+    EXPECT_EQ(ai->NetGhost()->Predictor().Samples(), 1);
+    EXPECT_EQ(ai->NetGhost()->Predictor().PositionSample(0), ai->OwnerObject()->Position());
+}
+
+TEST_F(AIGhost, OutsideANetworkGameAnAIAircraftHasNone) {
+    link.connected = false;
+    AIAircraft* ai = Make(0, 0, 2000);
+    ASSERT_NE(ai, nullptr);
+    EXPECT_EQ(ai->NetGhost(), nullptr);
 }
 
 }  // namespace
