@@ -339,6 +339,32 @@ TEST_F(Predictors, ShipControlsSteerFromThePrivateFrameThenMoveItToTheShip) {
     EXPECT_EQ(deck.from[1], At(500, 0, 0));
 }
 
+TEST_F(Predictors, AShipsControlsMessageReachesItsPredictorOnlyWhenTheShipIsRemote) {
+    Deck deck;
+    int control = 0;
+    // Built as the database builds them: the controller's room first.
+    alignas(std::max_align_t) unsigned char room[sizeof(ShipPredictor)];
+    Ship ship(40, reinterpret_cast<ControlObject*>(room), nullptr, nullptr);
+    ship.SetId(IdOf(2, 9, 0));
+    ship.SetCarrierControl(reinterpret_cast<CATC*>(&control));
+    ship.Position() = At(3000, 4000, 0);
+    auto* predictor = new (room) ShipPredictor(&ship, nullptr);
+    uint8_t payload[12];
+    const int32_t values[3] = {0, 0, ShipPredictor::EncodeControl(0.02f)};
+    std::memcpy(payload, values, sizeof payload);
+    ship.ReceiveMessage(NetMessage(netwire::kShipControls, ship.Id(), link.now, payload, 12, false));
+    ASSERT_EQ(deck.turns.size(), 1u);
+    EXPECT_FLOAT_EQ(deck.turns[0].z, 0.02f);
+    // A payload of another length is dropped before it is read.
+    ship.ReceiveMessage(NetMessage(netwire::kShipControls, ship.Id(), link.now, payload, 8, false));
+    EXPECT_EQ(deck.turns.size(), 1u);
+    // A ship simulated here steers itself.
+    ship.Flags().SetState(WOFlags::kLocal, true);
+    ship.ReceiveMessage(NetMessage(netwire::kShipControls, ship.Id(), link.now, payload, 12, false));
+    EXPECT_EQ(deck.turns.size(), 1u);
+    predictor->~ShipPredictor();
+}
+
 TEST_F(Predictors, DetectionsAndRadarGoOutOnlyForAHumanPlayersAircraftOfAnotherSide) {
     struct Case {
         bool player;
