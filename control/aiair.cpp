@@ -6,6 +6,8 @@
 
 #include "campaign/campaign.h"
 #include "control/aiship.h"
+#include "net/ghost.h"
+#include "net/motionlink.h"
 #include "outside/corekit/corekit.h"
 #include "platform/random.h"
 #include "shell/belowterr.h"
@@ -133,9 +135,16 @@ AIAircraft::AIAircraft(WorldObject* owner, WOInit* init)
     dispenser_.Restart();
     newFormation_ = std::getenv("oldFormation") ? 0 : 1;
     RebaseTimers();
+    if (Motion().Connected()) ghost_ = std::make_unique<Ghost>(owner_);
 }
 
 AIAircraft::~AIAircraft() { Detach(); }
+
+int AIAircraft::ResetMotion(int arg) {
+    (void)arg;
+    if (ghost_) ghost_->Reset(GameClock::GameTime());
+    return 0;
+}
 
 void AIAircraft::TransferFrame(const WOMatrixOrient* oldFrame, const WOMatrixOrient* newFrame, float heading,
                                float pitch, float roll) {
@@ -1091,6 +1100,7 @@ void AIAircraft::Move() {
         }
     }
     autopilot_.Step();
+    if (ghost_) ghost_->Update(GameClock::GameTime());
 }
 
 extern "C" ControlObject* Create_AIAircraft(uint16_t type, int* sizeOut, void* memory, WorldObject* owner,

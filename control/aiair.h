@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "control/aibase.h"
 #include "control/autoplt.h"
@@ -18,6 +19,7 @@
 
 class AirObject;
 class Flight;
+class Ghost;
 class WOFlags;
 class WOOrient;
 
@@ -128,7 +130,11 @@ public:
     void FollowWaypoints() override;
     void ReceiveRadioCall(WorldObject* sender, int messageId, float channel) override;
     void PreStartInitialize() override { RebaseTimers(); }
+    int ResetMotion(int arg) override;
     void Detach() override;
+    // What the other machines believe of the aircraft; null outside a
+    // network game.
+    const Ghost* NetGhost() const { return ghost_.get(); }
 
     void SetManeuverState(int state);
     int ManeuverState() const { return state_; }
@@ -197,6 +203,7 @@ private:
     float Now() const;
 
     AirObject* owner_;
+    std::unique_ptr<Ghost> ghost_;
     WOOrient* orient_;
     RbfMdl model_;
     AutoPilot autopilot_;

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "campaign/campaign.h"
+#include "net/ghost.h"
+#include "net/motionlink.h"
+#include "net/predict.h"
 #include "outside/corekit/corekit.h"
 #include "shell/gameclock.h"
 #include "shell/propmgr.h"
@@ -88,9 +91,16 @@ AIShip::AIShip(WorldObject* owner, WOInit* init) : ship_(dynamic_cast<Ship*>(own
     const Campaign* campaign = Campaign::Instance();
     const int generation = campaign ? campaign->GenerationType() : 0;
     shipsMove_ = generation < 4 || generation > 6;
+    if (Motion().Connected()) ghost_ = std::make_unique<Ghost>(owner);
 }
 
 AIShip::~AIShip() = default;
+
+int AIShip::ResetMotion(int arg) {
+    (void)arg;
+    if (ghost_) ghost_->Reset(GameClock::GameTime());
+    return 0;
+}
 
 BattleGroup* AIShip::Group() const { return ship_ ? dynamic_cast<BattleGroup*>(ship_->Group()) : nullptr; }
 
@@ -260,10 +270,18 @@ void AIShip::Move() {
         ship_->Position() = WOPosition(Vectort<Fint>{p.x + Fint(ahead.x * step), p.y + Fint(ahead.y * step), p.z});
         ship_->CarrierMoved(&motionFrame_, static_cast<const WOMatrixOrient*>(ship_->Orient()), deltas_[0], deltas_[1],
                             deltas_[2]);
+        // The other machines carry what rides on their copy of the deck.
+        if (Motion().Connected()) {
+            const int32_t values[3] = {ShipPredictor::EncodeControl(deltas_[0]),
+                                       ShipPredictor::EncodeControl(deltas_[1]),
+                                       ShipPredictor::EncodeControl(deltas_[2])};
+            Motion().SendShipControls(ship_->Id(), values);
+        }
     } else {
         currentSpeed_ = 0.0f;
         ship_->Orient()->SetAuxA(0.0f);
     }
+    if (ghost_) ghost_->Update(GameClock::GameTime());
 }
 
 // ---- riding a moving deck

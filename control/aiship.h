@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "control/aibase.h"
 #include "control/dispense.h"
@@ -15,6 +16,7 @@
 #include "shell/wopos.h"
 
 class BattleGroup;
+class Ghost;
 class Ship;
 struct StoreGathering;
 
@@ -50,6 +52,10 @@ public:
     int EvaluateDamage(WorldObject* striker, int points, int hitPoints, int percent, int state) override;
     bool Destroyed(WorldObject* killer, WorldObject* weapon) override;
     void Detach() override;
+    int ResetMotion(int arg) override;
+    // What the other machines believe of the ship; null outside a network
+    // game.
+    const Ghost* NetGhost() const { return ghost_.get(); }
 
     // The speed toward a station at distance; also picks the turn rate.
     float MaxSpeed(float distance, bool headingToward);
@@ -87,6 +93,7 @@ private:
     void Turn(float angle);
 
     Ship* ship_ = nullptr;
+    std::unique_ptr<Ghost> ghost_;
     // The ship's frame before this move, for the aircraft aboard.
     WOPosition motionPosition_;
     WOMatrixOrient motionFrame_{&motionPosition_};

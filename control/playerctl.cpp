@@ -11,6 +11,8 @@
 #include "control/plsound.h"
 #include "input/joystick.h"
 #include "input/player.h"
+#include "net/ghost.h"
+#include "net/motionlink.h"
 #include "outside/arcade/arcade.h"
 #include "outside/corekit/corekit.h"
 #include "outside/expert/expert.h"
@@ -105,6 +107,7 @@ PlayerControl::PlayerControl(WorldObject* owner, WOInit* init) : owner_(owner) {
     }
     fuel_ = LoadoutFuel();
     bingoFuel_ = BingoFor(fuel_);
+    if (owner_ && Motion().Connected()) ghost_ = std::make_unique<Ghost>(owner_);
     g_PlayerControl = this;
     g_PlayerHasControl = true;
 }
@@ -161,6 +164,7 @@ void PlayerControl::PreStartInitialize() {
     }
     lastMoveTime_ = Now();
     if (model_ && owner_) model_->Init(owner_->Orient());
+    if (ghost_) ghost_->Start(static_cast<uint32_t>(Now()));
     if (owner_) {
         const Vectort<float> at = owner_->Position().ToFloat();
         debug("Player: %s start at (%.0f, %.0f, %.1f), speed %.1f%s\n", onDeck_ ? "ground" : "air", at.x, at.y, at.z,
@@ -228,14 +232,20 @@ void PlayerControl::CreateFlightModel() {
         const Vectort<float> p = at.ToFloat();
         const float speed = owner_->Speed();
         const float throttle = input_.PercentThrust();
-        if (kind == 0)
+        if (kind == 0) {
             model_ = std::make_unique<ArcadeMdl>(this, p.x, p.y, p.z, direction.x, direction.y, direction.z, speed,
                                                  throttle, static_cast<float>(fuel_));
-        else if (kind == 1)
+        } else if (kind == 1) {
             model_ = std::make_unique<ExpertMdl>(this, p.x, p.y, p.z, direction.x, direction.y, direction.z, speed,
                                                  throttle, static_cast<float>(fuel_));
-        else
+            // The expert model's finer motion would send far more often.
+            if (ghost_) {
+                ghost_->SetPositionThreshold(6.0f);
+                ghost_->SetAngleThreshold(2.0f);
+            }
+        } else {
             debug("WARNING: Player: flight model %d unknown: no flight model\n", kind);
+        }
         g_PlayerFlightModel = model_.get();
     }
     if (!model_) return;
@@ -253,6 +263,7 @@ void PlayerControl::CreateFlightModel() {
 
 int PlayerControl::ResetMotion(int arg) {
     (void)arg;
+    if (ghost_) ghost_->Reset(static_cast<uint32_t>(Now()));
     lastWeapon_.Clear();
     currentTarget_.Clear();
     ClearTargets();
@@ -606,6 +617,7 @@ void PlayerControl::Move() {
     CheckRearmAtBase(owner_->Position());
     UpdateSounds();
     FireWeapons(now);
+    if (ghost_) ghost_->Update(static_cast<uint32_t>(now));
     GroundCheck();
 }
 

@@ -21,6 +21,7 @@
 
 class ATC;
 class Flight;
+class Ghost;
 struct ObjectProperty;
 class WOGroup;
 class WOInit;
@@ -227,6 +228,9 @@ public:
     float KeyboardStep() const { return keyboardStep_; }
     float DebugRate(int index) const { return index >= 0 && index < 6 ? debugRates_[index] : 0.0f; }
     WorldObject* Owner() const { return owner_; }
+    // What the other machines believe of the aircraft; null outside a
+    // network game.
+    const Ghost* NetGhost() const { return ghost_.get(); }
 
     // ==== weapons, damage, targeting and sound members (their owner adds
     //      and defines them here) ====
@@ -451,6 +455,7 @@ private:
     WorldObject* owner_ = nullptr;
     PlayerDamage damage_;
     std::unique_ptr<KvFlightModel> model_;
+    std::unique_ptr<Ghost> ghost_;
     float groundHeight_ = 0.0f;
 
     // Weapons and targets (the weapons block keeps the rest).

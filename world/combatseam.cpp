@@ -6,11 +6,14 @@
 #include "control/aiweapon.h"
 #include "control/playerctl.h"
 #include "net/netconn.h"
+#include "outside/lobbykit/lobbykit.h"
 #include "shell/propmgr.h"
 #include "shell/weapprop.h"
 #include "world/atc.h"
 #include "world/creation.h"
 #include "world/objman.h"
+#include "world/radio.h"
+#include "world/weapon.h"
 #include "world/wobject.h"
 
 namespace {
@@ -60,7 +63,16 @@ void CombatServices::SendWeaponLaunch(int storeIndex, const WOID& weapon, const 
 }
 
 void CombatServices::CountLaunch(const WorldObject& launcher, int weaponSubcategory) {
-    (void)launcher, (void)weaponSubcategory;
+    NetGame* game = InNetworkGame() ? NetGame::Instance() : nullptr;
+    const char* callsign = game ? RadioDirector::CallsignOf(&launcher) : nullptr;
+    NetPlayer* player = callsign && *callsign ? game->Find(callsign) : nullptr;
+    if (!player) return;
+    if (weaponSubcategory & Weapon::kBomb)
+        player->IncBombs();
+    else if (weaponSubcategory & Weapon::kBullet)
+        player->IncBullets();
+    else if (weaponSubcategory & Weapon::kMissile)
+        player->IncMissiles();
 }
 
 bool CombatServices::ParkingPlace(ParkID park, int side, WOPosition& position, Vectort<float>& direction) {

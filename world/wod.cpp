@@ -14,6 +14,7 @@
 #include "control/eject.h"
 #include "control/spirit.h"
 #include "control/static.h"
+#include "net/predict.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 #include "shell/propmgr.h"
@@ -41,7 +42,9 @@ namespace {
                                                               &Create_AIWeapon,         &Create_AIGroundForce,
                                                               &Create_AIGroundToGround, &Create_AIGroundToAir,
                                                               &Create_AIGroundSensor,   &Create_Ejector,
-                                                              &Create_SpiritControl};
+                                                              &Create_SpiritControl,    &Create_PredictorBase,
+                                                              &Create_AirPredictor,     &Create_ShipPredictor,
+                                                              &Create_GroundPredictor,  &Create_WeaponPredictor};
 [[gnu::used]] const ObjectFactory kLinkedObjects[] = {
     &Create_Effect,         &Create_PassiveObject, &Create_AirfieldObject,    &Create_Weapon,        &Create_Ship,
     &Create_EjectionObject, &Create_GroundForce,   &Create_NonPlayerAircraft, &Create_PlayerAircraft};

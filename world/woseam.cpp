@@ -1,5 +1,8 @@
 #include "world/woseam.h"
 
+#include "net/msg.h"
+#include "net/predict.h"
+#include "net/wire.h"
 #include "world/aircraft.h"
 #include "world/flight.h"
 #include "world/objman.h"
@@ -57,8 +60,11 @@ void Rearm(WeaponLoad* load) {
 }
 
 void Predict(WorldObject* object, const NetMessage& message) {
-    (void)object;
-    (void)message;
+    auto* predictor = dynamic_cast<ShipPredictor*>(object ? object->Controller() : nullptr);
+    if (!predictor || message.Length() != 12) return;
+    int32_t values[3];
+    for (int i = 0; i < 3; ++i) values[i] = netwire::Get<int32_t>(message.Payload() + 4 * i);
+    predictor->ReceiveControls(values);
 }
 
 }  // namespace woseam
