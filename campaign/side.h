@@ -178,9 +178,8 @@ public:
     uint16_t PlayerAircraftType() const { return table_.playerAircraftType; }
     uint16_t PlayerSquadronAircraftType() const { return table_.playerSquadronAircraftType; }
     int TypeValue(int type) const { return table_.TypeValue(type); }
-    // The side's plan (its stock above all) and what it knows of the types.
+    // The side's plan (its stock above all).
     const SidePlan& Plan() const { return table_; }
-    const SideTypes& Types() const { return types_; }
     int MissionCategory(int type) const;
     int MissionWave(int type) const;
 
