@@ -296,6 +296,7 @@ void PlayerControl::Detach() {
     airContacts_.clear();
     hostileGroups_.clear();
     otherGroups_.clear();
+    for (auto& threats : threats_) threats.clear();
     lastWeapon_.Clear();
     currentTarget_.Clear();
 }
