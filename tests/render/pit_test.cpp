@@ -190,11 +190,8 @@ TEST_F(PitTest, OneInstrumentPerIdBoundToEachOfItsPlacements) {
 TEST_F(PitTest, OnlyTheFourteenNamesHaveFactories) {
     EXPECT_FALSE(instruments::Register("CreateSomethingElse", MakeRecording));
     EXPECT_FALSE(instruments::Register("", MakeRecording));
-    // Every instrument is built but the radar-warning scope.
-    for (const char* name : instruments::kFactoryNames) {
-        const bool built = std::string(name) != "CreateCockpitRhawInstrument";
-        EXPECT_EQ(instruments::Find(name) != nullptr, built) << name;
-    }
+    // Every instrument is built.
+    for (const char* name : instruments::kFactoryNames) EXPECT_NE(instruments::Find(name), nullptr) << name;
     // A name without a factory makes nothing.
     ASSERT_TRUE(instruments::Register("CreateDialInstrument", nullptr));
     MountArchive({SmallLayout(640, 480)});
