@@ -529,6 +529,7 @@ void PlayerControl::Think() {
     }
     ExpireThreats(now);
     TrackIncomingWeapons();
+    ReportThreats(now);
     if (switches_[kAutoDispense]) RunAutoDispense(now);
     if (armingState_ == 1 && now > armingReady_) armingState_ = 2;
     if (switches_[kFuelDump] && fuel_ <= 3000) switches_[kFuelDump] = false;

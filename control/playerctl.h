@@ -308,6 +308,8 @@ public:
     void RadarSignal(WOGroup* signal) override;
     void TrackIncomingWeapons();
     void ExpireThreats(int now);
+    // A STATUS line whenever the lists' sizes change.
+    void ReportThreats(int now);
     enum ThreatList : int { kSearchList, kTrackList, kLaunchList, kThreatLists };
     int ThreatCount(int list) const {
         return list >= 0 && list < kThreatLists ? static_cast<int>(threats_[list].size()) : 0;
@@ -410,6 +412,7 @@ private:
         int expiry = 0;
     };
     std::vector<ThreatEntry> threats_[kThreatLists];
+    int loggedThreats_[kThreatLists] = {};
     // Whether the warning receiver passes this event on.
     bool ReceiverHears() const;
     void AddThreat(int list, WorldObject* object, int expiry);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "control/playerctl.h"
+#include "outside/corekit/corekit.h"
 #include "platform/random.h"
 #include "shell/propmgr.h"
 #include "world/flight.h"
@@ -121,4 +122,13 @@ void PlayerControl::TrackIncomingWeapons() {
 void PlayerControl::ExpireThreats(int now) {
     for (std::vector<ThreatEntry>& entries : threats_)
         std::erase_if(entries, [now](const ThreatEntry& e) { return now >= e.expiry || !e.object.Get(); });
+}
+
+void PlayerControl::ReportThreats(int now) {
+    bool changed = false;
+    for (int list = 0; list < kThreatLists; ++list) changed |= ThreatCount(list) != loggedThreats_[list];
+    if (!changed) return;
+    for (int list = 0; list < kThreatLists; ++list) loggedThreats_[list] = ThreatCount(list);
+    debug("STATUS: Warning receiver: %d searching, %d tracking, %d launching at %d ms\n", loggedThreats_[0],
+          loggedThreats_[1], loggedThreats_[2], now);
 }
