@@ -5,6 +5,7 @@
 
 #include "control/playerctl.h"
 #include "flight/flightmodel.h"
+#include "outside/corekit/corekit.h"
 #include "platform/arena.h"
 #include "shell/gameclock.h"
 #include "shell/mouseman.h"
@@ -292,7 +293,11 @@ void ButtonInstrument::Click(InstrumentPlacement& p, int e, int event, int x, in
             a.SetCurrentMFD(panel);
             const int action = buttons::BezelAction(panel, e);
             if (buttons::BezelMomentary(panel, e)) set(press ? (s ? 0 : 1) : 0);
-            if (!press && action >= 0) buttons::RunBezel(a, panel, action);
+            if (!press && action >= 0) {
+                buttons::RunBezel(a, panel, action);
+                debug("STATUS: Cockpit: bezel button %d of display %d: display %d shows page %d\n", e, panel, panel,
+                      a.MFDPage(panel));
+            }
             if (action >= 0) clickBy(GetElementState(p, e) != 0);
             break;
         }
