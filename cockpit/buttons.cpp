@@ -5,9 +5,11 @@
 
 #include "control/playerctl.h"
 #include "flight/flightmodel.h"
+#include "outside/corekit/corekit.h"
 #include "platform/arena.h"
 #include "shell/gameclock.h"
 #include "shell/mouseman.h"
+#include "world/wobject.h"
 
 namespace buttons {
 
@@ -109,6 +111,13 @@ public:
     void SetSpinRecovery(bool on) override {
         if (g_PlayerControl) g_PlayerControl->SetSpinRecoveryMode(on ? 1 : 0);
     }
+    bool Threats(std::vector<WOFlags>& out) override {
+        out.clear();
+        if (!g_PlayerControl) return false;
+        for (int i = 0; i < g_PlayerControl->ThreatCount(PlayerControl::kSearchList); ++i)
+            if (const WorldObject* o = g_PlayerControl->Threat(PlayerControl::kSearchList, i)) out.push_back(o->Flags());
+        return true;
+    }
 };
 
 PlayerActions g_playerActions;
@@ -177,6 +186,14 @@ void JettisonSelected(Actions& a) {
 }
 
 }  // namespace
+
+int ThreatLight(const WOFlags& f) {
+    if (f.WithinFunction(2, 1, 1)) return 14;
+    if (f.WithinFunction(2, 1, 2)) return 15;
+    if (f.WithinFunction(2, 1, 4) || f.Within(0x20, 0xFF)) return 17;
+    if (f.Within(1, 0xFF)) return 16;
+    return -1;
+}
 
 int CautionLights(Actions& a) {
     int bits = 0;
@@ -276,7 +293,11 @@ void ButtonInstrument::Click(InstrumentPlacement& p, int e, int event, int x, in
             a.SetCurrentMFD(panel);
             const int action = buttons::BezelAction(panel, e);
             if (buttons::BezelMomentary(panel, e)) set(press ? (s ? 0 : 1) : 0);
-            if (!press && action >= 0) buttons::RunBezel(a, panel, action);
+            if (!press && action >= 0) {
+                buttons::RunBezel(a, panel, action);
+                debug("STATUS: Cockpit: bezel button %d of display %d: display %d shows page %d\n", e, panel, panel,
+                      a.MFDPage(panel));
+            }
             if (action >= 0) clickBy(GetElementState(p, e) != 0);
             break;
         }
@@ -523,8 +544,14 @@ void ButtonInstrument::Step(InstrumentPlacement& p, float now) {
             set(7, a.AutoDispense() ? 1 : 0);
             set(12, a.Jammer() ? 1 : 0);
             set(10, a.OnCatapult() ? 1 : 0);
-            // No threat list reaches the buttons yet: its lights stay dark.
-            for (int e = 14; e <= 17; ++e) set(e, 0);
+            // While threats are listed their lights are only switched on.
+            std::vector<WOFlags> threats;
+            if (a.Threats(threats) && !threats.empty()) {
+                for (const WOFlags& f : threats)
+                    if (const int light = buttons::ThreatLight(f); light >= 0) set(light, 1);
+            } else {
+                for (int e = 14; e <= 17; ++e) set(e, 0);
+            }
             break;
         }
         case 7: {

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "cockpit/avionics.h"
 #include "cockpit/instrument.h"
 #include "render/rendpit.h"
+#include "shell/woflags.h"
 
 namespace buttons {
 
@@ -71,7 +73,15 @@ public:
     virtual bool SpinRecovery() = 0;
     virtual bool SpinRecoveryAutomatic() = 0;
     virtual void SetSpinRecovery(bool on) = 0;
+    // The kinds of the objects whose sensors found the aircraft; false
+    // without a threat list.
+    virtual bool Threats(std::vector<WOFlags>& out) {
+        (void)out;
+        return false;
+    }
 };
+// The threat light (14-17) of a threat's kind; -1 for none.
+int ThreatLight(const WOFlags& flags);
 void SetActions(Actions* actions);
 Actions* CurrentActions();
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "cockpit/mfdbase.h"
 #include "cockpit/pitblit.h"
 #include "control/playerctl.h"
+#include "outside/corekit/corekit.h"
 #include "outside/graphics/buffer.h"
 #include "outside/graphics/font.h"
 #include "outside/graphics/palette.h"
@@ -44,7 +46,12 @@ void HUDCtrlInstrument::SetFrequency(float megahertz) {
 }
 
 void HUDCtrlInstrument::Update(InstrumentPlacement&) {
-    if (const PlayerControl* p = g_PlayerControl) SetFrequency(p->Com1Frequency());
+    const PlayerControl* p = g_PlayerControl;
+    if (!p) return;
+    char before[sizeof text_];
+    std::memcpy(before, text_, sizeof text_);
+    SetFrequency(p->Com1Frequency());
+    if (std::strcmp(before, text_) != 0) debug("STATUS: Cockpit: COM1 reads %s\n", text_);
 }
 
 void HUDCtrlInstrument::Draw(InstrumentPlacement& placement) {

@@ -15,6 +15,7 @@
 #include "cockpit/mfdtact.h"
 #include "cockpit/mfdtws.h"
 #include "cockpit/quadblit.h"
+#include "cockpit/rhaw.h"
 #include "control/mfdaction.h"
 #include "control/playerctl.h"
 #include "outside/corekit/corekit.h"
@@ -127,6 +128,7 @@ MFDPage* MakePage(int number) {
     case 9: return new EngineMonitorPage;
     case 10: return new StoresPage;
     case 12: return new SpinRecoveryPage;
+    case 11: return new RhawPage;
     case 13: return new TacticalPage;
     case 14: return new PaddleGamePage;
     default: return new MFDPage;

@@ -4,6 +4,7 @@
 
 #include "platform/arena.h"
 #include "platform/module.h"
+#include "outside/corekit/corekit.h"
 #include "platform/cursor.h"
 #include "platform/user.h"
 #include "render/rendman.h"
@@ -131,7 +132,10 @@ void MouseCockpitInstrument::Update(InstrumentPlacement& placement) {
         in.overHotRegion = g_MouseManager->FindRegion(in.x, in.y) != nullptr;
         in.leftHeld = (g_MouseManager->Buttons() & kMouseLeftDown) != 0;
     }
-    if (const int request = mouselook::Step(*record, in)) (mouselook::g_sink ? mouselook::g_sink : MapInputState)(request);
+    if (const int request = mouselook::Step(*record, in)) {
+        debug("STATUS: Cockpit: mouse look request %d\n", request);
+        (mouselook::g_sink ? mouselook::g_sink : MapInputState)(request);
+    }
 }
 
 void MouseCockpitInstrument::Draw(InstrumentPlacement& placement) {

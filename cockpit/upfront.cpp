@@ -291,6 +291,9 @@ void UpFrontCtrlInstrument::Regions(bool autopilot, bool on) {
 
 void UpFrontCtrlInstrument::Activate(InstrumentPlacement& placement) {
     Layout(placement.rect);
+    // A quad goes onto the overlay before it is flushed, or it never shows.
+    const bool quad = placement.quad.get() && placement.quadCount >= 4;
+    placement.flags = quad ? placementflags::kBlitBeforeElements : placementflags::kBlitAfterFlush;
     Regions(upfront::g_state.page == upfront::kAutopilot, true);
     active_ = true;
 }

@@ -578,7 +578,7 @@ void AIAircraft::StartAirAttack(int fallback) {
         readyToFire_ = true;
         nextBurst_ = 0.0f;
         if (WOGroup* group = target->Group())
-            if (Flight* flight = OwnerFlight()) group->RelayRadarSignal(flight->GroupNumber(), target);
+            if (Flight* flight = OwnerFlight()) group->RelayRadarSignal(flight, target);
         DrawAggression();
         return;
     }

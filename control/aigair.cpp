@@ -102,7 +102,7 @@ void AIGroundToAir::Detect(float now) {
     if (group_) {
         WorldObject* target = group_->Member(R(group_->Count()));
         target_.Set(target);
-        group_->RelayRadarSignal(owner_->Group() != nullptr, target);
+        group_->RelayRadarSignal(owner_->Group(), target);
     }
     sensor_.EndScan();
 }

@@ -307,6 +307,7 @@ void PlayerControl::Detach() {
     airContacts_.clear();
     hostileGroups_.clear();
     otherGroups_.clear();
+    for (auto& threats : threats_) threats.clear();
     lastWeapon_.Clear();
     currentTarget_.Clear();
 }
@@ -539,6 +540,7 @@ void PlayerControl::Think() {
     }
     ExpireThreats(now);
     TrackIncomingWeapons();
+    ReportThreats(now);
     if (switches_[kAutoDispense]) RunAutoDispense(now);
     if (armingState_ == 1 && now > armingReady_) armingState_ = 2;
     if (switches_[kFuelDump] && fuel_ <= 3000) switches_[kFuelDump] = false;

@@ -305,8 +305,21 @@ public:
     WorldObject* TargetAt(int index) const;
     int TargetsKept() const { return targetsKept_; }
     WorldObject* CurrentTargetObject() const { return currentTarget_.Get(); }
-    void TrackIncomingWeapons() {}
-    void ExpireThreats(int now) { (void)now; }
+    // Threats (plthreat.cpp): what the warning receiver hears goes into
+    // the three radar-warning lists and starts the threat tones.
+    void DetectedBy(WorldObject* detector, int level) override;
+    // The first member of the emitting group illuminates the aircraft.
+    void RadarSignal(WOGroup* signal) override;
+    void TrackIncomingWeapons();
+    void ExpireThreats(int now);
+    // A STATUS line whenever the lists' sizes change.
+    void ReportThreats(int now);
+    enum ThreatList : int { kSearchList, kTrackList, kLaunchList, kThreatLists };
+    int ThreatCount(int list) const {
+        return list >= 0 && list < kThreatLists ? static_cast<int>(threats_[list].size()) : 0;
+    }
+    // Null past the list's end or once the object died.
+    WorldObject* Threat(int list, int index) const;
     void ClearTargets();
     // The cosine between the nose and the direction to the object, both
     // level.
@@ -401,6 +414,20 @@ private:
     static bool AddGroup(std::vector<GroupRef>& list, WOGroup* group);
     static bool HasContact(const std::vector<WORef>& list, const WorldObject* object);
     static void AddContact(std::vector<WORef>& list, WorldObject* object);
+    struct ThreatEntry {
+        WORef object;
+        int expiry = 0;
+    };
+    std::vector<ThreatEntry> threats_[kThreatLists];
+    int loggedThreats_[kThreatLists] = {};
+    // Whether the warning receiver passes this event on.
+    bool ReceiverHears() const;
+    void AddThreat(int list, WorldObject* object, int expiry);
+    // The groups and contacts views take the source of a threat.
+    void NoteThreatSource(WorldObject* source);
+    // Whether the source's first sensor reaches within 100 miles of the
+    // aircraft, scaled by how visible the flight is.
+    bool WithinToneRange(const WorldObject& source) const;
     // Whether the radar's system lets it emit this scan.
     bool RadarWorks() const;
     std::vector<WORef> targetList_;

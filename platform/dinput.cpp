@@ -206,6 +206,7 @@ void Device::OnInput(const in::Event& e) {
     case in::EventKind::JoyAxis:
         Buffer(4 * e.index, static_cast<DWORD>(ScaleAxis(e.value, axes_[e.index])), e.time);
         break;
+    case in::EventKind::MouseAt: break;  // the window's, not a device's
     }
 }
 

@@ -90,6 +90,12 @@ void Apply(const Event& e) {
     case EventKind::JoyButton: b.joysticks[e.device].state.buttons[e.index] = e.value != 0; break;
     case EventKind::JoyHat: b.joysticks[e.device].state.hats[e.index] = static_cast<DWORD>(e.value); break;
     case EventKind::JoyAxis: b.joysticks[e.device].state.axes[e.index] = e.value; break;
+    case EventKind::MouseAt: {
+        static constexpr UINT kMessages[3] = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP};
+        platform::MouseInput(WM_MOUSEMOVE, e.value, e.value2);
+        if (e.index > 0) platform::MouseInput(kMessages[e.index], e.value, e.value2);
+        break;
+    }
     }
     for (Listener* listener : b.listeners) listener->OnInput(e);
 }
@@ -327,6 +333,12 @@ bool ParseEvent(const std::vector<std::string>& w) {
         return (w.size() == 5 || w.size() == 6) && Number(w[3], kLongMin, kLongMax, &a) &&
                Number(w[4], kLongMin, kLongMax, &b) && (w.size() == 5 || Number(w[5], kLongMin, kLongMax, &c)) &&
                MouseMove(t, static_cast<LONG>(a), static_cast<LONG>(b), static_cast<LONG>(c));
+    }
+    if (w[1] == "mouse" && (w[2] == "at" || w[2] == "press" || w[2] == "release")) {
+        const int what = w[2] == "at" ? 0 : w[2] == "press" ? 1 : 2;
+        if (w.size() != 5 || !Number(w[3], -32768, 32767, &a) || !Number(w[4], -32768, 32767, &b)) return false;
+        Queue({t, EventKind::MouseAt, -1, what, static_cast<LONG>(a), static_cast<LONG>(b)});
+        return true;
     }
     if (w[1] == "mouse" && w[2] == "button")
         return w.size() == 5 && Number(w[3], 0, 3, &a) && UpDown(w[4], &down) &&

@@ -79,7 +79,9 @@ int PendingSteps();
 
 // ---- for the DirectInput layer ----------------------------------------------
 
-enum class EventKind { Key, MouseMove, MouseButton, JoyButton, JoyHat, JoyAxis };
+// MouseAt: the window's cursor at (value, value2), index 0 a move, 1 the left
+// button pressed there, 2 released (no DirectInput device takes it).
+enum class EventKind { Key, MouseMove, MouseButton, JoyButton, JoyHat, JoyAxis, MouseAt };
 
 struct Event {
     DWORD time = 0;

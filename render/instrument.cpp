@@ -6,6 +6,8 @@ extern "C" Instrument* CreateHUD(PitRenderer* pit, const CockpitRect& smallest, 
 extern "C" Instrument* CreateMFDBase(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);
 extern "C" Instrument* CreateCockpitFlightBallInstrument(PitRenderer* pit, const CockpitRect& smallest,
                                                          const CockpitRect& largest);
+extern "C" Instrument* CreateCockpitRhawInstrument(PitRenderer* pit, const CockpitRect& smallest,
+                                                   const CockpitRect& largest);
 extern "C" Instrument* CreateCompassInstrument(PitRenderer* pit, const CockpitRect& smallest,
                                                const CockpitRect& largest);
 extern "C" Instrument* CreateDialInstrument(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);
@@ -26,7 +28,6 @@ namespace instruments {
 
 namespace {
 
-// The instruments built so far; the rest make nothing yet.
 // In the order of kFactoryNames.
 InstrumentFactory g_factories[kFactoryCount] = {
     CreateHUD,
@@ -34,7 +35,7 @@ InstrumentFactory g_factories[kFactoryCount] = {
     CreateButtonInstrument,
     CreateChatInstrument,
     CreateCockpitFlightBallInstrument,
-    nullptr,  // radar-warning scope
+    CreateCockpitRhawInstrument,
     CreateCommInstrument,
     CreateCompassInstrument,
     CreateDialInstrument,

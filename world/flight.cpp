@@ -224,9 +224,9 @@ void Flight::SetFormation(int type) {
     formation_.BuildPositions(AircraftType(), std::max(Count(), 1));
 }
 
-void Flight::RelayRadarSignal(int signal, WorldObject* member) {
-    if (signal == 0 || !member) return;
-    if (ControlObject* controller = member->Controller()) controller->RadarSignal(this);
+void Flight::RelayRadarSignal(WOGroup* signal, WorldObject* member) {
+    if (!signal || !member) return;
+    if (ControlObject* controller = member->Controller()) controller->RadarSignal(signal);
 }
 
 int Flight::CurrentWaypointRadarUsage() const { return ForceGroup::CurrentWaypointRadarUsage(); }

@@ -115,7 +115,7 @@ public:
     class Formation* Formation() override { return &formation_; }
     int Mission() const override { return missionType_; }
     void SetFormation(int type) override;
-    void RelayRadarSignal(int signal, WorldObject* member) override;
+    void RelayRadarSignal(WOGroup* signal, WorldObject* member) override;
     int CurrentWaypointRadarUsage() const override;
     float RadarSignature() const override { return largestSum_; }
     float VisualSignature() const override { return largestBase_; }

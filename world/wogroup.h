@@ -53,7 +53,8 @@ public:
     virtual class Formation* Formation() = 0;
     virtual int Mission() const = 0;
     virtual void SetFormation(int type) { (void)type; }
-    virtual void RelayRadarSignal(int signal, WorldObject* member) { (void)signal, (void)member; }
+    // The emitting group's radar illuminates the member.
+    virtual void RelayRadarSignal(WOGroup* signal, WorldObject* member) { (void)signal, (void)member; }
     virtual int CurrentWaypointRadarUsage() const { return 0; }
     // Signature factors of the sensors' detection: radar and visual.
     virtual float RadarSignature() const { return 1.0f; }

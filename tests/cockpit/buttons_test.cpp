@@ -65,6 +65,12 @@ struct FakeActions : buttons::Actions {
     bool SpinRecovery() override { return spin; }
     bool SpinRecoveryAutomatic() override { return false; }
     void SetSpinRecovery(bool on) override { spin = on; }
+    bool Threats(std::vector<WOFlags>& out) override {
+        out = threats;
+        return haveThreats;
+    }
+    std::vector<WOFlags> threats;
+    bool haveThreats = true;
     int fuel = 8000, externalJettisons = 0;
     bool fire[2] = {}, cue[2] = {}, arm = false, spin = false;
     float alpha = 0.0f;
@@ -291,6 +297,38 @@ TEST_F(ButtonsTest, AnAcknowledgedLowFuelCautionStaysDarkUntilItComesBack) {
     EXPECT_EQ(frame(0.8f), 0);
     fake.damage[0] = 5;
     EXPECT_EQ(frame(0.9f), 1);
+}
+
+TEST_F(ButtonsTest, ThreatLightsComeOnByKindAndGoOutWithTheList) {
+    InstrumentPlacement& p = *Panel(6, 20);
+    auto lights = [&] {
+        std::vector<int> lit;
+        for (int e = 14; e <= 17; ++e) lit.push_back(State(p, e));
+        return lit;
+    };
+    auto kind = [](int category, int subcategory, int function) {
+        return WOFlags::FromObjectType(category, subcategory, function, true);
+    };
+    instrument->Step(p, 0.1f);
+    EXPECT_EQ(lights(), (std::vector<int>{0, 0, 0, 0}));
+    // A site of function 1, of function 2, a ship, a fighter.
+    fake.threats = {kind(2, 1, 1)};
+    instrument->Step(p, 0.2f);
+    EXPECT_EQ(lights(), (std::vector<int>{1, 0, 0, 0}));
+    fake.threats = {kind(2, 1, 2), kind(0x20, 4, 0), kind(1, 1, 1)};
+    instrument->Step(p, 0.3f);
+    EXPECT_EQ(lights(), (std::vector<int>{1, 1, 1, 1})) << "only switched on while the list has entries";
+    fake.threats = {kind(2, 1, 4)};
+    instrument->Step(p, 0.4f);
+    EXPECT_EQ(State(p, 17), 1);
+    EXPECT_EQ(buttons::ThreatLight(kind(4, 2, 1)), -1) << "a weapon lights nothing";
+    fake.threats.clear();
+    instrument->Step(p, 0.5f);
+    EXPECT_EQ(lights(), (std::vector<int>{0, 0, 0, 0}));
+    fake.threats = {kind(1, 1, 1)};
+    fake.haveThreats = false;
+    instrument->Step(p, 0.6f);
+    EXPECT_EQ(lights(), (std::vector<int>{0, 0, 0, 0})) << "no list at all";
 }
 
 TEST_F(ButtonsTest, AnExtinguisherIsSelectedThenDischarged) {

@@ -11,6 +11,7 @@
 #include "outside/graphics/buffer.h"
 #include "outside/graphics/font.h"
 #include "outside/graphics/palette.h"
+#include "tests/cockpit/cockpittest.h"
 #include "render/rendman.h"
 #include "shell/mouseman.h"
 #include "tests/support/testsupport.h"
@@ -251,6 +252,27 @@ TEST_F(UpFrontTest, TheGridFollowsThePlacement) {
     EXPECT_STREQ(upfront::Label(false, kRAD1), "RAD1");
     EXPECT_STREQ(upfront::Label(true, 14), "RETURN");
     EXPECT_STREQ(upfront::Label(true, 13), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UpFrontTest, AQuadPlacementIsBlittedBeforeTheOverlayIsFlushed) {
+    cockpittest::Low low;
+    InstrumentPlacement* plain = cockpittest::Placement(low, {100, 200, 356, 392}, 0);
+    pad->Activate(*plain);
+    EXPECT_EQ(plain->flags, placementflags::kBlitAfterFlush);
+    pad->Deactivate(*plain);
+    // Drawn onto the overlay after its flush, a quad would never show.
+    InstrumentPlacement* quad = cockpittest::Placement(low, {100, 200, 356, 392}, 0);
+    auto* corners = low.Make<CockpitPoint>(4);
+    corners[0] = {116, 200}, corners[1] = {340, 200}, corners[2] = {356, 392}, corners[3] = {100, 392};
+    quad->quad.set(corners);
+    quad->quadCount = 4;
+    pad->Activate(*quad);
+    EXPECT_EQ(quad->flags, placementflags::kBlitBeforeElements);
+    pad->Deactivate(*quad);
 }
 
 }  // namespace

@@ -190,11 +190,8 @@ TEST_F(PitTest, OneInstrumentPerIdBoundToEachOfItsPlacements) {
 TEST_F(PitTest, OnlyTheFourteenNamesHaveFactories) {
     EXPECT_FALSE(instruments::Register("CreateSomethingElse", MakeRecording));
     EXPECT_FALSE(instruments::Register("", MakeRecording));
-    // Every instrument is built but the radar-warning scope.
-    for (const char* name : instruments::kFactoryNames) {
-        const bool built = std::string(name) != "CreateCockpitRhawInstrument";
-        EXPECT_EQ(instruments::Find(name) != nullptr, built) << name;
-    }
+    // Every instrument is built.
+    for (const char* name : instruments::kFactoryNames) EXPECT_NE(instruments::Find(name), nullptr) << name;
     // A name without a factory makes nothing.
     ASSERT_TRUE(instruments::Register("CreateDialInstrument", nullptr));
     MountArchive({SmallLayout(640, 480)});
@@ -287,15 +284,16 @@ TEST_F(PitTest, TheDataSetsLayoutsHoldEveryPanelKeyAndSixteenSprites) {
         EXPECT_NE(pit->FindArt("frame"), nullptr);
         EXPECT_NE(pit->GetSprite(15), nullptr);
         EXPECT_EQ(pit->GetSprite(16), nullptr);
-        // Thirteen instruments: forward the head-up display, the displays'
+        // Fourteen instruments: forward the head-up display, the displays'
         // host over three displays, compass, attitude ball, four dials, the
-        // COM1 read-out, the chat line and two button panels; down the
-        // up-front pad, the engine and fuel read-out and a third button
-        // panel; everywhere the radio menu, the score board and mouse look.
-        // Every placement forward is bound.
-        EXPECT_EQ(pit->InstrumentCount(), 13);
-        ASSERT_EQ(pit->CurrentPanel()->placementCount, 14);
-        for (int i = 0; i < 14; ++i) EXPECT_NE(pit->CurrentPanel()->placements.get()[i].instrument.get(), nullptr) << i;
+        // COM1 read-out, the chat line, the radar-warning scope and nine
+        // button panels (10, 9, the three bezels and 5-8); down the up-front
+        // pad, the engine and fuel read-out and panel 4; everywhere the
+        // radio menu, the score board and mouse look. Every placement
+        // forward is bound.
+        EXPECT_EQ(pit->InstrumentCount(), 14);
+        ASSERT_EQ(pit->CurrentPanel()->placementCount, 22);
+        for (int i = 0; i < 22; ++i) EXPECT_NE(pit->CurrentPanel()->placements.get()[i].instrument.get(), nullptr) << i;
         for (int i = 0; i < pit->Layout()->placementCount; ++i)
             EXPECT_NE(pit->Layout()->placements.get()[i].instrument.get(), nullptr) << i;
         pit.reset();

@@ -5,3 +5,6 @@ add_dependencies(app_test vexdata vexsim)
 # vexsim itself under faults and bad input.
 vex_test(faults_test SOURCES faults_test.cpp LIBS platform)
 add_dependencies(faults_test vexsim)
+# vexsim on the deck with the data set's mouse script.
+vex_test(mouseflight_test SOURCES mouseflight_test.cpp LIBS platform)
+add_dependencies(mouseflight_test vexsim)

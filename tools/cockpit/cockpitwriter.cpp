@@ -288,7 +288,7 @@ std::vector<Placement> PanelInstruments(int width, int height) {
 namespace {
 
 // An element with one filled image per state, each framed in the panel's grey.
-Element Lamp(CockpitRect rect, std::initializer_list<uint8_t> states) {
+Element Lamp(CockpitRect rect, const std::vector<uint8_t>& states) {
     Element e;
     e.rect = rect;
     const int w = std::max(1, rect.right - rect.left), h = std::max(1, rect.bottom - rect.top);
@@ -344,6 +344,154 @@ std::vector<Placement> ButtonPanels(int width, int height) {
     return out;
 }
 
+namespace {
+
+// Where a bezel's buttons sit on the display's edges, clockwise from the
+// top left: per edge the fractions along it (top and right forward,
+// bottom and left back).
+struct BezelEdges {
+    std::vector<float> top, right, bottom, left, corners;
+};
+
+BezelEdges EdgesOf(int display) {
+    if (display < 2)
+        return {{0.18f, 0.34f, 0.5f, 0.66f, 0.82f}, {0.18f, 0.34f, 0.5f, 0.68f, 0.86f},
+                {0.82f, 0.66f, 0.5f, 0.32f, 0.18f}, {0.86f, 0.68f, 0.5f, 0.34f, 0.18f}, {}};
+    return {{0.1f, 0.22f, 0.34f, 0.5f, 0.66f, 0.78f, 0.9f}, {0.18f, 0.34f, 0.5f, 0.68f, 0.86f, 0.95f},
+            {0.9f, 0.78f, 0.66f, 0.5f, 0.32f, 0.22f, 0.1f}, {0.95f, 0.86f, 0.68f, 0.5f, 0.34f, 0.18f},
+            {0.0f, 1.0f, 2.0f, 3.0f}};
+}
+
+// How far the free panel reaches from a display's edge (0 top, 1 right, 2
+// bottom, 3 left) to the nearest of the rectangles or the screen's edge,
+// within reach of the edge's ends.
+int RoomBeside(const CockpitRect& d, int edge, const std::vector<CockpitRect>& taken, int width, int height,
+               int top) {
+    constexpr int kReach = 12;
+    int room = edge == 0 ? d.top - top : edge == 1 ? width - d.right : edge == 2 ? height - d.bottom : d.left;
+    for (const CockpitRect& r : taken) {
+        const bool across = r.left < d.right + kReach && d.left - kReach < r.right;
+        const bool along = r.top < d.bottom + kReach && d.top - kReach < r.bottom;
+        if (edge == 0 && across && r.bottom <= d.top) room = std::min(room, d.top - r.bottom);
+        if (edge == 1 && along && r.left >= d.right) room = std::min(room, r.left - d.right);
+        if (edge == 2 && across && r.top >= d.bottom) room = std::min(room, r.top - d.bottom);
+        if (edge == 3 && along && r.right <= d.left) room = std::min(room, d.left - r.right);
+    }
+    return room;
+}
+
+}  // namespace
+
+std::vector<Placement> BezelPanels(int width, int height) {
+    std::vector<Placement> out;
+    const int dash = height * 3 / 10, dashTop = height - dash;
+    // What the bezels keep clear of: the displays, the forward panel's
+    // instruments, panels 10 and 9 and the scope.
+    std::vector<CockpitRect> taken;
+    for (int d = 0; d < 3; ++d) taken.push_back(DisplayRect(width, height, d));
+    for (const Placement& p : PanelInstruments(width, height)) taken.push_back(p.rect);
+    for (const Placement& p : ButtonPanels(width, height)) taken.push_back(p.rect);
+    taken.push_back(RhawScopeRect(width, height));
+    int topDepth[3] = {};
+    for (int display = 0; display < 3; ++display) {
+        const CockpitRect d = DisplayRect(width, height, display);
+        const int side = d.right - d.left, length = std::max(6, side / 12);
+        // A button is as deep as the room beside its edge allows.
+        int depth[4];
+        for (int edge = 0; edge < 4; ++edge)
+            depth[edge] = std::clamp(RoomBeside(d, edge, taken, width, height, dashTop + 8) - 2, 1, std::max(4, side / 24));
+        topDepth[display] = depth[0];
+        Placement p;
+        p.id = kButtonsId, p.parameter = display;
+        p.rect = {d.left - depth[3] - 1, d.top - depth[0] - 1, d.right + depth[1] + 1, d.bottom + depth[2] + 1};
+        const BezelEdges edges = EdgesOf(display);
+        auto at = [&](int along, int edge) {
+            CockpitRect r;
+            if (edge == 0 || edge == 2) {
+                const int y = edge == 0 ? d.top - 1 - depth[0] : d.bottom + 1;
+                r = {along - length / 2, y, along - length / 2 + length, y + depth[edge]};
+            } else {
+                const int x = edge == 3 ? d.left - 1 - depth[3] : d.right + 1;
+                r = {x, along - length / 2, x + depth[edge], along - length / 2 + length};
+            }
+            p.elements.push_back(Lamp(r, {kDark, kAmber}));
+        };
+        for (float f : edges.top) at(d.left + int(f * side), 0);
+        for (float f : edges.right) at(d.top + int(f * side), 1);
+        for (float f : edges.bottom) at(d.left + int(f * side), 2);
+        for (float f : edges.left) at(d.top + int(f * side), 3);
+        // Display 2's four corner buttons.
+        for (float f : edges.corners) {
+            const int corner = int(f);
+            const int w = corner == 0 || corner == 3 ? depth[3] : depth[1], h = corner < 2 ? depth[0] : depth[2];
+            const int x = corner == 0 || corner == 3 ? d.left - w - 1 : d.right + 1;
+            const int y = corner < 2 ? d.top - h - 1 : d.bottom + 1;
+            p.elements.push_back(Lamp({x, y, x + w, y + h}, {kDark, kAmber}));
+        }
+        out.push_back(p);
+    }
+    // The strips between the dash's top and the bezels' top buttons.
+    auto strip = [&](int display) {
+        const CockpitRect d = DisplayRect(width, height, display);
+        return CockpitRect{d.left, dashTop + 2, d.right, std::max(dashTop + 6, d.top - topDepth[display] - 3)};
+    };
+    // A row of n lamps across a strip, each with its states' colours.
+    auto row = [&](Placement& p, CockpitRect r, const std::vector<std::vector<uint8_t>>& states) {
+        const int n = int(states.size()), w = std::max(4, (r.right - r.left) / (n + 1));
+        for (int i = 0; i < n; ++i) {
+            const int x = r.left + (r.right - r.left) * (i + 1) / (n + 1) - w / 2;
+            p.elements.push_back(Lamp({x, r.top, x + w - 2, r.bottom}, states[size_t(i)]));
+        }
+        p.rect = r;
+    };
+    // Panel 5 above display 0: the weapon cue (off, in range, shoot) and
+    // the indexer's slow, on-speed and fast lights.
+    {
+        Placement p;
+        p.id = kButtonsId, p.parameter = 5;
+        row(p, strip(0), {{kDark, kAmber, kGreen}, {kDark, kGreen}, {kDark, kAmber}, {kDark, kRed}});
+        out.push_back(p);
+    }
+    // Panel 8 above display 1: two blanks, the spin switch (off, guard up,
+    // on) and its light.
+    {
+        Placement p;
+        p.id = kButtonsId, p.parameter = 8;
+        row(p, strip(1), {{kDark}, {kDark}, {kDark, kAmber, kRed}, {kDark, kGreen}});
+        out.push_back(p);
+    }
+    // Panel 7 above display 2: the extinguisher (safe, armed, -, spent),
+    // the weapon mode (-, A/A, A/G), master arm and the jettison button.
+    {
+        Placement p;
+        p.id = kButtonsId, p.parameter = 7;
+        row(p, strip(2), {{kDark, kRed, kRed, kDarkRed}, {kDark, kGreen, kAmber}, {kDark, kRed}, {kDark, kAmber}});
+        out.push_back(p);
+    }
+    // Panel 6 under panel 10: twenty lights, five by four, the fire lights
+    // (0 and 19) with a pulled state.
+    {
+        Placement p;
+        p.id = kButtonsId, p.parameter = 6;
+        const CockpitRect d0 = DisplayRect(width, height, 0);
+        const int left = 8, w = d0.left - 16, lampRow = std::max(6, dash / 12);
+        const int top = dashTop + 8 + 6 * lampRow + 40 + 4, bottom = height - 2;
+        const int cw = std::max(2, w / 4), chh = std::max(2, (bottom - top) / 5);
+        p.rect = {left, top, left + 4 * cw, top + 5 * chh};
+        for (int i = 0; i < 20; ++i) {
+            const int x = left + (i % 4) * cw, y = top + (i / 4) * chh;
+            const bool fire = i == 0 || i == 19;
+            const bool threat = i >= 14 && i <= 17;
+            const std::vector<uint8_t> states = fire     ? std::vector<uint8_t>{kDarkRed, kRed, kAmber}
+                                                : threat ? std::vector<uint8_t>{kDark, kAmber}
+                                                         : std::vector<uint8_t>{kDark, kGreen};
+            p.elements.push_back(Lamp({x, y, x + cw - 1, y + chh - 1}, states));
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
 Placement StationPanel(int width, int height) {
     // Panel 4, on the panel straight down under the up-front pad: seven
     // station buttons, the bingo knob, and the gear and flap lights.
@@ -358,6 +506,16 @@ Placement StationPanel(int width, int height) {
     for (int i = 0; i < 6; ++i)
         p.elements.push_back(Lamp({left + i * unit, top + unit + 4, left + (i + 1) * unit - 2, top + 2 * unit + 4}, {kDark, kGreen}));
     return p;
+}
+
+CockpitRect RhawScopeRect(int width, int height) {
+    // Panel 9's column: left edge and width, and where its five units end.
+    const int dash = height * 3 / 10, dashTop = height - dash;
+    const CockpitRect d2 = DisplayRect(width, height, 2);
+    const int left = d2.right + 8, w = width - 8 - left, unit = std::max(8, std::min(w / 3, dash / 6));
+    const int top = dashTop + 8 + 5 * unit + 8;
+    const int side = std::max(16, std::min(w, height - 4 - top));
+    return {left, top, left + side, top + side};
 }
 
 Image DialFace(int side) {
@@ -380,6 +538,7 @@ Image DialFace(int side) {
 
 void AddPanelInstruments(Layout& layout, int width, int height) {
     for (const Placement& p : ButtonPanels(width, height)) layout.panels[0].placements.push_back(p);
+    for (const Placement& p : BezelPanels(width, height)) layout.panels[0].placements.push_back(p);
     // The dials' faces under their needles, with the panel.
     for (const Placement& p : PanelInstruments(width, height)) {
         if (p.id != kDialId) continue;
@@ -391,6 +550,17 @@ void AddPanelInstruments(Layout& layout, int width, int height) {
     }
     layout.panels[16].placements.push_back(StationPanel(width, height));
     for (const Placement& p : PanelInstruments(width, height)) layout.panels[0].placements.push_back(p);
+    // The radar-warning scope over a dark face of its own.
+    {
+        Placement scope;
+        scope.id = kRhawId, scope.rect = RhawScopeRect(width, height);
+        PanelPicture face;
+        face.x = scope.rect.left, face.y = scope.rect.top;
+        face.image = DialFace(scope.rect.right - scope.rect.left);
+        face.everyFrame = true;
+        layout.panels[0].pictures.insert(layout.panels[0].pictures.begin() + 1, face);
+        layout.panels[0].placements.push_back(scope);
+    }
     // The up-front controller on the panel straight down, left of display
     // 0's quad, leaning back like it: 256 texels wide for the quad blit.
     {

@@ -88,7 +88,7 @@ Layout DefaultLayout(int width, int height, const std::vector<FontEntry>& fonts 
 constexpr uint32_t kFlightBallId = 5, kCompassId = 8, kDialId = 9, kHUDCtrlId = 11, kMouseLookId = 12,
                    kUpFrontId = 14, kEngineFuelId = 10,
                    kRadioMenuId = 7, kScoreId = 13, kChatId = 4,
-                   kButtonsId = 3;
+                   kButtonsId = 3, kRhawId = 6;
 // The forward panel's own instruments below the canopy: the compass and
 // the attitude ball between displays 0 and 1, the four dials (parameters
 // 13-16) and the COM1 read-out between displays 1 and 2, the chat line
@@ -98,6 +98,14 @@ std::vector<Placement> PanelInstruments(int width, int height);
 // display 0 and panel 9 (levers and knobs) right of display 2, one image
 // per state of each element.
 std::vector<Placement> ButtonPanels(int width, int height);
+// The radar-warning scope's square right of display 2, under button panel 9.
+CockpitRect RhawScopeRect(int width, int height);
+// The displays' bezels (button panels 0-2: 20, 20 and 30 buttons round
+// displays 0-2) and the caution panels 5-8: the weapon cue and indexer
+// above display 0, the spin switch above display 1, the extinguisher,
+// mode, arming and jettison buttons above display 2, and the twenty
+// caution lights under panel 10.
+std::vector<Placement> BezelPanels(int width, int height);
 // A dial's face: a dark disc with a light rim and ticks on the panel's grey.
 Image DialFace(int side);
 // Panel 4 (station select, bingo, gear and flap lights) on the panel

@@ -141,21 +141,34 @@ bool WriteFlyArt(vextools::Context& context) {
     nob::Blob paletteBlob;
     paletteBlob.Append(palette.data(), palette.size());
     art.Add(ResTypeCode("PALT"), paletteBlob);
-    // The images come first, so that the tables after them know their ids.
+    // The first two images come before the tables, which stay at 14039 and
+    // 14041; the others follow them, the table naming each by its id.
+    constexpr size_t kBeforeTables = 2;
+    auto image = [&](const Cursor& c) {
+        return art.Add(ResTypeCode("RAWI"), RawImage(kCursorSide, kCursorSide, kImageKeyed | 0, c.pixels));
+    };
     nob::Blob images, spots;
-    for (const Cursor& c : cursors) {
-        images.Put(int32_t(art.Add(ResTypeCode("RAWI"), RawImage(kCursorSide, kCursorSide, kImageKeyed | 0, c.pixels))));
-        spots.Put(int32_t(c.hotX));
-        spots.Put(int32_t(c.hotY));
-    }
-    if (art.NextId() != 14039) {
+    for (size_t i = 0; i < cursors.size() && i < kBeforeTables; ++i) images.Put(int32_t(image(cursors[i])));
+    if (cursors.size() < kBeforeTables || art.NextId() != 14039) {
         debug("ERROR: flyart.nob: %s holds %zu cursors; the cursor table must stay resource 14039", kCursorSource,
               cursors.size());
         context.output.Fail();
         return false;
     }
+    // Ids go up by two: the tables take 14039 and 14041.
+    for (size_t i = kBeforeTables; i < cursors.size(); ++i) images.Put(int32_t(14043 + 2 * (i - kBeforeTables)));
+    for (const Cursor& c : cursors) {
+        spots.Put(int32_t(c.hotX));
+        spots.Put(int32_t(c.hotY));
+    }
     art.Add(ResTypeCode("CIMG"), images);
     art.Add(ResTypeCode("CHOT"), spots);
+    for (size_t i = kBeforeTables; i < cursors.size(); ++i)
+        if (image(cursors[i]) != int32_t(14043 + 2 * (i - kBeforeTables))) {
+            debug("ERROR: flyart.nob: cursor %zu is not where its table says", i);
+            context.output.Fail();
+            return false;
+        }
     return vexdata::WriteArchive(context, art, "flyart.nob");
 }
 
