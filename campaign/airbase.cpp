@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "campaign/campaign.h"
+#include "outside/settings/settings.h"
 #include "theatre/airbase.h"
 #include "theatre/airfield.h"
 #include "theatre/catc.h"
@@ -393,10 +394,12 @@ bool TheatreBaseCATC::IsOverDeck(const WOPosition& at) const {
     return x >= box.minX && x <= box.maxX && y >= box.minY && y <= box.maxY;
 }
 
-void TheatreBaseCATC::RandomLandingResult(int* grade, int* wire) const {
-    if (!Live() && fallback_) return fallback_->RandomLandingResult(grade, wire);
+void TheatreBaseCATC::RandomLandingResult(const PilotSettings* pilot, int attempt, int* grade, int* wire) const {
+    if (!Live() && fallback_) return fallback_->RandomLandingResult(pilot, attempt, grade, wire);
     int taken = 0;
-    const int g = Live() ? Live()->RandomLandingResult(0, 0, 0, &taken) : 3;
+    const int hours = pilot ? static_cast<int>(pilot->CombatHours()) : 0;
+    const int rank = pilot ? pilot->Rank() : 0;
+    const int g = Live() ? Live()->RandomLandingResult(hours, rank, attempt, &taken) : 3;
     if (grade) *grade = g;
     if (wire) *wire = taken;
 }

@@ -128,7 +128,7 @@ public:
     bool IsOverRunway(const WOPosition& at) const override;
     int DeckQuery(const WOPosition& at, const Mat3x3& orientation) const override;
     bool IsOverDeck(const WOPosition& at) const override;
-    void RandomLandingResult(int* grade, int* wire) const override;
+    void RandomLandingResult(const PilotSettings* pilot, int attempt, int* grade, int* wire) const override;
 
 private:
     // The landing runway's id, for the questions asked without a place.

@@ -4,10 +4,14 @@
 // arresting gear.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "campaign/airbase.h"
 #include "campaign/campaign.h"
 #include "campaign/testmission.h"
+#include "outside/settings/settings.h"
 #include "tests/shell/exptest.h"
+#include "theatre/airbase.h"
 #include "theatre/catc.h"
 #include "theatre/theatrmn.h"
 
@@ -32,6 +36,31 @@ TEST_F(CampaignDeckTest, AGeneratedTheatreHasItsAirBasesOnce) {
         EXPECT_TRUE(Has("Theatre: 6 airfields, 2 carrier airfields, 6 air bases")) << pass;
         EXPECT_TRUE(Has("Theatre: air base 0 Kestrel Field: side ")) << pass;
     }
+}
+
+// The nodes cover the mission's map, red south-west and blue north-east: each
+// base stands in a node of the side the mission gives it, none off the map,
+// and the mission's carrier stations lie inside the boundary.
+TEST_F(CampaignDeckTest, TheDataSetsBasesStandOnTheirOwnSidesOfTheMap) {
+    Campaign::Instance()->GenerateTheatre();
+    struct Case {
+        const char* name;
+        int side;
+    };
+    const Case cases[] = {{"Kestrel Field", 1}, {"Harrier Point", 1}, {"Osprey Strip", 1},
+                          {"Red Hollow", 2},    {"Black Ridge", 2},   {"Cinder Flats", 2}};
+    ASSERT_EQ(Man().AirBaseCount(), 6);
+    for (const Case& c : cases) {
+        const AirBase* found = nullptr;
+        for (int i = 0; i < Man().AirBaseCount(); ++i)
+            if (std::string(Man().AirBaseAt(i)->Name()) == c.name) found = Man().AirBaseAt(i);
+        ASSERT_NE(found, nullptr) << c.name;
+        EXPECT_EQ(found->Side(), c.side) << c.name;
+        EXPECT_NE(found->Basing(), AirBase::kOffMap) << c.name;
+    }
+    for (const WOPosition& station : {WOPosition(Fint(30000.0f), Fint(12000.0f), Fint()),
+                                      WOPosition(Fint(118000.0f), Fint(46000.0f), Fint())})
+        EXPECT_TRUE(Man().InsideCampaignBoundary(station)) << station.x.Float();
 }
 
 // The deck of data/theatre/theatre.txt's carriers: its landing runway runs
@@ -115,9 +144,41 @@ TEST_F(CampaignDeckTest, AMissionBaseOverATheatreBaseAnswersFromItsAirfield) {
     EXPECT_FALSE(base.IsOverDeck(onRunway));
     EXPECT_EQ(base.DeckQuery(onRunway, Mat3x3()), 0);
     int grade = 0, wire = -1;
-    base.RandomLandingResult(&grade, &wire);
+    base.RandomLandingResult(nullptr, 1, &grade, &wire);
     EXPECT_EQ(grade, 3);
     EXPECT_EQ(wire, 0);
+}
+
+// A landing nobody watched is graded by the pilot who flew it: his combat
+// hours and rank and the attempt reach the officer's table.
+TEST_F(CampaignDeckTest, AnUnwatchedLandingIsGradedByItsPilotsHoursRankAndAttempt) {
+    Campaign::Instance()->GenerateTheatre();
+    TheatreBaseCATC base(Man().CATCAt(0));
+    static int seen[3];
+    theatre::CATC::SetGradeTable([](int hours, int rank, int attempt, int* wire) {
+        seen[0] = hours, seen[1] = rank, seen[2] = attempt;
+        *wire = attempt == 1 ? 0 : 3;
+        return attempt == 1 ? 1 : 4;
+    });
+    PilotSettings pilot;
+    ASSERT_TRUE(pilot.UpdateCombatHours(37.6, 1));
+    int grade = 0, wire = -1;
+    base.RandomLandingResult(&pilot, 1, &grade, &wire);
+    EXPECT_EQ(seen[0], 37);
+    EXPECT_EQ(seen[1], pilot.Rank());
+    EXPECT_EQ(seen[2], 1);
+    EXPECT_EQ(grade, 1);
+    EXPECT_EQ(wire, 0);
+    base.RandomLandingResult(&pilot, 2, &grade, &wire);
+    EXPECT_EQ(seen[2], 2);
+    EXPECT_EQ(grade, 4);
+    EXPECT_EQ(wire, 3);
+    // Without a pilot: one new to the squadron.
+    base.RandomLandingResult(nullptr, 3, &grade, &wire);
+    EXPECT_EQ(seen[0], 0);
+    EXPECT_EQ(seen[1], 0);
+    EXPECT_EQ(seen[2], 3);
+    theatre::CATC::SetGradeTable(nullptr);
 }
 
 // A mission that knows the base by an id of its own sees that id in every
