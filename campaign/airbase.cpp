@@ -191,6 +191,25 @@ theatre::CATC* TheatreBaseCATC::CampaignBase(const std::string& name) {
 }
 
 theatre::CATC* TheatreBaseCATC::Live() const {
+    if (groups_) {
+        theatre::CATC* found = nullptr;
+        for (int i = 0; !found && i < groups_->CATCCount(); ++i) {
+            theatre::CATC* adapter = groups_->CATCAt(i);
+            const AirBase* base = adapter ? adapter->Base() : nullptr;
+            if (base && adapter->Basing() == AirBase::kCarrier && base->ObjectId() == group_) found = adapter;
+        }
+        if (found && found != adapter_)
+            debug("Traffic control: base %d %s flies from the carrier air base %d on battle group %d of side %d\n",
+                  airBaseId, name.c_str(), found->AirBaseId(), group_.GroupNumber(), group_.Side());
+        if (found != adapter_) {
+            handed_.clear();
+            places_.clear();
+            taxiPoints_.clear();
+        }
+        adapter_ = found;
+        if (found) ownId_ = found->AirBaseId();
+        return found;
+    }
     if (!followsCampaign_) return adapter_;
     // The campaign's theatre may be made after the mission is read, and made
     // again: only an adapter it holds now, of the base's name, is asked.
@@ -210,6 +229,11 @@ theatre::CATC* TheatreBaseCATC::Live() const {
     adapter_ = found;
     if (found) ownId_ = found->AirBaseId();
     return found;
+}
+
+ATC* TheatreBaseCATC::CreateATC() {
+    theatre::CATC* adapter = Live();
+    return adapter ? adapter->CreateATC() : nullptr;
 }
 
 int TheatreBaseCATC::Status() const {

@@ -1,6 +1,9 @@
 #include "campaign/theatre.h"
 
+#include "outside/corekit/corekit.h"
 #include "platform/arena.h"
+#include "theatre/airbase.h"
+#include "theatre/airfield.h"
 
 CATC::~CATC() = default;
 
@@ -17,6 +20,28 @@ MissionTheatre::~MissionTheatre() {
 
 CATC* MissionTheatre::CATCAt(int index) const {
     return index >= 0 && index < CATCCount() ? airBases[size_t(index)].get() : nullptr;
+}
+
+void MissionTheatre::MakeCarrierBases(const TheatreMan* decks) {
+    if (!decks || decks == this || decks->CarrierAirfieldCount() == 0 || AirBaseCount() > 0) return;
+    for (const auto& station : airBases) {
+        if (!station || station->basing != CATC::kCarrier) continue;
+        // The mission names its carrier's deck and battle group.
+        CarrierAirfield* deck = nullptr;
+        for (int i = 0; !deck && i < decks->CarrierAirfieldCount(); ++i)
+            if (CarrierAirfield* each = decks->CarrierAirfieldAt(i); each && station->name == each->Name()) deck = each;
+        const StdBattleGroup* group = BattleGroupAt(station->side, station->shipGroup[1] / 2);
+        if (!deck || !group) {
+            debug("Traffic control: carrier %s has %s: its plain deck answers\n", station->name.c_str(),
+                  deck ? "no battle group" : "no carrier airfield of its name");
+            continue;
+        }
+        auto* base = new CarrierAirBase(deck, group->Id());
+        base->SetGroupTheatre(this);
+        base->SetBasing(AirBase::kCarrier);
+        AddAirBase(base, true);
+    }
+    CreateCATCs();
 }
 
 StdBattleGroup* MissionTheatre::NewBattleGroup() {

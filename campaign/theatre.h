@@ -142,6 +142,12 @@ public:
     // names none (the campaign's theatre description holds it then).
     const TheatreDesc* Description() const { return hasDescription ? &description : nullptr; }
 
+    // Carrier bases on the battle groups the mission's carriers name, each
+    // deck the carrier airfield of the carrier's name in decks (the
+    // campaign's theatre, which reads them), and their adapters; once, and
+    // none without decks.
+    void MakeCarrierBases(const TheatreMan* decks);
+
     // A battle-group record in the low arena, built in place; the theatre
     // keeps it until it goes.
     StdBattleGroup* NewBattleGroup();

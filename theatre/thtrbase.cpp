@@ -105,6 +105,7 @@ void TheatreMan::CreateCarrierAirBases() {
                 debug("ERROR: battle group %s: its carrier's airfield %d is not in the theatre\n", group->Name(),
                       number);
             auto* base = new CarrierAirBase(airfield, group->Id());
+            base->SetGroupTheatre(this);
             base->SetBasing(AirBase::kCarrier);
             AddAirBase(base, true);
         }

@@ -14,6 +14,7 @@
 #include "theatre/airbase.h"
 #include "theatre/catc.h"
 #include "theatre/theatrmn.h"
+#include "world/atc.h"
 
 namespace {
 
@@ -90,6 +91,86 @@ TEST_F(CampaignDeckTest, AMissionCarriersDeckGivesTheWireUnderTheHook) {
     RunwayBase field;
     EXPECT_FALSE(field.IsOverDeck(WOPosition()));
     EXPECT_EQ(field.DeckQuery(WOPosition(), level), 0);
+}
+
+// A mission's carrier flies from a carrier base on its own battle group,
+// its deck the campaign's carrier airfield of its name; the plain deck
+// answers until the mission's objects make that base.
+TEST_F(CampaignDeckTest, AMissionsCarrierFliesFromACarrierBaseOnItsBattleGroup) {
+    auto mission = ReadMissionSource(
+        "battlegroup 1 1 1 30000 12000 0 0 4 2 \"Vanguard group\"\nship 40\nship 41\n"
+        "base 3 1 4 30000 12000 0 \"Vanguard\" group 1\n",
+        "carrier.txt");
+    ASSERT_NE(mission, nullptr);
+    auto* deck = dynamic_cast<TheatreBaseCATC*>(mission->CATCAt(0));
+    ASSERT_NE(deck, nullptr);
+    const WOPosition wire2(Fint(-58.0f), Fint(0.0f), Fint(-18.0f));
+    const Mat3x3 level;
+    EXPECT_EQ(deck->Adapter(), nullptr);
+    EXPECT_EQ(deck->DeckQuery(wire2, level), 2);
+
+    mission->MakeCarrierBases(&Man());
+    mission->MakeCarrierBases(&Man());  // once
+    ASSERT_EQ(mission->AirBaseCount(), 1);
+    const TheatreMan& own = *mission;
+    ASSERT_EQ(own.CATCCount(), 1);
+    theatre::CATC* adapter = own.CATCAt(0);
+    EXPECT_EQ(deck->Adapter(), adapter);
+    EXPECT_TRUE(Has("Traffic control: base 3 Vanguard flies from the carrier air base 0 on battle group 1 of side 1"));
+    EXPECT_EQ(adapter->Basing(), AirBase::kCarrier);
+    EXPECT_STREQ(adapter->Name(), "Vanguard");
+    EXPECT_EQ(adapter->ShipGroup(), mission->BattleGroupAt(1, 1));
+    EXPECT_EQ(adapter->TacanChannel(), 70);
+    EXPECT_EQ(adapter->Status(), 0);
+    // The mission keeps its own id and its battle group.
+    EXPECT_EQ(deck->AirBaseId(), 3);
+    EXPECT_EQ(deck->ShipGroup()[1] / 2, 1);
+    EXPECT_FLOAT_EQ(deck->DeckHeight(), 18.0f);
+    EXPECT_TRUE(deck->IsOverDeck(wire2));
+    EXPECT_EQ(deck->DeckQuery(wire2, level), 2);
+    const ParkID place = deck->AssignRunway(ParkID::Null(), true);
+    ASSERT_FALSE(place.IsNull());
+    EXPECT_EQ(place.Base(), 3);
+    EXPECT_TRUE(deck->IsOverDeck(deck->ParkingSpotPosition(place)));
+    EXPECT_FALSE(Has("ERROR:"));
+
+    // The controls the world asks the adapter for are the world's; with no
+    // maker there is none, and the plain control by basing stands in.
+    EXPECT_EQ(deck->CreateATC(), nullptr);
+}
+
+// The mission's controls are made through the theatre adapters of the bases
+// they fly from, which then name them; the mission's end takes them back. A
+// base of no theatre gets the plain control of its basing.
+TEST_F(CampaignDeckTest, TheMissionsControlsAreMadeThroughTheirAdapters) {
+    Campaign::Instance()->GenerateTheatre();
+    auto mission = ReadMissionSource(
+        "battlegroup 1 1 1 30000 12000 0 0 4 2 \"Vanguard group\"\nship 40\n"
+        "base 3 1 4 30000 12000 0 \"Vanguard\" group 1\n"
+        "base 5 1 0 20000 20000 0 \"Kestrel Field\"\n"
+        "base 6 1 0 1000 2000 0 \"Nowhere Field\"\n",
+        "bases.txt");
+    ASSERT_NE(mission, nullptr);
+    missionatc::Create(mission.get(), nullptr);
+    ASSERT_EQ(missionatc::Count(), 3);
+    theatre::CATC* field = TheatreBaseCATC::CampaignBase("Kestrel Field");
+    const TheatreMan& own = *mission;
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(own.CATCCount(), 1);
+    theatre::CATC* deck = own.CATCAt(0);
+    ASSERT_NE(mission->CATCAt(1)->Control(), nullptr);
+    EXPECT_EQ(field->Controller(), mission->CATCAt(1)->Control());
+    EXPECT_FALSE(field->Controller()->IsCarrier());
+    ASSERT_NE(mission->CATCAt(0)->Control(), nullptr);
+    EXPECT_EQ(deck->Controller(), mission->CATCAt(0)->Control());
+    EXPECT_TRUE(deck->Controller()->IsCarrier());
+    ASSERT_NE(mission->CATCAt(2)->Control(), nullptr);
+    EXPECT_EQ(mission->CATCAt(2)->Control()->Base(), mission->CATCAt(2));
+    missionatc::Destroy();
+    EXPECT_EQ(field->Controller(), nullptr);
+    EXPECT_EQ(deck->Controller(), nullptr);
+    // Without the world's maker an adapter makes none.
+    EXPECT_EQ(field->CreateATC(), nullptr);
 }
 
 // The traffic control's questions about a base of the generated theatre
@@ -213,7 +294,8 @@ TEST_F(CampaignDeckTest, AMissionsOwnIdForATheatreBaseNamesItsPlaces) {
 
 // The test mission's land bases fly from the generated theatre's air bases
 // of their names, once there are any; until then, and for a name the theatre
-// lacks, the plain base answers. A carrier keeps its plain deck.
+// lacks, the plain base answers. A carrier waits for its battle group's
+// base, which only the mission's objects make.
 TEST_F(CampaignDeckTest, TheTestMissionsBasesFlyFromTheTheatresAirBasesOfTheirNames) {
     const char* kText = R"(squadron 3 1 5
 base 5 2 0 20000 20000 0 "Kestrel Field"
@@ -227,7 +309,8 @@ base 7 1 4 1000 2000 0 "Vanguard" group 1
     auto* nowhere = dynamic_cast<TheatreBaseCATC*>(mission->CATCAt(1));
     ASSERT_NE(kestrel, nullptr);
     ASSERT_NE(nowhere, nullptr);
-    EXPECT_EQ(dynamic_cast<TheatreBaseCATC*>(mission->CATCAt(2)), nullptr);
+    auto* carrier = dynamic_cast<TheatreBaseCATC*>(mission->CATCAt(2));
+    ASSERT_NE(carrier, nullptr);
     RunwayBase plain;
     plain.airBaseId = 5;
     plain.position = kestrel->position;
@@ -265,6 +348,8 @@ base 7 1 4 1000 2000 0 "Vanguard" group 1
     EXPECT_TRUE(kestrel->IsAirborne(step));
     EXPECT_FALSE(Has("ERROR:")) << "a mission's place is no runway of the airfield";
     EXPECT_EQ(nowhere->Adapter(), nullptr);
+    // The campaign's theatre has no base on the mission's battle group.
+    EXPECT_EQ(carrier->Adapter(), nullptr);
     EXPECT_EQ(nowhere->RunwayThreshold(ParkID::Null()).x, plain.RunwayThreshold(ParkID::Null()).x - Fint(19000.0f));
     // A theatre cleared leaves no stale adapter: the plain base answers again.
     Campaign::Instance()->TheatreMan()->Clear();
