@@ -37,7 +37,6 @@ void MissionTheatre::MakeCarrierBases(const TheatreMan* decks) {
             continue;
         }
         auto* base = new CarrierAirBase(deck, group->Id());
-        base->SetGroupTheatre(this);
         base->SetBasing(AirBase::kCarrier);
         AddAirBase(base, true);
     }

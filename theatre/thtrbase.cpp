@@ -64,6 +64,8 @@ bool TheatreMan::AddAirBase(AirBase* base, bool newId) {
     }
     if (LandAirBase* land = base->AsLandAirBase())
         if (land->Group() && AddStaticGroup(land->Group(), newId)) land->GiveGroupToTheatre();
+    // A carrier's battle group is this theatre's, whichever theatre was made last.
+    if (CarrierAirBase* carrier = base->AsCarrierAirBase()) carrier->SetGroupTheatre(this);
     if (newId) base->SetIndex(index);
     if (index >= AirBaseCount()) airBases_.resize(index + 1, nullptr);
     airBases_[index] = base;
@@ -105,7 +107,6 @@ void TheatreMan::CreateCarrierAirBases() {
                 debug("ERROR: battle group %s: its carrier's airfield %d is not in the theatre\n", group->Name(),
                       number);
             auto* base = new CarrierAirBase(airfield, group->Id());
-            base->SetGroupTheatre(this);
             base->SetBasing(AirBase::kCarrier);
             AddAirBase(base, true);
         }
