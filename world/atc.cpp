@@ -29,7 +29,8 @@ constexpr int32_t kTopBit = int32_t(0x80000000u);
 std::vector<ATC*> g_controls;  // the mission's, in the theatre's order
 std::vector<std::unique_ptr<ATC>> g_owned;
 ATC* g_lastNearest = nullptr;
-// The mission's theatre while its controls stand, and the base whose
+// The mission's theatre while its controls stand (the object manager takes
+// the controls down before the mission's theatre goes), and the base whose
 // control its theatre adapter is asked to make.
 MissionTheatre* g_mission = nullptr;
 CATC* g_making = nullptr;
