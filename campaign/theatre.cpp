@@ -1,9 +1,13 @@
 #include "campaign/theatre.h"
 
+#include <vector>
+
 #include "outside/corekit/corekit.h"
+#include "outside/fieldbook/fieldbook.h"
 #include "platform/arena.h"
 #include "theatre/airbase.h"
 #include "theatre/airfield.h"
+#include "theatre/cvfields.h"
 
 CATC::~CATC() = default;
 
@@ -22,8 +26,23 @@ CATC* MissionTheatre::CATCAt(int index) const {
     return index >= 0 && index < CATCCount() ? airBases[size_t(index)].get() : nullptr;
 }
 
-void MissionTheatre::MakeCarrierBases(const TheatreMan* decks) {
-    if (!decks || decks == this || decks->CarrierAirfieldCount() == 0 || AirBaseCount() > 0) return;
+void MissionTheatre::MakeCarrierBases(const TheatreMan* campaign) {
+    if (!campaign || campaign == this || campaign->CarrierAirfieldCount() == 0 || AirBaseCount() > 0) return;
+    // The mission keeps its own copies of the decks: the campaign's theatre
+    // may go before the mission does.
+    if (CarrierAirfieldCount() == 0) {
+        std::vector<const CarrierAirfield*> decks;
+        for (int i = 0; i < campaign->CarrierAirfieldCount(); ++i) decks.push_back(campaign->CarrierAirfieldAt(i));
+        Fieldbook out;
+        out.SetFileName("the campaign's decks");
+        out.OpenForWrite();
+        cvfields::Save(out, decks.data(), static_cast<int>(decks.size()));
+        const std::vector<uint8_t> bytes = out.Bytes();
+        Fieldbook in;
+        in.SetFileName("the campaign's decks");
+        if (in.OpenForRead(bytes.data(), bytes.size())) cvfields::Load(in, *this);
+    }
+    const TheatreMan* decks = this;
     for (const auto& station : airBases) {
         if (!station || station->basing != CATC::kCarrier) continue;
         // The mission names its carrier's deck and battle group.
