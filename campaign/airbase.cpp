@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "campaign/campaign.h"
+#include "outside/settings/settings.h"
 #include "theatre/airbase.h"
 #include "theatre/airfield.h"
 #include "theatre/catc.h"
@@ -190,6 +191,25 @@ theatre::CATC* TheatreBaseCATC::CampaignBase(const std::string& name) {
 }
 
 theatre::CATC* TheatreBaseCATC::Live() const {
+    if (groups_) {
+        theatre::CATC* found = nullptr;
+        for (int i = 0; !found && i < groups_->CATCCount(); ++i) {
+            theatre::CATC* adapter = groups_->CATCAt(i);
+            const AirBase* base = adapter ? adapter->Base() : nullptr;
+            if (base && adapter->Basing() == AirBase::kCarrier && base->ObjectId() == group_) found = adapter;
+        }
+        if (found && found != adapter_)
+            debug("Traffic control: base %d %s flies from the carrier air base %d on battle group %d of side %d\n",
+                  airBaseId, name.c_str(), found->AirBaseId(), group_.GroupNumber(), group_.Side());
+        if (found != adapter_) {
+            handed_.clear();
+            places_.clear();
+            taxiPoints_.clear();
+        }
+        adapter_ = found;
+        if (found) ownId_ = found->AirBaseId();
+        return found;
+    }
     if (!followsCampaign_) return adapter_;
     // The campaign's theatre may be made after the mission is read, and made
     // again: only an adapter it holds now, of the base's name, is asked.
@@ -209,6 +229,11 @@ theatre::CATC* TheatreBaseCATC::Live() const {
     adapter_ = found;
     if (found) ownId_ = found->AirBaseId();
     return found;
+}
+
+ATC* TheatreBaseCATC::CreateATC() {
+    theatre::CATC* adapter = Live();
+    return adapter ? adapter->CreateATC() : nullptr;
 }
 
 int TheatreBaseCATC::Status() const {
@@ -393,10 +418,12 @@ bool TheatreBaseCATC::IsOverDeck(const WOPosition& at) const {
     return x >= box.minX && x <= box.maxX && y >= box.minY && y <= box.maxY;
 }
 
-void TheatreBaseCATC::RandomLandingResult(int* grade, int* wire) const {
-    if (!Live() && fallback_) return fallback_->RandomLandingResult(grade, wire);
+void TheatreBaseCATC::RandomLandingResult(const PilotSettings* pilot, int attempt, int* grade, int* wire) const {
+    if (!Live() && fallback_) return fallback_->RandomLandingResult(pilot, attempt, grade, wire);
     int taken = 0;
-    const int g = Live() ? Live()->RandomLandingResult(0, 0, 0, &taken) : 3;
+    const int hours = pilot ? static_cast<int>(pilot->CombatHours()) : 0;
+    const int rank = pilot ? pilot->Rank() : 0;
+    const int g = Live() ? Live()->RandomLandingResult(hours, rank, attempt, &taken) : 3;
     if (grade) *grade = g;
     if (wire) *wire = taken;
 }

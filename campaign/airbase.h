@@ -94,6 +94,12 @@ public:
     // Asks the campaign's theatre each time whether it still holds the
     // adapter (the theatre is made again for each generated campaign).
     void FollowCampaign() { followsCampaign_ = true; }
+    // Asks the theatre's carrier base on the battle group (a mission's own
+    // theatre, kept by the mission), made when the mission's objects are.
+    void FollowBattleGroup(const TheatreMan* theatre, WOID group) {
+        groups_ = theatre;
+        group_ = group;
+    }
     // What answers while the campaign's theatre has no such base.
     void SetFallback(std::unique_ptr<CATC> fallback) { fallback_ = std::move(fallback); }
     // The base's id in the campaign's theatre.
@@ -102,6 +108,9 @@ public:
     // without a campaign, a generated theatre or such a base.
     static theatre::CATC* CampaignBase(const std::string& name);
 
+    // The control the adapter's maker makes for this base; null while there
+    // is no adapter (the world makes one by the basing then).
+    ATC* CreateATC() override;
     int Status() const override;
     float DeckHeight() const override;
     float GlideSlope() const override;
@@ -128,7 +137,7 @@ public:
     bool IsOverRunway(const WOPosition& at) const override;
     int DeckQuery(const WOPosition& at, const Mat3x3& orientation) const override;
     bool IsOverDeck(const WOPosition& at) const override;
-    void RandomLandingResult(int* grade, int* wire) const override;
+    void RandomLandingResult(const PilotSettings* pilot, int attempt, int* grade, int* wire) const override;
 
 private:
     // The landing runway's id, for the questions asked without a place.
@@ -148,6 +157,8 @@ private:
     mutable theatre::CATC* adapter_;  // not owned
     mutable int ownId_ = 0;
     bool followsCampaign_ = false;
+    const TheatreMan* groups_ = nullptr;  // not owned
+    WOID group_;
     std::unique_ptr<CATC> fallback_;
     mutable std::map<int32_t, WOPosition> taxiPoints_;
     // The places the base handed out, and the spaces given for the others.

@@ -168,7 +168,12 @@ bool Parser::Base() {
     if (basing == CATC::kCarrier) runways->deckRunway = RunwayBase::CampaignDeck(name);
     std::unique_ptr<CATC> base;
     if (basing == CATC::kCarrier) {
-        base = std::move(runways);
+        // A carrier flies from the mission theatre's carrier base on its
+        // battle group once the mission's objects make it; the plain deck
+        // answers until then.
+        auto lent = std::make_unique<TheatreBaseCATC>(nullptr, static_cast<int>(id));
+        lent->FollowBattleGroup(theatre_.get(), GroupId(4, side, values[0]));
+        base = std::move(lent);
     } else {
         // A land base flies from the campaign theatre's air base of its name
         // once there is one; the mission keeps its own id, side, basing and

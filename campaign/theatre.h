@@ -27,6 +27,7 @@
 #include "world/waypoint.h"
 
 class ATC;
+class PilotSettings;
 
 // The campaign's traffic-control adapter of one air base. Every answer is
 // in the base's coordinates (a carrier's deck). The base's geometry comes
@@ -98,8 +99,11 @@ public:
     virtual bool ParkingQuery(const WOPosition& at) const { return (void)at, false; }
     // On a carrier's deck (deck coordinates).
     virtual bool IsOverDeck(const WOPosition& at) const { return (void)at, false; }
-    // Landing grade 1-5 and wire (0 none) of a campaign pilot.
-    virtual void RandomLandingResult(int* grade, int* wire) const {
+    // Landing grade 1-5 and wire (0 none) of a campaign pilot's landing that
+    // nobody watched, by his combat hours and rank (none: a pilot new to
+    // the squadron) and the attempt (1 the first).
+    virtual void RandomLandingResult(const PilotSettings* pilot, int attempt, int* grade, int* wire) const {
+        (void)pilot, (void)attempt;
         if (grade) *grade = 3;
         if (wire) *wire = 0;
     }
@@ -137,6 +141,12 @@ public:
     // The extent of the map the mission is flown on; null when the mission
     // names none (the campaign's theatre description holds it then).
     const TheatreDesc* Description() const { return hasDescription ? &description : nullptr; }
+
+    // Carrier bases on the battle groups the mission's carriers name, each
+    // deck the carrier airfield of the carrier's name in decks (the
+    // campaign's theatre, which reads them), and their adapters; once, and
+    // none without decks.
+    void MakeCarrierBases(const TheatreMan* decks);
 
     // A battle-group record in the low arena, built in place; the theatre
     // keeps it until it goes.

@@ -353,8 +353,11 @@ CarrierAirBase::CarrierAirBase(CarrierAirfield* airfield, WOID battleGroup) : ca
     SetAirfield(airfield);
 }
 
+const TheatreMan* CarrierAirBase::GroupTheatre() const { return groups_ ? groups_ : g_theatre; }
+
 StdBattleGroup* CarrierAirBase::BattleGroup() const {
-    StdBattleGroup* group = g_theatre ? g_theatre->FindBattleGroup(carrier_) : nullptr;
+    const TheatreMan* theatre = GroupTheatre();
+    StdBattleGroup* group = theatre ? theatre->FindBattleGroup(carrier_) : nullptr;
     if (!group && !lostReported_) {
         lostReported_ = true;
         debug("ERROR: carrier air base %d: battle group %d of side %d is gone; the base answers as a lost carrier", id_,
@@ -381,8 +384,9 @@ WOPosition CarrierAirBase::Position() const {
 
 TheatreZone* CarrierAirBase::Zone() const {
     const StdBattleGroup* group = BattleGroup();
-    if (!group || !g_theatre || group->seaZone < TheatreZone::kFirstSeaZone) return nullptr;
-    return g_theatre->SeaZoneAt(group->seaZone - TheatreZone::kFirstSeaZone);
+    const TheatreMan* theatre = GroupTheatre();
+    if (!group || !theatre || group->seaZone < TheatreZone::kFirstSeaZone) return nullptr;
+    return theatre->SeaZoneAt(group->seaZone - TheatreZone::kFirstSeaZone);
 }
 
 int CarrierAirBase::TacanChannel() const { return BattleGroup() ? AirBase::TacanChannel() : 0; }

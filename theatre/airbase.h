@@ -226,8 +226,14 @@ public:
     WOID Carrier() const { return carrier_; }
     // The carrier's battle group; null (one ERROR per base) once it is gone.
     StdBattleGroup* BattleGroup() const;
+    // The theatre whose battle groups and sea zones the base asks (null: the
+    // campaign's one theatre); a mission's own theatre holds its groups.
+    void SetGroupTheatre(const TheatreMan* theatre) { groups_ = theatre; }
 
 private:
+    const TheatreMan* GroupTheatre() const;
+
     WOID carrier_;
+    const TheatreMan* groups_ = nullptr;  // not owned
     mutable bool lostReported_ = false;
 };

@@ -64,6 +64,8 @@ bool TheatreMan::AddAirBase(AirBase* base, bool newId) {
     }
     if (LandAirBase* land = base->AsLandAirBase())
         if (land->Group() && AddStaticGroup(land->Group(), newId)) land->GiveGroupToTheatre();
+    // A carrier's battle group is this theatre's, whichever theatre was made last.
+    if (CarrierAirBase* carrier = base->AsCarrierAirBase()) carrier->SetGroupTheatre(this);
     if (newId) base->SetIndex(index);
     if (index >= AirBaseCount()) airBases_.resize(index + 1, nullptr);
     airBases_[index] = base;

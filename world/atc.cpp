@@ -9,6 +9,7 @@
 #include "campaign/theatre.h"
 #include "control/controlo.h"
 #include "shell/belowterr.h"
+#include "theatre/catc.h"
 #include "theatre/theatrmn.h"
 #include "outside/corekit/corekit.h"
 #include "world/aircraft.h"
@@ -28,6 +29,11 @@ constexpr int32_t kTopBit = int32_t(0x80000000u);
 std::vector<ATC*> g_controls;  // the mission's, in the theatre's order
 std::vector<std::unique_ptr<ATC>> g_owned;
 ATC* g_lastNearest = nullptr;
+// The mission's theatre while its controls stand (the object manager takes
+// the controls down before the mission's theatre goes), and the base whose
+// control its theatre adapter is asked to make.
+MissionTheatre* g_mission = nullptr;
+CATC* g_making = nullptr;
 ATCDirectory* g_directory = nullptr;
 
 float Horizontal2(const WOPosition& a, const WOPosition& b) {
@@ -379,13 +385,47 @@ void MakeCampaignAirBases() {
     for (const std::string& line : theatre->AirBaseLines()) debug("%s\n", line.c_str());
 }
 
+namespace {
+
+// A theatre adapter's control, asked for by the mission base that flies
+// from it: the world's controls are the world's to make.
+ATC* MakeControl(theatre::CATC& adapter, int kind) {
+    if (!g_making) return nullptr;
+    if (kind == theatre::CATC::kCarrierControl)
+        g_owned.push_back(std::make_unique<CarrierATC>(g_making));
+    else
+        g_owned.push_back(std::make_unique<AirfieldATC>(g_making));
+    (void)adapter;
+    return g_owned.back().get();
+}
+
+// The adapters of both theatres that name one of the mission's controls.
+template <class Each>
+void EachServedAdapter(Each each) {
+    const Campaign* campaign = Campaign::Instance();
+    const TheatreMan* theatres[] = {campaign ? campaign->TheatreMan() : nullptr, g_mission};
+    for (const TheatreMan* theatre : theatres)
+        for (int i = 0; theatre && i < theatre->CATCCount(); ++i)
+            if (theatre::CATC* adapter = theatre->CATCAt(i)) each(*adapter);
+}
+
+}  // namespace
+
 void Create(MissionTheatre* theatre, ShipFinder findShip) {
     Destroy();
     MakeCampaignAirBases();
+    g_mission = theatre;
+    if (theatre) {
+        const Campaign* campaign = Campaign::Instance();
+        theatre->MakeCarrierBases(campaign ? campaign->TheatreMan() : nullptr);
+    }
+    theatre::CATC::SetControlMaker(&MakeControl);
     for (int i = 0; theatre && i < theatre->CATCCount(); ++i) {
         CATC* base = theatre->CATCAt(i);
         if (!base) continue;
+        g_making = base;
         ATC* control = base->CreateATC();
+        g_making = nullptr;
         if (!control) {
             if (base->Basing() == CATC::kCarrier)
                 g_owned.push_back(std::make_unique<CarrierATC>(base));
@@ -406,7 +446,14 @@ void Create(MissionTheatre* theatre, ShipFinder findShip) {
 
 void Destroy() {
     g_lastNearest = nullptr;
+    // The adapters keep no control of a mission that is gone.
+    EachServedAdapter([](theatre::CATC& adapter) {
+        for (const auto& control : g_owned)
+            if (adapter.Controller() == control.get()) adapter.SetController(nullptr);
+    });
     g_owned.clear();
+    g_mission = nullptr;
+    theatre::CATC::SetControlMaker(nullptr);
 }
 
 int Count() { return static_cast<int>(g_controls.size()); }

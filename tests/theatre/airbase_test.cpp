@@ -5,6 +5,7 @@
 
 #include "tests/support/fieldbooktest.h"
 #include "tests/support/testsupport.h"
+#include "platform/arena.h"
 #include "theatre/airbase.h"
 #include "theatre/airfield.h"
 #include "theatre/catc.h"
@@ -12,6 +13,7 @@
 #include "theatre/gndgroup.h"
 #include "theatre/randseed.h"
 #include "theatre/squadron.h"
+#include "theatre/stdbgrp.h"
 #include "theatre/theatrmn.h"
 #include "theatre/zone.h"
 #include "tools/theatre/thtrsrc.h"
@@ -206,6 +208,34 @@ TEST(AirBaseTest, ACarrierWhoseBattleGroupIsGoneAnswersAsALostCarrier) {
     EXPECT_STREQ(base.TacanId(), "");
     EXPECT_TRUE(base.IsDamaged());
     EXPECT_EQ(log.With("ERROR:").size(), 1u) << log.All();
+}
+
+// A theatre's carrier base finds its battle group in that theatre, though
+// another (a mission's own) was made after it.
+TEST(AirBaseTest, ACarrierBaseFindsItsGroupInItsOwnTheatre) {
+    vextest::LogCapture log;
+    TheatreMan theatre;
+    std::unique_ptr<CarrierAirfield> deck(PileField<CarrierAirfield>(6));
+    WOID group;
+    group.Set(4, 1, 2, 255);
+    auto* record = static_cast<StdBattleGroup*>(platform::LowAllocZeroed(StdBattleGroup::kRecordSize));
+    StdBattleGroup::Construct(record);
+    record->SetId(group);
+    record->SetSeaZone(-1, At(5000, 6000), 1, 4, 2);
+    ASSERT_TRUE(theatre.AddBattleGroup(record, false, 1));
+    auto* base = new CarrierAirBase(deck.get(), group);
+    ASSERT_TRUE(theatre.AddAirBase(base, true));
+    {
+        TheatreMan later;
+        EXPECT_EQ(base->BattleGroup(), record);
+        EXPECT_EQ(base->Position().x, At(5000, 6000).x);
+        EXPECT_EQ(base->Damage(), 0);
+    }
+    EXPECT_EQ(base->BattleGroup(), record);
+    EXPECT_TRUE(log.With("ERROR:").empty()) << log.All();
+    theatre.Clear();
+    record->Destroy();
+    platform::LowFree(record);
 }
 
 TEST(AirBaseTest, ALandBasesRecordPutsItsGroupFirst) {

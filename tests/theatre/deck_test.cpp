@@ -4,12 +4,17 @@
 // arresting gear.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "campaign/airbase.h"
 #include "campaign/campaign.h"
 #include "campaign/testmission.h"
+#include "outside/settings/settings.h"
 #include "tests/shell/exptest.h"
+#include "theatre/airbase.h"
 #include "theatre/catc.h"
 #include "theatre/theatrmn.h"
+#include "world/atc.h"
 
 namespace {
 
@@ -32,6 +37,31 @@ TEST_F(CampaignDeckTest, AGeneratedTheatreHasItsAirBasesOnce) {
         EXPECT_TRUE(Has("Theatre: 6 airfields, 2 carrier airfields, 6 air bases")) << pass;
         EXPECT_TRUE(Has("Theatre: air base 0 Kestrel Field: side ")) << pass;
     }
+}
+
+// The nodes cover the mission's map, red south-west and blue north-east: each
+// base stands in a node of the side the mission gives it, none off the map,
+// and the mission's carrier stations lie inside the boundary.
+TEST_F(CampaignDeckTest, TheDataSetsBasesStandOnTheirOwnSidesOfTheMap) {
+    Campaign::Instance()->GenerateTheatre();
+    struct Case {
+        const char* name;
+        int side;
+    };
+    const Case cases[] = {{"Kestrel Field", 1}, {"Harrier Point", 1}, {"Osprey Strip", 1},
+                          {"Red Hollow", 2},    {"Black Ridge", 2},   {"Cinder Flats", 2}};
+    ASSERT_EQ(Man().AirBaseCount(), 6);
+    for (const Case& c : cases) {
+        const AirBase* found = nullptr;
+        for (int i = 0; i < Man().AirBaseCount(); ++i)
+            if (std::string(Man().AirBaseAt(i)->Name()) == c.name) found = Man().AirBaseAt(i);
+        ASSERT_NE(found, nullptr) << c.name;
+        EXPECT_EQ(found->Side(), c.side) << c.name;
+        EXPECT_NE(found->Basing(), AirBase::kOffMap) << c.name;
+    }
+    for (const WOPosition& station : {WOPosition(Fint(30000.0f), Fint(12000.0f), Fint()),
+                                      WOPosition(Fint(118000.0f), Fint(46000.0f), Fint())})
+        EXPECT_TRUE(Man().InsideCampaignBoundary(station)) << station.x.Float();
 }
 
 // The deck of data/theatre/theatre.txt's carriers: its landing runway runs
@@ -61,6 +91,86 @@ TEST_F(CampaignDeckTest, AMissionCarriersDeckGivesTheWireUnderTheHook) {
     RunwayBase field;
     EXPECT_FALSE(field.IsOverDeck(WOPosition()));
     EXPECT_EQ(field.DeckQuery(WOPosition(), level), 0);
+}
+
+// A mission's carrier flies from a carrier base on its own battle group,
+// its deck the campaign's carrier airfield of its name; the plain deck
+// answers until the mission's objects make that base.
+TEST_F(CampaignDeckTest, AMissionsCarrierFliesFromACarrierBaseOnItsBattleGroup) {
+    auto mission = ReadMissionSource(
+        "battlegroup 1 1 1 30000 12000 0 0 4 2 \"Vanguard group\"\nship 40\nship 41\n"
+        "base 3 1 4 30000 12000 0 \"Vanguard\" group 1\n",
+        "carrier.txt");
+    ASSERT_NE(mission, nullptr);
+    auto* deck = dynamic_cast<TheatreBaseCATC*>(mission->CATCAt(0));
+    ASSERT_NE(deck, nullptr);
+    const WOPosition wire2(Fint(-58.0f), Fint(0.0f), Fint(-18.0f));
+    const Mat3x3 level;
+    EXPECT_EQ(deck->Adapter(), nullptr);
+    EXPECT_EQ(deck->DeckQuery(wire2, level), 2);
+
+    mission->MakeCarrierBases(&Man());
+    mission->MakeCarrierBases(&Man());  // once
+    ASSERT_EQ(mission->AirBaseCount(), 1);
+    const TheatreMan& own = *mission;
+    ASSERT_EQ(own.CATCCount(), 1);
+    theatre::CATC* adapter = own.CATCAt(0);
+    EXPECT_EQ(deck->Adapter(), adapter);
+    EXPECT_TRUE(Has("Traffic control: base 3 Vanguard flies from the carrier air base 0 on battle group 1 of side 1"));
+    EXPECT_EQ(adapter->Basing(), AirBase::kCarrier);
+    EXPECT_STREQ(adapter->Name(), "Vanguard");
+    EXPECT_EQ(adapter->ShipGroup(), mission->BattleGroupAt(1, 1));
+    EXPECT_EQ(adapter->TacanChannel(), 70);
+    EXPECT_EQ(adapter->Status(), 0);
+    // The mission keeps its own id and its battle group.
+    EXPECT_EQ(deck->AirBaseId(), 3);
+    EXPECT_EQ(deck->ShipGroup()[1] / 2, 1);
+    EXPECT_FLOAT_EQ(deck->DeckHeight(), 18.0f);
+    EXPECT_TRUE(deck->IsOverDeck(wire2));
+    EXPECT_EQ(deck->DeckQuery(wire2, level), 2);
+    const ParkID place = deck->AssignRunway(ParkID::Null(), true);
+    ASSERT_FALSE(place.IsNull());
+    EXPECT_EQ(place.Base(), 3);
+    EXPECT_TRUE(deck->IsOverDeck(deck->ParkingSpotPosition(place)));
+    EXPECT_FALSE(Has("ERROR:"));
+
+    // The controls the world asks the adapter for are the world's; with no
+    // maker there is none, and the plain control by basing stands in.
+    EXPECT_EQ(deck->CreateATC(), nullptr);
+}
+
+// The mission's controls are made through the theatre adapters of the bases
+// they fly from, which then name them; the mission's end takes them back. A
+// base of no theatre gets the plain control of its basing.
+TEST_F(CampaignDeckTest, TheMissionsControlsAreMadeThroughTheirAdapters) {
+    Campaign::Instance()->GenerateTheatre();
+    auto mission = ReadMissionSource(
+        "battlegroup 1 1 1 30000 12000 0 0 4 2 \"Vanguard group\"\nship 40\n"
+        "base 3 1 4 30000 12000 0 \"Vanguard\" group 1\n"
+        "base 5 1 0 20000 20000 0 \"Kestrel Field\"\n"
+        "base 6 1 0 1000 2000 0 \"Nowhere Field\"\n",
+        "bases.txt");
+    ASSERT_NE(mission, nullptr);
+    missionatc::Create(mission.get(), nullptr);
+    ASSERT_EQ(missionatc::Count(), 3);
+    theatre::CATC* field = TheatreBaseCATC::CampaignBase("Kestrel Field");
+    const TheatreMan& own = *mission;
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(own.CATCCount(), 1);
+    theatre::CATC* deck = own.CATCAt(0);
+    ASSERT_NE(mission->CATCAt(1)->Control(), nullptr);
+    EXPECT_EQ(field->Controller(), mission->CATCAt(1)->Control());
+    EXPECT_FALSE(field->Controller()->IsCarrier());
+    ASSERT_NE(mission->CATCAt(0)->Control(), nullptr);
+    EXPECT_EQ(deck->Controller(), mission->CATCAt(0)->Control());
+    EXPECT_TRUE(deck->Controller()->IsCarrier());
+    ASSERT_NE(mission->CATCAt(2)->Control(), nullptr);
+    EXPECT_EQ(mission->CATCAt(2)->Control()->Base(), mission->CATCAt(2));
+    missionatc::Destroy();
+    EXPECT_EQ(field->Controller(), nullptr);
+    EXPECT_EQ(deck->Controller(), nullptr);
+    // Without the world's maker an adapter makes none.
+    EXPECT_EQ(field->CreateATC(), nullptr);
 }
 
 // The traffic control's questions about a base of the generated theatre
@@ -115,9 +225,41 @@ TEST_F(CampaignDeckTest, AMissionBaseOverATheatreBaseAnswersFromItsAirfield) {
     EXPECT_FALSE(base.IsOverDeck(onRunway));
     EXPECT_EQ(base.DeckQuery(onRunway, Mat3x3()), 0);
     int grade = 0, wire = -1;
-    base.RandomLandingResult(&grade, &wire);
+    base.RandomLandingResult(nullptr, 1, &grade, &wire);
     EXPECT_EQ(grade, 3);
     EXPECT_EQ(wire, 0);
+}
+
+// A landing nobody watched is graded by the pilot who flew it: his combat
+// hours and rank and the attempt reach the officer's table.
+TEST_F(CampaignDeckTest, AnUnwatchedLandingIsGradedByItsPilotsHoursRankAndAttempt) {
+    Campaign::Instance()->GenerateTheatre();
+    TheatreBaseCATC base(Man().CATCAt(0));
+    static int seen[3];
+    theatre::CATC::SetGradeTable([](int hours, int rank, int attempt, int* wire) {
+        seen[0] = hours, seen[1] = rank, seen[2] = attempt;
+        *wire = attempt == 1 ? 0 : 3;
+        return attempt == 1 ? 1 : 4;
+    });
+    PilotSettings pilot;
+    ASSERT_TRUE(pilot.UpdateCombatHours(37.6, 1));
+    int grade = 0, wire = -1;
+    base.RandomLandingResult(&pilot, 1, &grade, &wire);
+    EXPECT_EQ(seen[0], 37);
+    EXPECT_EQ(seen[1], pilot.Rank());
+    EXPECT_EQ(seen[2], 1);
+    EXPECT_EQ(grade, 1);
+    EXPECT_EQ(wire, 0);
+    base.RandomLandingResult(&pilot, 2, &grade, &wire);
+    EXPECT_EQ(seen[2], 2);
+    EXPECT_EQ(grade, 4);
+    EXPECT_EQ(wire, 3);
+    // Without a pilot: one new to the squadron.
+    base.RandomLandingResult(nullptr, 3, &grade, &wire);
+    EXPECT_EQ(seen[0], 0);
+    EXPECT_EQ(seen[1], 0);
+    EXPECT_EQ(seen[2], 3);
+    theatre::CATC::SetGradeTable(nullptr);
 }
 
 // A mission that knows the base by an id of its own sees that id in every
@@ -152,7 +294,8 @@ TEST_F(CampaignDeckTest, AMissionsOwnIdForATheatreBaseNamesItsPlaces) {
 
 // The test mission's land bases fly from the generated theatre's air bases
 // of their names, once there are any; until then, and for a name the theatre
-// lacks, the plain base answers. A carrier keeps its plain deck.
+// lacks, the plain base answers. A carrier waits for its battle group's
+// base, which only the mission's objects make.
 TEST_F(CampaignDeckTest, TheTestMissionsBasesFlyFromTheTheatresAirBasesOfTheirNames) {
     const char* kText = R"(squadron 3 1 5
 base 5 2 0 20000 20000 0 "Kestrel Field"
@@ -166,7 +309,8 @@ base 7 1 4 1000 2000 0 "Vanguard" group 1
     auto* nowhere = dynamic_cast<TheatreBaseCATC*>(mission->CATCAt(1));
     ASSERT_NE(kestrel, nullptr);
     ASSERT_NE(nowhere, nullptr);
-    EXPECT_EQ(dynamic_cast<TheatreBaseCATC*>(mission->CATCAt(2)), nullptr);
+    auto* carrier = dynamic_cast<TheatreBaseCATC*>(mission->CATCAt(2));
+    ASSERT_NE(carrier, nullptr);
     RunwayBase plain;
     plain.airBaseId = 5;
     plain.position = kestrel->position;
@@ -204,6 +348,8 @@ base 7 1 4 1000 2000 0 "Vanguard" group 1
     EXPECT_TRUE(kestrel->IsAirborne(step));
     EXPECT_FALSE(Has("ERROR:")) << "a mission's place is no runway of the airfield";
     EXPECT_EQ(nowhere->Adapter(), nullptr);
+    // The campaign's theatre has no base on the mission's battle group.
+    EXPECT_EQ(carrier->Adapter(), nullptr);
     EXPECT_EQ(nowhere->RunwayThreshold(ParkID::Null()).x, plain.RunwayThreshold(ParkID::Null()).x - Fint(19000.0f));
     // A theatre cleared leaves no stale adapter: the plain base answers again.
     Campaign::Instance()->TheatreMan()->Clear();

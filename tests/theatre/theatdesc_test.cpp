@@ -365,8 +365,8 @@ TEST_F(CampaignTheatreDescTest, TheTheatreLoadFollowsTheDescription) {
 }
 
 // The campaign measures from its loaded theatre's boundary (the data set's
-// hexagon over the land, its south edge at y = 1000): nothing loaded, no
-// boundary at all.
+// square 1000 m inside the map's edges): nothing loaded, no boundary at all.
+// The mission's carrier station lies inside it.
 TEST_F(CampaignTheatreDescTest, TheBoundaryDistanceIsTheLoadedTheatres) {
     auto at = [](int32_t x, int32_t y) { return WOPosition::FromRaw(x * 256, y * 256, 0); };
     Campaign* campaign = Campaign::Instance();
@@ -379,7 +379,8 @@ TEST_F(CampaignTheatreDescTest, TheBoundaryDistanceIsTheLoadedTheatres) {
         float distance;
     };
     const Case cases[] = {
-        {140000, 10000, 9000.0f}, {140000, 31000, 9000.0f}, {30000, 12000, 0.0f}, {140000, 500, 0.0f}};
+        {140000, 10000, 9000.0f}, {153840, 31000, 9000.0f}, {30000, 12000, 11000.0f}, {140000, 500, 0.0f},
+        {163500, 80000, 0.0f}};
     for (const Case& c : cases)
         EXPECT_NEAR(campaign->DistanceToCampaignBoundary(at(c.x, c.y)), c.distance, 1.0f) << c.x << ", " << c.y;
 }

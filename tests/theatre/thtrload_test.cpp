@@ -232,8 +232,10 @@ TEST(TheatreMan, QueriesOverTheNodes) {
     EXPECT_EQ(theatre.SideAtPosition(theatre.NodeAt(0)->Position()), 1);
     EXPECT_EQ(theatre.SideAtPosition(theatre.NodeAt(4)->Position()), 2);
     EXPECT_EQ(theatre.NodesWithinRange(0, theatre.NodeAt(0)->Position(), 7).Count(), 0);
-    EXPECT_EQ(theatre.NodesWithinRange(9000, theatre.NodeAt(6)->Position(), 7).Count(), 3);
-    EXPECT_EQ(theatre.NodesWithinRange(9000, theatre.NodeAt(6)->Position(), 1).Count(), 2);
+    // Node 6's centres west and east are 16384 m off, north and south farther.
+    EXPECT_EQ(theatre.NodesWithinRange(17000, theatre.NodeAt(6)->Position(), 7).Count(), 3);
+    EXPECT_EQ(theatre.NodesWithinRange(17000, theatre.NodeAt(6)->Position(), 1).Count(), 2);
+    EXPECT_EQ(theatre.NodesWithinRange(16000, theatre.NodeAt(6)->Position(), 7).Count(), 1);
     EXPECT_EQ(theatre.CountNodesOfSide(4), 4);
 
     // Deactivating a node and activating a sea zone by request; a bad id is ignored.

@@ -19,8 +19,8 @@ constexpr double kPi = 3.14159265358979;
 constexpr double kDeg = 180.0 / kPi;
 constexpr double kMetresPerFoot = 0.3048;
 
-// The circuit, in the carrier's frame: metres along its deck from the
-// stern and across it to port, heights above the sea.
+// The circuit, in the carrier's frame: metres along its deck from its
+// landing point and across it to port, heights above the sea.
 constexpr double kCircuitHeight = 300.0;
 constexpr double kUpwindEnd = 3500.0;     // along: the turn to downwind
 constexpr double kDownwindOffset = 2500.0;  // across, port side
@@ -220,7 +220,8 @@ void Pilot::Tick(uint32_t now) {
     case Phase::Final: {
         steer = true, lineAcross = 0.0, lineTrack = 0.0;
         wantKnots = kFinalKnots;
-        const double aim = 60.0;  // the glide path's aim point past the stern
+        // The glide path aims at the deck's landing point, among the wires.
+        const double aim = 0.0;
         const double toGo = aim - along;
         const double clearance = pc->GroundHeight();
         const double slope = std::tan(glide / kDeg);
