@@ -66,6 +66,8 @@ constexpr Switch kSwitches[] = {
      "unset"},
     {"VEXFLYWINDOW", Kind::Present,
      "set, even empty: the flight in a window (\"resize\": resizable); the desktop must be 8 bits", "unset"},
+    {"VEXSINKTHECARRIER", Kind::Present, "set: the framework dialog's list kind 8 gains its third row (string 3982)",
+     "unset"},
     {"VEXLOADDLLS", Kind::Present, "set: the screen modules are loaded at start-up", "unset"},
     {"VEXNOFLY", Kind::Present, "set: every flight ends at once", "unset"},
     {"VEXCHEATS", Kind::Present, "set: the debug bindings and the chat line's commands", "unset"},
