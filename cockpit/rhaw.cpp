@@ -234,7 +234,7 @@ void RhawPage::Draw(const DrawingSurface& s, InstrumentPlacement& placement, boo
         p.Circle(s, hx + int(std::strlen(text)) * cw + 1, line + 1, 1, dim);
         if (const Avionics* a = g_Avionics) {
             char name[20] = {};
-            std::snprintf(name, sizeof name, "%s", a->weaponDisplayName);
+            std::snprintf(name, sizeof name, "%.19s", a->weaponDisplayName);
             p.Text(s, name, font, rhaw::Trunc(left + 0.6 * boundsWidth), line, dim);
         }
         const int low = rhaw::Trunc(bottom - ch - 1 - 1.5 * ch);

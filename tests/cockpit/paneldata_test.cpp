@@ -122,7 +122,9 @@ TEST(CursorData, TheFlightArtHoldsTheMouseLooksFourArrows) {
         EXPECT_EQ(image.height, 32);
         EXPECT_EQ(spots[2 * n], hot[n][0]) << n;
         EXPECT_EQ(spots[2 * n + 1], hot[n][1]) << n;
-        if (n >= 2) EXPECT_NE(image.pixels[hot[n][1] * 32 + hot[n][0]], 0) << "the tip of arrow " << n;
+        if (n >= 2) {
+            EXPECT_NE(image.pixels[hot[n][1] * 32 + hot[n][0]], 0) << "the tip of arrow " << n;
+        }
     }
     ResRemove(path.c_str());
     ResTerm();

@@ -403,7 +403,9 @@ TEST_F(ObjectsScene, TheVexCarriesItsStoresUnderItsWings) {
         };
         for (int station = 0; station < 9; ++station) {
             float at[3];
-            if (pointOf(station, at)) EXPECT_GE(view.FindHardpoint(vex->node, at), 0) << "station " << station;
+            if (pointOf(station, at)) {
+                EXPECT_GE(view.FindHardpoint(vex->node, at), 0) << "station " << station;
+            }
         }
         auto frame = [&] {
             EXPECT_TRUE(Draw(29984.0, 12057.0, 2.3, 313.0, -1.5));

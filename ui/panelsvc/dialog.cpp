@@ -38,7 +38,10 @@ OpenDialog g_open;
 
 void Copy(char* to, const char* from, size_t size) {
     if (!to || size == 0) return;
-    std::snprintf(to, size, "%s", from ? from : "");
+    const char* text = from ? from : "";
+    const size_t n = strnlen(text, size - 1);
+    std::memcpy(to, text, n);
+    to[n] = '\0';
 }
 
 void LoadText(int id, char* to, int size) {
