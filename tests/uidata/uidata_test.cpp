@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <unistd.h>
+
 #include "shell/woflags.h"
 #include "tests/support/testsupport.h"
 #include "tests/uidata/fakeprog.h"
@@ -58,6 +60,25 @@ TEST_F(Brieflib, MissingProgramFunctionsStayUnbound) {
     EXPECT_EQ(UIBoundProgramFunctions().is, nullptr);
     EXPECT_EQ(UIBoundProgramFunctions().getUTMFromXY, nullptr);
     EXPECT_EQ(UIBoundProgramFunctions().getLatLongFromXY, nullptr);
+}
+
+// A program that never asks (a data tool) hears nothing; one that asks
+// hears it once, however often it asks.
+TEST_F(Brieflib, AMissingFunctionIsSaidWhenFirstWantedAndOnce) {
+    const vextest::ChildResult child = vextest::RunInChild([] {
+        vextest::LogCapture log;
+        if (!log.With("ERROR:").empty()) _exit(1);
+        char zone[3];
+        int easting = 1, northing = 1;
+        UIGetUTM(100, 200, zone, &easting, &northing);
+        UIGetUTM(100, 200, zone, &easting, &northing);
+        if (std::string(zone) != "??" || easting != 0 || northing != 0) _exit(2);
+        if (UIIs(1, 1)) _exit(3);
+        const auto errors = log.With("ERROR:");
+        if (errors.size() != 2 || errors[0].find("GetUTMFromXY") == std::string::npos) _exit(4);
+    });
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.code, 0);
 }
 
 TEST_F(Brieflib, DestroyEmptiesTheInstanceAndCreateMakesAFreshOne) {
