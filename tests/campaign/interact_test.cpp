@@ -11,6 +11,7 @@
 #include "campaign/manager.h"
 #include "campaign/side.h"
 #include "outside/fieldbook/fieldbook.h"
+#include "tests/campaign/jetfix.h"
 #include "tests/support/testsupport.h"
 #include "theatre/airbase.h"
 #include "theatre/ato.h"
@@ -23,31 +24,9 @@
 
 namespace {
 
-constexpr uint16_t kFighter = 40;
-
-class JetTypes : public SideTypes {
-public:
-    int Category(int type) const override { return type >= 40 && type < 50 ? kAircraftCategory : 2; }
-    WOFlags Flags(int type) const override { return WOFlags::FromObjectType(Category(type), 0, 0, false); }
-    int Value(int) const override { return 40; }
-    int Range(int) const override { return 400000; }
-    int CruiseSpeed(int) const override { return 250; }
-    int StallSpeed(int) const override { return 60; }
-    int MaxSpeed(int) const override { return 600; }
-    int Acceleration(int) const override { return 10; }
-    int Deceleration(int) const override { return 5; }
-};
-
-ObjectAvailability Stock(uint16_t type, int total, int size) {
-    ObjectAvailability record;
-    record.type = type;
-    record.initialTotal = record.total = static_cast<uint16_t>(total);
-    record.squadronSize = static_cast<uint8_t>(size);
-    record.minimumStrength = 1;
-    record.primaryBase = 5;
-    record.secondaryBase = 7;
-    return record;
-}
+using jetfix::JetTypes;
+using jetfix::kFighter;
+using jetfix::Stock;
 
 struct Routes : FlightRoutes {
     void GenerateWaypoints(AirTaskingOrderElement& flight) override {
