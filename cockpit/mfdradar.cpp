@@ -166,23 +166,27 @@ void RwsPage::BlipPoint(const RadarBlip& b, int& x, int& y) const {
     y = mfd::Trunc(float(bottom) - share * float(scopeHeight));
 }
 
+RwsPage::AntennaStep RwsPage::AdvanceAntenna() {
+    const float now = GameClock::GameSeconds();
+    const float dt = std::max(0.0f, now - lastSweep);
+    lastSweep = now;
+    AntennaStep step{currentBar, passAngle, 0, 0.0f};
+    const float a = passAngle + 60.0f * dt;  // 60 degrees a second
+    const int n = int(a * inverseWidth);
+    currentBar = (currentBar + n) % bars;
+    passAngle = a - float(n) * float(azimuthWidth);
+    step.b1 = currentBar;
+    step.p1 = passAngle;
+    return step;
+}
+
 void RwsPage::Sweep(const DrawingSurface& s) {
     const PlayerControl* player = g_PlayerControl;
     const bool emitting = player && player->SwitchOn(PlayerControl::kRadarEmitting);
     const bool picture = player && player->SwitchOn(PlayerControl::kDatalinkPicture);
     if (!emitting && !picture) return;
     const bool instant = InstantMode();
-    const float now = GameClock::GameSeconds();
-    const float dt = std::max(0.0f, now - lastSweep);
-    lastSweep = now;
-    const int b0 = currentBar;
-    const float p0 = passAngle;
-    const float a = passAngle + 60.0f * dt;
-    const int n = int(a * inverseWidth);
-    currentBar = (currentBar + n) % bars;
-    passAngle = a - float(n) * float(azimuthWidth);
-    const int b1 = currentBar;
-    const float p1 = passAngle;
+    const auto [b0, p0, b1, p1] = AdvanceAntenna();
     const float share = passAngle * inverseWidth * float(scopeWidth);
     const int sweepX = mfd::Trunc(currentBar % 2 == 0 ? float(left) + share : float(right) - share);
     if (emitting) s.primitives->Line(s, sweepX, top, sweepX, bottom, Ink(kScopeInk));

@@ -59,6 +59,15 @@ public:
     // Did the antenna pass a point at elevation e and azimuth z between
     // (bar b0, pass angle p0) and (b1, p1)?
     bool PaintTest(float e, float z, int b0, float p0, int b1, float p1) const;
+    // Where the antenna was and is after the time since the last sweep:
+    // bar and pass angle before (b0, p0) and after (b1, p1).
+    struct AntennaStep {
+        int b0;
+        float p0;
+        int b1;
+        float p1;
+    };
+    AntennaStep AdvanceAntenna();
     // The blip nearest the cursor (the later on a tie), or -1.
     int NearestBlip() const;
     // The screen point of a blip.

@@ -105,17 +105,7 @@ void TwsPage::Sweep(const DrawingSurface& s) {
     const bool picture = player && player->SwitchOn(PlayerControl::kDatalinkPicture);
     if (!emitting && !picture) return;
     const bool instant = InstantMode();
-    const float now = GameClock::GameSeconds();
-    const float dt = std::max(0.0f, now - lastSweep);
-    lastSweep = now;
-    const int b0 = currentBar;
-    const float p0 = passAngle;
-    const float a = passAngle + 60.0f * dt;
-    const int n = int(a * inverseWidth);
-    currentBar = (currentBar + n) % bars;
-    passAngle = a - float(n) * float(azimuthWidth);
-    const int b1 = currentBar;
-    const float p1 = passAngle;
+    const auto [b0, p0, b1, p1] = AdvanceAntenna();
     const float span = float(displaySpan), sw = float(scopeWidth);
     const float h = float(mfd::Trunc((span - float(azimuthWidth)) * 0.5f));
     const int sweepX = mfd::Trunc(currentBar % 2 == 0 ? float(left) + (h + scanCentre + passAngle) / span * sw
