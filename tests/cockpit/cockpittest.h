@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "cockpit/instrument.h"
+#include "outside/graphics/font.h"
+#include "outside/graphics/palette.h"
 #include "platform/arena.h"
 #include "render/rendpit.h"
+#include "tests/support/testsupport.h"
+#include "tools/cockpit/cockpitwriter.h"
 
 namespace cockpittest {
 
@@ -62,6 +66,19 @@ inline InstrumentPlacement* Placement(Low& low, CockpitRect rect, int n, int ima
 
 inline InstrumentElement* Elements(InstrumentPlacement& p) {
     return static_cast<InstrumentElement*>(p.elements.get());
+}
+
+// A font of the data set's e_font01 by name ("tiny", "big"), or null.
+inline Font* DataFont(const char* name) {
+    for (const auto& entry :
+         cockpitwriter::CockpitFonts(vextest::ReadFile(vextest::SourceDir() + "/data/fonts/e_font01.txt")))
+        if (entry.name == name) return SetFont(entry.bytes.data(), entry.bytes.size());
+    return nullptr;
+}
+
+// Every entry i the grey (i, i, i): a pixel's index reads as its shade.
+inline void GreyRamp(Palette& palette) {
+    for (int i = 0; i < 256; ++i) palette.SetEntry(i, {uint8_t(i), uint8_t(i), uint8_t(i), 0});
 }
 
 }  // namespace cockpittest

@@ -98,11 +98,9 @@ WOPosition MapPoint(float px, float py, float z) {
 class GroundMapTest : public testing::Test {
 protected:
     void SetUp() override {
-        for (const auto& entry :
-             cockpitwriter::CockpitFonts(vextest::ReadFile(vextest::SourceDir() + "/data/fonts/e_font01.txt")))
-            if (entry.name == "tiny") font = SetFont(entry.bytes.data(), entry.bytes.size());
+        font = cockpittest::DataFont("tiny");
         ASSERT_NE(font, nullptr);
-        for (int i = 0; i < 256; ++i) palette.SetEntry(i, {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+        cockpittest::GreyRamp(palette);
         savedPalette = g_FlightPalette;
         g_FlightPalette = &palette;
         mfd::g_damagePercent = GmrNoDamage;

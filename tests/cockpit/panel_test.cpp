@@ -58,9 +58,7 @@ HemisphereMap Map(bool upper) {
 }
 
 Font* TinyFont() {
-    for (const auto& entry : cockpitwriter::CockpitFonts(vextest::ReadFile(vextest::SourceDir() + "/data/fonts/e_font01.txt")))
-        if (entry.name == "tiny") return SetFont(entry.bytes.data(), entry.bytes.size());
-    return nullptr;
+    return cockpittest::DataFont("tiny");
 }
 
 uint8_t Pixel8(ShadowBuffer& b, int x, int y) {

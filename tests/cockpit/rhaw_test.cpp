@@ -121,11 +121,9 @@ TEST(RhawScope, ThreatDigits) {
 class RhawPageTest : public testing::Test {
 protected:
     void SetUp() override {
-        for (const auto& entry :
-             cockpitwriter::CockpitFonts(vextest::ReadFile(vextest::SourceDir() + "/data/fonts/e_font01.txt")))
-            if (entry.name == "tiny") font = SetFont(entry.bytes.data(), entry.bytes.size());
+        font = cockpittest::DataFont("tiny");
         ASSERT_NE(font, nullptr);
-        for (int i = 0; i < 256; ++i) palette.SetEntry(i, {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+        cockpittest::GreyRamp(palette);
         palette.SetEntry(1, {0, 16, 0, 0});
         palette.SetEntry(5, {60, 255, 90, 0});
         palette.SetEntry(8, {255, 220, 60, 0});
