@@ -602,6 +602,11 @@ bool AcquireModel(ModelHandle* handle, ModelRecord* record) {
     if (!handle->node) handle->node = g_modelScene->CreateNode();
     if (!handle->node) return false;
     if (!g_modelScene->SetNodeModel(handle->node, *record)) return false;
+    // A fallback's sound goes with it when the real model takes the node.
+    if (handle->sound && handle->model && modelres::SoundOf(handle->model) != modelres::SoundOf(record)) {
+        DestroySoundFromData(modelres::SoundOf(handle->model), handle->sound);
+        handle->sound = nullptr;
+    }
     if (Sound_Data* data = modelres::SoundOf(record); data && !handle->sound) {
         if (!CreateSoundFromData(data, &handle->sound)) handle->sound = nullptr;
     }
