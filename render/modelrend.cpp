@@ -11,6 +11,7 @@
 #include "engine/model.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
+#include "outside/sound/sound.h"
 #include "render/objview.h"
 #include "render/rendman.h"
 #include "shell/gameclock.h"
@@ -188,8 +189,39 @@ void ModelRenderer::Update(int) {
     if (handle_->node && handle_->node != setUpNode_) SetUpNode();
     if (!handle_->node) return;
     if (!owner_->Flags().HasState(WOFlags::kHasRadar)) PlaceNode();
+    UpdateSound();
     UpdateShadow();
     UpdateSmoke();
+}
+
+void ModelRenderer::UpdateSound() {
+    Sound* sound = handle_->sound;
+    if (!sound || !active_ || EffectBurning(owner_->Flags())) return;
+    const WOOrient* orient = owner_->Orient();
+    const float speed = orient ? orient->GetAuxA() : 0.0f;
+    // Parked or stopped: silent until it moves again.
+    if (orient && speed < 1.0f) {
+        sound->Stop();
+        return;
+    }
+    const WOPosition& at = owner_->Position();
+    const int32_t position[3] = {at.x.Raw(), at.y.Raw(), at.z.Raw()};
+    Mat3x3 frame;
+    owner_->GetOrientation(frame);
+    sound->SetPhysics(position, frame.m[0], speed);
+    // Heard through the canopy, softer.
+    sound->SetVolume(IsCockpitView() ? 0.6f : 1.0f);
+    sound->ApplyPhysics(0, true, true);
+    if (sound->Status()) return;
+    const Sound_Data* data = modelres::SoundOf(handle_->model);
+    if (data && (data->flags & Sound_Data::kLooping) && data->length) {
+        // Loops start at a random point so that a formation's engines do
+        // not beat together.
+        sound->SetPlayPosition(uint32_t(std::rand()) % data->length);
+        sound->Start(false, false);
+    } else {
+        sound->Start(true, false);
+    }
 }
 
 void ModelRenderer::UpdateShadow() {
@@ -287,6 +319,7 @@ void ModelRenderer::ReleaseSmoke() {
 
 void ModelRenderer::SetActive(bool active) {
     if (ObjectScene* scene = SceneOf(); scene && handle_ && handle_->node) scene->ShowNode(handle_->node, active);
+    if (active_ && !active && handle_ && handle_->sound) handle_->sound->Stop();
     active_ = active ? 1 : 0;
 }
 
@@ -300,6 +333,7 @@ void ModelRenderer::ReleaseInstance() {
         scene->RemoveShadow(handle_->node);
         scene->ShowNode(handle_->node, false);  // a pending handle keeps its node until its model arrives
     }
+    if (handle_->sound) handle_->sound->Stop();
     const bool showsFallback = handle_->model && handle_->model == fallback_;
     ReleaseModelHandle(handle_, !showsFallback);
     handle_ = nullptr;

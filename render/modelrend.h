@@ -55,6 +55,8 @@ protected:
     // owner's extent.
     void AddShadow(ObjectScene& scene, SceneNode* node, int entry, bool onGround);
     void PlaceNode();
+    // The model's engine or motor sound, placed at the owner while it moves.
+    void UpdateSound();
     void UpdateShadow();
     void UpdateSmoke();
     void ReleaseSmoke();

@@ -125,6 +125,17 @@ bool CheckGeometryBlock(int id, uint8_t* data, int32_t size) {
     return true;
 }
 
+// A model's sound must be sound data whose samples lie inside the resource:
+// the sound library reads as many as its header says.
+bool SoundFits(int model, int id, const void* data) {
+    if (ResType(id) != ResTypeCode("SND ") ||
+        !SoundDataValid(static_cast<const Sound_Data*>(data), size_t(std::max(ResSize(id), 0)))) {
+        debug("ERROR: Model %d: its sound %d is not sound data", model, id);
+        return false;
+    }
+    return true;
+}
+
 // Loads a part of a record by id with one lock, checked when fresh; null
 // with an ERROR when it is missing, of the wrong type or too short.
 void* LoadPart(int model, int id, uint32_t type, int32_t minimum) {
@@ -226,8 +237,15 @@ bool ResolveParts(int id, ModelRecord* r, bool skipSound) {
         else good = false;
     }
     if (!skipSound && (r->sound & 1)) {
-        if (void* s = ResLoad(int(r->sound))) r->sound = WordOf(s);
-        else debug("WARNING: Model %d: its sound %u cannot be read", id, r->sound);
+        const int sound = int(r->sound);
+        if (!ResType(sound)) {
+            debug("WARNING: Model %d: its sound %d cannot be read", id, sound);
+        } else if (void* s = ResLoad(sound); s && SoundFits(id, sound, s)) {
+            r->sound = WordOf(s);
+        } else {
+            if (s) ResFree(s);
+            r->sound = 0;  // drawn all the same, silent
+        }
     }
     return good;
 }
@@ -364,6 +382,11 @@ void PartArrived(int id, void* data, void* user) {
     if (!data) {
         debug("ERROR: Model %d: part %d cannot be read", chain->id, id);
         chain->failed = true;
+        return;
+    }
+    if (index == -2 && !SoundFits(chain->id, id, data)) {
+        ResFree(data);
+        r->sound = 0;  // drawn all the same, silent
         return;
     }
     const uint32_t type = index == -1 ? kGeometryType : index == -2 ? 0 : kMaterialType;
@@ -602,6 +625,11 @@ bool AcquireModel(ModelHandle* handle, ModelRecord* record) {
     if (!handle->node) handle->node = g_modelScene->CreateNode();
     if (!handle->node) return false;
     if (!g_modelScene->SetNodeModel(handle->node, *record)) return false;
+    // A fallback's sound goes with it when the real model takes the node.
+    if (handle->sound && handle->model && modelres::SoundOf(handle->model) != modelres::SoundOf(record)) {
+        DestroySoundFromData(modelres::SoundOf(handle->model), handle->sound);
+        handle->sound = nullptr;
+    }
     if (Sound_Data* data = modelres::SoundOf(record); data && !handle->sound) {
         if (!CreateSoundFromData(data, &handle->sound)) handle->sound = nullptr;
     }

@@ -463,6 +463,11 @@ void Sound::Stop() {
     if (Voice* v = s.Of(this)) v->playing = false;
 }
 
+void Sound::SetPlayPosition(uint32_t sample) {
+    Session s;
+    if (Voice* v = s.Of(this)) v->position = std::min<uint64_t>(sample, v->buffer->samples.size()) << 32;
+}
+
 bool Sound::Status() {
     Session s;
     const Voice* v = s.Of(this);

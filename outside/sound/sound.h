@@ -83,6 +83,9 @@ public:
     // looping, otherwise the data's looping flag decides.
     bool Start(bool rewind, bool loop);
     void Stop();
+    // Where the next Start without rewind plays from, in samples (past the
+    // end: the end).
+    void SetPlayPosition(uint32_t sample);
     // True while playing (a paused sound is still playing).
     bool Status();
     // 0.0-1.0.

@@ -18,6 +18,8 @@
 #include "engine/model.h"
 #include "outside/corekit/corekit.h"
 #include "outside/lobbykit/lobbykit.h"
+#include "outside/sound/headless.h"
+#include "outside/sound/writers.h"
 #include "engine/matrix.h"
 #include "platform/arena.h"
 #include "platform/clock.h"
@@ -29,6 +31,7 @@
 #include "render/modelvw.h"
 #include "render/shiprend.h"
 #include "render/worender.h"
+#include "shell/nobfile.h"
 #include "shell/resource.h"
 #include "shell/resqueue.h"
 #include "shell/gameclock.h"
@@ -48,6 +51,7 @@ material dark 40 40 40
 material light 200 200 200  flags 0x400000
 model jet
   materials grey
+  sound 72001
   box grey 0 0 0  1 1 8
 end
 model hull
@@ -170,6 +174,15 @@ protected:
         Start(Properties(), Types());
         ASSERT_TRUE(models.Write(data.file(WORenderManager::kModelArchive), &error)) << error;
         ASSERT_TRUE(lists.Write(data.file(WORenderManager::kListArchive), &error)) << error;
+        // The jet's engine: a looping hum of 1000 samples at 72001.
+        nob::Archive sounds(72000);
+        const std::vector<uint8_t> hum =
+            WriteSoundData(22050, 16, std::vector<int16_t>(1000, 3000), Sound_Data::kLooping);
+        nob::Blob humBlob;
+        humBlob.Append(hum.data(), hum.size());
+        sounds.Add(ResTypeCode("SND "), humBlob);
+        ASSERT_TRUE(sounds.Write(data.file("enginesound.nob"), &error)) << error;
+        ASSERT_GE(ResAdd(data.file("enginesound.nob").c_str(), 1), 0);
         modelres::SetScene(&scene);
         RegisterModelUnloadHooks();
         GameClock::SetGameTime(1000);
@@ -369,6 +382,53 @@ TEST_F(ModelRendererTest, AShownObjectIsPlacedAndActiveTogglesItsNode) {
     EXPECT_FALSE(r->Active());
     o->RendererCall(1);
     EXPECT_TRUE(NodeOf(o).shown);
+}
+
+// The engine sound of a model plays at the owner while it moves, stops when
+// it slows below 1 m/s or is made inactive, and goes with the instance.
+TEST_F(ModelRendererTest, TheEngineSoundPlaysWhileTheObjectMovesAndStopsOnRelease) {
+    const int before = sound::LiveSounds();
+    WorldObject* o = MakeAt(kJet, 10, 20, 30);
+    ModelRenderer* r = RendererOf(o);
+    r->Update(0);
+    ASSERT_NE(r->Handle(), nullptr);
+    Sound* engine = r->Handle()->sound;
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(sound::LiveSounds(), before + 1);
+    EXPECT_FALSE(engine->Status()) << "a still aircraft is silent";
+    sound::ClearStarts();
+    o->Orient()->SetAuxA(150.0f);
+    r->Update(0);
+    EXPECT_TRUE(engine->Status());
+    EXPECT_FLOAT_EQ(sound::VolumeOf(engine), 1.0f);
+    r->Update(0);
+    EXPECT_EQ(sound::Starts().size(), 1u) << "a playing sound is not restarted";
+    o->Orient()->SetAuxA(0.5f);
+    r->Update(0);
+    EXPECT_FALSE(engine->Status());
+    o->Orient()->SetAuxA(150.0f);
+    r->Update(0);
+    EXPECT_TRUE(engine->Status());
+    o->RendererCall(0);
+    EXPECT_FALSE(engine->Status());
+    r->Update(0);
+    EXPECT_FALSE(engine->Status()) << "an inactive renderer stays silent";
+    o->RendererCall(1);
+    r->Update(0);
+    EXPECT_TRUE(engine->Status());
+    r->SetShown(false);
+    EXPECT_EQ(r->Handle(), nullptr);
+    EXPECT_EQ(sound::LiveSounds(), before);
+}
+
+// A model without a sound gets none.
+TEST_F(ModelRendererTest, AModelWithoutASoundStaysSilent) {
+    WorldObject* o = MakeAt(kShip);
+    ModelRenderer* r = RendererOf(o);
+    o->Orient()->SetAuxA(20.0f);
+    r->Update(0);
+    ASSERT_NE(r->Handle(), nullptr);
+    EXPECT_EQ(r->Handle()->sound, nullptr);
 }
 
 // The first view shows the player's aircraft before the flight's scene is

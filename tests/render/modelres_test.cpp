@@ -13,6 +13,8 @@
 
 #include "engine/material.h"
 #include "engine/model.h"
+#include "outside/sound/sound.h"
+#include "outside/sound/writers.h"
 #include "render/objview.h"
 #include "shell/resqueue.h"
 #include "tests/render/objscenetest.h"
@@ -303,6 +305,49 @@ TEST_F(ModelResTest, ARunWrapsPastTheEnd) {
     for (int i = 1; i < 5; ++i) EXPECT_NE(got[size_t(i)], got[size_t(i - 1)]) << "two entries alternate";
     UnloadModelList(run, 5, false);
     EXPECT_EQ(ResRefCount(Id("ship")), 0);
+}
+
+// A model's sound must be sound data whose samples lie inside its resource;
+// any other is one ERROR and a silent model, by both loading paths.
+TEST_F(ModelResTest, ASoundThatIsNotSoundDataLeavesTheModelSilent) {
+    const std::vector<uint8_t> good = WriteSoundData(22050, 16, std::vector<int16_t>(200, 1000), 1);
+    std::vector<uint8_t> truncated = good;
+    truncated.resize(sizeof(Sound_Data) + 20);  // its header still claims 400 bytes
+    auto blob = [](const std::vector<uint8_t>& bytes) {
+        nob::Blob b;
+        b.Append(bytes.data(), bytes.size());
+        return b;
+    };
+    nob::Archive sounds(72000);
+    const int goodId = sounds.Add(ResTypeCode("SND "), blob(good));
+    const int shortId = sounds.Add(ResTypeCode("SND "), blob(truncated));
+    const int otherId = sounds.Add(ResTypeCode("JUNK"), blob(good));
+    ASSERT_EQ(Mount(Write("sounds.nob", sounds)), RES_OK);
+    const int soundIds[] = {goodId, shortId, otherId};
+    std::vector<nob::Entry> extra;
+    for (int sound : soundIds) extra.push_back(EntryOf(kModelType, modelwriter::ModelResource(0, {}, {}, uint32_t(sound))));
+    MountCatalogue(extra);
+    for (size_t i = 0; i < 3; ++i) {
+        const bool fits = i == 0;
+        SCOPED_TRACE(soundIds[i]);
+        log.clear();
+        ModelRecord* r = LoadModel(extraIds[i], false, true);
+        ASSERT_NE(r, nullptr) << "drawn all the same";
+        EXPECT_EQ(modelres::SoundOf(r) != nullptr, fits);
+        EXPECT_EQ(Errors(), fits ? 0 : 1);
+        UnloadModel(r);
+        EXPECT_EQ(ResRefCount(soundIds[i]), 0);
+        EXPECT_EQ(ResRefCount(extraIds[i]), 0);
+        log.clear();
+        ModelRecord* out = nullptr;
+        EXPECT_FALSE(RequestModel(&out, extraIds[i]));
+        ResProcessQueue(0);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(modelres::SoundOf(out) != nullptr, fits);
+        EXPECT_EQ(Errors(), fits ? 0 : 1);
+        UnloadModel(out);
+        EXPECT_EQ(ResRefCount(soundIds[i]), 0);
+    }
 }
 
 TEST_F(ModelResTest, TwoEarlyRequestsBothCompleteWithTheirOwnLocks) {

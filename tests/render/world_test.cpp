@@ -593,6 +593,68 @@ TEST_F(ObjectsScene, TheCarrierLeavesItsWake) {
     ShipWake::FreeMaterials();
 }
 
+// The carrier steaming north with its escort off the starboard quarter,
+// each laying its own wake, sized from its property record's extents.
+TEST_F(ObjectsScene, TheCarrierWithItsWakeAndTheEscort) {
+    ASSERT_TRUE(Prepare(false));
+    ASSERT_NO_FATAL_FAILURE(MountModels(WORenderManager::kListArchive));
+    ShipWake::LoadMaterials();
+    ASSERT_NE(ShipWake::MaterialFor(true), nullptr);
+    {
+        ObjectView view;
+        view.Start(scene_.Engine(), scene_.Terrain(), false, true);
+        scene_.SetFrameNodesHook(&ObjectView::BuildFrameNodes, &view);
+        Mat3x3 north;
+        north.SetRows({0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
+        const float heading[2] = {0.0f, 1.0f};
+        std::vector<ModelHandle*> ships;
+        auto ship = [&](const char* name, const double at[3]) {
+            ModelRecord* record = LoadModel(int(ids[name]), true, true);
+            ModelHandle* handle = NewModelHandle();
+            ships.push_back(handle);
+            EXPECT_TRUE(record && AcquireModel(handle, record)) << name;
+            if (!handle->node) return;
+            view.PlaceNode(handle->node, at, north);
+            view.ShowNode(handle->node, true);
+        };
+        const double carrierAt[3] = {30000.0, 12000.0, 0.0}, escortAt[3] = {30150.0, 11750.0, 0.0};
+        ship("vanguard", carrierAt);
+        ship("warden", escortAt);
+        ASSERT_EQ(view.NodeCount(), 2);
+        // Half the beam and the stern's distance: the carrier's record
+        // (20 by 166) and the frigate's (7 by 62).
+        ShipWake carrierWake(10.0f, 166.0f, true), escortWake(3.5f, 62.0f, true);
+        carrierWake.Lay(carrierAt, heading);
+        escortWake.Lay(escortAt, heading);
+        auto frame = [&] {
+            EXPECT_TRUE(Draw(29820.0, 11200.0, 180.0, 75.0, -12.0));
+            return std::vector<uint8_t>(scene_.Pixels(), scene_.Pixels() + kWidth * kHeight);
+        };
+        const std::vector<uint8_t> bare = frame();
+        carrierWake.AddToScene(view);
+        const std::vector<uint8_t> carrierOnly = frame();
+        carrierWake.AddToScene(view);
+        escortWake.AddToScene(view);
+        EXPECT_EQ(view.WakeCount(), 2);
+        const std::vector<uint8_t> both = frame();
+        ExpectNearKeptFrame("carrierescort.bmp", Reduced(both.data(), *palette_));
+        int byCarrier = 0, byEscort = 0;
+        for (size_t i = 0; i < both.size(); ++i) {
+            byCarrier += carrierOnly[i] != bare[i];
+            byEscort += both[i] != carrierOnly[i];
+        }
+        EXPECT_GT(byCarrier, 2000) << "the carrier's wake covers some of the sea";
+        EXPECT_GT(byEscort, 300) << "the escort's narrower wake shows beside it";
+        escortWake.Destroy();
+        carrierWake.Destroy();
+        EXPECT_EQ(view.WakeCount(), 0);
+        for (ModelHandle* h : ships) ReleaseModelHandle(h, true);
+        scene_.SetFrameNodesHook(nullptr, nullptr);
+        view.Stop();
+    }
+    ShipWake::FreeMaterials();
+}
+
 TEST_F(WorldScene, AFrameOfZerosDrawsNothing) {
     ASSERT_TRUE(Prepare(false));
     const double at[3] = {0, 0, 100};
