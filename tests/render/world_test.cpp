@@ -233,6 +233,16 @@ protected:
 
     std::map<std::string, uint32_t> ids;
 
+    // A mounted model by name, acquired into a new handle kept in handles
+    // for the test's release.
+    ModelHandle* Acquire(std::vector<ModelHandle*>& handles, const char* name) {
+        ModelRecord* record = LoadModel(int(ids[name]), true, true);
+        ModelHandle* handle = NewModelHandle();
+        handles.push_back(handle);
+        EXPECT_TRUE(record && AcquireModel(handle, record)) << name;
+        return handle;
+    }
+
     void DrawObjects(bool night, const char* kept) {
         ASSERT_TRUE(Prepare(night));
         ASSERT_NO_FATAL_FAILURE(MountModels());
@@ -241,10 +251,7 @@ protected:
             view.Start(scene_.Engine(), scene_.Terrain(), night, true);
             std::vector<ModelHandle*> handles;
             auto place = [&](const char* name, double x, double y, double z, float heading) {
-                ModelRecord* record = LoadModel(int(ids[name]), true, true);
-                ModelHandle* handle = NewModelHandle();
-                handles.push_back(handle);
-                EXPECT_TRUE(record && AcquireModel(handle, record)) << name;
+                ModelHandle* handle = Acquire(handles, name);
                 if (!handle->node) return handle;
                 const float c = std::cos(heading), s = std::sin(heading);
                 Mat3x3 m;
@@ -375,13 +382,7 @@ TEST_F(ObjectsScene, TheVexCarriesItsStoresUnderItsWings) {
         ObjectView view;
         view.Start(scene_.Engine(), scene_.Terrain(), false, true);
         std::vector<ModelHandle*> handles;
-        auto acquire = [&](const char* name) {
-            ModelRecord* record = LoadModel(int(ids[name]), true, true);
-            ModelHandle* handle = NewModelHandle();
-            handles.push_back(handle);
-            EXPECT_TRUE(record && AcquireModel(handle, record)) << name;
-            return handle;
-        };
+        auto acquire = [&](const char* name) { return Acquire(handles, name); };
         Mat3x3 north;
         north.SetRows({0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
         ModelHandle* carrier = acquire("vanguard");
@@ -460,13 +461,7 @@ TEST_F(ObjectsScene, TheCarriersLensShowsItsLitCell) {
         ObjectView view;
         view.Start(scene_.Engine(), scene_.Terrain(), false, true);
         std::vector<ModelHandle*> handles;
-        auto acquire = [&](const char* name) {
-            ModelRecord* record = LoadModel(int(ids[name]), true, true);
-            ModelHandle* handle = NewModelHandle();
-            handles.push_back(handle);
-            EXPECT_TRUE(record && AcquireModel(handle, record)) << name;
-            return handle;
-        };
+        auto acquire = [&](const char* name) { return Acquire(handles, name); };
         Mat3x3 north;
         north.SetRows({0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
         ModelHandle* carrier = acquire("vanguard");
