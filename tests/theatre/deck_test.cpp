@@ -8,12 +8,16 @@
 
 #include "campaign/airbase.h"
 #include "campaign/campaign.h"
+#include "campaign/camptypes.h"
 #include "campaign/testmission.h"
 #include "outside/settings/settings.h"
+#include "shell/propmgr.h"
 #include "tests/shell/exptest.h"
 #include "theatre/airbase.h"
 #include "theatre/airfield.h"
+#include "theatre/campdata.h"
 #include "theatre/catc.h"
+#include "theatre/stdbgrp.h"
 #include "theatre/theatrmn.h"
 #include "world/atc.h"
 
@@ -368,6 +372,41 @@ base 7 1 4 1000 2000 0 "Vanguard" group 1
     EXPECT_EQ(kestrel->Adapter(), nullptr);
     EXPECT_EQ(kestrel->Status(), CATC::kOutOfService);
     EXPECT_EQ(kestrel->RunwayThreshold(ParkID::Null()), kestrel->position);
+}
+
+// The program's type source reads the property database: the data set's
+// carriers have flight decks on the carrier airfields of cvfields.tag, so a
+// battle group led by one has a carrier and names its deck.
+TEST_F(CampaignDeckTest, TheTypeSourceGivesTheCarriersTheirFlightDecks) {
+    ASSERT_TRUE(PropertyManager::Load());
+    EXPECT_FALSE(CampaignData::Type(42).known);
+    CampaignData::SetTypeSource(&camptypes::FromProperties);
+    const CampaignTypeInfo vanguard = CampaignData::Type(40), warden = CampaignData::Type(41),
+                           bastion = CampaignData::Type(42);
+    const ObjectProperty* record = PropertyManager::Instance()->Get(40);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(vanguard.known);
+    EXPECT_EQ(vanguard.value, record->value);
+    EXPECT_EQ(vanguard.hitPoints, record->hitPoints);
+    EXPECT_STREQ(vanguard.name, record->displayName);
+    EXPECT_TRUE(vanguard.flightDeck);
+    EXPECT_EQ(vanguard.airfieldIndex, 0);
+    EXPECT_FALSE(warden.flightDeck);
+    EXPECT_TRUE(bastion.flightDeck);
+    EXPECT_EQ(bastion.airfieldIndex, 1);
+    EXPECT_FALSE(CampaignData::Type(65000).known);
+
+    auto mission = ReadMissionSource("battlegroup 2 1 1 30000 12000 0 0 4 2 \"Bastion group\"\nship 41\nship 42\n",
+                                     "group.txt");
+    CampaignData::SetTypeSource(nullptr);
+    ASSERT_NE(mission, nullptr);
+    const StdBattleGroup* group = mission->BattleGroupAt(2, 1);
+    ASSERT_NE(group, nullptr);
+    CampaignData::SetTypeSource(&camptypes::FromProperties);
+    EXPECT_TRUE(group->HasCarrier());
+    EXPECT_EQ(group->CarrierAirfieldIndex(), 1);
+    CampaignData::SetTypeSource(nullptr);
+    EXPECT_FALSE(group->HasCarrier());
 }
 
 TEST(TheatreBaseCATCTest, WithoutAnAdapterItAnswersNothing) {
