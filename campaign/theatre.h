@@ -141,9 +141,9 @@ public:
     const TheatreDesc* Description() const { return hasDescription ? &description : nullptr; }
 
     // Carrier bases on the battle groups the mission's carriers name, each
-    // deck the carrier airfield of the carrier's name in decks (the
-    // campaign's theatre, which reads them), and their adapters; once, and
-    // none without decks.
+    // deck the carrier airfield its carrier's type names in decks (the
+    // campaign's theatre, which reads them; without known types the one of
+    // the carrier's name), and their adapters; once, and none without decks.
     void MakeCarrierBases(const TheatreMan* decks);
 
     // A battle-group record in the low arena, built in place; the theatre

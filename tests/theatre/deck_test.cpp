@@ -407,6 +407,19 @@ TEST_F(CampaignDeckTest, TheTypeSourceGivesTheCarriersTheirFlightDecks) {
     EXPECT_EQ(group->CarrierAirfieldIndex(), 1);
     CampaignData::SetTypeSource(nullptr);
     EXPECT_FALSE(group->HasCarrier());
+
+    // A mission carrier whose name is no deck's flies from the deck its
+    // type names: the Bastion's is the second, Ironside's.
+    auto named = ReadMissionSource(
+        "battlegroup 2 1 1 30000 12000 0 0 4 2 \"Bastion group\"\nship 42\nship 41\n"
+        "base 4 2 4 30000 12000 0 \"Flagship\" group 1\n",
+        "flagship.txt");
+    ASSERT_NE(named, nullptr);
+    CampaignData::SetTypeSource(&camptypes::FromProperties);
+    named->MakeCarrierBases(&Man());
+    CampaignData::SetTypeSource(nullptr);
+    ASSERT_EQ(named->AirBaseCount(), 1);
+    EXPECT_STREQ(named->AirBaseAt(0)->Name(), "Ironside");
 }
 
 TEST(TheatreBaseCATCTest, WithoutAnAdapterItAnswersNothing) {
