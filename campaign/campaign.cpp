@@ -11,6 +11,7 @@
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 #include "shell/wopos.h"
+#include "theatre/airbase.h"
 #include "theatre/ato.h"
 #include "theatre/cvfields.h"
 #include "theatre/theatrmn.h"
@@ -70,6 +71,9 @@ int ListedTheatreSlots() {
 
 Campaign::Campaign()
     : theatreMan_(std::make_unique<class TheatreMan>()), manager_(std::make_unique<CampaignManager>(0, theatreMan_.get())) {
+    // The campaign's theatre is the one its air bases stand in, even when a
+    // mission's own theatre was made first.
+    AirBase::SetTheatre(theatreMan_.get());
     theatreMan_->SetPointsRatio([](int side) {
         const Campaign* campaign = Instance();
         return campaign ? campaign->SidePointsRatio(side) : 1.0f;

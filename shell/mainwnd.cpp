@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "campaign/campaign.h"
+#include "campaign/camptypes.h"
 #include "campaign/loadout.h"
 #include "campaign/sideplan.h"
 #include "campaign/testmission.h"
@@ -36,6 +37,7 @@
 #include "shell/switches.h"
 #include "shell/woflags.h"
 #include "theatre/airfield.h"
+#include "theatre/campdata.h"
 #include "theatre/catc.h"
 #include "uidata/uidata.h"
 #include "ui/panelsvc/panelsvc.h"
@@ -297,6 +299,9 @@ bool MainWindow::Init(HINSTANCE instance) {
     campaigntables::SetSource(campaigntables::ResourceSource(WOD::TypeCount()));
     campaignprogress::SetHandler(UIProgressUpdate);
     SideTypes::SetDatabase(&SideTypes::PropertyDatabase());
+    // The groups read their types' values, hit points and flight decks from
+    // the property database too.
+    CampaignData::SetTypeSource(&camptypes::FromProperties);
     Campaign::Create();
     LoadDataSetTheatreDesc();
     LoadoutStandIn::ReadCampaignTables();
@@ -316,6 +321,7 @@ bool MainWindow::Init(HINSTANCE instance) {
 
 void MainWindow::Term() {
     Campaign::Destroy();
+    CampaignData::SetTypeSource(nullptr);
     FreeDataSetTheatreDesc();
     Airfield::SetTerrain(nullptr);
     theatre::CATC::SetGradeTable(nullptr);

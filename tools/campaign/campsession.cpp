@@ -4,12 +4,14 @@
 #include <cstdlib>
 
 #include "campaign/campaign.h"
+#include "campaign/camptypes.h"
 #include "campaign/sideplan.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "outside/settings/settings.h"
 #include "shell/gameclock.h"
 #include "shell/propmgr.h"
 #include "shell/resource.h"
+#include "theatre/campdata.h"
 
 namespace campsession {
 
@@ -34,13 +36,17 @@ Session::Session(const std::string& dataSet, const std::string& store) {
     }
     campaigntables::SetSource(campaigntables::ResourceSource(kObjectTypes));
     // The sides tell aircraft from other types by the property database.
-    if (PropertyManager::Load()) SideTypes::SetDatabase(&SideTypes::PropertyDatabase());
+    if (PropertyManager::Load()) {
+        SideTypes::SetDatabase(&SideTypes::PropertyDatabase());
+        CampaignData::SetTypeSource(&camptypes::FromProperties);
+    }
     campaign_ = Campaign::Create();
 }
 
 Session::~Session() {
     if (campaign_) Campaign::Destroy();
     SideTypes::SetDatabase(nullptr);
+    CampaignData::SetTypeSource(nullptr);
     PropertyManager::Release();
     campaigntables::SetSource({});
     if (resources_) ResTerm();
