@@ -54,7 +54,9 @@ void InsertAt(List& list, int index, const Waypoint& point) {
         list.Append(point);
         return;
     }
-    list.Append(list[list.Count() - 1]);
+    // A copy: the list may move as it grows.
+    const Waypoint last = list[list.Count() - 1];
+    list.Append(last);
     for (int i = list.Count() - 2; i > index; --i) list[i] = list[i - 1];
     list[index] = point;
 }

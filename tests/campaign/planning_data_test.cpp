@@ -74,7 +74,9 @@ TEST_F(PlanningDataTest, ACampaignTurnsFlightsFlyPlannedRoutes) {
             if (route.Count() < 2) continue;
             ++routed;
             EXPECT_EQ(route[0].type, 0) << s << "/" << i;
-            if (flight.Mission() != 13) EXPECT_EQ(route[route.Count() - 1].type, 8) << s << "/" << i;
+            if (flight.Mission() != 13) {
+                EXPECT_EQ(route[route.Count() - 1].type, 8) << s << "/" << i;
+            }
         }
     }
     EXPECT_GT(flights, 0);

@@ -423,6 +423,38 @@ TEST_F(GeneratorTest, AnEscortJoiningAtTheLastWaypointFollowsNoFurther) {
     EXPECT_EQ(lead->Waypoints().Count(), count);
 }
 
+TEST_F(GeneratorTest, AnEscortFromAnOffMapBaseMeetsAndLeavesItsLeadHalfWayAlongALeg) {
+    PaintThreats();
+    AirTaskingOrderElement* lead = world_.Flight(1, 3, At(200000, 160000));
+    world_.generator.GenerateWaypoints({lead, nullptr, nullptr, true, true});
+    const WayList before = lead->Waypoints();
+    // The lead's base counts as off the map from here on.
+    Squadron* squadron = lead->GetSquadron();
+    AirBase* base = squadron->GetAirBase();
+    base->SetBasing(3);
+    squadron->SetAirBase(base);
+    AirTaskingOrderElement* escort = world_.Flight(1, 10, At(200000, 160000));
+    escort->SetSquadron(squadron);
+    world_.generator.GenerateWaypoints({escort, lead, nullptr, true, true});
+    const WayList& after = lead->Waypoints();
+    ASSERT_EQ(after.Count(), before.Count() + 2);
+    // Joined half way along the first leg, left half way along the last.
+    EXPECT_EQ(after[1].type, 1);
+    EXPECT_EQ(after[1].position.x.Raw(), (before[0].position.x.Raw() + before[1].position.x.Raw()) / 2);
+    EXPECT_EQ(after[1].position.z.Raw(), before[1].position.z.Raw());
+    const int last = before.Count() - 1;
+    EXPECT_EQ(after[last + 1].type, 1);
+    EXPECT_EQ(after[last + 1].position.y.Raw(), (before[last - 1].position.y.Raw() + before[last].position.y.Raw()) / 2);
+    const WayList& route = escort->Waypoints();
+    ASSERT_GE(route.Count(), 4);
+    EXPECT_EQ(route[0].type, 0);
+    EXPECT_EQ(route[1].type, 10);
+    EXPECT_EQ(route[1].position.x.Raw(), after[1].position.x.Raw());
+    EXPECT_EQ(route[route.Count() - 2].type, 2);
+    EXPECT_EQ(route[route.Count() - 2].position.x.Raw(), after[last + 1].position.x.Raw());
+    EXPECT_EQ(route[route.Count() - 1].type, 8);
+}
+
 // Every route shape from seed 7, every field: tests/campaign/routes.golden
 // (VEX_UPDATE_GOLDEN=1 writes it again).
 TEST_F(GeneratorTest, EveryRouteShapeMatchesItsGolden) {
