@@ -455,6 +455,20 @@ TEST_F(GeneratorTest, AnEscortFromAnOffMapBaseMeetsAndLeavesItsLeadHalfWayAlongA
     EXPECT_EQ(route[route.Count() - 1].type, 8);
 }
 
+TEST_F(GeneratorTest, WaypointInfoDumpsEveryRoute) {
+    setenv("waypointinfo", "1", 1);
+    WaypointGenerator::ReadSwitches();
+    AirTaskingOrderElement* flight = world_.Flight(1, 3, At(200000, 160000));
+    vextest::LogCapture log;
+    world_.generator.GenerateWaypoints({flight, nullptr, nullptr, false, true});
+    unsetenv("waypointinfo");
+    WaypointGenerator::ReadSwitches();
+    EXPECT_EQ(log.With("FLIGHT WAYPOINT INFORMATION").size(), 1u);
+    EXPECT_EQ(log.With("--Waypoint").size(), size_t(flight->Waypoints().Count()));
+    EXPECT_EQ(log.With("    Type: 9").size(), 1u) << log.All();
+    EXPECT_EQ(log.With("    Friendly territory? 1").size(), 2u);  // take-off and landing
+}
+
 // Every route shape from seed 7, every field: tests/campaign/routes.golden
 // (VEX_UPDATE_GOLDEN=1 writes it again).
 TEST_F(GeneratorTest, EveryRouteShapeMatchesItsGolden) {
