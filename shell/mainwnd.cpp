@@ -11,6 +11,7 @@
 #include "campaign/camptypes.h"
 #include "campaign/loadout.h"
 #include "campaign/sideplan.h"
+#include "campaign/waypgen.h"
 #include "campaign/testmission.h"
 #include "campaign/theatdesc.h"
 #include "control/battlemgr.h"
@@ -302,6 +303,8 @@ bool MainWindow::Init(HINSTANCE instance) {
     // The groups read their types' values, hit points and flight decks from
     // the property database too.
     CampaignData::SetTypeSource(&camptypes::FromProperties);
+    RouteTypes::SetDatabase(&RouteTypes::PropertyDatabase());
+    WaypointTableSource::Set(WaypointTableSource::ResourceSystem());
     Campaign::Create();
     LoadDataSetTheatreDesc();
     LoadoutStandIn::ReadCampaignTables();

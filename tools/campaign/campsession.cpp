@@ -6,6 +6,7 @@
 #include "campaign/campaign.h"
 #include "campaign/camptypes.h"
 #include "campaign/sideplan.h"
+#include "campaign/waypgen.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "outside/settings/settings.h"
 #include "shell/gameclock.h"
@@ -35,10 +36,12 @@ Session::Session(const std::string& dataSet, const std::string& store) {
         return;
     }
     campaigntables::SetSource(campaigntables::ResourceSource(kObjectTypes));
+    WaypointTableSource::Set(WaypointTableSource::ResourceSystem());
     // The sides tell aircraft from other types by the property database.
     if (PropertyManager::Load()) {
         SideTypes::SetDatabase(&SideTypes::PropertyDatabase());
         CampaignData::SetTypeSource(&camptypes::FromProperties);
+        RouteTypes::SetDatabase(&RouteTypes::PropertyDatabase());
     }
     campaign_ = Campaign::Create();
 }
@@ -47,6 +50,8 @@ Session::~Session() {
     if (campaign_) Campaign::Destroy();
     SideTypes::SetDatabase(nullptr);
     CampaignData::SetTypeSource(nullptr);
+    RouteTypes::SetDatabase(nullptr);
+    WaypointTableSource::Set(nullptr);
     PropertyManager::Release();
     campaigntables::SetSource({});
     if (resources_) ResTerm();
