@@ -33,6 +33,8 @@ class RandSeed;
 class Squadron;
 class Tag;
 class TagScope;
+class TactSeaZone;
+class GenerationRequest;
 class TheatreMan;
 struct DestructionRecord;
 
@@ -256,6 +258,10 @@ public:
     void PlaceGroundForces();
     bool PlaceNodeForces(Node& node);
     void PlaceFallbackForces(Node& node);
+    // Which of the side table's battle groups join the theatre: all of
+    // them when the request generates battle groups, else those its zone
+    // requests put into their sea zones; then each makes its ships.
+    void SelectBattleGroups(const GenerationRequest* request);
 
     // ---- air tasking ----
     void SetOrders(const MissionOrders& orders);
@@ -371,6 +377,9 @@ public:
 
 private:
     static void LoadTag(void* side, Fieldbook& file, Tag& tag);
+    void LoadBattleGroup(Fieldbook& file);
+    // The sea zone a request's zone id names; null for none.
+    TactSeaZone* RequestedSeaZone(int zoneId) const;
     void ClearTurnLists();
     static int Clamp(int type) { return type > 0 && type < kMissionTypes ? type : 0; }
     bool SharePasses(int type) const;

@@ -93,6 +93,10 @@ void CampaignSides::ConfigureSides(GenerationRequest& request) {
     LogSummary();
 }
 
+void CampaignSides::SelectBattleGroups(int slot, const GenerationRequest* request) {
+    if (SideManager* side = Side(slot)) side->SelectBattleGroups(request);
+}
+
 void CampaignSides::GenerateTheatre() {
     // The sides base their squadrons at the theatre's air bases: a theatre
     // loaded without them gets them from its airfields first.

@@ -71,6 +71,24 @@ private:
 class ZoneRequest {
 public:
     static constexpr int kSides = 8;
+    static constexpr int NO_BATTLE_GROUP = -1;
+
+    // The zone: ids from 500 up name the sea zone at index id - 500, lower
+    // ids the node of that id.
+    int ZoneId() const { return zoneId_; }
+    void SetZoneId(int id) { zoneId_ = id; }
+    bool Active() const { return active_; }
+    void SetActive(bool on) { active_ = on; }
+    bool AllowTargets() const { return allowTargets_; }
+    void SetAllowTargets(bool on) { allowTargets_ = on; }
+    bool GenerateStatics() const { return generateStatics_; }
+    void SetGenerateStatics(bool on) { generateStatics_ = on; }
+    bool GeneratePlaced() const { return generatePlaced_; }
+    void SetGeneratePlaced(bool on) { generatePlaced_ = on; }
+    // The side table's battle group put into this sea zone for a side.
+    int BattleGroupRequested() const { return battleGroup_; }
+    int BattleGroupSide() const { return battleGroupSide_; }
+    void RequestBattleGroup(int group, int side) { battleGroup_ = group, battleGroupSide_ = side; }
     int NumStandardForcesRequested(int side) const;
     // 0 for an index outside the side's list.
     uint32_t StandardForce(int side, int index) const;
@@ -79,6 +97,13 @@ public:
     void RequestStandardForce(int side, uint32_t force);
 
 private:
+    int zoneId_ = 0;
+    bool active_ = true;
+    bool allowTargets_ = true;
+    bool generateStatics_ = true;
+    bool generatePlaced_ = true;
+    int battleGroup_ = NO_BATTLE_GROUP;
+    int battleGroupSide_ = 0;
     std::vector<uint32_t> forces_[kSides];
 };
 
@@ -156,9 +181,15 @@ public:
     }
     // Null for a side beyond 0-7.
     SideRequest* SideDetails(int side) { return side >= 0 && side < kSides ? &sides_[side] : nullptr; }
+    // What a zone without a request of its own gets.
+    ZoneRequest& DefaultZoneSettings() { return defaultZone_; }
+    const ZoneRequest& DefaultZoneSettings() const { return defaultZone_; }
     int NumberZoneRequests() const { return static_cast<int>(zones_.size()); }
     // Null for an index beyond the zones.
     ZoneRequest* ZoneRequestAt(int index) {
+        return index >= 0 && index < NumberZoneRequests() ? &zones_[static_cast<size_t>(index)] : nullptr;
+    }
+    const ZoneRequest* ZoneRequestAt(int index) const {
         return index >= 0 && index < NumberZoneRequests() ? &zones_[static_cast<size_t>(index)] : nullptr;
     }
     // The reference holds until the next zone is added.
@@ -182,6 +213,7 @@ private:
     int maximumPlayers_ = 0;
     bool useSide_[kSides] = {};
     SideRequest sides_[kSides];
+    ZoneRequest defaultZone_;
     std::vector<ZoneRequest> zones_;
     int32_t delays_[kMissionTypes];  // -1: not regeneratable
 };
