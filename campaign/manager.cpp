@@ -202,7 +202,11 @@ void CampaignManager::Configure(GenerationRequest* request) {
     request_ = request;
     if (!request_) return;
     if (request_->RandomSeed()) seed_.SetSeed(request_->RandomSeed());
+    const int maximum = request_->MaximumNumberOfPlayers();
+    if (maximum > 0 && players_ > maximum) debug("ERROR: Number of players exceeds limits\n");
+    if (players_ == 0) debug("ERROR: No players!\n");
     playerNumber_ = static_cast<uint16_t>(request_->PlayerNumber());
+    if (playerNumber_ > players_) debug("ERROR: Local player is invalid\n");
     playerSide_ = request_->SideForPlayer(request_->PlayerNumber());
     // A request comes from outside (a file): a theatre that is not there is
     // refused, not fatal.
@@ -218,10 +222,9 @@ void CampaignManager::Configure(GenerationRequest* request) {
         debug("ERROR: the configured mission's theatre %d is not one of the %d theatres; none is selected\n", id,
               theatreSlots_);
     }
-    // The sides' stock, battle groups, squadrons, forces and missions come
-    // with the side managers.
     baseSeed_ = seed_.Seed();
     weather_.Generate(seed_);
+    if (sides_ && theatreId_ >= 0) sides_->PlaceRequestedForces(*request_);
     missionsGenerated_ = true;
 }
 

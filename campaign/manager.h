@@ -101,6 +101,8 @@ public:
     // The side of the slot chooses its battle groups from the request
     // (null: none).
     virtual void SelectBattleGroups(int slot, const GenerationRequest* request) { (void)slot, (void)request; }
+    // Every side's requested ground forces of a configured mission.
+    virtual void PlaceRequestedForces(const GenerationRequest& request) { (void)request; }
 };
 
 class CampaignManager {

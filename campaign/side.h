@@ -262,6 +262,9 @@ public:
     // them when the request generates battle groups, else those its zone
     // requests put into their sea zones; then each makes its ships.
     void SelectBattleGroups(const GenerationRequest* request);
+    // A configured mission's forces: the nodes its zone settings ask to
+    // have them, then each zone request's own standard forces.
+    void PlaceRequestedForces(const GenerationRequest& request);
 
     // ---- air tasking ----
     void SetOrders(const MissionOrders& orders);
@@ -384,6 +387,8 @@ private:
     static int Clamp(int type) { return type > 0 && type < kMissionTypes ? type : 0; }
     bool SharePasses(int type) const;
     bool PlaceForces(Node& node, float least, bool fallback);
+    // The groups become the node's for the side, each placed in the theatre.
+    void SettleForces(Node& node, std::vector<GroundGroup*>& groups);
     const std::vector<Node*>& PlacementOrder();
     void ChoosePlayerSquadronTargets();
     void NumberTarget(MissionTarget& target);
