@@ -63,7 +63,7 @@ struct MissionDescription {
     int32_t minimumSeparation;  // 36: ground targets closer to a chosen one are dropped
     int16_t minimumFlight;      // 40
     int16_t maximumFlight;      // 42
-    uint8_t pad44;
+    uint8_t escorts;            // 44: ours: verification may add escorts
     uint8_t maximumTargets;     // 45
     uint8_t maximumPerZone;     // 46
     uint8_t targetFlags[7];     // 47-53; 52 keeps the type out of target generation

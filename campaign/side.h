@@ -34,6 +34,7 @@ class Squadron;
 class Tag;
 class TagScope;
 class TactSeaZone;
+class StrikePackage;
 class GenerationRequest;
 class TheatreMan;
 struct DestructionRecord;
@@ -67,15 +68,18 @@ public:
         return (void)side, (void)missionType, (void)totalAircraft, (void)weight, std::vector<MissionTarget*>();
     }
     // Mission verification: the route, escorts and package of a new flight;
-    // false refuses it (here every flight stands as it was set up).
-    virtual bool VerifyMission(SideManager& side, AirTaskingOrderElement& element, bool force) {
-        return (void)side, (void)element, (void)force, true;
-    }
+    // false refuses it (the side's own verification).
+    virtual bool VerifyMission(SideManager& side, AirTaskingOrderElement& element, bool force);
     // Undoes what verification built around a refused flight.
-    virtual void DropMission(SideManager& side, AirTaskingOrderElement& element) { (void)side, (void)element; }
+    virtual void DropMission(SideManager& side, AirTaskingOrderElement& element);
     // The lead of the strike package the flight is in; null for none.
     virtual const AirTaskingOrderElement* PackageLead(const AirTaskingOrderElement& element) {
         return (void)element, nullptr;
+    }
+    // The damage capacity of the aircraft type's default loadout for the
+    // mission type (the loadout classes'); -1 while it is not known.
+    virtual int LoadoutDamageCapacity(const SideManager& side, int aircraftType, int missionType) {
+        return (void)side, (void)aircraftType, (void)missionType, -1;
     }
     // The generators of the other game types, and the combat air patrol a
     // player squadron without a flight flies over its base.
@@ -129,6 +133,7 @@ struct MissionOrders {
     std::vector<int> nodesToVisit;
     int minRange = 0, maxRange = 0;  // metres, for mode 3
     bool boardPlanning = false;
+    bool evaluateThreat = true;  // verification weighs the route's threats
 };
 
 class SideManager : public AirBaseSide {
@@ -139,6 +144,7 @@ public:
     static constexpr int kFighterEscort = 10;
     static constexpr int kJoinPoint = 10;  // the escort's waypoint type where it meets its package
     static constexpr uint16_t kNoSquadron = 0xFFFF;
+    static constexpr int kThreatCategories = 6;
 
     // The side plans with the manager's seed, clock and request over the
     // theatre; table and types are not owned.
@@ -291,6 +297,30 @@ public:
     // ERROR, for a mode or request that gives it none.
     bool GenerateFlightWaypoints(AirTaskingOrderElement& element, const AirTaskingOrderElement* lead);
 
+    // ---- verification, strike packages and sea patrols ----
+    // True when the flight may fly; a failure that is not forced undoes its
+    // additions (the caller deletes the flight).
+    bool VerifyMission(AirTaskingOrderElement& element, bool force, bool noEscorts);
+    // Recommended aircraft x the loadout's damage capacity; -1 while the
+    // loadouts' capacities are not known.
+    int StrikeCapacity(const AirTaskingOrderElement& element) const;
+    bool CheckStrikeCapacity(AirTaskingOrderElement& element, bool noAdditions);
+    // A flight of the element's package in the slot (1 fighter escort, 2
+    // ground escort, 3-5 more strikes); null when it cannot be built.
+    AirTaskingOrderElement* AddPackageFlight(AirTaskingOrderElement& element, int slot, int type, AirBase* base);
+    void RemovePackage(AirTaskingOrderElement& element, StrikePackage& package, bool tellSides);
+    void RemovePackageElement(StrikePackage& package, int slot, bool tellSides);
+    void PackageCapability(int out[kThreatCategories], const StrikePackage* package,
+                           const AirTaskingOrderElement& element) const;
+    // The flight in a slot of the package; null for an empty slot.
+    AirTaskingOrderElement* PackageFlight(const StrikePackage& package, int slot) const;
+    // What verification built around a refused flight undone: its package
+    // (when it leads one) and its patrol zones back to the free list.
+    void UndoVerification(AirTaskingOrderElement& element);
+    void RebuildPatrolZones();
+    void BuildPatrolRoute(AirTaskingOrderElement& element);
+    const std::vector<TactSeaZone*>& FreePatrolZones() const { return freePatrolZones_; }
+
     // ---- mission mix and target priority ----
     using TargetLists = std::vector<MissionTarget*>[kMissionTypes];
     void ComputeMissionPercentages();
@@ -383,6 +413,7 @@ private:
     void LoadBattleGroup(Fieldbook& file);
     // The sea zone a request's zone id names; null for none.
     TactSeaZone* RequestedSeaZone(int zoneId) const;
+    bool TakeFreePatrolZone(TactSeaZone* zone);
     void ClearTurnLists();
     static int Clamp(int type) { return type > 0 && type < kMissionTypes ? type : 0; }
     bool SharePasses(int type) const;
@@ -437,6 +468,7 @@ private:
     int targetResult_ = 0;
     int gameSeconds_ = 0;
     std::vector<KillRecord> kills_[3];
+    std::vector<TactSeaZone*> freePatrolZones_;
 
     MissionOrders orders_;
     const CTMan* tables_ = nullptr;

@@ -846,6 +846,88 @@ TEST_F(SideTaskingTest, AFixedMissionTypeIsFlownUntilItsTargetsAreGone) {
     EXPECT_EQ(Percents(8), (std::vector<int>{0, 16, 33, 50, 66}));
 }
 
+// Targets as TargetMaker makes them, each flight's route one leg of the
+// given length carrying the given threats.
+class ThreatRoutes : public TargetMaker {
+public:
+    void GenerateWaypoints(AirTaskingOrderElement& element, const AirTaskingOrderElement*,
+                           const std::vector<WOPosition>&, bool, bool) override {
+        element.Waypoints().Append(At(0, 0, 200));
+        Waypoint end = At(length, 1, 200);
+        for (int i = 0; i < SideManager::kThreatCategories; ++i) end.legThreats[i] = threats[i];
+        element.Waypoints().Append(end);
+    }
+    int length = 1000;
+    uint8_t threats[SideManager::kThreatCategories] = {};
+};
+
+// The range is 0.9 x 400 km; without ratings a flight fights no threat, so
+// any threat fails it unless it is forced (escorts tried and dropped).
+TEST_F(SideTaskingTest, VerificationWeighsTheRouteAndItsThreats) {
+    struct Case {
+        int length;
+        int threatCategory;  // -1: none
+        bool escorts, force;
+        int flights;
+    };
+    const Case cases[] = {
+        {360000, -1, false, false, 1}, {360001, -1, false, false, 0}, {360001, -1, false, true, 1},
+        {1000, 4, false, false, 0},    {1000, 4, false, true, 1},     {1000, 2, true, false, 0},
+        {1000, 0, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        ThreatRoutes routes;
+        routes.perType[3] = 1;
+        routes.length = c.length;
+        if (c.threatCategory >= 0) routes.threats[c.threatCategory] = 1;
+        tables_.Block().missions[3].escorts = c.escorts ? 1 : 0;
+        table_.stock.records = {Stock(kBomber, 8, 4)};
+        auto side = MakeSide(1);
+        side->SetTables(&tables_.Make());
+        side->SetPlanner(&routes);
+        side->CreateSquadrons();
+        MissionOrders orders;
+        orders.missionType = 3;
+        orders.force = c.force;
+        side->SetOrders(orders);
+        EXPECT_EQ(side->GenerateMissions(nullptr), c.flights) << c.length << " " << c.threatCategory;
+        // A dropped flight takes its escorts and package with it.
+        EXPECT_EQ(theatre_.StrikePackageCount(), 0) << c.length << " " << c.threatCategory;
+        EXPECT_EQ(theatre_.FlightCount(1), c.flights) << c.length << " " << c.threatCategory;
+        side->Clear();
+        theatre_.ClearTurnGroups();
+    }
+}
+
+// Four sea zones 20 km apart in a row, each the next one's neighbour.
+TEST_F(SideTest, ASeaPatrolRunsThroughAdjacentFreeSeaZonesOnce) {
+    thtrsrc::Source source = thtrsrc::Lattice(9);
+    for (int i = 0; i < 4; ++i) source.seas.push_back({"Sea " + std::to_string(i), 20000.0 * i, 30000.0, 1, 5, 0});
+    const std::vector<uint8_t> bytes = thtrsrc::TheatreFile(source);
+    Fieldbook in;
+    in.SetFileName("seas.thr");
+    ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
+    theatre_.LoadTheatre(in, nullptr, false);
+    theatre_.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
+    ASSERT_EQ(theatre_.SeaZoneCount(), 4);
+    auto side = MakeSide();
+    side->RebuildPatrolZones();
+    ASSERT_EQ(side->FreePatrolZones().size(), 4u);
+    SeaPatrolTarget first(501, nullptr, 1.0f, 15), second(503, nullptr, 1.0f, 15);
+    AirTaskingOrderElement a(15, nullptr, &first), b(15, nullptr, &second);
+    EXPECT_TRUE(side->VerifyMission(a, false, false));
+    ASSERT_EQ(first.NumPatrolZones(), 4);  // 60 km, under the 150 km limit
+    EXPECT_TRUE(side->FreePatrolZones().empty());
+    vextest::LogCapture log;
+    EXPECT_FALSE(side->VerifyMission(b, false, false));
+    EXPECT_TRUE(log.With("ERROR:").empty()) << log.All();
+    EXPECT_FALSE(side->VerifyMission(b, true, false));  // force does not save it
+    EXPECT_EQ(log.With("ERROR: Trying to force an SSC mission, can't do it!").size(), 1u) << log.All();
+    // A refused flight's zones go back to the free list.
+    side->UndoVerification(a);
+    EXPECT_EQ(side->FreePatrolZones().size(), 4u);
+}
+
 TEST_F(SideTaskingTest, RegeneratingClearsTheOpponentsOppositionsAndPlansAfresh) {
     planner_.perType[2] = 2;
     auto red = Side(8);
