@@ -321,6 +321,13 @@ public:
     void BuildPatrolRoute(AirTaskingOrderElement& element);
     const std::vector<TactSeaZone*>& FreePatrolZones() const { return freePatrolZones_; }
 
+    // ---- the front end's planning map ----
+    // The side's patrol and early-warning stations, the player's routes and
+    // the surface threats the side shows.
+    void FillMissionPlanningData();
+    // The player's flight's route and its escort's (nothing without one).
+    void RefreshPlanningWaypoints();
+
     // ---- mission mix and target priority ----
     using TargetLists = std::vector<MissionTarget*>[kMissionTypes];
     void ComputeMissionPercentages();

@@ -149,6 +149,8 @@ public:
     // the landing.
     virtual int Acceleration(int type) const;
     virtual int Deceleration(int type) const;
+    // Metres: the type's first sensor's range (0 without one).
+    virtual int SensorRange(int type) const { return (void)type, 0; }
     // The type's instant-action flights always start at the near distance
     // (the player aircraft's record class does).
     virtual bool FixedDistance(int type) const { return (void)type, false; }

@@ -350,6 +350,20 @@ TEST_F(CampaignDataTest, TheFrontEndIsToldTheTurnAndThePlanningMap) {
     }
     EXPECT_EQ(planning.NumFEBAPoints(), points);
     EXPECT_GT(points, 0);
+    // Both sides have a player squadron: every placed group is a surface
+    // threat; a battle group shows when the player's side has sighted it
+    // and a ship of it lives (by its type's hit points).
+    for (int s = 1; s <= 2; ++s) {
+        int sighted = 0;
+        for (int i = 0; i < theatre.BattleGroupCount(s); ++i) {
+            const StdBattleGroup& group = *theatre.BattleGroupAt(s, i);
+            bool live = false;
+            for (int m = 0; m < group.NumMembers(); ++m) live = live || group.IsMemberAlive(m);
+            sighted += group.seenBy[playerSide] != 0 && live;
+        }
+        EXPECT_EQ(planning.NumSurfaceThreats(s), theatre.PlacedGroupCount(s) + sighted) << s;
+        EXPECT_GT(planning.NumSurfaceThreats(s), 0) << s;
+    }
     {
         // Every node with SHOWALLZONES set, active or not.
         vextest::ScopedEnv all("SHOWALLZONES", "1");

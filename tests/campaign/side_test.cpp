@@ -928,6 +928,42 @@ TEST_F(SideTest, ASeaPatrolRunsThroughAdjacentFreeSeaZonesOnce) {
     EXPECT_EQ(side->FreePatrolZones().size(), 4u);
 }
 
+// An escort's planning map: the package lead's route as the main one,
+// the player's own as the escort's.
+TEST_F(SideTest, ThePlanningMapShowsTheLeadsRouteAndThePlayersEscortRoute) {
+    UIMissionPlanningData::Create();
+    auto side = MakeSide();
+    auto* lead = new AirTaskingOrderElement(3, nullptr, nullptr);
+    auto* player = new AirTaskingOrderElement(10, nullptr, nullptr);
+    for (int x : {0, 1000, 2000}) lead->Waypoints().Append(At(x, 1, 200));
+    for (int x : {0, 500}) player->Waypoints().Append(At(x, 1, 200));
+    ASSERT_TRUE(side->AddMission(lead));
+    ASSERT_TRUE(side->AddMission(player));
+    auto* package = new StrikePackage;
+    ASSERT_TRUE(theatre_.AddStrikePackage(package, true));
+    package->SetElement(0, lead->Id());
+    package->SetElement(1, player->Id());
+    lead->SetStrikePackage(package);
+    player->SetStrikePackage(package);
+    UIMissionPlanningData& planning = *UIMissionPlanningData::Instance();
+    side->RefreshPlanningWaypoints();  // no player flight: nothing
+    EXPECT_EQ(planning.NumMainFlightWaypoints(), 0);
+    side->SetPlayerFlight(player);
+    side->RefreshPlanningWaypoints();
+    EXPECT_EQ(planning.NumMainFlightWaypoints(), 3);
+    EXPECT_EQ(planning.NumEscortFlightWaypoints(), 2);
+    // The lead flying it: its own route and slot 1's.
+    side->SetPlayerFlight(lead);
+    side->RefreshPlanningWaypoints();
+    EXPECT_EQ(planning.NumMainFlightWaypoints(), 3);
+    EXPECT_EQ(planning.NumEscortFlightWaypoints(), 2);
+    package->SetElement(1, WOID::Null());
+    side->RefreshPlanningWaypoints();
+    EXPECT_EQ(planning.NumEscortFlightWaypoints(), 0);
+    side->SetPlayerFlight(nullptr);
+    UIMissionPlanningData::Destroy();
+}
+
 TEST_F(SideTaskingTest, RegeneratingClearsTheOpponentsOppositionsAndPlansAfresh) {
     planner_.perType[2] = 2;
     auto red = Side(8);
