@@ -931,7 +931,7 @@ TEST_F(SideTest, ASeaPatrolRunsThroughAdjacentFreeSeaZonesOnce) {
 // An escort's planning map: the package lead's route as the main one,
 // the player's own as the escort's.
 TEST_F(SideTest, ThePlanningMapShowsTheLeadsRouteAndThePlayersEscortRoute) {
-    UIMissionPlanningData::Create();
+    ASSERT_NE(UIMissionPlanningData::Instance(), nullptr);  // the briefing library's
     auto side = MakeSide();
     auto* lead = new AirTaskingOrderElement(3, nullptr, nullptr);
     auto* player = new AirTaskingOrderElement(10, nullptr, nullptr);
@@ -961,7 +961,6 @@ TEST_F(SideTest, ThePlanningMapShowsTheLeadsRouteAndThePlayersEscortRoute) {
     side->RefreshPlanningWaypoints();
     EXPECT_EQ(planning.NumEscortFlightWaypoints(), 0);
     side->SetPlayerFlight(nullptr);
-    UIMissionPlanningData::Destroy();
 }
 
 TEST_F(SideTaskingTest, RegeneratingClearsTheOpponentsOppositionsAndPlansAfresh) {
