@@ -583,3 +583,30 @@ TEST_F(CampaignBattleGroupTest, ASideRecordsUnknownOrRepeatedBattleGroupsAreSkip
 }
 
 }  // namespace
+
+namespace {
+
+// The flight start-up's instant action, call for call as the fly window
+// makes it: the log a run shows.
+TEST_F(CampaignDataTest, AnInstantActionStartUpLogsTheCampaignsLines) {
+    vextest::LogCapture log;
+    campaign_->SetRandomSeed(1);
+    campaign_->SelectGenerationType(Campaign::kInstantAction);
+    campaign_->SelectTheatre(1);
+    campaign_->SetNumberOfPlayers(1);
+    campaign_->SetServerStatus(1);
+    campaign_->SetPlayerNumber(0);
+    campaign_->SetPlayerSide(2);
+    campaign_->GenerateTheatre();
+    campaign_->GenerateMission();
+    for (const char* line : {"Campaign System: Selecting Theatre 1", "Campaign System: Generating Theatre",
+                             "Campaign System: Generating Mission", "Campaign time: ", "Generate Missions: Start (",
+                             "STATUS: Side 1: ", "STATUS: Side 2: ", "STATUS: Side 2: player's squadron at "})
+        EXPECT_FALSE(log.With(line).empty()) << line << "\n" << log.All();
+    // Selecting the theatre, generating the theatre and the missions.
+    EXPECT_EQ(log.With("   - done.").size(), 3u) << log.All();
+    EXPECT_FALSE(log.With(" -- it is ").empty()) << log.All();
+    EXPECT_TRUE(log.With("ERROR:").empty()) << log.All();
+}
+
+}  // namespace
