@@ -100,14 +100,14 @@ namespace {
 // The library name: the description's format with its one "%s" replaced
 // by the language letters (the format is data: it is never a printf
 // format).
-std::string LanguageFileName(const char* format, const char* letters) {
+std::string TheatreLanguageFileName(const char* format, const char* letters) {
     std::string name(format);
     const size_t at = name.find("%s");
     if (at != std::string::npos) name.replace(at, 2, letters ? letters : "");
     return name;
 }
 
-bool ReadStringTable(const std::string& name, std::map<uint32_t, std::string>& texts) {
+bool ReadTheatreStringTable(const std::string& name, std::map<uint32_t, std::string>& texts) {
     const char* path = FileSettings::Find(name.c_str(), false);
     if (!path) return false;
     std::ifstream in(path, std::ios::binary);
@@ -118,7 +118,7 @@ bool ReadStringTable(const std::string& name, std::map<uint32_t, std::string>& t
     return settings::DecodeStringTable(bytes.str(), path, texts);
 }
 
-void CopyTextOf(const std::map<uint32_t, std::string>& texts, int32_t id, char* out) {
+void CopyTheatreText(const std::map<uint32_t, std::string>& texts, int32_t id, char* out) {
     const auto found = id >= 0 ? texts.find(uint32_t(id)) : texts.end();
     const std::string& text = found != texts.end() ? found->second : std::string("???");
     const size_t n = std::min(text.size(), size_t(TheatreDesc::kTextLength - 1));
@@ -159,15 +159,15 @@ void CTMan::LoadTheatreDescriptions(const DescriptionSource& source) {
             const int language = LanguageSettings::LanguageIndex(SystemSettings::Language());
             for (const char* letters : {language >= 0 ? LanguageSettings::LanguageType(language) : nullptr, "E"}) {
                 if (!letters || loaded) continue;
-                const std::string name = LanguageFileName(format, letters);
-                if ((loaded = ReadStringTable(name, texts))) debug("Language stringtable %s loaded\n", name.c_str());
+                const std::string name = TheatreLanguageFileName(format, letters);
+                if ((loaded = ReadTheatreStringTable(name, texts))) debug("Language stringtable %s loaded\n", name.c_str());
             }
             if (loaded) {
                 languages_.push_back(std::move(texts));
                 desc->languageLibrary = uint32_t(languages_.size());
                 const auto& library = languages_.back();
-                CopyTextOf(library, desc->nameId, desc->name);
-                for (int i = 0; i < 2; ++i) CopyTextOf(library, desc->textIds[i], desc->texts[i]);
+                CopyTheatreText(library, desc->nameId, desc->name);
+                for (int i = 0; i < 2; ++i) CopyTheatreText(library, desc->textIds[i], desc->texts[i]);
             }
         }
         descriptions_.Put(t->TheaterId(), desc);

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool InTheatre(const TheatreMan& theatre, int side, const StdBattleGroup* group) {
+bool BattleGroupInTheatre(const TheatreMan& theatre, int side, const StdBattleGroup* group) {
     for (int i = 0; i < theatre.BattleGroupCount(side); ++i)
         if (theatre.BattleGroupAt(side, i) == group) return true;
     return false;
@@ -27,7 +27,7 @@ void SideManager::SelectBattleGroups(const GenerationRequest* request) {
     if (!request) return;
     if (request->GenerateBattleGroups()) {
         for (int i = 0; i < table_.NumBattleGroups(); ++i)
-            if (StdBattleGroup* group = table_.BattleGroupAt(i); group && !InTheatre(theatre_, side_, group))
+            if (StdBattleGroup* group = table_.BattleGroupAt(i); group && !BattleGroupInTheatre(theatre_, side_, group))
                 theatre_.AddBattleGroup(group, true, side_);
     } else {
         debug(" - processing %d override requests\n", request->NumberZoneRequests());
@@ -47,7 +47,7 @@ void SideManager::SelectBattleGroups(const GenerationRequest* request) {
                 debug("ERROR: Trying to select invalid Battle Group %d\n", zone.BattleGroupRequested());
                 continue;
             }
-            if (InTheatre(theatre_, side_, group) || sea->BattleGroup()) {
+            if (BattleGroupInTheatre(theatre_, side_, group) || sea->BattleGroup()) {
                 debug("ERROR: battle group %d or sea zone %d already taken for side %d; the request is ignored\n",
                       zone.BattleGroupRequested(), zone.ZoneId(), side_);
                 continue;
@@ -68,7 +68,7 @@ void SideManager::SaveBattleGroups(Fieldbook& file) const {
     // The groups of the table in the theatre: one not chosen stays out.
     for (int i = 0; i < table_.NumBattleGroups() && i < 256; ++i) {
         const StdBattleGroup* group = table_.BattleGroupAt(i);
-        if (!group || !InTheatre(theatre_, side_, group)) continue;
+        if (!group || !BattleGroupInTheatre(theatre_, side_, group)) continue;
         file.PutTag(20);
         file.PutByte(static_cast<uint8_t>(i));
         group->Save(file);
@@ -84,7 +84,7 @@ void SideManager::LoadBattleGroup(Fieldbook& file) {
               file.FileName(), side_, index);
         return;
     }
-    if (InTheatre(theatre_, side_, group)) {
+    if (BattleGroupInTheatre(theatre_, side_, group)) {
         debug("ERROR: %s: side %d: battle group %d stored twice; the second is skipped\n", file.FileName(), side_,
               index);
         return;

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr int kStationRadius = 32186;  // metres
+constexpr int kPlanningStationRadius = 32186;  // metres
 
-int Metres(Fint value) { return value.Raw() >> 8; }
+int PlanningMetres(Fint value) { return value.Raw() >> 8; }
 
 }  // namespace
 
@@ -48,9 +48,9 @@ void SideManager::FillMissionPlanningData() {
         const WOPosition at = target->Position();
         const int mission = flight->Mission();
         if (mission == 7 || mission == 9 || mission == 20)
-            planning->AddCAP(Metres(at.x), Metres(at.y), kStationRadius, side_);
+            planning->AddCAP(PlanningMetres(at.x), PlanningMetres(at.y), kPlanningStationRadius, side_);
         else if (mission == 14)
-            planning->AddAWACS(Metres(at.x), Metres(at.y), kStationRadius, side_);
+            planning->AddAWACS(PlanningMetres(at.x), PlanningMetres(at.y), kPlanningStationRadius, side_);
     }
     RefreshPlanningWaypoints();
     // The weapons' ranges come with the side table's loadout sets; until
@@ -59,7 +59,7 @@ void SideManager::FillMissionPlanningData() {
         const PlacedGroup* group = theatre_.PlacedGroupAt(side_, i);
         if (!group || (!playerSquadron_ && !group->PositionChance(intelligence_))) continue;
         const WOPosition at = group->Position();
-        auto* threat = new UISurfaceThreatDetails(group->Name(), Metres(at.x), Metres(at.y));
+        auto* threat = new UISurfaceThreatDetails(group->Name(), PlanningMetres(at.x), PlanningMetres(at.y));
         int sensor = 0;
         for (int m = 0; m < group->NumMembers(); ++m) {
             const int type = group->MemberType(m);
@@ -77,7 +77,7 @@ void SideManager::FillMissionPlanningData() {
         for (int m = 0; m < group->NumMembers() && !live; ++m) live = group->IsMemberAlive(m);
         if (!live) continue;
         const WOPosition at = group->Position();
-        auto* threat = new UISurfaceThreatDetails(group->Name(), Metres(at.x), Metres(at.y));
+        auto* threat = new UISurfaceThreatDetails(group->Name(), PlanningMetres(at.x), PlanningMetres(at.y));
         int sensor = 0, previous = -1;
         for (int m = 0; m < group->NumMembers(); ++m) {
             const int type = group->MemberType(m);

@@ -19,13 +19,13 @@
 
 namespace {
 
-constexpr int kSeaPatrol = 15;
-constexpr int kGroundEscort = 11;
-constexpr int kLongestPatrol = 149999;  // metres
-constexpr int kThreats = SideManager::kThreatCategories;
+constexpr int kVerifySeaPatrol = 15;
+constexpr int kVerifyGroundEscort = 11;
+constexpr int kVerifyLongestPatrol = 149999;  // metres
+constexpr int kVerifyThreats = SideManager::kThreatCategories;
 
-bool Covers(const int capability[kThreats], const int threat[kThreats]) {
-    for (int i = 0; i < kThreats; ++i)
+bool CapabilityCovers(const int capability[kVerifyThreats], const int threat[kVerifyThreats]) {
+    for (int i = 0; i < kVerifyThreats; ++i)
         if (capability[i] < threat[i]) return false;
     return true;
 }
@@ -216,7 +216,7 @@ void SideManager::BuildPatrolRoute(AirTaskingOrderElement& element) {
     bool open[2] = {true, true};  // front, back
     int length = 0;
     RandSeed& seed = manager_.Seed();
-    while ((open[0] || open[1]) && length <= kLongestPatrol) {
+    while ((open[0] || open[1]) && length <= kVerifyLongestPatrol) {
         int end = open[0] ? 0 : 1;
         if (open[0] && open[1]) end = seed.Random(100) >= 50 ? 1 : 0;
         TactSeaZone* from = end == 0 ? route.front() : route.back();
@@ -256,7 +256,7 @@ bool SideManager::VerifyMission(AirTaskingOrderElement& element, bool force, boo
         DropMission(element);
         return false;
     };
-    if (element.Mission() == kSeaPatrol) {
+    if (element.Mission() == kVerifySeaPatrol) {
         BuildPatrolRoute(element);
         const SeaPatrolTarget* patrol = element.Target() ? element.Target()->AsSeaPatrolTarget() : nullptr;
         if (!patrol || patrol->NumPatrolZones() == 0) {
@@ -273,21 +273,21 @@ bool SideManager::VerifyMission(AirTaskingOrderElement& element, bool force, boo
     int threat[kThreatCategories], capability[kThreatCategories];
     for (int i = 0; i < kThreatCategories; ++i) threat[i] = element.Waypoints().TotalLegThreat(i);
     PackageCapability(capability, element.GetStrikePackage(), element);
-    if (Covers(capability, threat)) return true;
+    if (CapabilityCovers(capability, threat)) return true;
     if (description && description->maximumFlight > element.Recommended() &&
         element.AddAircraft(description->maximumFlight - element.Recommended(), false)) {
         PackageCapability(capability, element.GetStrikePackage(), element);
-        if (Covers(capability, threat)) return true;
+        if (CapabilityCovers(capability, threat)) return true;
     }
     if (lead) return true;  // a package member: its lead's checks decide
     if (!noEscorts && description && description->escorts) {
         if (capability[3] < threat[3] || capability[1] < threat[1] || capability[2] < threat[2])
-            AddPackageFlight(element, 2, kGroundEscort, nullptr);
+            AddPackageFlight(element, 2, kVerifyGroundEscort, nullptr);
         if (capability[4] < threat[4]) AddPackageFlight(element, 1, kFighterEscort, nullptr);
         StrikePackage* now = element.GetStrikePackage();
         if (now && !PackageFlight(*now, 1) && !PackageFlight(*now, 2)) return force ? true : drop();
         PackageCapability(capability, now, element);
-        if (Covers(capability, threat)) return true;
+        if (CapabilityCovers(capability, threat)) return true;
     }
     int worst = 0;
     for (int i = 1; i < kThreatCategories; ++i)
