@@ -224,7 +224,10 @@ void CampaignManager::Configure(GenerationRequest* request) {
     }
     baseSeed_ = seed_.Seed();
     weather_.Generate(seed_);
-    if (sides_ && theatreId_ >= 0) sides_->PlaceRequestedForces(*request_);
+    if (sides_ && theatreId_ >= 0) {
+        sides_->PlaceRequestedForces(*request_);
+        sides_->ConfigureMissions(*request_);
+    }
     missionsGenerated_ = true;
 }
 

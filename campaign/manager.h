@@ -103,6 +103,9 @@ public:
     virtual void SelectBattleGroups(int slot, const GenerationRequest* request) { (void)slot, (void)request; }
     // Every side's requested ground forces of a configured mission.
     virtual void PlaceRequestedForces(const GenerationRequest& request) { (void)request; }
+    // Every side configures its flights from the request against its
+    // opponent.
+    virtual void ConfigureMissions(const GenerationRequest& request) { (void)request; }
 };
 
 class CampaignManager {

@@ -36,6 +36,7 @@ class TagScope;
 class TactSeaZone;
 class StrikePackage;
 class GenerationRequest;
+class SideRequest;
 class TheatreMan;
 struct DestructionRecord;
 
@@ -280,6 +281,14 @@ public:
     // their oppositions, the side steps and plans again.
     int RegenerateMissions(SideManager* opponent);
     void GenerateCampaignMissions();
+    // A configured mission's side: planning, then targets, priorities and
+    // flights as the request's side details ask; start positions,
+    // callsigns and each flight's regeneration from the request.
+    void Configure(SideManager* opponent, const GenerationRequest& request);
+    void GenerateConfigured(const GenerationRequest& request, const SideRequest& details);
+    // One flight per mission request ("ERROR: Couldn't build specified ATO
+    // Element!" for one that cannot be made).
+    void GenerateRequestedMissions(const GenerationRequest& request, const SideRequest& details);
     void BuildTargetLists();
     void GenerateATO();
     // One attempt: the new flight or null, and the type worked on (0 ends).

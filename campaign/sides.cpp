@@ -105,6 +105,11 @@ void CampaignSides::PlaceRequestedForces(const GenerationRequest& request) {
     for (auto& side : sides_) side->PlaceRequestedForces(request);
 }
 
+void CampaignSides::ConfigureMissions(const GenerationRequest& request) {
+    for (auto& side : sides_) side->Configure(side->Opponent(), request);
+    LogSummary();
+}
+
 void CampaignSides::GenerateTheatre() {
     // The sides base their squadrons at the theatre's air bases: a theatre
     // loaded without them gets them from its airfields first.

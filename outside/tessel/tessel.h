@@ -48,10 +48,47 @@ static_assert(offsetof(ObjectAvailability, total) == 8 && offsetof(ObjectAvailab
               offsetof(ObjectAvailability, squadronSize) == 17 && offsetof(ObjectAvailability, requestedBaseId) == 20 &&
               sizeof(ObjectAvailability) == 22);
 
-// One side's part of a request: its squadron entries. The side owns every
-// entry it made, also one taken off the list, and frees them with itself.
+// One flight a configured side asks for, or, as a side's default, how
+// every flight of it is made.
+struct MissionRequest {
+    int missionType = 0;            // 0: the mission mix picks
+    int numAircraft = 0;            // 0: the mission description's size
+    int targetSelectionMode = 1;    // 1 the most valuable, 2 random kept, 3 random taken, 4 by index, 5 none
+    int targetId = 0;
+    int squadronSelectionMode = 0;  // 0 the best, 1 random, 2 by index
+    int squadron = 0;
+    bool checkAbilities = true;
+    bool forceMissionGeneration = false;
+    bool doScheduling = true;
+    bool evaluateThreat = true;
+    int waypointGenerationMode = 1;
+    std::vector<int> nodesToVisit;
+    int loadoutMission = 0;  // the lineouts' mission; 0: the flight's own
+};
+
+// One side's part of a request: its squadron entries and how its targets,
+// priorities and flights are made. The side owns every entry it made, also
+// one taken off the list, and frees them with itself.
 class SideRequest {
 public:
+    // Targets: 0 none, 1 every mission type, 2 the default mission's type.
+    // Flights: 0 none, 1 and 2 the generation loop, 3 one per mission request.
+    int DefaultTargetGenerationMode() const { return targetMode_; }
+    void SetDefaultTargetGenerationMode(int mode) { targetMode_ = mode; }
+    int DefaultATOGenerationMode() const { return atoMode_; }
+    void SetDefaultATOGenerationMode(int mode) { atoMode_ = mode; }
+    MissionRequest& DefaultMissionRequest() { return defaultMission_; }
+    const MissionRequest& DefaultMissionRequest() const { return defaultMission_; }
+    int NumMissionRequests() const { return static_cast<int>(missions_.size()); }
+    const MissionRequest* MissionRequestAt(int i) const {
+        return i >= 0 && i < NumMissionRequests() ? &missions_[static_cast<size_t>(i)] : nullptr;
+    }
+    MissionRequest& AddMissionRequest() { return missions_.emplace_back(); }
+    // Metres from the target of a patrol's random start (waypoint mode 3).
+    int MinRandomRangeToTarget() const { return minRange_; }
+    int MaxRandomRangeToTarget() const { return maxRange_; }
+    void SetRandomRangeToTarget(int least, int most) { minRange_ = least, maxRange_ = most; }
+
     SideRequest() = default;
     SideRequest(const SideRequest& other) { *this = other; }
     SideRequest& operator=(const SideRequest& other);
@@ -64,6 +101,11 @@ public:
 private:
     std::vector<std::unique_ptr<ObjectAvailability>> owned_;
     BlockList<ObjectAvailability*, 10> squadrons_;
+    int targetMode_ = 1;
+    int atoMode_ = 1;
+    MissionRequest defaultMission_;
+    std::vector<MissionRequest> missions_;
+    int minRange_ = 0, maxRange_ = 0;
 };
 
 // One zone of a request: the standard ground forces each side asks for
@@ -181,6 +223,7 @@ public:
     }
     // Null for a side beyond 0-7.
     SideRequest* SideDetails(int side) { return side >= 0 && side < kSides ? &sides_[side] : nullptr; }
+    const SideRequest* SideDetails(int side) const { return side >= 0 && side < kSides ? &sides_[side] : nullptr; }
     // What a zone without a request of its own gets.
     ZoneRequest& DefaultZoneSettings() { return defaultZone_; }
     const ZoneRequest& DefaultZoneSettings() const { return defaultZone_; }

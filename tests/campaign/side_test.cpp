@@ -12,6 +12,7 @@
 #include "campaign/camptabl.h"
 #include "campaign/manager.h"
 #include "outside/fieldbook/fieldbook.h"
+#include "outside/tessel/tessel.h"
 #include "tests/support/testsupport.h"
 #include "uidata/uidata.h"
 #include "theatre/airfield.h"
@@ -961,6 +962,46 @@ TEST_F(SideTest, ThePlanningMapShowsTheLeadsRouteAndThePlayersEscortRoute) {
     side->RefreshPlanningWaypoints();
     EXPECT_EQ(planning.NumEscortFlightWaypoints(), 0);
     side->SetPlayerFlight(nullptr);
+}
+
+// A configured side: the default mission's type makes the targets, kept
+// in their order; one flight per mission request, each taking the most
+// valuable left; a request without targets is reported.
+TEST_F(SideTaskingTest, AConfiguredSideFliesOneFlightPerMissionRequest) {
+    planner_.perType[3] = 3;
+    auto side = Side(16);
+    GenerationRequest request;
+    SideRequest& details = *request.SideDetails(1);
+    details.SetDefaultTargetGenerationMode(2);
+    details.DefaultMissionRequest().missionType = 3;
+    details.DefaultMissionRequest().targetSelectionMode = 4;
+    details.SetDefaultATOGenerationMode(3);
+    for (int aircraft : {2, 1}) {
+        MissionRequest& mission = details.AddMissionRequest();
+        mission.missionType = 3;
+        mission.numAircraft = aircraft;
+    }
+    details.AddMissionRequest().missionType = 9;
+    request.SetRegeneration(3, 1000);
+    vextest::LogCapture log;
+    side->Configure(nullptr, request);
+    ASSERT_EQ(side->NumMissions(), 2);
+    EXPECT_EQ(side->MissionAt(0)->Assigned(), 2);
+    EXPECT_EQ(side->MissionAt(1)->Assigned(), 1);
+    EXPECT_FLOAT_EQ(side->MissionAt(0)->Target()->Value(), 12.0f);  // the most valuable first
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(side->MissionAt(i)->Flags() & AirTaskingOrderElement::kRegenerate) << i;
+        EXPECT_TRUE(side->MissionAt(i)->Flags() & AirTaskingOrderElement::kLineoutDefined) << i;
+    }
+    EXPECT_EQ(side->Priorities(3).size(), 1u);
+    EXPECT_EQ(log.With("ERROR: Couldn't build specified ATO Element!").size(), 1u) << log.All();
+    // Without a type for the targets: reported, nothing made.
+    auto other = Side(4);
+    GenerationRequest bare;
+    bare.SideDetails(1)->SetDefaultTargetGenerationMode(2);
+    other->Configure(nullptr, bare);
+    EXPECT_EQ(log.With("ERROR: Don't know which mission type to generate air targets for!").size(), 1u);
+    EXPECT_EQ(other->NumMissions(), 0);
 }
 
 TEST_F(SideTaskingTest, RegeneratingClearsTheOpponentsOppositionsAndPlansAfresh) {
