@@ -192,6 +192,23 @@ int Campaign::SetServerStatus(int status) {
     return manager_->ServerStatus();
 }
 
+void Campaign::LoadTheatreDescriptions() { manager_->LoadTheatreDescriptions(); }
+
+int Campaign::FreeTheatreDescriptions() {
+    if (CTMan* tables = manager_->Tables()) tables->FreeTheatreDescriptions();
+    return 0;
+}
+
+const TheatreDesc* Campaign::ListedTheatreDesc(int index) const {
+    const CTMan* tables = manager_->Tables();
+    return tables ? tables->TheatreDescription(index) : nullptr;
+}
+
+int Campaign::NumTheatres() const {
+    const CTMan* tables = manager_->Tables();
+    return tables ? tables->NumTheatres() : 0;
+}
+
 int Campaign::SelectTheatre(int index) {
     debug("Campaign System: Selecting Theatre %d\n", index);
     manager_->SetTheatreSlots(ListedTheatreSlots());

@@ -194,16 +194,20 @@ public:
     // for an id without a flight or a member beyond its lineouts.
     bool SetRemotePlayer(WOID id);
 
-    // The description of a theatre; null while no descriptions are loaded
+    // The description of a theatre from the theatre list; the test
+    // mission's map stands for theatre 0 without one. Null for none
     // (callers skip a theatre without one).
     const class TheatreDesc* TheatreDesc(int index) const;
+    // The theatre list's description alone (null for none).
+    const class TheatreDesc* ListedTheatreDesc(int index) const;
     const class TheatreDesc* CurrentTheatreDesc() const { return TheatreDesc(Theatre()); }
     int Theatre() const { return manager_->TheatreId(); }  // -1: none
     static int DefaultTheatre() { return -1; }
-    void LoadTheatreDescriptions() {}
-    int FreeTheatreDescriptions() { return 0; }
+    void LoadTheatreDescriptions();
+    int FreeTheatreDescriptions();
     bool IsValidTheatre(int index) const { return TheatreDesc(index) != nullptr; }
-    int NumTheatres() const { return 0; }
+    // The description slots (the highest listed theatre id + 1).
+    int NumTheatres() const;
 
     // Positions and the theatre's geography, as the theatre manager has
     // them: until a theatre is generated, no map reference is written and

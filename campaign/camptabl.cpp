@@ -1,12 +1,17 @@
 #include "campaign/camptabl.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "campaign/sideplan.h"
 #include "campaign/sidetabl.h"
+#include "campaign/theatdesc.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
+#include "outside/settings/stringtable.h"
 #include "outside/tessel/tessel.h"
 
 namespace {
@@ -85,7 +90,98 @@ CTMan::CTMan(void* block, size_t size, int objectTypes) {
     }
 }
 
-CTMan::~CTMan() { FreeSideTables(); }
+CTMan::~CTMan() {
+    FreeTheatreDescriptions();
+    FreeSideTables();
+}
+
+namespace {
+
+// The library name: the description's format with its one "%s" replaced
+// by the language letters (the format is data: it is never a printf
+// format).
+std::string TheatreLanguageFileName(const char* format, const char* letters) {
+    std::string name(format);
+    const size_t at = name.find("%s");
+    if (at != std::string::npos) name.replace(at, 2, letters ? letters : "");
+    return name;
+}
+
+bool ReadTheatreStringTable(const std::string& name, std::map<uint32_t, std::string>& texts) {
+    const char* path = FileSettings::Find(name.c_str(), false);
+    if (!path) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in) return false;
+    texts.clear();
+    return settings::DecodeStringTable(bytes.str(), path, texts);
+}
+
+void CopyTheatreText(const std::map<uint32_t, std::string>& texts, int32_t id, char* out) {
+    const auto found = id >= 0 ? texts.find(uint32_t(id)) : texts.end();
+    const std::string& text = found != texts.end() ? found->second : std::string("???");
+    const size_t n = std::min(text.size(), size_t(TheatreDesc::kTextLength - 1));
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+}
+
+}  // namespace
+
+void CTMan::LoadTheatreDescriptions(const DescriptionSource& source) {
+    FreeTheatreDescriptions();
+    releaseDescription_ = source.release;
+    TheaterSettings* first = TheaterSettings::LoadTheaterDescriptions(nullptr);
+    for (TheaterSettings* t = first; t; t = t->Next()) {
+        if (t->TheaterStatus() == 2) continue;
+        const char* archive = t->TheaterDescriptionFileName();
+        const int id = t->TheaterDescriptionResId();
+        if (!archive[0] || id <= 0) {
+            debug("ERROR: theatre %d names no description; it has none\n", t->TheaterId());
+            continue;
+        }
+        size_t size = 0;
+        void* block = nullptr;
+        if ((!source.mount || source.mount(archive)) && source.load) block = source.load(id, &size);
+        if (!block) {
+            debug("ERROR: theatre %d: description %d is not in %s; it has none\n", t->TheaterId(), id, archive);
+            continue;
+        }
+        TheatreDesc* desc = theatredesc::Check(block, size, id);
+        if (!desc) {
+            if (source.release) source.release(block);
+            continue;
+        }
+        descriptionBlocks_.push_back(block);
+        if (const char* format = desc->languageFormat.get()) {
+            std::map<uint32_t, std::string> texts;
+            bool loaded = false;
+            const int language = LanguageSettings::LanguageIndex(SystemSettings::Language());
+            for (const char* letters : {language >= 0 ? LanguageSettings::LanguageType(language) : nullptr, "E"}) {
+                if (!letters || loaded) continue;
+                const std::string name = TheatreLanguageFileName(format, letters);
+                if ((loaded = ReadTheatreStringTable(name, texts))) debug("Language stringtable %s loaded\n", name.c_str());
+            }
+            if (loaded) {
+                languages_.push_back(std::move(texts));
+                desc->languageLibrary = uint32_t(languages_.size());
+                const auto& library = languages_.back();
+                CopyTheatreText(library, desc->nameId, desc->name);
+                for (int i = 0; i < 2; ++i) CopyTheatreText(library, desc->textIds[i], desc->texts[i]);
+            }
+        }
+        descriptions_.Put(t->TheaterId(), desc);
+    }
+    TheaterSettings::FreeTheaterDescriptions(first);
+}
+
+void CTMan::FreeTheatreDescriptions() {
+    for (void* block : descriptionBlocks_)
+        if (releaseDescription_) releaseDescription_(block);
+    descriptionBlocks_.clear();
+    languages_.clear();
+    descriptions_.Clear();
+}
 
 void CTMan::FindLoadouts(size_t size) {
     auto list = [&](const TableList<uint8_t>& l, size_t bytes, const char* what) {

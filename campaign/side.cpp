@@ -253,12 +253,6 @@ void SideManager::SetPlayerFlight(AirTaskingOrderElement* flight) {
 
 // ---- save and load ----
 
-void SideManager::SaveBattleGroups(Fieldbook& file) const {
-    file.OpenScope(g_sideScope);
-    // The side table's battle groups join with the side tables.
-    file.CloseScope();
-}
-
 void SideManager::SaveState(Fieldbook& file) const {
     file.OpenScope(g_sideScope);
     file.PutTag(8);
@@ -476,12 +470,7 @@ void SideManager::LoadTag(void* object, Fieldbook& file, Tag& tag) {
             }
             break;
         }
-        case 20: {
-            const int index = file.GetByte();
-            debug("ERROR: %s: side %d: battle group %d: the side table has no battle groups; it is skipped\n",
-                  file.FileName(), self.side_, index);
-            break;
-        }
+        case 20: self.LoadBattleGroup(file); break;
         case 21: self.reachedThreshold_ = 1; break;
         default: file.UnhandledTag(tag, "Campaign Side Manager"); break;
     }

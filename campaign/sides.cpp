@@ -83,6 +83,10 @@ void CampaignSides::ConfigureSides(GenerationRequest& request) {
         side->SetNumberOfPlayers(manager_.NumberOfPlayersOnSide(side->Side()));
         if (SideRequest* details = request.SideDetails(side->Side())) side->SetAvailability(details->SquadronDetails());
     }
+    for (auto& side : sides_)
+        if (request.UseSide(side->Side())) side->SelectBattleGroups(&request);
+    if (request.GenerateBattleGroups()) theatre_.SeaZoneMan().PlaceBattleGroups(theatre_, false);
+    theatre_.SeaZoneMan().UpdateSightings(theatre_);
     // The squadrons base at the theatre's air bases, made first when the
     // theatre brought none.
     if (theatre_.AirBaseCount() == 0) {
@@ -91,6 +95,19 @@ void CampaignSides::ConfigureSides(GenerationRequest& request) {
         theatre_.CreateCATCs();
     }
     for (auto& side : sides_) side->CreateSquadrons();
+    LogSummary();
+}
+
+void CampaignSides::SelectBattleGroups(int slot, const GenerationRequest* request) {
+    if (SideManager* side = Side(slot)) side->SelectBattleGroups(request);
+}
+
+void CampaignSides::PlaceRequestedForces(const GenerationRequest& request) {
+    for (auto& side : sides_) side->PlaceRequestedForces(request);
+}
+
+void CampaignSides::ConfigureMissions(const GenerationRequest& request) {
+    for (auto& side : sides_) side->Configure(side->Opponent(), request);
     LogSummary();
 }
 

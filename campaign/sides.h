@@ -32,6 +32,9 @@ public:
     void TablesLoaded(CTMan* tables) override;
     void StepSides() override;
     void ConfigureSides(GenerationRequest& request) override;
+    void SelectBattleGroups(int slot, const GenerationRequest* request) override;
+    void PlaceRequestedForces(const GenerationRequest& request) override;
+    void ConfigureMissions(const GenerationRequest& request) override;
     SideManager* SideAt(int side) const override { return Side(side); }
     // The player's briefing, which the player's side saves and loads.
     void SetPlayerBriefing(Briefing* briefing);

@@ -574,9 +574,11 @@ WOID TestMissionPlayerId(const Theatre* mission) {
     return WOID::Null();
 }
 
-// The data set has one theatre, the test mission's map (beside the mission,
-// so a program without missions links no reader).
+// The theatre list's descriptions; theatre 0 without one is the test
+// mission's map (beside the mission, so a program without missions links
+// no reader).
 const class TheatreDesc* Campaign::TheatreDesc(int index) const {
+    if (const class TheatreDesc* listed = ListedTheatreDesc(index)) return listed;
     const class MissionTheatre* mission = index == 0 ? TestMission() : nullptr;
     return mission ? mission->Description() : nullptr;
 }

@@ -51,6 +51,7 @@ void Write(nob::Blob& blob, const Tables& t) {
         d.targetFlags[52 - 47] = m.noTargets ? 1 : 0;
         d.wave = m.wave;
         d.targetWaypoint = m.targetWaypoint;
+        d.escorts = m.escorts ? 1 : 0;
         d.targetKindCount = int32_t(m.targetKinds.size());
         SetAt(blob, kMissionsAt + sizeof(MissionDescription) * size_t(type), d);
     }
@@ -124,6 +125,7 @@ bool Parse(const std::string& text, Tables& out, std::string* error) {
                 else if (key == "wave" && value(0, 255, &v)) m.wave = uint8_t(v);
                 else if (key == "kind" && value(0, 0x7FFFFFFF, &v)) m.targetKinds.push_back(uint32_t(v));
                 else if (key == "notargets") m.noTargets = true;
+                else if (key == "escorts") m.escorts = true;
                 else return Fail(error, number, "a bad mission key " + key);
             }
         } else if (word == "rating") {

@@ -38,6 +38,7 @@ struct Mission {
     uint8_t targetWaypoint = 0;
     uint8_t wave = 0;
     bool noTargets = false;  // kept out of target generation
+    bool escorts = false;    // verification may give the flight escorts
     std::vector<uint32_t> targetKinds;
 };
 
