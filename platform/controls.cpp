@@ -140,6 +140,7 @@ void PaintLines(HWND window, UINT colourMessage, const std::vector<std::string>&
     GetClientRect(window, &client);
     if (brush) FillRect(dc, &client, brush);
     if (textColour) SetTextColor(dc, *textColour);
+    if (HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(window, WM_GETFONT, 0, 0))) SelectObject(dc, font);
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);
     RECT line{client.left + 2, client.top + 2, client.right - 2, client.bottom};

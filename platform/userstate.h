@@ -39,6 +39,7 @@ struct Window {
     HINSTANCE instance = nullptr;
     LONG_PTR userData = 0;
     std::string text;
+    HGDIOBJ font = nullptr;  // WM_SETFONT's
     std::vector<BYTE> extra;
     DWORD thread = 0;
     bool hasUpdate = false;

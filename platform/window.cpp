@@ -915,6 +915,18 @@ LRESULT DefaultWindowAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             reinterpret_cast<char*>(lParam)[n] = '\0';
             return static_cast<LRESULT>(n);
         }
+        // Kept for every window, so that the system's controls draw their
+        // text in the font they were given.
+        case WM_SETFONT: {
+            Guard guard(User().lock);
+            if (auto w = FindWindowLocked(window)) w->font = reinterpret_cast<HGDIOBJ>(wParam);
+            return 0;
+        }
+        case WM_GETFONT: {
+            Guard guard(User().lock);
+            auto w = FindWindowLocked(window);
+            return w ? reinterpret_cast<LRESULT>(w->font) : 0;
+        }
         case WM_GETTEXTLENGTH: {
             Guard guard(User().lock);
             auto w = FindWindowLocked(window);

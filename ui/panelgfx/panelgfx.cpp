@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -30,6 +31,61 @@ HANDLE g_loadMutex = nullptr;
 platform::ScreenSurface g_surface;
 PALETTEENTRY g_colours[Palette::kMaxEntries];
 platform::GlyphSet g_glyphs;
+
+// The faces of the font table and the dialog's title, each its own file.
+constexpr const char* kFaceFiles[] = {"ARIAL16.FNT", "ARIALN8.FNT", "COUR11.FNT",  "COUR15.FNT",  "QXSCR14.FNT",
+                                      "QXTYPE12.FNT", "QXSCR16.FNT", "QXSCR20.FNT", "ARIBLK16.FNT"};
+constexpr int kFaceCount = static_cast<int>(std::size(kFaceFiles));
+Font* g_faceFonts[kFaceCount] = {};
+platform::GlyphSet g_faces[kFaceCount];
+
+platform::GlyphSet GlyphsOf(const Font* font) {
+    platform::GlyphSet set;
+    set.width = font->charWidth;
+    set.height = font->charHeight;
+    set.font = font;
+    set.covers = [](const void* f, unsigned char code) { return static_cast<const Font*>(f)->Covers(code); };
+    set.pixel = [](const void* f, unsigned char code, int x, int y) {
+        return static_cast<const Font*>(f)->Pixel(code, x, y);
+    };
+    if (font->Proportional()) {
+        set.advance = [](const void* f, unsigned char code) { return static_cast<const Font*>(f)->Advance(code); };
+        set.face = font->face;
+        set.weight = font->weight;
+    }
+    return set;
+}
+
+// A missing face draws in the common glyphs scaled; a bad file says so.
+void LoadFaces() {
+    for (int i = 0; i < kFaceCount; ++i) {
+        const char* path = FileSettings::Find(kFaceFiles[i], false);
+        if (!path) {
+            debug("WARNING: the font %s is missing: its text is drawn in the common font", kFaceFiles[i]);
+            continue;
+        }
+        Font* font = LoadFont(path);
+        if (font && !font->Proportional()) {
+            debug("ERROR: the font %s has no face: its text is drawn in the common font", kFaceFiles[i]);
+            FreeFont(font);
+            font = nullptr;
+        }
+        if (!font) continue;
+        g_faceFonts[i] = font;
+        g_faces[i] = GlyphsOf(font);
+        platform::AddFontFace(&g_faces[i]);
+    }
+}
+
+void FreeFaces() {
+    for (int i = 0; i < kFaceCount; ++i) {
+        if (!g_faceFonts[i]) continue;
+        platform::RemoveFontFace(&g_faces[i]);
+        FreeFont(g_faceFonts[i]);
+        g_faceFonts[i] = nullptr;
+        g_faces[i] = {};
+    }
+}
 
 void SyncColours() {
     Buffer* primary = g_buffers ? g_buffers[kUISlotPrimary] : nullptr;
@@ -67,13 +123,7 @@ void StartScreenSurface(HWND window) {
     SyncColours();
     platform::SetScreenSurface(&g_surface);
     if (g_font) {
-        g_glyphs.width = g_font->charWidth;
-        g_glyphs.height = g_font->charHeight;
-        g_glyphs.font = g_font;
-        g_glyphs.covers = [](const void* font, unsigned char code) { return static_cast<const Font*>(font)->Covers(code); };
-        g_glyphs.pixel = [](const void* font, unsigned char code, int x, int y) {
-            return static_cast<const Font*>(font)->Pixel(code, x, y);
-        };
+        g_glyphs = GlyphsOf(g_font);
         platform::SetGlyphSet(&g_glyphs);
     }
 }
@@ -171,6 +221,8 @@ void PanelgfxInit() {
         FreeFont(g_font);
         g_font = LoadFont(path);
     }
+    FreeFaces();
+    LoadFaces();
     g_loadMutex = nullptr;
 }
 
@@ -179,6 +231,7 @@ void PanelgfxTerm() {
     g_buffers = nullptr;
     FreeFont(g_font);
     g_font = nullptr;
+    FreeFaces();
 }
 
 Font* UIBitmapFont() { return g_font; }

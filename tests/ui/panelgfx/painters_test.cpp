@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,66 @@ TEST_F(PaintersTest, F10SavesTheScreenAsTheFirstFreeSnapshot) {
     const std::string shot = vextest::ReadFile(dir_.file("SNAP0002.BMP"));
     EXPECT_EQ(shot.substr(0, 2), "BM");
     EXPECT_EQ(vextest::ReadFile(dir_.file("SNAP0001.BMP")), "taken");
+}
+
+// The font table's faces draw in the data set's own glyphs, at their own
+// heights and widths: proportional but for the fixed pitches.
+TEST_F(PaintersTest, TheFontTablesFacesDrawInTheirOwnGlyphs) {
+    UIResources* resources = UIResources::Instance();
+    ASSERT_TRUE(resources->LoadFont());
+    HDC dc = GetDC(nullptr);
+    const int heights[kUIFonts] = {16, 8, 11, 15, 14, 12, 16, 20};
+    auto extent = [&](const char* text) {
+        SIZE size{};
+        GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+        return size;
+    };
+    for (int i = 0; i < kUIFonts; ++i) {
+        SCOPED_TRACE(i);
+        SelectObject(dc, resources->FontByIndex(i));
+        TEXTMETRICA metrics{};
+        ASSERT_TRUE(GetTextMetricsA(dc, &metrics));
+        EXPECT_EQ(metrics.tmHeight, heights[i]);
+        EXPECT_EQ(extent("W").cy, heights[i]);
+        const bool fixedPitch = i == 2 || i == 3 || i == 5;  // Courier New, QXType
+        if (fixedPitch) EXPECT_EQ(extent("i").cx, extent("W").cx);
+        else EXPECT_LT(extent("i").cx, extent("W").cx);
+    }
+    LOGFONTA title{};
+    title.lfHeight = -16;
+    title.lfWeight = FW_NORMAL;
+    std::strcpy(title.lfFaceName, "Arial Black");
+    HFONT black = CreateFontIndirectA(&title);
+    SelectObject(dc, black);
+    const LONG heavy = extent("Framework").cx;
+    SelectObject(dc, resources->Font());
+    EXPECT_GT(heavy, extent("Framework").cx);  // wider than Arial
+    ReleaseDC(nullptr, dc);
+    DeleteObject(black);
+}
+
+// A face's file that is not a font is said once and its text falls back to
+// the common glyphs; a missing one is a warning.
+TEST_F(PaintersTest, ABadFaceFileFallsBackToTheCommonFont) {
+    PanelgfxTerm();
+    vextest::WriteFile(dir_.file("ARIAL16.FNT"), "VXFN not a font");
+    std::remove(dir_.file("COUR11.FNT").c_str());
+    vextest::LogCapture log;
+    PanelgfxInit();
+    EXPECT_TRUE(log.Has("ERROR: LoadFont:")) << log.All();
+    EXPECT_TRUE(log.Has("WARNING: the font COUR11.FNT is missing")) << log.All();
+    UIResources* resources = UIResources::Instance();
+    ASSERT_TRUE(resources->LoadFont());
+    HDC dc = GetDC(nullptr);
+    SelectObject(dc, resources->Font());
+    SIZE i{}, w{};
+    GetTextExtentPoint32A(dc, "i", 1, &i);
+    GetTextExtentPoint32A(dc, "W", 1, &w);
+    EXPECT_EQ(i.cy, 16);  // the 8 x 8 glyphs at twice their size
+    SelectObject(dc, resources->FontBookLabel());
+    GetTextExtentPoint32A(dc, "W", 1, &w);
+    EXPECT_EQ(w.cy, 15);  // the other faces keep theirs
+    ReleaseDC(nullptr, dc);
 }
 
 // Every painted kind of control, the buttons in each of their states.
