@@ -43,6 +43,7 @@ struct Window {
     std::vector<BYTE> extra;
     DWORD thread = 0;
     bool hasUpdate = false;
+    bool erase = false;  // the update wants its background erased (WM_ERASEBKGND)
     RECT update{};
     bool hiddenByOwner = false;
     bool destroying = false;

@@ -21,12 +21,14 @@
 #include "platform/controls.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
+#include "platform/inputscript.h"
 #include "platform/user.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/panelgfx/fixture.h"
 #include "tools/uiart/uiartwriter.h"
 #include "ui/panelgfx/painters.h"
 #include "ui/panelgfx/panelgfx.h"
+#include "ui/panelsvc/dialog.h"
 #include "ui/panelsvc/panelsvc.h"
 #include "ui/panelwnd/panelwnd.h"
 
@@ -340,6 +342,36 @@ TEST_F(PaintersTest, ABadFaceFileFallsBackToTheCommonFont) {
     GetTextExtentPoint32A(dc, "W", 1, &w);
     EXPECT_EQ(w.cy, 15);  // the other faces keep theirs
     ReleaseDC(nullptr, dc);
+}
+
+// The Yes/No box (type 4) over the menu, as it shows while it waits: its
+// background and button images, the title and the message in Arial Black.
+TEST_F(PaintersTest, TheYesNoBoxShowsOverTheScreen) {
+    Open(1024, 768);
+    Make(Record(UI_TYPE_BUTTON, UI_APPEARANCE_PUSHBUTTON, "BUTTON", BS_PUSHBUTTON, 412, 300, 200, 44, 4001), "Exit");
+    UIPaintControls(host_, nullptr);
+    platform::input::Reset();
+    ASSERT_TRUE(platform::input::ParseScript("ui wait 100\nui key 0x1B\n"));
+    static decltype(this) self;
+    static int kept;
+    self = this;
+    kept = 0;
+    SetTimer(host_, 77, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (kept++ == 0) self->ExpectKeptFrame("box4.bmp");
+    });
+    _UI_DIALOGDATA r{};
+    std::strcpy(r.title, "vexsim");
+    std::strcpy(r.text, "Leave vexsim?");
+    std::strcpy(r.label1, "Yes");
+    std::strcpy(r.label2, "No");
+    r.kind = UI_DIALOG_MESSAGE;
+    r.buttons = 2;
+    r.result1 = IDYES;
+    r.result2 = IDNO;
+    EXPECT_EQ(UIDialog(host_, &r), IDNO);  // Escape
+    KillTimer(host_, 77);
+    platform::input::Reset();
+    EXPECT_GT(kept, 0);
 }
 
 // Every painted kind of control, the buttons in each of their states.
