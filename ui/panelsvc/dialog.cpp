@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "campaign/theatdesc.h"
 #include "outside/corekit/corekit.h"
 #include "outside/hostlink/hostlink.h"
 #include "outside/settings/settings.h"
@@ -458,6 +459,15 @@ int UIDialogListRows(int listKind, UIDialogRow* rows, int n) {
             for (int i = 0; i < 8; ++i) StringRow(rows, n, count, kIds[i], i);
             break;
         }
+        case 6:
+            // The theatres set up in the data set, by the names their
+            // descriptions carry.
+            for (int i = 0; i < 10; ++i) {
+                if (!TheaterSettings::IsValidTheater(i)) continue;
+                const TheatreDesc* theatre = G_fpCampaignSystem.TheatreDesc ? G_fpCampaignSystem.TheatreDesc(i) : nullptr;
+                if (theatre) Row(rows, n, count, theatre->Name(), i);
+            }
+            break;
         case 8:
             StringRow(rows, n, count, 3980, 0);
             StringRow(rows, n, count, 3981, 1);

@@ -66,6 +66,9 @@ int UIPopData();
 void UIDefaultCancelButtonHandler(HWND window);
 void UIDefaultAcceptButtonHandler(HWND window);
 void UIDefaultOptionsButtonHandler(HWND window);
+// Asks for a saved game to write over (or a new one) and its description,
+// and saves the player's air wing (and campaign) there.
+void UIDefaultSaveButtonHandler(HWND window);
 // Asks to leave the front end; 6 when the answer was yes, else 7.
 int UIDefaultExitButtonHandler(HWND window);
 // The screen a saved game of the location (0-4) resumes at; 1 for others.
