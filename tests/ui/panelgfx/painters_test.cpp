@@ -344,6 +344,50 @@ TEST_F(PaintersTest, ABadFaceFileFallsBackToTheCommonFont) {
     ReleaseDC(nullptr, dc);
 }
 
+// Immediate-mode shapes land in the overlays buffer in the palette's index
+// nearest their colour, inside their clips; without a palette, nothing.
+TEST_F(PaintersTest, ImmediateShapesDrawIntoTheOverlaysInTheNearestIndex) {
+    Open(1024, 768);
+    Buffer* overlays = UIBufferSlot(kUISlotOverlays);
+    ASSERT_NE(overlays, nullptr);
+    auto at = [&](int x, int y) {
+        const auto* p = static_cast<const uint8_t*>(overlays->GetMemoryPtr(false, false));
+        const int v = p[y * overlays->Pitch() + x];
+        overlays->Finish();
+        return v;
+    };
+    const int red = Index(255, 0, 0), white = Index(255, 255, 255), before = at(10, 10);
+    PanelgfxRectangleQX(RECT{10, 10, 50, 30}, RGB(250, 0, 0));
+    EXPECT_EQ(at(10, 10), red);
+    EXPECT_EQ(at(49, 29), red);
+    EXPECT_EQ(at(30, 20), before);  // an outline only
+    EXPECT_EQ(at(50, 30), before);  // right and bottom exclusive
+    PanelgfxLineQX(POINT{100, 100}, POINT{200, 100}, 0, RECT{0, 0, 150, 768}, RGB(255, 255, 255));
+    EXPECT_EQ(at(149, 100), white);
+    EXPECT_EQ(at(150, 100), before);  // clipped
+    PanelgfxLineQX(POINT{100, 200}, POINT{200, 200}, 5, RECT{0, 0, 1024, 768}, RGB(255, 255, 255));
+    EXPECT_EQ(at(150, 198), white);
+    EXPECT_EQ(at(150, 202), white);
+    EXPECT_EQ(at(150, 203), before);
+    PanelgfxCircleQX(POINT{300, 300}, 20, POINT{0, 0}, POINT{1024, 768}, RGB(255, 0, 0));
+    EXPECT_EQ(at(320, 300), red);
+    EXPECT_EQ(at(300, 300), before);
+    PanelgfxXRectangleQX(RECT{400, 400, 441, 441}, RGB(255, 0, 0), 1.0f);
+    EXPECT_EQ(at(420, 420), red);  // the diagonals meet in the middle
+    PanelgfxXRectangleQX(RECT{500, 400, 541, 441}, RGB(255, 0, 0), 0.5f);
+    EXPECT_EQ(at(520, 420), before);
+    EXPECT_EQ(at(505, 405), red);
+    PanelgfxTextQX("A", 600, 400, RECT{0, 0, 1024, 768}, RGB(255, 255, 255));
+    int inked = 0;
+    for (int y = 400; y < 408; ++y)
+        for (int x = 600; x < 608; ++x) inked += at(x, y) == white;
+    EXPECT_GT(inked, 0);
+    // Without a palette nothing is drawn.
+    UIGraphicsSetPalette(nullptr);
+    PanelgfxRectangleQX(RECT{700, 10, 750, 30}, RGB(250, 0, 0));
+    EXPECT_EQ(at(700, 10), before);
+}
+
 // The Yes/No box (type 4) over the menu, as it shows while it waits: its
 // background and button images, the title and the message in Arial Black.
 TEST_F(PaintersTest, TheYesNoBoxShowsOverTheScreen) {
