@@ -234,7 +234,9 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NCPAINT: return 0;
         case WM_PAINT:
-            if (type == UI_TYPE_BITMAP) {
+            // Their pictures are in the overlays buffer (UM_SETIMAGE): shown,
+            // not filled over by the static's own paint.
+            if (type == UI_TYPE_BITMAP || type == UI_TYPE_IMAGESTATIC) {
                 PaintWith(window, nullptr, 0);
                 UIGraphicsBlitBMPHwnd(window);
                 return 0;

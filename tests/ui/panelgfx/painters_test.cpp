@@ -476,6 +476,62 @@ public:
     }
 };
 
+// The kinds the sample screen leaves out, each enabled and disabled: image
+// statics and bitmaps with their pictures, the framed edit, the rich edit
+// and the two other combo boxes.
+class OtherKindsTest : public PaintersTest {
+public:
+    void Build() {
+        int id = 5000;
+        for (int disabled = 0; disabled < 2; ++disabled) {
+            const int y = 16 + 360 * disabled;
+            std::vector<Panelwnd*> made;
+            Panelwnd* image = Make(Record(UI_TYPE_IMAGESTATIC, 0, "STATIC", SS_BITMAP, 16, y, 64, 32, ++id));
+            SendMessageA(image->hWnd(), UM_SETIMAGE, UM_IMAGE_RESOURCE | UM_IMAGE_FLAG, 10215);
+            Panelwnd* bitmap = Make(Record(UI_TYPE_BITMAP, 0, "STATIC", 0, 100, y, 512, 192, ++id));
+            SendMessageA(bitmap->hWnd(), UM_SETIMAGE, UM_IMAGE_RESOURCE | UM_IMAGE_FLAG, 10245);
+            made = {image, bitmap};
+            made.push_back(Make(Record(UI_TYPE_FRAMEDEDIT, 0, "EDIT", 0, 640, y, 200, 28, ++id), "Framed edit"));
+            made.push_back(Make(Record(UI_TYPE_RICHEDIT, 0, "RichEdit", ES_MULTILINE, 640, y + 40, 360, 60, ++id),
+                                "A rich edit's text, long enough to wrap onto a second line of its box."));
+            for (int kind : {UI_TYPE_COMBOBOX2, UI_TYPE_COMBOBOX3}) {
+                Panelwnd* combo = Make(Record(kind, 0, "COMBOBOX", CBS_DROPDOWNLIST, 640, y + 120 + 40 * (kind - 13),
+                                              200, 24, ++id));
+                SendMessageA(combo->hWnd(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Second choice"));
+                SendMessageA(combo->hWnd(), CB_SETCURSEL, 0, 0);
+                made.push_back(combo);
+            }
+            if (disabled)
+                for (Panelwnd* c : made) EnableWindow(c->hWnd(), FALSE);
+        }
+        UIPaintControls(host_, nullptr);
+    }
+};
+
+TEST_F(OtherKindsTest, AtTheFullSize) {
+    Open(1024, 768);
+    Build();
+    ExpectKeptFrame("others1024.bmp");
+}
+
+TEST_F(OtherKindsTest, AtTheSmallestSize) {
+    Open(640, 480);
+    Build();
+    ExpectKeptFrame("others640.bmp");
+}
+
+// An image static's picture stays when the static paints.
+TEST_F(PaintersTest, AnImageStaticKeepsItsPictureWhenItPaints) {
+    Open(1024, 768);
+    Panelwnd* image = Make(Record(UI_TYPE_IMAGESTATIC, 0, "STATIC", SS_BITMAP, 100, 100, 64, 32, 4100));
+    SendMessageA(image->hWnd(), UM_SETIMAGE, UM_IMAGE_RESOURCE | UM_IMAGE_FLAG, 10215);
+    Repaint(image);
+    const int paper = Index(0, 127, 0);  // the picture's ground
+    EXPECT_GT(Count(Area(image), paper), 64 * 32 / 2);
+    UIPaintControls(host_, nullptr);
+    EXPECT_GT(Count(Area(image), paper), 64 * 32 / 2);
+}
+
 TEST_F(SampleScreenTest, AtTheFullSize) {
     Open(1024, 768);
     Build();
