@@ -295,7 +295,17 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case UM_GETTEXT: return CopyOut(WindowText(window), wParam, lParam);
         case UM_SETTEXT:
             SetText(control, window, lParam);
+            if (control && control->Type() == UI_TYPE_RICHEDIT) {
+                // The markers: |bold|, $italic$, @underline@, ^white^, ~bullet~.
+                UISetTextFormat(window);
+                UISetTextEffects(window, "|", "", 0x1);
+                UISetTextEffects(window, "$", " ", 0x2);
+                UISetTextEffects(window, "@", "", 0x4);
+                UISetTextEffects(window, "^", "", 0x8);
+                UISetTextEffects(window, "~", "", 0x10);
+            }
             Replaced(control, window, EM_SETMODIFY, TRUE, 0);
+            InvalidateRect(window, nullptr, TRUE);
             return lParam;
     }
     return CommonProc(control, window, message, wParam, lParam);

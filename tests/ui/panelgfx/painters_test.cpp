@@ -520,6 +520,27 @@ TEST_F(OtherKindsTest, AtTheSmallestSize) {
     ExpectKeptFrame("others640.bmp");
 }
 
+// A rich edit's markers: "a|b|c" shows "abc" with the b bold, and each kind
+// of marker in a text that wraps across its runs.
+TEST_F(PaintersTest, ARichEditsMarkersDrawAsRuns) {
+    Open(1024, 768);
+    _UI_CONTROL small = Record(UI_TYPE_RICHEDIT, 0, "RichEdit", ES_MULTILINE, 100, 100, 200, 40, 4200);
+    small.textColor = 0x00ff00;
+    Panelwnd* abc = Make(small);
+    SendMessageA(abc->hWnd(), UM_SETTEXT, 0, reinterpret_cast<LPARAM>("a|b|c"));
+    char shown[16] = {};
+    GetWindowTextA(abc->hWnd(), shown, sizeof shown);
+    EXPECT_STREQ(shown, "abc");
+    _UI_CONTROL wide = Record(UI_TYPE_RICHEDIT, 0, "RichEdit", ES_MULTILINE, 100, 200, 420, 120, 4201);
+    wide.textColor = 0x00ff00;
+    Panelwnd* runs = Make(wide);
+    SendMessageA(runs->hWnd(), UM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>("Plain, |bold|, $italic$, @underlined@ and ^white^ words, and a "
+                                          "|bold run long enough to wrap| onto the next line; an |unpaired marker"));
+    UIPaintControls(host_, nullptr);
+    ExpectKeptFrame("richedit.bmp");
+}
+
 // An image static's picture stays when the static paints.
 TEST_F(PaintersTest, AnImageStaticKeepsItsPictureWhenItPaints) {
     Open(1024, 768);
