@@ -194,9 +194,18 @@ void PaintRuns(HWND window, const std::string& text, const std::vector<CharStyle
     HGDIOBJ base = reinterpret_cast<HGDIOBJ>(SendMessageA(window, WM_GETFONT, 0, 0));
     LOGFONTA logical{};
     if (!base || !GetObjectA(base, sizeof logical, &logical)) logical.lfHeight = -16, logical.lfWeight = FW_NORMAL;
-    LOGFONTA heavy = logical;
-    heavy.lfWeight = FW_BOLD;
-    HFONT plain = CreateFontIndirectA(&logical), bold = CreateFontIndirectA(&heavy);
+    // One font per mix of bold and italic.
+    HFONT fonts[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        LOGFONTA f = logical;
+        if (i & 1) f.lfWeight = FW_BOLD;
+        if (i & 2) f.lfItalic = 1;
+        fonts[i] = CreateFontIndirectA(&f);
+    }
+    auto fontOf = [&](const CharStyle& c) {
+        return fonts[((c.effects & CFE_BOLD) ? 1 : 0) | ((c.effects & CFE_ITALIC) ? 2 : 0)];
+    };
+    HFONT plain = fonts[0];
     SetBkMode(dc, TRANSPARENT);
     TEXTMETRICA metrics{};
     SelectObject(dc, plain);
@@ -207,7 +216,7 @@ void PaintRuns(HWND window, const std::string& text, const std::vector<CharStyle
         for (size_t i = from; i < to;) {
             size_t j = i;
             while (j < to && styles[j] == styles[i]) ++j;
-            SelectObject(dc, (styles[i].effects & CFE_BOLD) ? bold : plain);
+            SelectObject(dc, fontOf(styles[i]));
             SIZE size{};
             GetTextExtentPoint32A(dc, text.data() + i, static_cast<int>(j - i), &size);
             w += size.cx;
@@ -230,7 +239,7 @@ void PaintRuns(HWND window, const std::string& text, const std::vector<CharStyle
             size_t j = k;
             while (j < end && styles[j] == styles[k]) ++j;
             const CharStyle& c = styles[k];
-            SelectObject(dc, (c.effects & CFE_BOLD) ? bold : plain);
+            SelectObject(dc, fontOf(c));
             SetTextColor(dc, c.coloured ? c.colour : ink);
             const LONG segment = width(k, j);
             RECT at{x, y, x + segment + 1, y + metrics.tmHeight};
@@ -247,8 +256,7 @@ void PaintRuns(HWND window, const std::string& text, const std::vector<CharStyle
         i = end;
     }
     SelectObject(dc, base);
-    DeleteObject(plain);
-    DeleteObject(bold);
+    for (HFONT f : fonts) DeleteObject(f);
     EndPaint(window, &paint);
 }
 

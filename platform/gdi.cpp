@@ -468,6 +468,7 @@ int CornerInset(int y, int top, int bottom, int radiusX, int radiusY) {
 struct FontMetrics {
     int scale = 1;
     bool bold = false;  // drawn a column wider
+    bool italic = false;  // rows leaning right, a quarter pixel a row
     const platform::GlyphSet* g = nullptr;
 };
 
@@ -496,6 +497,7 @@ FontMetrics MetricsOf(const DeviceContext& dc) {
         height = font->logical.lfHeight < 0 ? -font->logical.lfHeight : font->logical.lfHeight;
         if (height == 0) height = 16;
         heavy = font->logical.lfWeight >= FW_BOLD;
+        m.italic = font->logical.lfItalic != 0;
         m.g = GlyphsFor(font->logical.lfFaceName, height);
     }
     const int cell = m.g && m.g->height > 0 ? m.g->height : 8;
@@ -536,7 +538,8 @@ void Glyphs(const Target& t, const FontMetrics& m, const char* text, size_t coun
             for (int gy = 0; gy < g->height; ++gy)
                 for (int gx = 0; gx < g->width; ++gx)
                     if (g->pixel(g->font, code, gx, gy)) {
-                        const int px = x + gx * m.scale, py = y + gy * m.scale;
+                        const int lean = m.italic ? (g->height - 1 - gy) * m.scale / 4 : 0;
+                        const int px = x + gx * m.scale + lean, py = y + gy * m.scale;
                         Fill(inside, px, py, px + m.scale + (m.bold ? 1 : 0), py + m.scale, index);
                     }
         }
