@@ -4,6 +4,7 @@
 
 #include "cockpit/mfdatt.h"
 #include "cockpit/mfdengine.h"
+#include "cockpit/mfdflir.h"
 #include "cockpit/mfdgmap.h"
 #include "cockpit/mfdmmap.h"
 #include "cockpit/mfdhsi.h"
@@ -119,6 +120,7 @@ MFDPage* MakePage(int number) {
     switch (number) {
     case 0: return new AttitudePage;
     case 1: return new GroundMapPage;
+    case 2: return new FlirPage;
     case 3: return new MovingMapPage;
     case 4: return new HsiPage;
     case 5: return new RwsPage;
@@ -161,7 +163,7 @@ MFDBase::MFDBase(PitRenderer* owner, const CockpitRect& largest) : Instrument(ow
     }
     if (PrimaryBuffer* screen = Buffer::lastPrimary) screenWidth_ = screen->Width(), screenHeight_ = screen->Height();
     mfd::g_published = &colors_;
-    // Pages not built yet hold the base page, which draws nothing.
+    // One page object per page number.
     for (int i = 0; i < mfd::kPages; ++i) mfd::g_pages[i] = MakePage(i);
     mfd::g_mouse = MFDMouseState();
     mfdaction::g_reach = ReachPage;
