@@ -238,6 +238,14 @@ void MFDBase::Update(InstrumentPlacement& p) {
     blinkFlag_ = blink_.Tick();
     if (DisplayOf(p) < 0) return;
     const int d = IndexOf(p);
+    if (const int page = PageOf(d); page != shown_[d]) {
+        static const char* const kNames[mfd::kPages] = {
+            "attitude", "ground map", "FLIR", "moving map", "horizontal situation", "range-while-search",
+            "track-while-scan", "velocity search", "boresight", "engine monitor", "stores", "radar warning",
+            "spin recovery", "tactical", "paddle game"};
+        debug("STATUS: MFD: display %d shows page %d (%s)\n", d, page, kNames[page]);
+        shown_[d] = page;
+    }
     const int percent = mfd::DamagePercent(21 + d);
     damage_[d] = mfd::DamageState(percent);
     if (damage_[d] == 2) {
