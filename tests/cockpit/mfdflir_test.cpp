@@ -333,21 +333,49 @@ TEST_F(FlirTest, ThePictureFillsEverySecondRowOfTheWindow) {
     const int w = Width();
     // Inside the frame, below the azimuth scale and left of the elevation
     // scale.
-    int evenLit = 0, evenAll = 0, oddLit = 0, oddAll = 0;
+    int evenLit = 0, evenAll = 0, oddLit = 0, oddAll = 0, greens = 0;
     for (int y = p.y0 + 22; y < p.y1 - 1; ++y) {
         for (int x = p.x0 + 2; x < p.x1 - 30; ++x) {
             if (std::abs(x - mfd::g_records[0].centreX) < 2 || std::abs(y - mfd::g_records[0].centreY) < 2) continue;
-            const bool lit = pixels[size_t(y) * size_t(w) + size_t(x)] != 0;
+            const uint8_t v = pixels[size_t(y) * size_t(w) + size_t(x)];
+            const bool lit = v != 0;
+            const PaletteEntry e = palette_->GetEntry(v);
+            if (y % 2 == 0 && lit) greens += e.g > e.r && e.g > e.b;
             if (y % 2 == 0) evenLit += lit, ++evenAll;
             else oddLit += lit, ++oddAll;
         }
     }
     EXPECT_GT(evenLit, evenAll * 9 / 10);
+    // In the heat shades of green, on the flight palette.
+    EXPECT_GT(greens, evenLit * 9 / 10);
     EXPECT_EQ(oddLit, 0);
     if (oddLit) mfd::g_records[0].buffer->SaveToFile((vextest::BuildDir() + "/flirrows.actual.bmp").c_str());
     // The main context's bits are as they were.
     EXPECT_EQ(scene_.Context()->flags & kContextSecondView, 0u);
     EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(FlirTest, BlackHotTurnsTheShadesRoundAndWhiteHotBringsThemBack) {
+    World();
+    ASSERT_TRUE(Page().Ready());
+    Page().Zoom(0);
+    for (int i = 0; i < 50; ++i) Page().MoveCursor(3);
+    g_fixedDraw = 0;
+    mfd::g_flirRandom = FixedDraw;
+    Frame();
+    const std::vector<uint8_t> white = WindowPixels();
+    Page().BlackHot(1);
+    EXPECT_TRUE(Page().blackHot);
+    Frame();
+    const std::vector<uint8_t> black = WindowPixels();
+    size_t changed = 0;
+    for (size_t i = 0; i < white.size(); ++i) changed += white[i] != black[i];
+    // The warm road turns dark; the middle shades hardly move.
+    EXPECT_GT(changed, white.size() / 20);
+    Page().BlackHot(0);
+    Frame();
+    EXPECT_EQ(WindowPixels(), white);
+    mfd::g_flirRandom = nullptr;
 }
 
 TEST_F(FlirTest, DamageAndABlackoutFreezeThePicture) {
