@@ -42,11 +42,11 @@ constexpr int kFlirPage = 2;
 constexpr EngineColour kFlirFog{0, 0, 0, 0};
 constexpr EngineColour kFlirFogTable{0, 255, 255, 255};
 
-float ClampedAcos(float c) { return std::acos(std::clamp(c, -1.0f, 1.0f)); }
+float FlirAcos(float c) { return std::acos(std::clamp(c, -1.0f, 1.0f)); }
 
-SceneGraph* WorldScene() { return g_RenderManager ? &g_RenderManager->Scene() : nullptr; }
+SceneGraph* FlirWorldScene() { return g_RenderManager ? &g_RenderManager->Scene() : nullptr; }
 
-bool BlackedOut() {
+bool FlirBlackedOut() {
     auto* gloc = g_RenderManager ? dynamic_cast<GLocRenderer*>(g_RenderManager->RendererOfKind(kGLocRendererKind))
                                  : nullptr;
     const MissionSettings* mission = PlayerMissionSettings();
@@ -82,7 +82,7 @@ void FlirPage::Release() {
 void FlirPage::Start() {
     Release();
     started_ = true;
-    SceneGraph* scene = mfd::g_flirScene ? mfd::g_flirScene() : WorldScene();
+    SceneGraph* scene = mfd::g_flirScene ? mfd::g_flirScene() : FlirWorldScene();
     if (!scene || !scene->Ready() || !scene->Camera() || !scene->Device() || !scene->Terrain()) {
         // The world may come up later: Draw asks again.
         if (!noSceneLogged_) debug("FlirPage: there is no 3-D world to look at yet: the picture stays blank\n");
@@ -250,14 +250,14 @@ void FlirPage::Draw(const DrawingSurface& s, InstrumentPlacement& placement, boo
     display = mfd::PlacementDisplay(placement, display);
     if (!display || !s.memory || !s.primitives || s.bytesPerPixel != 1) return;
     if (!started_ || waitingForScene_) {
-        SceneGraph* scene = mfd::g_flirScene ? mfd::g_flirScene() : WorldScene();
+        SceneGraph* scene = mfd::g_flirScene ? mfd::g_flirScene() : FlirWorldScene();
         if (!started_ || (scene && scene->Ready())) Start();
     }
     Window(*display);
     // During a blackout or redout the picture stands still; damage drops
     // pictures. The host clears the display every frame, so a picture that
     // stands still is the last one put back.
-    const bool frozen = mfd::g_flirFrozen ? mfd::g_flirFrozen() : BlackedOut();
+    const bool frozen = mfd::g_flirFrozen ? mfd::g_flirFrozen() : FlirBlackedOut();
     const int damage = frozen ? 0 : mfd::DamagePercent(27);
     if (!frozen && (damage == 0 || damage < (Draw15() & 0xffff) % 100)) {
         Render(s);
@@ -293,15 +293,15 @@ void FlirPage::Aim(const float f[3]) {
             for (int i = 0; i < 3; ++i) l[i] = float(d[i] / n);
         // Farther than 60 degrees off the nose, in the horizontal, the
         // gimbal cannot follow.
-        if (ClampedAcos(f[0] * l[0] + f[1] * l[1]) > 60.0f * kFlirRadians) std::copy(f, f + 3, l);
+        if (FlirAcos(f[0] * l[0] + f[1] * l[1]) > 60.0f * kFlirRadians) std::copy(f, f + 3, l);
         if (target->object != s_previousTarget) slewAzimuth = slewElevation = 0.0f;
     }
     if (slewAzimuth != 0.0f || slewElevation != 0.0f) {
-        const float p = ClampedAcos(l[2]) + slewElevation * kFlirRadians;
+        const float p = FlirAcos(l[2]) + slewElevation * kFlirRadians;
         const float az = std::atan2(l[1], l[0]) + slewAzimuth * kFlirRadians;
         l[0] = std::sin(p) * std::cos(az), l[1] = std::sin(p) * std::sin(az), l[2] = std::cos(p);
     }
-    gimbalElevation = (ClampedAcos(l[2]) - ClampedAcos(f[2])) * kFlirDegrees;
+    gimbalElevation = (FlirAcos(l[2]) - FlirAcos(f[2])) * kFlirDegrees;
     gimbalAzimuth = (std::atan2(l[1], l[0]) - std::atan2(f[1], f[0])) * kFlirDegrees;
     std::copy(l, l + 3, lineOfSight);
     s_previousTarget = target ? target->object : nullptr;

@@ -431,10 +431,13 @@ TEST_F(FlirTest, AnEngineFailureAtStartIsOneErrorAndABlankPicture) {
     const std::vector<uint8_t> pixels = Pixels();
     const FlirPage& p = Page();
     const int w = Width();
-    for (int y = p.y0 + 12; y < p.y1 - 12; y += 3)
-        for (int x = p.x0 + 12; x < p.x1 - 24; x += 3)
-            if (std::abs(x - mfd::g_records[0].centreX) > 6 && std::abs(y - mfd::g_records[0].centreY) > 6)
+    for (int y = p.y0 + 12; y < p.y1 - 12; y += 3) {
+        for (int x = p.x0 + 12; x < p.x1 - 24; x += 3) {
+            if (std::abs(x - mfd::g_records[0].centreX) > 6 && std::abs(y - mfd::g_records[0].centreY) > 6) {
                 ASSERT_EQ(pixels[size_t(y) * size_t(w) + size_t(x)], 1) << x << ", " << y;
+            }
+        }
+    }
 }
 
 TEST_F(FlirTest, WithoutAWorldThePageSaysSoOnceAndDrawsItsScales) {
