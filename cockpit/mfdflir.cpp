@@ -139,9 +139,8 @@ bool FlirPage::StartEngine(SceneGraph& scene) {
     ownContext_->slots.terrainCell = SoftwareTerrainCell;
     ownContext_->slots.terrainTriangle = SoftwareTerrainTriangle;
 
-    night_ = scene.Night();
     uint8_t green[256 * 4] = {};
-    HeatPalette(green);
+    HeatPalette(green, scene.Night());
     int mainCount = 0;
     const uint8_t* mainPalette = RenderContextDevicePalette(mainContext_, &mainCount);
     if (!mainPalette) return ok(kStatusNoPalette, "the main device's palette");
@@ -172,33 +171,16 @@ bool FlirPage::StartEngine(SceneGraph& scene) {
     return ok(RenderContextBuildShadeTable16(ownContext_), "RenderContextBuildShadeTable16");
 }
 
-void FlirPage::HeatPalette(uint8_t (&green)[256 * 4]) {
-    // Each flight colour's shade of green; black-hot turns the shades round.
+void FlirPage::HeatPalette(uint8_t (&green)[256 * 4], bool night) {
+    // Each flight colour's shade of green.
     const Palette* flight = g_FlightPalette;
     paletteCount = flight ? std::min(flight->Count(), 256) : 0;
     for (int i = 0; i < 256; ++i) {
         const PaletteEntry e = flight ? flight->GetEntry(i) : PaletteEntry{};
-        const int shade = HeatShade(e.r, e.g, e.b, night_);
+        const int shade = HeatShade(e.r, e.g, e.b, night);
         green[4 * i] = green[4 * i + 2] = green[4 * i + 3] = 0;
-        green[4 * i + 1] = kGreens[blackHot ? 9 - shade : shade];
+        green[4 * i + 1] = kGreens[shade];
     }
-}
-
-void FlirPage::BlackHot(int on) {
-    if ((on != 0) == blackHot) return;
-    blackHot = on != 0;
-    if (!Ready()) return;
-    uint8_t green[256 * 4];
-    HeatPalette(green);
-    int count = 0;
-    const uint8_t* mainPalette = RenderContextDevicePalette(mainContext_, &count);
-    if (!mainPalette || DisplayDeviceSetPalette(ownDevice_, green, 256) != kStatusOk) return;
-    // The tables Start built from the heat palette, built again in place.
-    uint8_t* haze = haze_.data();
-    RenderContextBuildFogTableFor(ownContext_, mainPalette, &kFlirFog, &haze);
-    RenderContextBuildLightTableFor(ownContext_, scene_, mainPalette);
-    if (ownContext_->fogTable)
-        RenderContextBuildFogTableFor(ownContext_, mainPalette, &kFlirFogTable, &ownContext_->fogTable);
 }
 
 void FlirPage::Activate(MFDDisplay* d) {

@@ -2,9 +2,10 @@
 // scene drawn a second time, on every second row of the display, from the
 // aircraft along a line of sight toward the current target (or the nose),
 // in the heat shades of a green palette, with a cross-hair, gimbal scales,
-// read-outs and a few speckles over it, white-hot or black-hot. The page borrows the world
+// read-outs and a few speckles over it. The page borrows the world
 // renderer's engine objects and draws with a camera, display device and
-// render context of its own.
+// render context of its own. The black-hot key reaches the page's slot and
+// leaves the picture as it is.
 #pragma once
 
 #include <array>
@@ -46,10 +47,6 @@ public:
     void DesignateTarget() override;
     void MoveCursor(int code) override;
     void Zoom(int direction) override;
-    // 1 black-hot (the hottest darkest), 0 white-hot: the shades of the
-    // picture's table turned round.
-    void BlackHot(int on) override;
-    bool blackHot = false;
 
     // The heat shade (0-9) of a colour, and the green of each shade.
     static int HeatShade(int r, int g, int b, bool night);
@@ -91,7 +88,7 @@ public:
 
 private:
     void Release();
-    void HeatPalette(uint8_t (&green)[256 * 4]);
+    void HeatPalette(uint8_t (&green)[256 * 4], bool night);
     bool StartEngine(SceneGraph& scene);
     void Window(const MFDDisplay& d);
     void Render(const DrawingSurface& s);
@@ -118,7 +115,6 @@ private:
     IDirectDrawSurface* surface_ = nullptr;
     void* surfaceMemory_ = nullptr;
     int surfaceWidth_ = 0, surfaceHeight_ = 0, surfacePitch_ = 0;
-    bool night_ = false;
     bool started_ = false, waitingForScene_ = false, noSceneLogged_ = false;
     char text_[32] = {};
 };

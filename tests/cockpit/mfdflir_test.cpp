@@ -355,7 +355,7 @@ TEST_F(FlirTest, ThePictureFillsEverySecondRowOfTheWindow) {
     EXPECT_EQ(Errors(), 0);
 }
 
-TEST_F(FlirTest, BlackHotTurnsTheShadesRoundAndWhiteHotBringsThemBack) {
+TEST_F(FlirTest, BlackHotLeavesThePictureAsItIs) {
     World();
     ASSERT_TRUE(Page().Ready());
     Page().Zoom(0);
@@ -363,18 +363,15 @@ TEST_F(FlirTest, BlackHotTurnsTheShadesRoundAndWhiteHotBringsThemBack) {
     g_fixedDraw = 0;
     mfd::g_flirRandom = FixedDraw;
     Frame();
-    const std::vector<uint8_t> white = WindowPixels();
+    const std::vector<uint8_t> before = Pixels();
+    const std::vector<uint8_t> window = WindowPixels();
+    ASSERT_GT(std::count_if(window.begin(), window.end(), [](uint8_t v) { return v != 0; }), long(window.size() / 3));
     Page().BlackHot(1);
-    EXPECT_TRUE(Page().blackHot);
     Frame();
-    const std::vector<uint8_t> black = WindowPixels();
-    size_t changed = 0;
-    for (size_t i = 0; i < white.size(); ++i) changed += white[i] != black[i];
-    // The warm road turns dark; the middle shades hardly move.
-    EXPECT_GT(changed, white.size() / 20);
+    EXPECT_EQ(Pixels(), before);
     Page().BlackHot(0);
     Frame();
-    EXPECT_EQ(WindowPixels(), white);
+    EXPECT_EQ(Pixels(), before);
     mfd::g_flirRandom = nullptr;
 }
 
