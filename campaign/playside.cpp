@@ -23,6 +23,17 @@ AirTaskingOrderElement* PlayerSideBriefing::PreparePlayerFlight(int mission, int
     auto* saved = new AirTaskingOrderElement(*flight);
     // The player flies the chosen aircraft, the first one when the flight
     // has no such member; every other lineout is the computer's.
+    // One player: a flight the player flew in an earlier turn is the
+    // computer's again.
+    for (int i = 0; theatre_ && i < theatre_->FlightCount(side_->Side()); ++i) {
+        AirTaskingOrderElement* other = theatre_->FlightAt(side_->Side(), i);
+        if (!other || other == flight || !other->HasPlayerLineout()) continue;
+        for (int i = 0; i < AirTaskingOrderElement::kMaxAircraft; ++i)
+            if (const AircraftLineout* lineout = other->Lineout(i);
+                lineout && lineout->Owner() == AircraftLineout::kLocalPlayer)
+                other->SetLineoutOwner(i, AircraftLineout::kLocalAI);
+        other->SetFlag(AirTaskingOrderElement::kContainsPlayer, false);
+    }
     // The seats of the flight's aircraft, once it flies with a player.
     flight->DefineLineout(0);
     int seat = aircraft;

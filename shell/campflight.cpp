@@ -44,7 +44,12 @@ void LogSideResults(const Campaign& campaign, int sideNumber) {
 bool FliesTestMission() {
     if (switches::Flag("VEXTESTMISSION")) return true;
     const Campaign* campaign = Campaign::Instance();
-    return !campaign || campaign->GenerationType() == Campaign::kNone;
+    if (!campaign) return true;
+    // Before its start-up selects it, the game type is the mission settings'.
+    int type = campaign->GenerationType();
+    if (type == Campaign::kNone)
+        if (const MissionSettings* mission = PlayerMissionSettings()) type = mission->GenerationType();
+    return type == Campaign::kNone;
 }
 
 TheatreMan* Mission() {

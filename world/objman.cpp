@@ -6,6 +6,7 @@
 
 #include "campaign/airbase.h"
 #include "campaign/campaign.h"
+#include "campaign/theatdesc.h"
 #include "campaign/theatre.h"
 #include "control/controlo.h"
 #include "net/netconn.h"
@@ -136,7 +137,10 @@ const TheatreDesc* ObjectManager::CurrentTheatreDesc() const {
     if (theatreOverride_) return theatreOverride_;
     const Campaign* campaign = Campaign::Instance();
     const TheatreDesc* desc = campaign ? campaign->CurrentTheatreDesc() : nullptr;
-    return desc ? desc : missionTheatreDesc_;
+    if (desc) return desc;
+    // A campaign theatre without a description of its own flies on the
+    // data set's map.
+    return missionTheatreDesc_ ? missionTheatreDesc_ : theatredesc::DataSet();
 }
 
 namespace {

@@ -280,7 +280,7 @@ constexpr long kCodeInstantAction = 3;
 constexpr long kCodeCampaignTurn = 4;
 constexpr int kCampaignGameType = 1;
 constexpr int kInstantActionGameType = 3;
-constexpr int kCampaignTheatre = 0;
+constexpr int kDataSetTheatre = 0;
 
 // The instant-action screen's part: the game type; the flight start-up
 // generates the fight and takes off.
@@ -291,6 +291,7 @@ long PlayInstantAction() {
         return 0;
     }
     mission->SetGenerationType(kInstantActionGameType);
+    mission->SetTheater(kDataSetTheatre);
     debug("STATUS: panelhub: instant action\n");
     return kCodeFly;
 }
@@ -325,7 +326,7 @@ long PlayCampaignTurn() {
     debug("STATUS: panelhub: campaign turn %d\n", g_campaignTurns);
     if (first) {
         campaign.SelectGenerationType(kCampaignGameType);
-        campaign.SelectTheatre(kCampaignTheatre);
+        campaign.SelectTheatre(kDataSetTheatre);
         campaign.SetNumberOfPlayers(1);
         campaign.SetServerStatus(1);
         campaign.SetPlayerNumber(0);
@@ -338,7 +339,7 @@ long PlayCampaignTurn() {
     campaign.SelectPlayerMission(0, 0);
     campaign.Takeoff();
     mission->SetGenerationType(kCampaignGameType);
-    mission->SetTheater(kCampaignTheatre);
+    mission->SetTheater(kDataSetTheatre);
     return kCodeFly;
 }
 
