@@ -16,6 +16,7 @@
 #include "theatre/campgrp.h"
 #include "theatre/cvfields.h"
 #include "theatre/misstarg.h"
+#include "theatre/squadron.h"
 #include "theatre/stdbgrp.h"
 #include "theatre/theatrmn.h"
 
@@ -229,6 +230,7 @@ int Campaign::GenerateMission() {
     sides_->GenerateMissions();
     sides_->LogSummary();
     manager_->FillBriefingData();
+    ReachPlayerSide();
     debug("   - done.\n");
     return 0;
 }
@@ -237,6 +239,7 @@ int Campaign::RegenerateMissions() {
     debug("Campaign System: Regenerating Mission\n");
     manager_->RegenerateMissions();
     sides_->RegenerateMissions();
+    ReachPlayerSide();
     debug("   - done.\n");
     return 0;
 }
@@ -293,6 +296,7 @@ int Campaign::Load(Fieldbook* file) {
         sides_->Clear();
         briefing_.Clear();  // a save without a briefing has none
         if (!manager_->LoadWithinScope(*file)) sides_->Restore(before);
+        ReachPlayerSide();
     }
     debug("   - done.\n");
     return 0;
@@ -387,12 +391,15 @@ Squadron* Campaign::PlayerSquadron(int side) const {
 
 SideManager* Campaign::Side(int side) const { return sides_->Side(side); }
 
-Briefing* Campaign::PlayerBriefing() {
+void Campaign::ReachPlayerSide() {
     if (!briefingSide_) briefingSide_ = std::make_unique<PlayerSideBriefing>();
+    // The briefing reaches the side once its squadron has missions: before
+    // a generation it keeps what it is asked, as without a side.
     SideManager* side = Side(PlayerSide());
+    const Squadron* squadron = side ? side->PlayerSquadron() : nullptr;
+    if (!squadron || squadron->NumFlights() == 0) side = nullptr;
     briefingSide_->SetSide(side, theatreMan_.get());
     briefing_.SetSide(side ? briefingSide_.get() : nullptr);
-    return &briefing_;
 }
 
 void Campaign::RecordDestruction(const DestructionRecord& record) {

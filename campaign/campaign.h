@@ -169,8 +169,7 @@ public:
     const char* MissionName(int missionType) const;
     const char* MissionDescription(int missionType) const;
     Squadron* PlayerSquadron(int side) const;
-    // The player side's briefing, over the side the player now flies for.
-    Briefing* PlayerBriefing();
+    Briefing* PlayerBriefing() { return &briefing_; }
     // Rating n (0-5) of an object type from the campaign tables' defence
     // and base ratings; 0 when the type has none.
     int ObjectRating(int objectType, int n) const;
@@ -262,6 +261,9 @@ public:
 private:
     Campaign();
     ~Campaign();
+    // The player's briefing over the player side, once its squadron has
+    // missions (after each generation and load).
+    void ReachPlayerSide();
 
     // The theatre outlives the manager, which clears it.
     std::unique_ptr<class TheatreMan> theatreMan_;

@@ -5,7 +5,8 @@
 // reported to the campaign (an aircraft of each side's first flight and a
 // member of each side's first placed group), the turn evaluated and saved
 // as turn<N>.tag, and the campaign stepped. Game types other than the
-// campaigns generate one turn and save it. The campaign's log goes to
+// campaigns generate one turn and save it; a configurable mission (8) is
+// configured from a request of one squadron a side. The campaign's log goes to
 // campturns.log, the first turn's (stage, percent) progress to
 // progress.txt, both in the output folder.
 //   campturns <data set> <output folder> <turns> <seed> [game type]
@@ -31,7 +32,9 @@ std::FILE* g_log = nullptr;
 std::vector<std::pair<int, int>>* g_progress = nullptr;
 
 void ToLog(const char* line, void*) {
-    if (g_log) std::fputs(line, g_log);
+    if (!g_log) return;
+    std::fputs(line, g_log);
+    std::fputc('\n', g_log);
 }
 
 void RecordProgress(int stage, int percent) {
@@ -105,7 +108,20 @@ int main(int argc, char** argv) {
             campaign.SetServerStatus(1);
             campaign.SetPlayerNumber(0);
             campaign.SetPlayerSide(2);
-            campaign.GenerateTheatre();
+            // A configurable mission flies what its request asks: here a
+            // squadron of each side's first aircraft type.
+            GenerationRequest request;
+            if (type == Campaign::kConfigurable) {
+                request.SetTheatreId(0);
+                request.SetRandomSeed(static_cast<uint16_t>(seed));
+                request.SetUseSide(1, true);
+                request.SetUseSide(2, true);
+                request.SideDetails(1)->AddSquadron(2, 4);
+                request.SideDetails(2)->AddSquadron(1, 4);
+                campaign.GenerateConfigurableMission(&request);
+            } else {
+                campaign.GenerateTheatre();
+            }
             const bool campaignGame = type == Campaign::kCampaign1 || type == Campaign::kCampaign2;
             status = 0;
             for (int turn = 1; turn <= (campaignGame ? turns : 1); ++turn) {
@@ -114,7 +130,8 @@ int main(int argc, char** argv) {
                     g_progress = &progress;
                     campaignprogress::SetHandler(RecordProgress);
                 }
-                campaign.GenerateMission();
+                // A configurable mission is generated from its request.
+                if (type != Campaign::kConfigurable) campaign.GenerateMission();
                 campaignprogress::SetHandler(nullptr);
                 g_progress = nullptr;
                 const Squadron* squadron = campaign.PlayerSquadron(campaign.PlayerSide());
