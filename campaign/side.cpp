@@ -230,7 +230,7 @@ void SideManager::InitialisePlanning(SideManager* opponent) {
 
 void SideManager::ReleasePlanning() {
     if (!planning_) return;
-    planner_->ReleasePlanning();
+    planner_->ReleasePlanning(side_);
     planning_ = false;
 }
 

@@ -103,7 +103,7 @@ public:
     }
     // The turn's threat grids and route finder, at the intelligence level.
     virtual void InitialisePlanning(int side, int intelligence) { (void)side, (void)intelligence; }
-    virtual void ReleasePlanning() {}
+    virtual void ReleasePlanning(int side) { (void)side; }
     // A mission score's result for the flown mission.
     virtual int TargetResult() const { return 0; }
 };

@@ -1,5 +1,6 @@
 #include "campaign/sides.h"
 
+#include "campaign/board.h"
 #include "campaign/brief.h"
 #include "campaign/campaign.h"
 #include "campaign/camptabl.h"
@@ -111,10 +112,21 @@ void CampaignSides::GenerateMissions() {
             if (theatre_.PlacedGroupCount(side->Side()) == 0) side->PlaceGroundForces();
     for (auto& side : sides_) side->ComputeMissionMix();
     for (auto& side : sides_) side->GenerateMissions(side->Opponent());
+    PlanBoard();
 }
 
 void CampaignSides::RegenerateMissions() {
     for (auto& side : sides_) side->RegenerateMissions(side->Opponent());
+    PlanBoard();
+}
+
+void CampaignSides::PlanBoard() {
+    const GenerationRequest* request = manager_.Request();
+    if (!request || !request->DoBoardLevelPlanning()) return;
+    Board::Flights flights[2];
+    for (int i = 0; i < 2; ++i)
+        for (int m = 0; m < sides_[i]->NumMissions(); ++m) flights[i].push_back(sides_[i]->MissionAt(m));
+    Board(flights[0], flights[1]).Plan();
 }
 
 void CampaignSides::LogSummary() const {

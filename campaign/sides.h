@@ -46,6 +46,9 @@ public:
     void GenerateMissions();
     // New missions on the player's request.
     void RegenerateMissions();
+    // When the request asks for it: the patrols of each side become the
+    // expected opposition of the enemy flights crossing them.
+    void PlanBoard();
     void LogSummary() const;
 
     void SaveSides(Fieldbook& file, int pass) const override;

@@ -10,6 +10,7 @@
 #include "campaign/campaign.h"
 #include "campaign/loadout.h"
 #include "campaign/sideplan.h"
+#include "campaign/waypgen.h"
 #include "campaign/testmission.h"
 #include "campaign/theatdesc.h"
 #include "control/battlemgr.h"
@@ -298,6 +299,8 @@ bool MainWindow::Init(HINSTANCE instance) {
     campaigntables::SetSource(campaigntables::ResourceSource(WOD::TypeCount()));
     campaignprogress::SetHandler(UIProgressUpdate);
     SideTypes::SetDatabase(&SideTypes::PropertyDatabase());
+    RouteTypes::SetDatabase(&RouteTypes::PropertyDatabase());
+    WaypointTableSource::Set(WaypointTableSource::ResourceSystem());
     Campaign::Create();
     LoadDataSetTheatreDesc();
     LoadoutStandIn::ReadCampaignTables();

@@ -5,6 +5,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/sideplan.h"
+#include "campaign/waypgen.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "outside/settings/settings.h"
 #include "shell/gameclock.h"
@@ -33,14 +34,20 @@ Session::Session(const std::string& dataSet, const std::string& store) {
         return;
     }
     campaigntables::SetSource(campaigntables::ResourceSource(kObjectTypes));
+    WaypointTableSource::Set(WaypointTableSource::ResourceSystem());
     // The sides tell aircraft from other types by the property database.
-    if (PropertyManager::Load()) SideTypes::SetDatabase(&SideTypes::PropertyDatabase());
+    if (PropertyManager::Load()) {
+        SideTypes::SetDatabase(&SideTypes::PropertyDatabase());
+        RouteTypes::SetDatabase(&RouteTypes::PropertyDatabase());
+    }
     campaign_ = Campaign::Create();
 }
 
 Session::~Session() {
     if (campaign_) Campaign::Destroy();
     SideTypes::SetDatabase(nullptr);
+    RouteTypes::SetDatabase(nullptr);
+    WaypointTableSource::Set(nullptr);
     PropertyManager::Release();
     campaigntables::SetSource({});
     if (resources_) ResTerm();
