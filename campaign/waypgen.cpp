@@ -17,6 +17,8 @@
 #include "theatre/misstarg.h"
 #include "theatre/randseed.h"
 #include "theatre/squadron.h"
+#include "theatre/tactsea.h"
+#include "theatre/zone.h"
 #include "world/waypoint.h"
 
 namespace {
@@ -238,6 +240,20 @@ WOPosition WaypointGenerator::Clip(const WOPosition& point, const WOPosition& an
     return theatre ? theatre->ClipToBoundary(point, anchor) : point;
 }
 
+WOPosition WaypointGenerator::TargetPosition(const MissionTarget& target) const {
+    // Air and sea targets know only their zone: the zone's position.
+    const WOPosition at = target.Position();
+    const TheatreMan* theatre = manager_ ? manager_->Theatre() : nullptr;
+    const int zone = target.ZoneId();
+    if (!(at == WOPosition::Zero) || !theatre || zone < 0) return at;
+    if (zone < TheatreMan::kFirstSeaZone) {
+        const Node* node = theatre->NodeAt(zone);
+        return node ? node->Position() : at;
+    }
+    const TactSeaZone* sea = theatre->SeaZoneAt(zone - TheatreMan::kFirstSeaZone);
+    return sea ? sea->Position() : at;
+}
+
 BoundaryExtents WaypointGenerator::Extents() const {
     if (grids_ && grids_->NumLevels() > 0) return grids_->Extents();
     TheatreMan* theatre = manager_ ? manager_->Theatre() : nullptr;
@@ -272,7 +288,7 @@ void WaypointGenerator::Setup(AirTaskingOrderElement& flight) {
     const Squadron* squadron = flight.GetSquadron();
     const AirBase* base = squadron ? squadron->GetAirBase() : nullptr;
     home_ = base ? base->Position() : WOPosition();
-    target_ = flight.Target() ? flight.Target()->Position() : home_;
+    target_ = flight.Target() ? TargetPosition(*flight.Target()) : home_;
     if (flight.Mission() == kRoutePatrol) {
         auto part = [](Fint from, Fint to) {
             const int64_t d = int64_t{to.Raw() - from.Raw()} * 169;

@@ -167,6 +167,7 @@ private:
     bool Inside(const WOPosition& position) const;
     WOPosition Clip(const WOPosition& point, const WOPosition& anchor) const;
     BoundaryExtents Extents() const;
+    WOPosition TargetPosition(const class MissionTarget& target) const;
     uint16_t Draw();
     void InsertBeforeLanding(const Waypoint& point);
     void AddMade(int type, const WOPosition& position, const int threats[4], bool beforeLanding);

@@ -21,7 +21,7 @@ constexpr int kFormsBase = 6000;
 constexpr int kCampaignTablesBase = 60000;
 constexpr const char* kFormationsSource = "forms/formations.txt";
 constexpr const char* kWaypointsSource = "campaign/waypoints.txt";
-constexpr int kWaypointTableIndex = 23;  // 60023
+constexpr int kWaypointTableIndex = 11;  // 60023 (ids step by two)
 
 // One record per non-comment line; false (logged) on a malformed line.
 bool ParseFormations(const std::string& text, std::vector<FormationType>& types) {
