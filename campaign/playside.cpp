@@ -21,6 +21,9 @@ AirTaskingOrderElement* PlayerSideBriefing::PreparePlayerFlight(int mission, int
     AirTaskingOrderElement* flight = missions[size_t(mission)];
     // The mission as planned, before the player takes a seat in it.
     auto* saved = new AirTaskingOrderElement(*flight);
+    // The copy belongs to no squadron until it is put back: the briefing may
+    // keep it past the squadrons.
+    saved->AttachSquadron(nullptr);
     // The player flies the chosen aircraft, the first one when the flight
     // has no such member; every other lineout is the computer's.
     // One player: a flight the player flew in an earlier turn is the
@@ -52,7 +55,10 @@ void PlayerSideBriefing::ReplaceFlight(AirTaskingOrderElement* selected, AirTask
     if (!side_ || !selected || !saved) return;
     // The briefing deletes the selected flight next: nothing may keep it.
     if (theatre_) theatre_->ReplaceFlight(selected->Id(), saved);
-    if (Squadron* squadron = selected->GetSquadron()) squadron->ReplaceFlight(selected, saved);
+    if (Squadron* squadron = selected->GetSquadron()) {
+        saved->AttachSquadron(squadron);
+        squadron->ReplaceFlight(selected, saved);
+    }
     side_->RemoveMission(selected);
     side_->AppendMission(saved);
 }

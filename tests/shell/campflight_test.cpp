@@ -9,13 +9,22 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "campaign/campaign.h"
+#include "campaign/side.h"
+#include "platform/arena.h"
 #include "tests/support/testsupport.h"
+#include "theatre/ato.h"
+#include "theatre/squadron.h"
+#include "theatre/stdbgrp.h"
+#include "theatre/theatrmn.h"
+#include "tools/campaign/campsession.h"
 
 namespace {
 
@@ -85,15 +94,19 @@ TEST(CampaignFlight, AnInstantActionAndTwoCampaignTurnsOfTheDefaultTheatreFlyWit
                         "Campaign System: Generating Theatre", "Campaign System: Generating Mission", "Takeoff!!",
                         "STATUS: Flight: start", "STATUS: Campaign: side 1 flies", "STATUS: Campaign: side 2 flies",
                         "STATUS: Campaign: player's mission: type", "Traffic control: airfield",
-                        "Player: ground start at", "Campaign System: Evaluating Mission",
+                        "Player: ", "Campaign System: Evaluating Mission",
                         "STATUS: Campaign: side 1: ", "STATUS: Campaign: side 2: ", "STATUS: Campaign: outcome",
                         // The second: the campaign stepped, new missions.
                         "STATUS: panelhub: campaign turn 2", "Campaign System: Stepping Campaign",
                         "Campaign System: Generating Mission", "STATUS: Flight: start",
                         "STATUS: Campaign: player's mission: type", "STATUS: Campaign: outcome",
                         "STATUS: World objects left after the mission: 0", "STATUS: Main loop: end with code 0"});
-    // One player a flight, at its base: never at the map's corner.
-    EXPECT_EQ(log.find("Player: ground start at (0, 0,"), std::string::npos) << log;
+    // One player a flight, never at the map's corner.
+    int starts = 0;
+    for (const std::string& line : Lines(log))
+        if (std::regex_search(line, std::regex("^Player: (ground|air) start at "))) ++starts;
+    EXPECT_EQ(starts, 3) << log;
+    EXPECT_EQ(log.find("start at (0, 0,"), std::string::npos) << log;
 }
 
 TEST(CampaignFlight, WithTheTestMissionSwitchAnInstantActionFliesTheDataSetsMissionAndGeneratesNothing) {
@@ -237,6 +250,96 @@ TEST(WholeCampaign, TheOtherGameTypesGenerateWithoutAnError) {
         EXPECT_EQ(Errors(log), "") << "game type " << type << "\n" << log;
         EXPECT_TRUE(std::filesystem::exists(out + "/turn1.tag")) << type;
     }
+}
+
+}  // namespace
+
+// The facade the flight reports through, on a generated campaign of the
+// default theatre in this process.
+namespace {
+
+class CampaignFacade : public testing::Test {
+protected:
+    void SetUp() override {
+        session_ = std::make_unique<campsession::Session>(vextest::DataSet(), dir_.file("vexsettings.ini"));
+        ASSERT_TRUE(session_->Ok());
+        campaign_ = &session_->Get();
+        campaign_->SetRandomSeed(4242);
+        campaign_->SelectGenerationType(Campaign::kCampaign1);
+        campaign_->SelectTheatre(0);
+        campaign_->SetPlayerSide(2);
+        campaign_->GenerateTheatre();
+        campaign_->GenerateMission();
+    }
+    // The aircraft flown by the local player in a side's flights.
+    int PlayerSeats(int side) const {
+        int seats = 0;
+        const TheatreMan& theatre = *campaign_->TheatreMan();
+        for (int i = 0; i < theatre.FlightCount(side); ++i)
+            if (const AirTaskingOrderElement* flight = theatre.FlightAt(side, i); flight && flight->HasPlayerLineout())
+                ++seats;
+        return seats;
+    }
+    vextest::TempDir dir_;
+    std::unique_ptr<campsession::Session> session_;
+    Campaign* campaign_ = nullptr;
+};
+
+TEST_F(CampaignFacade, TheBriefingSeatsOnePlayerInTheChosenMissionTurnAfterTurn) {
+    const Squadron* squadron = campaign_->PlayerSquadron(2);
+    ASSERT_NE(squadron, nullptr);
+    ASSERT_GT(squadron->NumFlights(), 0);
+    campaign_->PlayerBriefing()->SelectPlayerMission(0, 1);
+    campaign_->PlayerBriefing()->Takeoff();
+    const AirTaskingOrderElement* flight = squadron->FlightAt(0);
+    ASSERT_EQ(campaign_->Side(2)->PlayerFlight(), flight);
+    const WOID id = campaign_->PlayerId();
+    EXPECT_EQ(id.GroupNumber(), flight->Id().GroupNumber());
+    EXPECT_EQ(id.Member(), 1);  // the aircraft asked for
+    EXPECT_EQ(PlayerSeats(2), 1);
+    // The next turn's mission takes the seat; the old flight is the computer's.
+    campaign_->EvaluateMission(-1);
+    campaign_->StepCampaign();
+    campaign_->GenerateMission();
+    const int last = squadron->NumFlights() - 1;
+    ASSERT_GE(last, 0);
+    campaign_->PlayerBriefing()->SelectPlayerMission(last, 0);
+    EXPECT_EQ(PlayerSeats(2), 1);
+    EXPECT_EQ(campaign_->PlayerId().GroupNumber(), squadron->FlightAt(last)->Id().GroupNumber());
+}
+
+TEST_F(CampaignFacade, ALossOfTheFlownMissionReachesBothSides) {
+    const TheatreMan& theatre = *campaign_->TheatreMan();
+    ASSERT_GT(theatre.FlightCount(1), 0);
+    const size_t lost = campaign_->Side(1)->OwnLosses().size();
+    DestructionRecord record;
+    record.victim.Set(theatre.FlightAt(1, 0)->Id().GroupType(), 1, theatre.FlightAt(1, 0)->Id().GroupNumber(), 0);
+    record.killerSide = 2;
+    record.kind = DestructionRecord::kWeapon;
+    campaign_->RecordDestruction(record);
+    EXPECT_EQ(campaign_->Side(1)->OwnLosses().size(), lost + 1);
+    EXPECT_EQ(campaign_->Side(2)->PlayerTypeKills().size() + campaign_->Side(2)->OtherKills().size(), 1u);
+}
+
+TEST_F(CampaignFacade, ABattleGroupReportedByASideIsReportedForThatSideAlone) {
+    auto free = [](StdBattleGroup* record) {
+        record->Destroy();
+        platform::LowFree(record);
+    };
+    std::unique_ptr<StdBattleGroup, decltype(free)> group(
+        StdBattleGroup::Construct(platform::LowAllocZeroed(StdBattleGroup::kRecordSize)), free);
+    ASSERT_TRUE(campaign_->TheatreMan()->AddBattleGroup(group.get(), true, 2));
+    const WOID id = group->Id();
+    EXPECT_FALSE(campaign_->IsBattleGroupReported(id, 1));
+    campaign_->SetBattleGroupReported(id, 1);
+    EXPECT_TRUE(campaign_->IsBattleGroupReported(id, 1));
+    EXPECT_FALSE(campaign_->IsBattleGroupReported(id, 2));
+    // A group the theatre does not hold is never reported.
+    WOID other;
+    other.Set(4, 2, 9, 255);
+    campaign_->SetBattleGroupReported(other, 1);
+    EXPECT_FALSE(campaign_->IsBattleGroupReported(other, 1));
+    session_.reset();  // the campaign goes before the record it holds
 }
 
 }  // namespace
