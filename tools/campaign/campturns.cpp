@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     const std::string out = argv[2];
     const long turns = std::strtol(argv[3], nullptr, 10);
     const long seed = std::strtol(argv[4], nullptr, 10);
-    const long type = argc == 6 ? std::strtol(argv[5], nullptr, 10) : Campaign::kCampaign1;
+    const long type = argc == 6 ? std::strtol(argv[5], nullptr, 10) : long{Campaign::kCampaign1};
     if (turns < 1 || turns > 100 || seed < 0 || seed > 65535) {
         std::fprintf(stderr, "campturns: 1-100 turns, seed 0-65535\n");
         return 2;
