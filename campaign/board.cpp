@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr int kCapWaypoint = 4;
-constexpr int kPatrolPoint = 2;
-constexpr int kFighterEscort = 10;
+constexpr int kBoardCapWaypoint = 4;
+constexpr int kBoardPatrolPoint = 2;
+constexpr int kBoardFighterEscort = 10;
 
 // The aircraft classification holds no bit but bit 0 in its category,
 // sub-category and function.
@@ -32,7 +32,7 @@ Board::Class Board::ClassOf(const AirTaskingOrderElement& flight) {
         default: break;
     }
     for (const Waypoint& w : flight.Waypoints())
-        if (w.type == kPatrolPoint) return kPatrolRoute;
+        if (w.type == kBoardPatrolPoint) return kPatrolRoute;
     return kOther;
 }
 
@@ -72,7 +72,7 @@ void Board::SetArea(const Waypoint& a, const Waypoint& b) {
 bool Board::CapArea(const AirTaskingOrderElement& flight) {
     const WayList& route = flight.Waypoints();
     for (int i = 0; i < route.Count(); ++i) {
-        if (route[i].type != kCapWaypoint) continue;
+        if (route[i].type != kBoardCapWaypoint) continue;
         if (i + 2 >= route.Count()) break;
         SetArea(route[i + 1], route[i + 2]);
         area_.start = static_cast<float>(route[i].timeAtWaypoint);
@@ -111,8 +111,8 @@ void Board::AssignOpposition(const AirTaskingOrderElement& patrol, const Flights
     for (size_t n = 0; n < list.size(); ++n) {
         AirTaskingOrderElement& f = *list[n];
         const bool fOk = PlainFighter(f);
-        if (patrol.Mission() == kFighterEscort && !fOk) continue;
-        if (f.Mission() == kFighterEscort && !pOk) continue;
+        if (patrol.Mission() == kBoardFighterEscort && !fOk) continue;
+        if (f.Mission() == kBoardFighterEscort && !pOk) continue;
         if (!BoxesOverlap(boxes[n], area_.box)) continue;
         WayList& route = f.Waypoints();
         for (int j = 1; j < route.Count(); ++j) {
@@ -129,7 +129,7 @@ void Board::AssignOpposition(const AirTaskingOrderElement& patrol, const Flights
 void Board::PatrolRouteAreas(const AirTaskingOrderElement& flight, int otherSide) {
     const WayList& route = flight.Waypoints();
     for (int i = 0; i < route.Count(); ++i) {
-        if (route[i].type != kPatrolPoint) continue;
+        if (route[i].type != kBoardPatrolPoint) continue;
         // The last patrol point has no leg of its own.
         if (i + 1 >= route.Count()) break;
         SetArea(route[i], route[i + 1]);

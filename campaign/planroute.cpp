@@ -7,6 +7,12 @@
 #include "theatre/ato.h"
 #include "theatre/theatrmn.h"
 
+namespace {
+bool g_straight = false;
+}  // namespace
+
+void PlanningRoutes::SetStraight(bool straight) { g_straight = straight; }
+
 const std::vector<int>& PlanningRoutes::Levels() {
     static const std::vector<int> levels{0, 2000, 4000, 8000, 16000};
     return levels;
@@ -45,7 +51,7 @@ void PlanningRoutes::Route(AirTaskingOrderElement& flight, const AirTaskingOrder
     request.flight = &flight;
     request.escorted = const_cast<AirTaskingOrderElement*>(lead);
     request.positions = &points;
-    request.avoidThreats = avoid;
+    request.avoidThreats = avoid && !g_straight;
     request.recordThreats = record;
     generator->GenerateWaypoints(request);
 }

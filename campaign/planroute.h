@@ -36,6 +36,10 @@ public:
     // not know join the grids and the flights' leg threats are read again.
     void PrepareTakeoff(SideManager& side);
 
+    // Straight routes (no way around the threats) for every request: the
+    // benchmarks' baseline.
+    static void SetStraight(bool straight);
+
     void Retype(AirTaskingOrderElement& flight) override;
     void CapRoute(AirTaskingOrderElement& flight, const WOPosition& start, const WOPosition& patrol) override;
     void OutAndBack(AirTaskingOrderElement& flight, const WOPosition& start, const WOPosition& centre) override;

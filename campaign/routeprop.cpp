@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kPerformanceOffset = 960;
+constexpr int kRoutePerformanceOffset = 960;
 
 class PropertyRouteTypes : public RouteTypes {
 public:
@@ -23,9 +23,9 @@ private:
     }
     static int Performance(int type, int32_t AircraftPerformance::*field) {
         const ObjectProperty* record = Record(type);
-        if (!record || record->RecordSize() < kPerformanceOffset + static_cast<int>(sizeof(AircraftPerformance)))
+        if (!record || record->RecordSize() < kRoutePerformanceOffset + static_cast<int>(sizeof(AircraftPerformance)))
             return 0;
-        return reinterpret_cast<const AircraftPerformance*>(record->Record() + kPerformanceOffset)->*field;
+        return reinterpret_cast<const AircraftPerformance*>(record->Record() + kRoutePerformanceOffset)->*field;
     }
 };
 

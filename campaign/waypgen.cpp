@@ -23,18 +23,18 @@
 
 namespace {
 
-constexpr int kStartHeight = 1000;   // metres above the home base
-constexpr int kStaggerStep = 80;
-constexpr int kDefaultCruise = 200;
-constexpr int kDefaultCeiling = 15000;
-constexpr int kOffMapBasing = 3;
-constexpr int kRoutePatrol = 20;      // flies two thirds of the way out
-constexpr int kReadyAlert = 8;
-constexpr int kOutsideBase = 13;      // no landing, no egress
-constexpr int kEscortGround = 11;
-constexpr float kOrbitMiles = 18.0f;
-constexpr float kRoomMiles2 = 400.0f;  // 20 miles, squared
-constexpr double kLn2 = 0.69314718055994530942;
+constexpr int kRouteStartHeight = 1000;   // metres above the home base
+constexpr int kRouteStaggerStep = 80;
+constexpr int kRouteDefaultCruise = 200;
+constexpr int kRouteDefaultCeiling = 15000;
+constexpr int kRouteOffMapBasing = 3;
+constexpr int kRouteTwoThirds = 20;      // flies two thirds of the way out
+constexpr int kRouteReadyAlert = 8;
+constexpr int kRouteOutsideBase = 13;      // no landing, no egress
+constexpr int kRouteEscortGround = 11;
+constexpr float kRouteOrbitMiles = 18.0f;
+constexpr float kRouteRoomMiles2 = 400.0f;  // 20 miles, squared
+constexpr double kRouteLn2 = 0.69314718055994530942;
 
 const RouteTypes* g_routeTypes = nullptr;
 const WaypointTableSource* g_tableSource = nullptr;
@@ -54,7 +54,9 @@ void InsertAt(List& list, int index, const Waypoint& point) {
         list.Append(point);
         return;
     }
-    list.Append(list[list.Count() - 1]);
+    // A copy: the list may move as it grows.
+    const Waypoint last = list[list.Count() - 1];
+    list.Append(last);
     for (int i = list.Count() - 2; i > index; --i) list[i] = list[i - 1];
     list[index] = point;
 }
@@ -282,14 +284,14 @@ void WaypointGenerator::Setup(AirTaskingOrderElement& flight) {
     const CTMan* tables = manager_ ? manager_->Tables() : nullptr;
     if ((side_ == 1 || side_ == 2) && tables)
         if (const SideTable* opponent = tables->SideTableOf(3 - side_)) reactionBase_ = opponent->TypeValue(type);
-    if (cruiseSpeed_ == 0) cruiseSpeed_ = kDefaultCruise;
-    if (ceiling_ == 0) ceiling_ = kDefaultCeiling;
+    if (cruiseSpeed_ == 0) cruiseSpeed_ = kRouteDefaultCruise;
+    if (ceiling_ == 0) ceiling_ = kRouteDefaultCeiling;
     ChooseAltitudes(flight);
     const Squadron* squadron = flight.GetSquadron();
     const AirBase* base = squadron ? squadron->GetAirBase() : nullptr;
     home_ = base ? base->Position() : WOPosition();
     target_ = flight.Target() ? TargetPosition(*flight.Target()) : home_;
-    if (flight.Mission() == kRoutePatrol) {
+    if (flight.Mission() == kRouteTwoThirds) {
         auto part = [](Fint from, Fint to) {
             const int64_t d = int64_t{to.Raw() - from.Raw()} * 169;
             return Fint::FromRaw(from.Raw() + static_cast<int32_t>(static_cast<float>(d) * (1.0f / 256.0f)));
@@ -332,7 +334,7 @@ void WaypointGenerator::MakeWaypoint(Waypoint& out, int type, const WOPosition& 
     WOPosition at = position;
     if (type == 0) {
         at.z = AddMetres(at.z, startStagger_);
-        startStagger_ += kStaggerStep;
+        startStagger_ += kRouteStaggerStep;
     }
     const bool friendly = SideAt(at) == side_;
     if (type != 0 && type != 8) at.z = Metres(friendly ? friendlyAltitude_ : hostileAltitude_);
@@ -359,7 +361,7 @@ void WaypointGenerator::MakeWaypoint(Waypoint& out, int type, const WOPosition& 
 int WaypointGenerator::CombineThreat(int sum, int n, int max) {
     if (max == 0 || n <= 0) return 0;
     const int spread = ((sum - max) & 0xFFFF) / n;
-    const double value = std::log(double(n)) / kLn2 * spread + max / 2;
+    const double value = std::log(double(n)) / kRouteLn2 * spread + max / 2;
     return std::min(255, static_cast<int>(value));
 }
 
@@ -429,7 +431,7 @@ void WaypointGenerator::ApplyAltitudeProfile(AirTaskingOrderElement& flight, int
 
 void WaypointGenerator::InsertBeforeLanding(const Waypoint& point) {
     WayList& route = flight_->Waypoints();
-    if (route.Count() == 0 || flight_->Mission() == kOutsideBase)
+    if (route.Count() == 0 || flight_->Mission() == kRouteOutsideBase)
         route.Append(point);
     else
         InsertAt(route, route.Count() - 1, point);
@@ -448,14 +450,14 @@ void WaypointGenerator::AddMade(int type, const WOPosition& position, const int 
 
 void WaypointGenerator::AddStart() {
     WOPosition at = home_;
-    at.z = AddMetres(at.z, kStartHeight);
+    at.z = AddMetres(at.z, kRouteStartHeight);
     AddMade(0, at, nullptr, false);
 }
 
 void WaypointGenerator::AddLanding() {
-    if (flight_->Mission() == kOutsideBase) return;
+    if (flight_->Mission() == kRouteOutsideBase) return;
     WOPosition at = home_;
-    at.z = AddMetres(at.z, kStartHeight);
+    at.z = AddMetres(at.z, kRouteStartHeight);
     AddMade(8, at, nullptr, false);
 }
 
@@ -545,7 +547,7 @@ WOPosition WaypointGenerator::Routed(const WOPosition& from, const WOPosition& t
 }
 
 void WaypointGenerator::BuildIngress(const WOPosition& destination, const CostGrid& grid) {
-    if (flight_->Mission() == kReadyAlert) return;
+    if (flight_->Mission() == kRouteReadyAlert) return;
     WOPosition from = flight_->Waypoints()[0].position;
     if (!Inside(from)) {
         from = Clip(from, destination);
@@ -585,17 +587,17 @@ void WaypointGenerator::BuildTargetSection() {
     const float sxm = sq((x - float(e.minX)) / kMile), sxp = sq((x - float(e.maxX)) / kMile);
     const float sym = sq((y - float(e.minY)) / kMile), syp = sq((y - float(e.maxY)) / kMile);
     int a = 0, b = 0;
-    const bool xRoom = sxm >= kRoomMiles2 && sxp >= kRoomMiles2;
-    const bool yRoom = sym >= kRoomMiles2 && syp >= kRoomMiles2;
+    const bool xRoom = sxm >= kRouteRoomMiles2 && sxp >= kRouteRoomMiles2;
+    const bool yRoom = sym >= kRouteRoomMiles2 && syp >= kRouteRoomMiles2;
     if (xRoom && yRoom) {
         a = Draw() % 19;
         b = static_cast<int>(std::sqrt(static_cast<float>(324 - a * a)));
         if (Draw() & 1) a = -a;
         if (Draw() & 1) b = -b;
     } else if (xRoom) {
-        a = static_cast<int>(kOrbitMiles);
+        a = static_cast<int>(kRouteOrbitMiles);
     } else if (yRoom) {
-        b = static_cast<int>(kOrbitMiles);
+        b = static_cast<int>(kRouteOrbitMiles);
     } else {
         const float mx = std::min(sxm, sxp), my = std::min(sym, syp);
         if (mx > my)
@@ -627,7 +629,7 @@ void WaypointGenerator::AddPositionWaypoints(const std::vector<WOPosition>& posi
 
 void WaypointGenerator::BuildEgress(const WOPosition& from, const CostGrid& grid) {
     const int mission = flight_->Mission();
-    if (mission == kReadyAlert || mission == kOutsideBase) return;
+    if (mission == kRouteReadyAlert || mission == kRouteOutsideBase) return;
     WayList& route = flight_->Waypoints();
     WOPosition to = route[route.Count() - 1].position;
     const bool clipped = !Inside(to);
@@ -692,16 +694,16 @@ void WaypointGenerator::EscortRoute(AirTaskingOrderElement& f, AirTaskingOrderEl
     const int te = TargetWaypointType(e.Mission());
     const Squadron* squadron = e.GetSquadron();
     const AirBase* base = squadron ? squadron->GetAirBase() : nullptr;
-    const bool offMap = base && base->Basing() == kOffMapBasing;
+    const bool offMap = base && base->Basing() == kRouteOffMapBasing;
     auto raised = [](Waypoint w, int type) {
-        w.position.z = AddMetres(w.position.z, kStartHeight);
+        w.position.z = AddMetres(w.position.z, kRouteStartHeight);
         w.type = static_cast<uint8_t>(type);
         return w;
     };
     WOPosition home = home_;
-    home.z = AddMetres(home.z, kStartHeight);
+    home.z = AddMetres(home.z, kRouteStartHeight);
     AddMade(0, home, nullptr, false);
-    if (e.Mission() == kOutsideBase || !base || SideAt(base->Position()) != se) {
+    if (e.Mission() == kRouteOutsideBase || !base || SideAt(base->Position()) != se) {
         for (int j = 0; j < er.Count(); ++j) fr.Append(raised(er[j], j == 0 ? 10 : 2));
         AddMade(8, home, nullptr, false);
         return;
@@ -716,7 +718,7 @@ void WaypointGenerator::EscortRoute(AirTaskingOrderElement& f, AirTaskingOrderEl
         ++j;
     }
     if (j > 0) --j;
-    const int rendezvous = f.Mission() == kEscortGround ? 2 : 10;
+    const int rendezvous = f.Mission() == kRouteEscortGround ? 2 : 10;
     int i = j;
     auto midpoint = [](const Waypoint& a, const Waypoint& b, Fint z) {
         return WOPosition(Fint::FromRaw(static_cast<int32_t>((int64_t{a.position.x.Raw()} + b.position.x.Raw()) / 2)),
