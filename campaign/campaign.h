@@ -214,15 +214,23 @@ public:
     // the grid has no rotation.
     // Radians from the world's y axis to the map's north.
     double GridRotation() const;
-    // The flight's losses. The flight flies the test mission, none of
-    // whose groups is a campaign group: the sides are told nothing.
-    void RecordDestruction(const DestructionRecord& record) { (void)record; }
+    // A loss in the flown mission: every side records it, then a static or
+    // battle group's member takes the damage in the theatre.
+    void RecordDestruction(const DestructionRecord& record);
     // The player's aircraft in the campaign's flights (CampaignManager's).
     const WOID& PlayerId() { return manager_->PlayerId(); }
     // A carrier landing into the pilot's record (CampaignManager's).
     bool RecordLanding(WOID id, int grade, int wire) { return manager_->RecordLanding(id, grade, wire); }
-    // The group the player's mission is to destroy; none without a mission.
-    WOID PlayerTargetId() const { return WOID::Null(); }
+    bool RecordLandingAttempt(WOID id, int grade, int wire) { return RecordLanding(id, grade, wire); }
+    // The player side's flight time into its pilots' records.
+    void RecordPlayerFlightHours(uint32_t seconds);
+    // The object id of the player side's current target; the null id, with
+    // "ERROR: No player target!", when the player's flight has none.
+    WOID PlayerTargetId() const;
+    // A battle group's sighting by a side: 2 once reported (false and
+    // nothing set for a group the theatre does not hold).
+    void SetBattleGroupReported(WOID group, int side);
+    bool IsBattleGroupReported(WOID group, int side) const;
     void GetLatLongFromXY(const WOPosition& position, float* latitude, float* longitude) const;
     void GetUTMFromXY(const WOPosition& position, char* column, char* row, int* easting, int* northing) const;
     void ComputeWorldLocation(float latitude, float longitude, WOPosition* position) const;
@@ -257,11 +265,15 @@ public:
 private:
     Campaign();
     ~Campaign();
+    // The player's briefing over the player side, once its squadron has
+    // missions (after each generation and load).
+    void ReachPlayerSide();
 
     // The theatre outlives the manager, which clears it.
     std::unique_ptr<class TheatreMan> theatreMan_;
     std::unique_ptr<CampaignManager> manager_;
     Briefing briefing_;
+    std::unique_ptr<class PlayerSideBriefing> briefingSide_;
     class GenerationRequest request_;
     bool hasRequest_ = false;
     // Goes first: the sides hold the theatre's and the manager's records.

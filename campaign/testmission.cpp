@@ -11,6 +11,7 @@
 
 #include "campaign/airbase.h"
 #include "campaign/campaign.h"
+#include "theatre/airbase.h"
 #include "theatre/avail.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
@@ -540,7 +541,11 @@ MissionTheatre* TestMission() {
         }
         std::stringstream text;
         text << in.rdbuf();
+        // The campaign's air bases find their airfields in the campaign's
+        // theatre: reading the mission's own leaves it theirs.
+        TheatreMan* bases = AirBase::Theatre();
         g_testMission = ReadMissionSource(text.str(), path);
+        if (bases) AirBase::SetTheatre(bases);
         g_testMissionUnreadable = !g_testMission;
         if (g_testMission) debug("STATUS: test mission %s read\n", kTestMissionFile);
     }

@@ -28,6 +28,7 @@
 #include "render/terrpage.h"
 #include "shell/belowterr.h"
 #include "shell/campsys.h"
+#include "shell/campflight.h"
 #include "shell/flyseam.h"
 #include "shell/flywnd.h"
 #include "shell/gameclock.h"
@@ -474,7 +475,7 @@ void MainWindow::EndFrontEnd(int quitCode) {
 
 void MainWindow::StartFlight() {
     Step("Flight: start");
-    if (flyseam::CampaignMissionUnreadable()) {
+    if (campflight::MissionUnreadable()) {
         // An empty world is no flight: say so (the line's ERROR is logged
         // above) and quit with a code of its own.
         const char* text = "The mission cannot be read: the flight does not start. The log names the line.";

@@ -36,6 +36,8 @@ constexpr Switch kSwitches[] = {
      "none"},
     {"VEXMSGBOX", Kind::Text, "the answers of the message boxes, a comma list (IDYES,IDCANCEL or 6,2)",
      "each box takes its default"},
+    {"VEXTESTMISSION", Kind::Flag, "on: every flight flies the data set's test mission and generates nothing",
+     "off: a flight flies the campaign's generated mission (game type 0 the test mission)"},
     {"VEXPANELHUB", Kind::Text, "the headless front end's phase codes, a comma list (1 fly, 0 quit)",
      "none: each front end ends with code 0"},
     {"VEXNETSESSION", Kind::Text,
