@@ -297,9 +297,9 @@ bool MainWindow::Init(HINSTANCE instance) {
     campaigntables::SetSource(campaigntables::ResourceSource(WOD::TypeCount()));
     campaignprogress::SetHandler(UIProgressUpdate);
     SideTypes::SetDatabase(&SideTypes::PropertyDatabase());
+    LoadoutTypes::SetDatabase(&LoadoutTypes::PropertyDatabase());
     Campaign::Create();
     LoadDataSetTheatreDesc();
-    LoadoutStandIn::ReadCampaignTables();
     Step("MainWindow: campaign");
 
     // Drawn only when the switch gives none: the random source's sequence
