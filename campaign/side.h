@@ -303,6 +303,13 @@ public:
     const std::vector<MissionTarget*>& Candidates(int type) const { return candidates_[Clamp(type)]; }
     const std::vector<MissionTarget*>& Priorities(int type) const { return priorityTargets_[Clamp(type)]; }
     const std::vector<MissionTarget*>& SetAside() const { return setAside_; }
+    // What the interaction guarantee takes off the lists: the next mission
+    // type of the priority lists (target maxima honoured; 0 for none) and
+    // the highest-valued target of one (null when it is empty); the
+    // set-aside targets themselves.
+    int PickPriorityMissionType() const { return PickMissionType(priorityTargets_, true); }
+    MissionTarget* TakeHighestPriority(int type) { return TakeLast(priorityTargets_[Clamp(type)]); }
+    std::vector<MissionTarget*>& SetAsideTargets() { return setAside_; }
     MissionTarget* PlayerSquadronTarget(int type) const { return playerTargets_[Clamp(type)]; }
 
     // ---- scheduling ----
@@ -373,6 +380,12 @@ private:
     static void LoadTag(void* side, Fieldbook& file, Tag& tag);
     void ClearTurnLists();
     static int Clamp(int type) { return type > 0 && type < kMissionTypes ? type : 0; }
+    static MissionTarget* TakeLast(std::vector<MissionTarget*>& list) {
+        if (list.empty()) return nullptr;
+        MissionTarget* target = list.back();
+        list.pop_back();
+        return target;
+    }
     bool SharePasses(int type) const;
     bool PlaceForces(Node& node, float least, bool fallback);
     const std::vector<Node*>& PlacementOrder();

@@ -33,6 +33,8 @@ SideRequest& SideRequest::operator=(const SideRequest& other) {
             if (other.owned_[i].get() == listed) squadrons.Append(owned[i].get());
     owned_ = std::move(owned);
     squadrons_ = std::move(squadrons);
+    defaultTargets_ = other.defaultTargets_;
+    targets_ = other.targets_;
     return *this;
 }
 

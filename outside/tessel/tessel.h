@@ -48,6 +48,35 @@ static_assert(offsetof(ObjectAvailability, total) == 8 && offsetof(ObjectAvailab
               offsetof(ObjectAvailability, squadronSize) == 17 && offsetof(ObjectAvailability, requestedBaseId) == 20 &&
               sizeof(ObjectAvailability) == 22);
 
+// What a request asks of targets, as a side's default or for one zone:
+// which target kinds to make (0 sea, 1 static ground, 2 ground, 3 air),
+// whether the mission descriptions' target limits hold and whether the
+// zones' values are skipped. Mission 0 is every mission type.
+class TargetRequest {
+public:
+    static constexpr int kKinds = 4;
+    int ZoneId() const { return zoneId_; }
+    void SetZoneId(int id) { zoneId_ = id; }
+    int Mission() const { return mission_; }
+    void SetMission(int mission) { mission_ = mission; }
+    // False for a kind beyond 0-3.
+    bool Generate(int kind) const { return kind >= 0 && kind < kKinds && generate_[kind]; }
+    void SetGenerate(int kind, bool on) {
+        if (kind >= 0 && kind < kKinds) generate_[kind] = on;
+    }
+    bool ImposeTargetLimits() const { return imposeLimits_; }
+    void SetImposeTargetLimits(bool on) { imposeLimits_ = on; }
+    bool SkipValueChecks() const { return skipChecks_; }
+    void SetSkipValueChecks(bool on) { skipChecks_ = on; }
+
+private:
+    int zoneId_ = 0;
+    int mission_ = 0;
+    bool generate_[kKinds] = {true, true, true, true};
+    bool imposeLimits_ = true;
+    bool skipChecks_ = false;
+};
+
 // One side's part of a request: its squadron entries. The side owns every
 // entry it made, also one taken off the list, and frees them with itself.
 class SideRequest {
@@ -61,9 +90,22 @@ public:
     // A new entry at the end of the list.
     ObjectAvailability* AddSquadron(uint16_t type, uint16_t aircraft);
 
+    // What every zone's targets are, unless a target request says otherwise.
+    TargetRequest& DefaultTargetDetails() { return defaultTargets_; }
+    const TargetRequest& DefaultTargetDetails() const { return defaultTargets_; }
+    int NumTargetRequests() const { return static_cast<int>(targets_.size()); }
+    // Null for an index beyond the requests.
+    const TargetRequest* TargetRequestAt(int index) const {
+        return index >= 0 && index < NumTargetRequests() ? &targets_[static_cast<size_t>(index)] : nullptr;
+    }
+    // The reference holds until the next request is added.
+    TargetRequest& AddTargetRequest() { return targets_.emplace_back(); }
+
 private:
     std::vector<std::unique_ptr<ObjectAvailability>> owned_;
     BlockList<ObjectAvailability*, 10> squadrons_;
+    TargetRequest defaultTargets_;
+    std::vector<TargetRequest> targets_;
 };
 
 // One zone of a request: the standard ground forces each side asks for
@@ -71,6 +113,11 @@ private:
 class ZoneRequest {
 public:
     static constexpr int kSides = 8;
+    int ZoneId() const { return zoneId_; }
+    void SetZoneId(int id) { zoneId_ = id; }
+    // Whether targets may be made in the zone.
+    bool AllowTargets() const { return allowTargets_; }
+    void SetAllowTargets(bool allow) { allowTargets_ = allow; }
     int NumStandardForcesRequested(int side) const;
     // 0 for an index outside the side's list.
     uint32_t StandardForce(int side, int index) const;
@@ -80,6 +127,8 @@ public:
 
 private:
     std::vector<uint32_t> forces_[kSides];
+    int zoneId_ = 0;
+    bool allowTargets_ = true;
 };
 
 class GenerationRequest {
@@ -163,6 +212,9 @@ public:
     }
     // The reference holds until the next zone is added.
     ZoneRequest& AddZoneRequest() { return zones_.emplace_back(); }
+    // What every zone is, unless a zone request says otherwise.
+    ZoneRequest& DefaultZoneSettings() { return defaultZone_; }
+    const ZoneRequest& DefaultZoneSettings() const { return defaultZone_; }
 
 private:
     static constexpr int kPlayers = 16;
@@ -183,5 +235,6 @@ private:
     bool useSide_[kSides] = {};
     SideRequest sides_[kSides];
     std::vector<ZoneRequest> zones_;
+    ZoneRequest defaultZone_;
     int32_t delays_[kMissionTypes];  // -1: not regeneratable
 };
