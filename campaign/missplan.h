@@ -26,7 +26,7 @@ public:
     void ClearOppositions(SideManager& side, AirTaskingOrderElement& element) override;
 
     // The interaction step of the player's side against its opponent.
-    bool Interact(SideManager& side);
+    bool Interact(SideManager& side) override;
     interactions::Pairs& Pairs(int side) { return pairs_[side == 2 ? 2 : 1]; }
 
     // The player's choices and the flight sizes of mission description 9

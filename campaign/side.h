@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/mscore.h"
 #include "campaign/sideplan.h"
 #include "shell/blocklist.h"
 #include "shell/woid.h"
@@ -104,6 +105,9 @@ public:
     // The turn's threat grids and route finder, at the intelligence level.
     virtual void InitialisePlanning(int side, int intelligence) { (void)side, (void)intelligence; }
     virtual void ReleasePlanning() {}
+    // The interaction step of the player's side against its opponent; true
+    // when it changed flights (here nothing is done).
+    virtual bool Interact(SideManager& side) { return (void)side, false; }
     // A mission score's result for the flown mission.
     virtual int TargetResult() const { return 0; }
 };
@@ -156,6 +160,7 @@ public:
 
     int Side() const { return side_; }
     SidePlan& Table() const { return table_; }
+    SidePlanner& Planner() const { return *planner_; }
     TheatreMan& Theatre() const { return theatre_; }
     CampaignManager& Manager() const { return manager_; }
     const CTMan* Tables() const { return tables_; }
@@ -174,6 +179,9 @@ public:
     int NumberOfPlayers() const { return players_; }
     int Score() const { return score_; }
     void SetScore(int score) { score_ = score; }
+    // The player's mission score record, cleared at each side step.
+    MissionScore& FlightScore() { return flightScore_; }
+    const MissionScore& FlightScore() const { return flightScore_; }
     float MissionWeight(int type) const { return table_.MissionWeight(type); }
     uint16_t PlayerAircraftType() const { return table_.playerAircraftType; }
     uint16_t PlayerSquadronAircraftType() const { return table_.playerSquadronAircraftType; }
@@ -430,6 +438,7 @@ private:
     int intelligence_ = 0;
     bool loadedIntelligence_ = false;
     int score_ = 0;
+    MissionScore flightScore_;
     int targetValueDestroyed_ = 0;
     MissionTarget* playerTarget_ = nullptr;
     int playerFlightSeconds_ = 0;

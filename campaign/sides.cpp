@@ -111,10 +111,21 @@ void CampaignSides::GenerateMissions() {
             if (theatre_.PlacedGroupCount(side->Side()) == 0) side->PlaceGroundForces();
     for (auto& side : sides_) side->ComputeMissionMix();
     for (auto& side : sides_) side->GenerateMissions(side->Opponent());
+    ResolveInteractions();
 }
 
 void CampaignSides::RegenerateMissions() {
     for (auto& side : sides_) side->RegenerateMissions(side->Opponent());
+    ResolveInteractions();
+}
+
+void CampaignSides::ResolveInteractions() {
+    const GenerationRequest* request = manager_.Request();
+    SideManager* player = Side(manager_.PlayerSide());
+    if (!request || !request->DoBoardLevelPlanning() || !player || !player->Opponent()) return;
+    // No board is planned again after a change: board-level planning comes
+    // with the planning issue's routes.
+    if (player->Planner().Interact(*player)) debug("STATUS: Interactions: side %d's flights moved\n", player->Side());
 }
 
 void CampaignSides::LogSummary() const {
