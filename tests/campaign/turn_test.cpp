@@ -13,6 +13,7 @@
 #include "tests/support/testsupport.h"
 #include "theatre/ato.h"
 #include "theatre/misstarg.h"
+#include "theatre/squadron.h"
 #include "tools/campaign/campsession.h"
 
 namespace {
@@ -62,6 +63,51 @@ TEST_F(CampaignTurnTest, BothSidesFindAirTargetsAndPlanTheirPatrols) {
         ASSERT_GT(seen.count(2), 0u) << s;
         EXPECT_GE(seen.at(2), 2) << s;
     }
+}
+
+// The flights an instant action on the default theatre makes, in order:
+// side, squadron, aircraft, mission type and target zone.
+std::vector<std::string> InstantAction(const std::string& data, const std::string& store, std::string* lines) {
+    campsession::Session session(data, store);
+    EXPECT_TRUE(session.Ok());
+    Campaign& campaign = session.Get();
+    vextest::LogCapture log;
+    campaign.SetRandomSeed(321);
+    campaign.SelectGenerationType(Campaign::kInstantAction);
+    campaign.SelectTheatre(1);
+    campaign.SetNumberOfPlayers(1);
+    campaign.SetServerStatus(1);
+    campaign.SetPlayerNumber(0);
+    campaign.SetPlayerSide(2);
+    campaign.GenerateTheatre();
+    campaign.GenerateMission();
+    std::vector<std::string> flights;
+    for (int s = 1; s <= 2; ++s) {
+        SideManager& side = *campaign.Side(s);
+        for (int i = 0; i < side.NumMissions(); ++i) {
+            const AirTaskingOrderElement* f = side.MissionAt(i);
+            flights.push_back(std::to_string(s) + " " + (f->GetSquadron() ? f->GetSquadron()->Name() : "-") + " " +
+                              std::to_string(f->Assigned()) + " " + std::to_string(f->Mission()) + " " +
+                              std::to_string(f->Target() ? f->Target()->ZoneId() : -1) + " " +
+                              std::to_string(f->StartTime()));
+        }
+    }
+    for (const std::string& line : log.With("STATUS: Instant action:")) *lines += line + "\n";
+    return flights;
+}
+
+TEST(InstantActionOnTheDefaultTheatre, TwiceFromScratchGivesTheSameFlightsAndLogsThem) {
+    vextest::TempDir dir;
+    std::string first, second;
+    const std::vector<std::string> a = InstantAction(vextest::DataSet(), dir.file("a.ini"), &first);
+    const std::vector<std::string> b = InstantAction(vextest::DataSet(), dir.file("b.ini"), &second);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(first, second);
+    // The player's flight (wingmen + 1 aircraft, its target node) and each
+    // enemy flight (squadron, aircraft, target).
+    EXPECT_NE(first.find("STATUS: Instant action: player's flight of "), std::string::npos) << first;
+    EXPECT_NE(first.find("STATUS: Instant action: enemy flight of "), std::string::npos) << first;
 }
 
 }  // namespace
