@@ -12,6 +12,9 @@ public:
     // Routes null: the neutral ones; not owned.
     explicit MissionPlanner(FlightRoutes* routes = nullptr);
 
+    // The routes the generators ask for (null: the neutral ones; not owned).
+    void SetRoutes(FlightRoutes* routes);
+
     // The side plans through this planner, which finds its targets by side.
     void Attach(SideManager& side);
     void Detach(SideManager& side);

@@ -46,6 +46,7 @@ protected:
 // types' values (no type source is installed), so strikes and maritime
 // missions are not planned yet.
 TEST_F(CampaignTurnTest, BothSidesFindAirTargetsAndPlanTheirPatrols) {
+    vextest::LogCapture log;
     campaign_->SetRandomSeed(4242);
     campaign_->SelectGenerationType(Campaign::kCampaign1);
     campaign_->SelectTheatre(1);
@@ -63,6 +64,8 @@ TEST_F(CampaignTurnTest, BothSidesFindAirTargetsAndPlanTheirPatrols) {
         ASSERT_GT(seen.count(2), 0u) << s;
         EXPECT_GE(seen.at(2), 2) << s;
     }
+    // The board-planning turn resolves the player's side's interactions.
+    EXPECT_TRUE(log.Has("STATUS: Interactions: side 2's flights moved")) << log.All();
 }
 
 // The flights an instant action on the default theatre makes, in order:
