@@ -314,7 +314,9 @@ TEST_F(DataSetLoadouts, EverySideArmsItsAircraftGroundForcesAndShips) {
                 ASSERT_EQ(found.kind, sidetable::DefaultLoadout::kEntry) << source << " type " << type;
                 const Loadout* c = reinterpret_cast<const TypeLoadoutRecord*>(found.record)->Composition();
                 // Every threat (a type the tables rate for defence) reaches out.
-                if (type != 33) EXPECT_GT(c->LongestRange(), 0) << source << " type " << type;
+                if (type != 33) {
+                    EXPECT_GT(c->LongestRange(), 0) << source << " type " << type;
+                }
             }
         }
     }
