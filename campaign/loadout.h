@@ -72,13 +72,21 @@ public:
     virtual void Recover(int type, int n) = 0;
 };
 
-// A stock over any table with TakeObject and Recover (SideTable's).
+// A stock over a side table (any table with TakeObject and Availability).
+// Taking lowers the record's total; the table's own Recover lowers its used
+// count (an aircraft back from a squadron), so weapons a loadout gives back
+// return to the total they were taken from, and the stock is as it was.
 template <class Table>
 class TableStock : public LoadoutStock {
 public:
     explicit TableStock(Table& table) : table_(table) {}
     uint16_t TakeObject(int type, int n) override { return table_.TakeObject(type, n); }
-    void Recover(int type, int n) override { table_.Recover(type, n); }
+    void Recover(int type, int n) override {
+        auto* record = table_.Availability(type);
+        if (!record || n <= 0) return;
+        const int total = record->total + n;
+        record->total = static_cast<uint16_t>(total > 0xFFFF ? 0xFFFF : total);
+    }
 
 private:
     Table& table_;

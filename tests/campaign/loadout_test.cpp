@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "campaign/campaign.h"
 #include "campaign/loadout.h"
@@ -15,6 +17,7 @@
 #include "shell/gameclock.h"
 #include "shell/propmgr.h"
 #include "shell/resource.h"
+#include "tests/campaign/jetfix.h"
 #include "tests/campaign/loadfix.h"
 #include "tests/shell/simtest.h"
 #include "tools/campaign/sidetablwriter.h"
@@ -321,6 +324,42 @@ TEST_F(DataSetLoadouts, EverySideArmsItsAircraftGroundForcesAndShips) {
         }
     }
     EXPECT_TRUE(log.With("ERROR:").empty()) << log.All();
+}
+
+TEST_F(DataSetLoadouts, CopyingOutOfASideTablesStockAndBackLeavesItAsItWas) {
+    // Two missiles in stock of four asked for: the substitute is taken; the
+    // guns come, the rack is not taken.
+    sidetablwriter::Table written;
+    written.stock = {jetfix::Stock(kMissile, 2, 0), jetfix::Stock(22, 10, 0), jetfix::Stock(kGun, 100, 0),
+                     jetfix::Stock(kRack, 5, 0)};
+    written.substitutions = {{kMissile, {22}}};
+    loadfix::Block block(sidetablwriter::Write(written));
+    SideTable table(block.data(), block.size(), 1, 256);
+    ASSERT_TRUE(table.IsValid());
+    loadouts::TypeLoadouts t = Sample();
+    t.compositions[0].weapons[0].count = 4;
+    loadfix::Records records({t});
+    const Loadout& standard = *records.Aircraft(7)->Composition(7);
+    std::vector<ObjectAvailability> before(table.OwnAvailability().begin(), table.OwnAvailability().end());
+    auto same = [&] {
+        const auto now = table.OwnAvailability();
+        if (now.size() != before.size()) return false;
+        for (size_t i = 0; i < now.size(); ++i)
+            if (std::memcmp(&now[i], &before[i], sizeof(ObjectAvailability)) != 0) return false;
+        return true;
+    };
+    TableStock<SideTable> stock(table);
+    CustomLoadoutComposition loadout;
+    loadout.CopyFrom(standard, stock);
+    ASSERT_EQ(loadout.NumWeaponTypes(), 2);
+    EXPECT_EQ(*loadout.WeaponType(0), 22);  // the substitute taken is the one recorded
+    EXPECT_EQ(*loadout.RackType(0), kRack);
+    EXPECT_EQ(table.Availability(22)->total, 6);
+    EXPECT_EQ(table.Availability(kRack)->total, 5);
+    EXPECT_FALSE(same());
+    loadout.ReleaseEntries(stock);
+    EXPECT_TRUE(same());
+    EXPECT_EQ(loadout.NumEntries(), 0);
 }
 
 }  // namespace
