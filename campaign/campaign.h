@@ -16,6 +16,7 @@
 #include "outside/tessel/tessel.h"
 
 class AircraftLoadouts;
+struct StandardLoadouts;
 class CampaignSides;
 class SideManager;
 class Squadron;
@@ -162,9 +163,9 @@ public:
     int Load(Fieldbook* file);
     int Save(Fieldbook* file);
 
-    // The standard loadouts of an object type for a side; null for a type
-    // without them.
-    const AircraftLoadouts* MissionLoadout(int objectType, int side) const;
+    // The standard loadouts of an object type for a side: the entry of the
+    // side table's default-loadout index (none for a type without one).
+    StandardLoadouts MissionLoadout(int objectType, int side) const;
     // The texts of an AirMissionType's mission description; "" without one.
     const char* MissionName(int missionType) const;
     const char* MissionDescription(int missionType) const;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "campaign/loadout.h"
 #include "campaign/sideplan.h"
 #include "campaign/sidetabl.h"
 #include "campaign/theatdesc.h"
@@ -93,6 +94,7 @@ CTMan::CTMan(void* block, size_t size, int objectTypes) {
 CTMan::~CTMan() {
     FreeTheatreDescriptions();
     FreeSideTables();
+    if (built_) built_->Destroy();
 }
 
 namespace {
@@ -185,7 +187,8 @@ void CTMan::FreeTheatreDescriptions() {
 
 void CTMan::FindLoadouts(size_t size) {
     auto list = [&](const TableList<uint8_t>& l, size_t bytes, const char* what) {
-        if (Inside(block_, size, l.first.get(), l.count, bytes))
+        // Records are built in place: their words must be aligned.
+        if (Inside(block_, size, l.first.get(), l.count, bytes) && reinterpret_cast<uintptr_t>(l.first.get()) % 4 == 0)
             return std::span<const uint8_t>(l.first.get(), l.first.get() ? size_t(l.count) * bytes : 0);
         debug("ERROR: campaign tables: the %s lie outside the block; no default loadout comes from them\n", what);
         return std::span<const uint8_t>();
@@ -193,6 +196,41 @@ void CTMan::FindLoadouts(size_t size) {
     loadouts_.compositions = list(block_->compositions, sidetable::kCompositionBytes, "loadout compositions");
     loadouts_.entries[0] = list(block_->entries1, sidetable::kEntryBytes, "first loadout entries");
     loadouts_.entries[1] = list(block_->entries2, sidetable::kEntryBytes, "second loadout entries");
+    // Every loadout record built in place: the lists found, the default
+    // aircraft composition and the default weapon entry.
+    built_ = std::make_unique<LoadoutBlock>(block_, size);
+    // Building writes into the loadout entries: none may lie over the fixed
+    // part, which holds every pointer of the tables.
+    const auto* base = reinterpret_cast<const uint8_t*>(block_);
+    built_->Forbid(base, base + sizeof(CampaignTablesBlock));
+    auto add = [&](std::span<const uint8_t>& records, size_t bytes, const char* what) {
+        auto* first = const_cast<uint8_t*>(records.data());
+        const int32_t count = int32_t(records.size() / bytes);
+        if (!(bytes == sidetable::kCompositionBytes ? built_->AddAircraft(first, count, what)
+                                                    : built_->AddTyped(first, count, what)))
+            records = {};
+    };
+    add(loadouts_.compositions, sidetable::kCompositionBytes, "campaign tables' loadout compositions");
+    add(loadouts_.entries[0], sidetable::kEntryBytes, "campaign tables' first loadout entries");
+    add(loadouts_.entries[1], sidetable::kEntryBytes, "campaign tables' second loadout entries");
+    built_->AddAircraft(block_->defaultComposition, 1, "campaign tables' default composition");
+    built_->AddTyped(block_->defaultWeapon, 1, "campaign tables' default weapon entry");
+    built_->Build(LoadoutTypes::Database());
+}
+
+sidetable::DefaultLoadout CTMan::LoadoutOf(int objectType) const {
+    sidetable::DefaultLoadout found;
+    auto search = [&](std::span<const uint8_t> records, size_t bytes, size_t keyAt, sidetable::DefaultLoadout::Kind kind) {
+        for (size_t at = 0; at + bytes <= records.size(); at += bytes) {
+            uint16_t type = 0;
+            std::memcpy(&type, records.data() + at + keyAt, sizeof type);
+            if (type == objectType) found = {records.data() + at, kind};
+        }
+    };
+    search(loadouts_.compositions, sidetable::kCompositionBytes, 4, sidetable::DefaultLoadout::kComposition);
+    for (const auto& list : loadouts_.entries)
+        search(list, sidetable::kEntryBytes, 0, sidetable::DefaultLoadout::kEntry);
+    return found;
 }
 
 void CTMan::LoadSideTables(SideBlock red, SideBlock blue, int objectTypes, void (*release)(void*)) {

@@ -16,10 +16,12 @@
 #include "platform/addr32.h"
 
 class GenerationRequest;
+class LoadoutBlock;
 class SideTable;
 class TheatreDesc;
 namespace sidetable {
 struct Capability;
+struct DefaultLoadout;
 }
 
 // The theatre descriptions by theatre id. A slot beyond the array grows it
@@ -233,6 +235,10 @@ public:
     void FreeSideTables();
     // Side 1 the Red table, 2 the Blue one; null for none or another side.
     SideTable* SideTableOf(int side) const;
+    // A type's loadout among the campaign tables' own records (the first
+    // layers of a side's default-loadout index; a later record wins): what
+    // serves while no side table is loaded.
+    sidetable::DefaultLoadout LoadoutOf(int objectType) const;
     // The capability record of a type in the Red table for side 1, in the
     // Blue table otherwise; null without one.
     const sidetable::Capability* SideTableCapability(int objectType, int side) const;
@@ -252,6 +258,7 @@ private:
 
     CampaignTablesBlock* block_ = nullptr;
     Loadouts loadouts_;
+    std::unique_ptr<LoadoutBlock> built_;  // the loadout records built in place
     std::vector<const RatingRecord*> baseIndex_;
     std::vector<const RatingRecord*> defenceIndex_;
     std::vector<uint8_t> categories_[CampaignTablesBlock::kCategories];

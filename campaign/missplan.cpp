@@ -20,6 +20,8 @@ constexpr int kHeadToHeadGame = 4;
 
 MissionPlanner::MissionPlanner(FlightRoutes* routes) : routes_(routes ? routes : &g_noRoutes) {}
 
+void MissionPlanner::SetRoutes(FlightRoutes* routes) { routes_ = routes ? routes : &g_noRoutes; }
+
 MissionPlanner& MissionPlanner::Program() {
     static PlanningRoutes routes;
     static MissionPlanner planner(&routes);

@@ -12,6 +12,9 @@ public:
     // Routes null: the neutral ones; not owned.
     explicit MissionPlanner(FlightRoutes* routes = nullptr);
 
+    // The routes the generators ask for (null: the neutral ones; not owned).
+    void SetRoutes(FlightRoutes* routes);
+
     // The side plans through this planner, which finds its targets by side.
     void Attach(SideManager& side);
     void Detach(SideManager& side);
@@ -35,7 +38,7 @@ public:
     class PlanningRoutes* Planning() const;
 
     // The interaction step of the player's side against its opponent.
-    bool Interact(SideManager& side);
+    bool Interact(SideManager& side) override;
     interactions::Pairs& Pairs(int side) { return pairs_[side == 2 ? 2 : 1]; }
 
     // The player's choices and the flight sizes of mission description 9

@@ -121,6 +121,7 @@ void SideManager::ClearTurnLists() {
 
 void SideManager::Step(int cycle, bool skipBattleGroups) {
     if (planning_) ReleasePlanning();
+    flightScore_.Reset();
     ClearTurnLists();
     for (Squadron* squadron : squadrons_)
         if (squadron) squadron->ClearFlights();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/mscore.h"
 #include "campaign/sideplan.h"
 #include "shell/blocklist.h"
 #include "shell/woid.h"
@@ -111,6 +112,9 @@ public:
     // The turn's threat grids and route finder, at the intelligence level.
     virtual void InitialisePlanning(int side, int intelligence) { (void)side, (void)intelligence; }
     virtual void ReleasePlanning(int side) { (void)side; }
+    // The interaction step of the player's side against its opponent; true
+    // when it changed flights (here nothing is done).
+    virtual bool Interact(SideManager& side) { return (void)side, false; }
     // A mission score's result for the flown mission.
     virtual int TargetResult() const { return 0; }
 };
@@ -165,6 +169,7 @@ public:
 
     int Side() const { return side_; }
     SidePlan& Table() const { return table_; }
+    SidePlanner& Planner() const { return *planner_; }
     TheatreMan& Theatre() const { return theatre_; }
     CampaignManager& Manager() const { return manager_; }
     const CTMan* Tables() const { return tables_; }
@@ -183,6 +188,9 @@ public:
     int NumberOfPlayers() const { return players_; }
     int Score() const { return score_; }
     void SetScore(int score) { score_ = score; }
+    // The player's mission score record, cleared at each side step.
+    MissionScore& FlightScore() { return flightScore_; }
+    const MissionScore& FlightScore() const { return flightScore_; }
     float MissionWeight(int type) const { return table_.MissionWeight(type); }
     uint16_t PlayerAircraftType() const { return table_.playerAircraftType; }
     uint16_t PlayerSquadronAircraftType() const { return table_.playerSquadronAircraftType; }
@@ -358,6 +366,13 @@ public:
     const std::vector<MissionTarget*>& Candidates(int type) const { return candidates_[Clamp(type)]; }
     const std::vector<MissionTarget*>& Priorities(int type) const { return priorityTargets_[Clamp(type)]; }
     const std::vector<MissionTarget*>& SetAside() const { return setAside_; }
+    // What the interaction guarantee takes off the lists: the next mission
+    // type of the priority lists (target maxima honoured; 0 for none) and
+    // the highest-valued target of one (null when it is empty); the
+    // set-aside targets themselves.
+    int PickPriorityMissionType() const { return PickMissionType(priorityTargets_, true); }
+    MissionTarget* TakeHighestPriority(int type) { return TakeLast(priorityTargets_[Clamp(type)]); }
+    std::vector<MissionTarget*>& SetAsideTargets() { return setAside_; }
     MissionTarget* PlayerSquadronTarget(int type) const { return playerTargets_[Clamp(type)]; }
 
     // ---- scheduling ----
@@ -432,6 +447,12 @@ private:
     bool TakeFreePatrolZone(TactSeaZone* zone);
     void ClearTurnLists();
     static int Clamp(int type) { return type > 0 && type < kMissionTypes ? type : 0; }
+    static MissionTarget* TakeLast(std::vector<MissionTarget*>& list) {
+        if (list.empty()) return nullptr;
+        MissionTarget* target = list.back();
+        list.pop_back();
+        return target;
+    }
     bool SharePasses(int type) const;
     bool PlaceForces(Node& node, float least, bool fallback);
     // The groups become the node's for the side, each placed in the theatre.
@@ -478,6 +499,7 @@ private:
     int intelligence_ = 0;
     bool loadedIntelligence_ = false;
     int score_ = 0;
+    MissionScore flightScore_;
     int targetValueDestroyed_ = 0;
     MissionTarget* playerTarget_ = nullptr;
     int playerFlightSeconds_ = 0;

@@ -130,11 +130,13 @@ void CampaignSides::GenerateMissions() {
     for (auto& side : sides_) side->ComputeMissionMix();
     for (auto& side : sides_) side->GenerateMissions(side->Opponent());
     PlanBoard();
+    ResolveInteractions();
 }
 
 void CampaignSides::RegenerateMissions() {
     for (auto& side : sides_) side->RegenerateMissions(side->Opponent());
     PlanBoard();
+    ResolveInteractions();
 }
 
 void CampaignSides::PlanBoard() {
@@ -144,6 +146,16 @@ void CampaignSides::PlanBoard() {
     for (int i = 0; i < 2; ++i)
         for (int m = 0; m < sides_[i]->NumMissions(); ++m) flights[i].push_back(sides_[i]->MissionAt(m));
     Board(flights[0], flights[1]).Plan();
+}
+
+void CampaignSides::ResolveInteractions() {
+    const GenerationRequest* request = manager_.Request();
+    SideManager* player = Side(manager_.PlayerSide());
+    if (!request || !request->DoBoardLevelPlanning() || !player || !player->Opponent()) return;
+    if (!player->Planner().Interact(*player)) return;
+    debug("STATUS: Interactions: side %d's flights moved\n", player->Side());
+    // The moved flights meet new legs: the board is planned once more.
+    PlanBoard();
 }
 
 void CampaignSides::LogSummary() const {

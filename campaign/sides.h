@@ -47,6 +47,9 @@ public:
     // The turn's missions: each side steps, takes its mission mix, then
     // plans against the other.
     void GenerateMissions();
+    // With board-level planning: the player's side's interactions with its
+    // opponent, once both have their missions.
+    void ResolveInteractions();
     // New missions on the player's request.
     void RegenerateMissions();
     // When the request asks for it: the patrols of each side become the

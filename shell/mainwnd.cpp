@@ -306,9 +306,9 @@ bool MainWindow::Init(HINSTANCE instance) {
     CampaignData::SetTypeSource(&camptypes::FromProperties);
     RouteTypes::SetDatabase(&RouteTypes::PropertyDatabase());
     WaypointTableSource::Set(WaypointTableSource::ResourceSystem());
+    LoadoutTypes::SetDatabase(&LoadoutTypes::PropertyDatabase());
     Campaign::Create();
     LoadDataSetTheatreDesc();
-    LoadoutStandIn::ReadCampaignTables();
     Step("MainWindow: campaign");
 
     // Drawn only when the switch gives none: the random source's sequence

@@ -38,6 +38,8 @@ SideRequest& SideRequest::operator=(const SideRequest& other) {
     defaultMission_ = other.defaultMission_;
     missions_ = other.missions_;
     minRange_ = other.minRange_, maxRange_ = other.maxRange_;
+    defaultTargets_ = other.defaultTargets_;
+    targets_ = other.targets_;
     return *this;
 }
 

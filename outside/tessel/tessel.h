@@ -66,6 +66,35 @@ struct MissionRequest {
     int loadoutMission = 0;  // the lineouts' mission; 0: the flight's own
 };
 
+// What a request asks of targets, as a side's default or for one zone:
+// which target kinds to make (0 sea, 1 static ground, 2 ground, 3 air),
+// whether the mission descriptions' target limits hold and whether the
+// zones' values are skipped. Mission 0 is every mission type.
+class TargetRequest {
+public:
+    static constexpr int kKinds = 4;
+    int ZoneId() const { return zoneId_; }
+    void SetZoneId(int id) { zoneId_ = id; }
+    int Mission() const { return mission_; }
+    void SetMission(int mission) { mission_ = mission; }
+    // False for a kind beyond 0-3.
+    bool Generate(int kind) const { return kind >= 0 && kind < kKinds && generate_[kind]; }
+    void SetGenerate(int kind, bool on) {
+        if (kind >= 0 && kind < kKinds) generate_[kind] = on;
+    }
+    bool ImposeTargetLimits() const { return imposeLimits_; }
+    void SetImposeTargetLimits(bool on) { imposeLimits_ = on; }
+    bool SkipValueChecks() const { return skipChecks_; }
+    void SetSkipValueChecks(bool on) { skipChecks_ = on; }
+
+private:
+    int zoneId_ = 0;
+    int mission_ = 0;
+    bool generate_[kKinds] = {true, true, true, true};
+    bool imposeLimits_ = true;
+    bool skipChecks_ = false;
+};
+
 // One side's part of a request: its squadron entries and how its targets,
 // priorities and flights are made. The side owns every entry it made, also
 // one taken off the list, and frees them with itself.
@@ -98,6 +127,17 @@ public:
     // A new entry at the end of the list.
     ObjectAvailability* AddSquadron(uint16_t type, uint16_t aircraft);
 
+    // What every zone's targets are, unless a target request says otherwise.
+    TargetRequest& DefaultTargetDetails() { return defaultTargets_; }
+    const TargetRequest& DefaultTargetDetails() const { return defaultTargets_; }
+    int NumTargetRequests() const { return static_cast<int>(targets_.size()); }
+    // Null for an index beyond the requests.
+    const TargetRequest* TargetRequestAt(int index) const {
+        return index >= 0 && index < NumTargetRequests() ? &targets_[static_cast<size_t>(index)] : nullptr;
+    }
+    // The reference holds until the next request is added.
+    TargetRequest& AddTargetRequest() { return targets_.emplace_back(); }
+
 private:
     std::vector<std::unique_ptr<ObjectAvailability>> owned_;
     BlockList<ObjectAvailability*, 10> squadrons_;
@@ -106,6 +146,8 @@ private:
     MissionRequest defaultMission_;
     std::vector<MissionRequest> missions_;
     int minRange_ = 0, maxRange_ = 0;
+    TargetRequest defaultTargets_;
+    std::vector<TargetRequest> targets_;
 };
 
 // One zone of a request: the standard ground forces each side asks for
@@ -237,6 +279,9 @@ public:
     }
     // The reference holds until the next zone is added.
     ZoneRequest& AddZoneRequest() { return zones_.emplace_back(); }
+    // What every zone is, unless a zone request says otherwise.
+    ZoneRequest& DefaultZoneSettings() { return defaultZone_; }
+    const ZoneRequest& DefaultZoneSettings() const { return defaultZone_; }
 
 private:
     static constexpr int kPlayers = 16;
@@ -258,5 +303,6 @@ private:
     SideRequest sides_[kSides];
     ZoneRequest defaultZone_;
     std::vector<ZoneRequest> zones_;
+    ZoneRequest defaultZone_;
     int32_t delays_[kMissionTypes];  // -1: not regeneratable
 };
