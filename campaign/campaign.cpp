@@ -333,16 +333,7 @@ int Campaign::Save(Fieldbook* file) {
 StandardLoadouts Campaign::MissionLoadout(int objectType, int side) const {
     if (standardloadouts::Finder finder = standardloadouts::Installed()) return finder(objectType, side);
     const CTMan* tables = manager_->Tables();
-    if (!tables) return {};
-    // Before a theatre's side tables are loaded the campaign tables serve.
-    const SideTable* table = tables->SideTableOf(side);
-    const sidetable::DefaultLoadout found = table ? table->DefaultLoadoutOf(objectType) : tables->LoadoutOf(objectType);
-    StandardLoadouts loadouts;
-    if (found.kind == sidetable::DefaultLoadout::kComposition)
-        loadouts.aircraft = reinterpret_cast<const AircraftLoadouts*>(found.record);
-    else if (found.kind == sidetable::DefaultLoadout::kEntry)
-        loadouts.composition = reinterpret_cast<const TypeLoadoutRecord*>(found.record)->Composition();
-    return loadouts;
+    return tables ? tables->StandardLoadoutsOf(objectType, side) : StandardLoadouts{};
 }
 
 const char* Campaign::MissionName(int missionType) const {

@@ -218,6 +218,17 @@ void CTMan::FindLoadouts(size_t size) {
     built_->Build(LoadoutTypes::Database());
 }
 
+StandardLoadouts CTMan::StandardLoadoutsOf(int objectType, int side) const {
+    const SideTable* table = SideTableOf(side);
+    const sidetable::DefaultLoadout found = table ? table->DefaultLoadoutOf(objectType) : LoadoutOf(objectType);
+    StandardLoadouts loadouts;
+    if (found.kind == sidetable::DefaultLoadout::kComposition)
+        loadouts.aircraft = reinterpret_cast<const AircraftLoadouts*>(found.record);
+    else if (found.kind == sidetable::DefaultLoadout::kEntry)
+        loadouts.composition = reinterpret_cast<const TypeLoadoutRecord*>(found.record)->Composition();
+    return loadouts;
+}
+
 sidetable::DefaultLoadout CTMan::LoadoutOf(int objectType) const {
     sidetable::DefaultLoadout found;
     auto search = [&](std::span<const uint8_t> records, size_t bytes, size_t keyAt, sidetable::DefaultLoadout::Kind kind) {

@@ -18,6 +18,7 @@
 class GenerationRequest;
 class LoadoutBlock;
 class SideTable;
+struct StandardLoadouts;
 class TheatreDesc;
 namespace sidetable {
 struct Capability;
@@ -239,6 +240,9 @@ public:
     // layers of a side's default-loadout index; a later record wins): what
     // serves while no side table is loaded.
     sidetable::DefaultLoadout LoadoutOf(int objectType) const;
+    // A type's standard loadouts for a side: its side table's, or the
+    // campaign tables' own while no side table is loaded.
+    StandardLoadouts StandardLoadoutsOf(int objectType, int side) const;
     // The capability record of a type in the Red table for side 1, in the
     // Blue table otherwise; null without one.
     const sidetable::Capability* SideTableCapability(int objectType, int side) const;

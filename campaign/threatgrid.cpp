@@ -64,9 +64,13 @@ uint8_t* ThreatGrid::CellAt(int x, int y) {
 
 // ---- the forces' types ------------------------------------------------------
 
-int ThreatTypes::Radius(int objectType) const {
-    const AircraftLoadouts* loadouts = LoadoutStandIn::Find(objectType);
-    const Loadout* loadout = loadouts ? loadouts->Composition(0) : nullptr;
+int ThreatTypes::Radius(const CampaignManager& manager, int objectType, int side) const {
+    StandardLoadouts loadouts;
+    if (standardloadouts::Finder finder = standardloadouts::Installed())
+        loadouts = finder(objectType, side);
+    else if (const CTMan* tables = manager.Tables())
+        loadouts = tables->StandardLoadoutsOf(objectType, side);
+    const Loadout* loadout = loadouts.Composition(0);
     if (!loadout) return 0;
     const LoadoutTypes& types = LoadoutTypes::Database();
     int longest = 0;
@@ -183,7 +187,7 @@ void ThreatGridManager::AddGroup(const CampaignManager& manager, const Group& gr
     for (int j = 0; j < group.NumMembers(); ++j) {
         if (!group.IsMemberAlive(j)) continue;
         const int type = group.MemberType(j);
-        const int radius = types.Radius(type);
+        const int radius = types.Radius(manager, type, threatSide_);
         if (radius <= 0) continue;
         AddThreat(radius, cx, cy, types.Rating(manager, type, 1), types.Rating(manager, type, 2),
                   types.Rating(manager, type, 3), 0);

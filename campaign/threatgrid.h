@@ -48,7 +48,8 @@ private:
 class ThreatTypes {
 public:
     virtual ~ThreatTypes() = default;
-    virtual int Radius(int objectType) const;
+    // The longest weapon range of a type's standard loadout for its side.
+    virtual int Radius(const CampaignManager& manager, int objectType, int side) const;
     virtual int Rating(const CampaignManager& manager, int objectType, int n) const;
     static const ThreatTypes& Database();
     static void SetDatabase(const ThreatTypes* types);  // null: the program's
