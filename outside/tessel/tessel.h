@@ -279,9 +279,6 @@ public:
     }
     // The reference holds until the next zone is added.
     ZoneRequest& AddZoneRequest() { return zones_.emplace_back(); }
-    // What every zone is, unless a zone request says otherwise.
-    ZoneRequest& DefaultZoneSettings() { return defaultZone_; }
-    const ZoneRequest& DefaultZoneSettings() const { return defaultZone_; }
 
 private:
     static constexpr int kPlayers = 16;
@@ -303,6 +300,5 @@ private:
     SideRequest sides_[kSides];
     ZoneRequest defaultZone_;
     std::vector<ZoneRequest> zones_;
-    ZoneRequest defaultZone_;
     int32_t delays_[kMissionTypes];  // -1: not regeneratable
 };
