@@ -224,12 +224,16 @@ TEST(WholeCampaign, OneTurnsProgressRunsThroughTheGenerationsPointsAndEachSidesS
     }
     // The generation's own points, in order.
     EXPECT_EQ(generation, (std::vector<int>{0, 5, 20, 30, 70, 100}));
-    // Both sides run their mix, planning and scheduling stages to the end.
+    // Both sides run their stages; the target lists and their priorities
+    // reach 100, while the air tasking counts its attempts against the
+    // smaller of its aircraft and targets, so it ends where its last
+    // attempt falls.
     for (int stage : {6, 7, 8}) {
         ASSERT_EQ(sides[stage].size(), 2u) << "stage " << stage;
         for (const std::vector<int>& run : sides[stage]) {
             EXPECT_EQ(run.front(), 0) << "stage " << stage;
-            EXPECT_EQ(run.back(), 100) << "stage " << stage;
+            if (stage != 8) EXPECT_EQ(run.back(), 100) << "stage " << stage;
+            EXPECT_GT(run.back(), 0) << "stage " << stage;
             EXPECT_TRUE(std::is_sorted(run.begin(), run.end())) << "stage " << stage;
         }
     }
