@@ -263,18 +263,6 @@ void UILoadScreen(HWND window, int screen, bool push, int data) {
     DropInput();
 }
 
-void UIProgressUpdate(int stage, int percent) {
-    (void)stage, (void)percent;
-    // Only the front end's own window: a null filter would take the
-    // program's other messages (a phase's end, a quit) out of its loop.
-    UIMaster* master = Master();
-    if (!master || !master->hWnd()) return;
-    MSG message;
-    if (!PeekMessageA(&message, master->hWnd(), 0, 0, PM_REMOVE)) return;
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-}
-
 void UIFreeScreen() {
     UIMaster* master = Master();
     if (!master || !master->zUIScreen()) return;
