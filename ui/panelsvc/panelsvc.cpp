@@ -6,6 +6,8 @@
 #include <new>
 #include <strings.h>
 
+#include "input/joystick.h"
+#include "input/player.h"
 #include "outside/corekit/corekit.h"
 #include "outside/hostlink/hostlink.h"
 #include "outside/lobbykit/lobbykit.h"
@@ -24,6 +26,7 @@ namespace {
 constexpr int kExitCaption = 8192;
 constexpr int kExitQuestion = 8193;
 constexpr int kSkipFirstPaintDevice = 293;
+constexpr UINT_PTR kJoystickPanelTimer = 1020;
 
 // Palette 10001 everywhere, no background image, menu or music.
 constexpr UIScreenRow kScreens[] = {
@@ -402,8 +405,12 @@ void UIDefaultOptionsButtonHandler(HWND window) {
     UIMaster* master = Master();
     SystemSettings::SetPauseUIAnimations(true);
     master->PauseSounds(true);
-    // The options window is not built yet: it answers 0, nothing changed.
-    Paneltab(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE)), window, 0);
+    const int result = Paneltab(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE)), window, 0);
+    // Its second button asks for the game-controller panel.
+    if (Joystick* joystick = result == 1 && Player::s_instance ? Player::s_instance->GetJoystick(0) : nullptr) {
+        joystick->RunControlPanel();
+        SetTimer(window, kJoystickPanelTimer, 5000, nullptr);
+    }
     master->SetSoundVolume();
     master->PauseSounds(false);
     SystemSettings::SetPauseUIAnimations(false);

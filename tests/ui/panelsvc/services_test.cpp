@@ -186,6 +186,47 @@ TEST_F(ServicesTest, TheControllerAndTheModemAreAskedOfTheConnection) {
     EXPECT_TRUE(UIModemConnection());
 }
 
+std::vector<std::pair<int, LPARAM>> g_seatImages;
+
+LRESULT SeatProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == UM_SETIMAGE && wParam == 10)
+        g_seatImages.push_back({static_cast<int>(GetWindowLongPtrA(window, GWLP_ID)), lParam});
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(ServicesTest, PlayersOnTheScreenShowInTheirSeats) {
+    WNDCLASSA seatClass{};
+    seatClass.lpfnWndProc = SeatProc;
+    seatClass.lpszClassName = "ServicesTestSeat";
+    RegisterClassA(&seatClass);
+    WNDCLASSA screenClass{};
+    screenClass.lpfnWndProc = DefWindowProcA;
+    screenClass.lpszClassName = "ServicesTestSeats";
+    RegisterClassA(&screenClass);
+    HWND screen = CreateWindowExA(0, "ServicesTestSeats", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr,
+                                  nullptr, nullptr);
+    for (int id = 1015; id <= 1018; ++id)
+        CreateWindowExA(0, "ServicesTestSeat", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, screen,
+                        reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+    NetGame game;
+    struct Seat {
+        int slot, screen, position;
+    } seats[] = {{0, 14, 2}, {1, 14, 0}, {2, 13, 1}, {3, 14, 4}, {5, 14, 3}};
+    for (const Seat& s : seats) {
+        NetPlayer* player = game.JoinPlayer(s.slot);
+        player->SetScreen(s.screen);
+        player->SetPosition(s.position);
+        player->SetScreenColor(0x0000ff);
+    }
+    game.SetMe(1);
+    g_seatImages.clear();
+    UICooperativeMissionScreen(screen, 14);
+    EXPECT_EQ(g_seatImages, (std::vector<std::pair<int, LPARAM>>{{1017, 10611}, {1015, 10603}, {1018, 10615}}));
+    DestroyWindow(screen);
+    UnregisterClassA("ServicesTestSeats", nullptr);
+    UnregisterClassA("ServicesTestSeat", nullptr);
+}
+
 TEST_F(ServicesTest, MenuItemsToggleCheckEnableAndTakeTheirText) {
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = DefWindowProcA;
