@@ -153,6 +153,17 @@ TEST_F(TheatreTab, FileNamesOutsideDataAreSkipped) {
     }
 }
 
+TEST_F(TheatreTab, ALongFolderIsCutToTheLastCharactersThatFit) {
+    std::string deep = dir_.path();
+    while (deep.size() < 300) deep += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(deep);
+    ASSERT_EQ(chdir(deep.c_str()), 0);
+    std::string shown;
+    Run(4, {[&] { shown = Text(55002); }});
+    EXPECT_EQ(shown.size(), 255u);
+    EXPECT_EQ(shown, deep.substr(deep.size() - 255));
+}
+
 TEST_F(TheatreTab, NoCdRomLeavesTheListEmptyAndInstallDisabled) {
     unsetenv("VEXCDROOT");
     int count = -1;
