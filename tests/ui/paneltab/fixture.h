@@ -101,7 +101,9 @@ protected:
         platform::SetFreeSpaceForTesting(-1);
         unsetenv("VEXCDROOT");
         unsetenv("VEXCHEATS");
-        if (!cwd_.empty()) EXPECT_EQ(chdir(cwd_.c_str()), 0);
+        if (!cwd_.empty()) {
+            EXPECT_EQ(chdir(cwd_.c_str()), 0);
+        }
         UIGraphicsTerm(owner_);
         UIGraphicsFreePalette(palette_);
         UIResources::Instance()->Free();

@@ -49,7 +49,9 @@ TEST_F(TheatreTab, OneInstalledTheatreCannotBeRemovedTwoCan) {
         EXPECT_EQ(count, c.second ? 2 : 1);
         EXPECT_EQ(selected, c.selected);
         EXPECT_EQ(remove, c.remove);
-        if (!c.second) EXPECT_EQ(status, SystemSettings::WindowsDisplayString(5133));
+        if (!c.second) {
+            EXPECT_EQ(status, SystemSettings::WindowsDisplayString(5133));
+        }
     }
 }
 
