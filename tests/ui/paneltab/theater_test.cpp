@@ -138,6 +138,37 @@ TEST_F(TheatreTab, AFileThatCannotBeCopiedKeepsTheOldStatus) {
     EXPECT_NE(vextest::ReadFile(dir_.file("DATA/theater02.thd")).find("Status=0"), std::string::npos);
 }
 
+TEST_F(TheatreTab, AFileThatCannotBeDeletedKeepsTheTheatreInstalled) {
+    InstallAnother();
+    Run(4, {[] { SendMessageA(Item(55010), BM_CLICK, 0, 0); }});
+    // A folder in the file's place cannot be deleted as a file.
+    std::filesystem::remove(dir_.file("DATA/th02brief.txt"));
+    std::filesystem::create_directories(dir_.file("DATA/th02brief.txt/inside"));
+    platform::PushMessageBoxAnswer(IDYES);
+    std::string status;
+    int installed = 0;
+    Run(4, {[] {
+                SendMessageA(Item(55006), LB_SETCURSEL, 1, 0);
+                SendMessageA(Item(55009), BM_CLICK, 0, 0);
+            },
+            [&] {
+                status = Text(55012);
+                installed = Count(55006);
+            }});
+    EXPECT_EQ(status, SystemSettings::WindowsDisplayString(5135));
+    EXPECT_EQ(installed, 3);
+    EXPECT_FALSE(Exists("DATA/th02land.dat"));
+    EXPECT_NE(vextest::ReadFile(dir_.file("DATA/theater02.thd")).find("Status=1"), std::string::npos);
+}
+
+TEST_F(TheatreTab, CancellingTheRemovalChangesNothing) {
+    InstallAnother();
+    platform::PushMessageBoxAnswer(IDNO);
+    Run(4, {[] { SendMessageA(Item(55009), BM_CLICK, 0, 0); }});
+    EXPECT_TRUE(Exists("DATA/th03land.dat"));
+    EXPECT_NE(vextest::ReadFile(dir_.file("DATA/theater03.thd")).find("Status=1"), std::string::npos);
+}
+
 TEST_F(TheatreTab, FileNamesOutsideDataAreSkipped) {
     const char* names[] = {"..\\escape.dat", "/etc/passwd", "C:\\boot.ini", "sub\\..\\..\\x.dat"};
     for (const char* name : names) {
