@@ -227,6 +227,40 @@ TEST_F(ServicesTest, PlayersOnTheScreenShowInTheirSeats) {
     UnregisterClassA("ServicesTestSeat", nullptr);
 }
 
+int g_handled = 0;
+LRESULT CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP) ++g_handled;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(ServicesTest, TheProgressCallbackHandlesOneMessageAndKeepsAQuit) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = CountingProc;
+    windowClass.lpszClassName = "ServicesTestProgress";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, "ServicesTestProgress", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    UIMaster::Instance()->SethWnd(window);
+    MSG drain;
+    while (PeekMessageA(&drain, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    g_handled = 0;
+    PostMessageA(window, WM_APP, 0, 0);
+    PostMessageA(window, WM_APP, 0, 0);
+    UIProgressUpdate(0, 50);
+    EXPECT_EQ(g_handled, 1) << "one pass, nothing waited for";
+    UIProgressUpdate(0, 60);
+    UIProgressUpdate(0, 70);
+    EXPECT_EQ(g_handled, 2);
+    PostQuitMessage(3);
+    UIProgressUpdate(0, 80);
+    MSG quit{};
+    ASSERT_TRUE(PeekMessageA(&quit, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(quit.message, static_cast<UINT>(WM_QUIT)) << "the quit stays for the loop that ends on it";
+    EXPECT_EQ(quit.wParam, 3u);
+    DestroyWindow(window);
+    UnregisterClassA("ServicesTestProgress", nullptr);
+}
+
 TEST_F(ServicesTest, MenuItemsToggleCheckEnableAndTakeTheirText) {
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = DefWindowProcA;
