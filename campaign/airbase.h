@@ -1,8 +1,5 @@
-// An air base with one runway through its position, a parallel taxiway and
-// a row of parking places beside the runway's near end: what the test
-// mission's bases have until the campaign's airfield models come. A
-// carrier's deck is the same in the ship's own frame (x along the deck, z
-// down), short and without a taxiway; its wires are its carrier airfield's.
+// The mission's adapters of the theatre's air bases: what the simulation's
+// traffic controls ask of a base, put to the air base's own adapter.
 #pragma once
 
 #include <map>
@@ -12,70 +9,9 @@
 
 #include "campaign/theatre.h"
 
-class Runway;
 namespace theatre {
 class CATC;
 }
-
-class RunwayBase : public CATC {
-public:
-    static constexpr int kParkingPlaces = 8;
-    static constexpr int kTaxiPoints = 4;
-
-    RunwayBase();
-
-    ParkID AssignRunway(ParkID id, bool takeoff) override;
-    int RunwayPermissions(ParkID id) const override;
-    float DeckHeight() const override { return basing == kCarrier ? deckHeight : 0.0f; }
-    float TakeoffInterval() const override { return takeoffInterval; }
-    WOPosition RunwayInitialPoint(ParkID id) const override;
-    WOPosition RunwaySecondApproachPoint(ParkID id) const override;
-    WOPosition RunwayThreshold(ParkID id) const override;
-    WOPosition RunwayFarEnd(ParkID id) const override;
-    Vectort<float> RunwayDirection(ParkID id) const override;
-    WOPosition RunwayOuterGlidePoint(ParkID id) const override;
-    WOPosition RunwayInnerGlidePoint(ParkID id) const override;
-    WOPosition RunwayPatternPoint(ParkID id) const override;
-    ParkID StartTaxiOut(ParkID id) override;
-    ParkID NextTaxiOutPoint(ParkID id) override;
-    bool IsAirborne(ParkID id) const override;
-    ParkID StartTaxiIn(ParkID id) override;
-    ParkID NextTaxiInPoint(ParkID id) override;
-    WOPosition TaxiPointPosition(ParkID id) const override;
-    WOPosition ParkingSpotPosition(ParkID id) const override;
-    Vectort<float> ParkingSpotDirection(ParkID id) const override;
-    bool IsOverRunway(const WOPosition& at) const override;
-    int DeckQuery(const WOPosition& at, const Mat3x3& orientation) const override;
-    bool IsOverDeck(const WOPosition& at) const override;
-
-    // The landing runway of the campaign theatre's carrier airfield of that
-    // name (cvfields.tag); null without a campaign or such an airfield.
-    static const Runway* CampaignDeck(const std::string& name);
-
-    // The place of a parking slot (0-7) at this base.
-    ParkID Place(int slot) const;
-    static int Slot(ParkID id) { return (static_cast<uint32_t>(id.Value()) >> 6) & 7; }
-
-    // Base coordinates: the runway's direction (unit, level), its length and
-    // half width, and a carrier's deck height above the waterline.
-    Vectort<float> direction{0.0f, 1.0f, 0.0f};
-    float length = 3000.0f;
-    float halfWidth = 30.0f;
-    float deckHeight = 18.0f;
-    float takeoffInterval = 15.0f;
-    // A carrier's deck runway, whose arresting gear gives the wire; without
-    // one a trap anywhere on the deck takes wire 1.
-    const Runway* deckRunway = nullptr;
-
-private:
-    // along the runway from its middle, to the right of it, and up.
-    WOPosition Point(float along, float across, float up) const;
-    ParkID Taxi(ParkID id, int index, bool inbound) const;
-    bool IsCarrierDeck() const { return basing == kCarrier; }
-    float Length() const { return IsCarrierDeck() ? 220.0f : length; }
-
-    int nextSlot_ = 0;
-};
 
 // The simulation's questions about a base of the campaign's theatre, put to
 // that base's own adapter (theatre/catc.h): its airfield's runways, approach
@@ -100,8 +36,6 @@ public:
         groups_ = theatre;
         group_ = group;
     }
-    // What answers while the campaign's theatre has no such base.
-    void SetFallback(std::unique_ptr<CATC> fallback) { fallback_ = std::move(fallback); }
     // The base's id in the campaign's theatre.
     int OwnId() const { return ownId_; }
     // The adapter of the campaign theatre's air base of that name; null
@@ -111,6 +45,7 @@ public:
     // The control the adapter's maker makes for this base; null while there
     // is no adapter (the world makes one by the basing then).
     ATC* CreateATC() override;
+    // Out of service while the base has no air base to ask.
     int Status() const override;
     float DeckHeight() const override;
     float GlideSlope() const override;
@@ -136,6 +71,7 @@ public:
     Vectort<float> ParkingSpotDirection(ParkID id) const override;
     bool IsOverRunway(const WOPosition& at) const override;
     int DeckQuery(const WOPosition& at, const Mat3x3& orientation) const override;
+    bool ParkingQuery(const WOPosition& at) const override { return (void)at, false; }
     bool IsOverDeck(const WOPosition& at) const override;
     void RandomLandingResult(const PilotSettings* pilot, int attempt, int* grade, int* wire) const override;
 
@@ -147,9 +83,9 @@ private:
     ParkID Inward(ParkID id) const;
     ParkID Outward(ParkID id) const;
     // The taxi route hands out a point with each step; the step's id finds
-    // it. The plain base takes the step while there is no adapter.
+    // it. Without an adapter the id stays where it is.
     using TaxiStep = void (theatre::CATC::*)(WOPosition&, ParkID&) const;
-    ParkID Step(TaxiStep step, ParkID (CATC::*plain)(ParkID), ParkID id);
+    ParkID Step(TaxiStep step, ParkID id);
 
     theatre::CATC* Live() const;
 
@@ -159,7 +95,6 @@ private:
     bool followsCampaign_ = false;
     const TheatreMan* groups_ = nullptr;  // not owned
     WOID group_;
-    std::unique_ptr<CATC> fallback_;
     mutable std::map<int32_t, WOPosition> taxiPoints_;
     // The places the base handed out, and the spaces given for the others.
     mutable std::set<int32_t> handed_;

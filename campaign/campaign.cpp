@@ -1,6 +1,7 @@
 #include "campaign/campaign.h"
 #include "campaign/camptabl.h"
 #include "campaign/loadout.h"
+#include "campaign/playside.h"
 #include "campaign/sides.h"
 #include "campaign/sidetabl.h"
 #include "campaign/theatdesc.h"
@@ -11,8 +12,13 @@
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 #include "shell/wopos.h"
+#include "theatre/airbase.h"
 #include "theatre/ato.h"
+#include "theatre/campgrp.h"
 #include "theatre/cvfields.h"
+#include "theatre/misstarg.h"
+#include "theatre/squadron.h"
+#include "theatre/stdbgrp.h"
 #include "theatre/theatrmn.h"
 
 namespace {
@@ -70,6 +76,9 @@ int ListedTheatreSlots() {
 
 Campaign::Campaign()
     : theatreMan_(std::make_unique<class TheatreMan>()), manager_(std::make_unique<CampaignManager>(0, theatreMan_.get())) {
+    // The campaign's theatre is the one its air bases stand in, even when a
+    // mission's own theatre was made first.
+    AirBase::SetTheatre(theatreMan_.get());
     theatreMan_->SetPointsRatio([](int side) {
         const Campaign* campaign = Instance();
         return campaign ? campaign->SidePointsRatio(side) : 1.0f;
@@ -188,6 +197,23 @@ int Campaign::SetServerStatus(int status) {
     return manager_->ServerStatus();
 }
 
+void Campaign::LoadTheatreDescriptions() { manager_->LoadTheatreDescriptions(); }
+
+int Campaign::FreeTheatreDescriptions() {
+    if (CTMan* tables = manager_->Tables()) tables->FreeTheatreDescriptions();
+    return 0;
+}
+
+const TheatreDesc* Campaign::ListedTheatreDesc(int index) const {
+    const CTMan* tables = manager_->Tables();
+    return tables ? tables->TheatreDescription(index) : nullptr;
+}
+
+int Campaign::NumTheatres() const {
+    const CTMan* tables = manager_->Tables();
+    return tables ? tables->NumTheatres() : 0;
+}
+
 int Campaign::SelectTheatre(int index) {
     debug("Campaign System: Selecting Theatre %d\n", index);
     manager_->SetTheatreSlots(ListedTheatreSlots());
@@ -225,6 +251,7 @@ int Campaign::GenerateMission() {
     sides_->GenerateMissions();
     sides_->LogSummary();
     manager_->FillBriefingData();
+    ReachPlayerSide();
     debug("   - done.\n");
     return 0;
 }
@@ -233,6 +260,7 @@ int Campaign::RegenerateMissions() {
     debug("Campaign System: Regenerating Mission\n");
     manager_->RegenerateMissions();
     sides_->RegenerateMissions();
+    ReachPlayerSide();
     debug("   - done.\n");
     return 0;
 }
@@ -289,6 +317,7 @@ int Campaign::Load(Fieldbook* file) {
         sides_->Clear();
         briefing_.Clear();  // a save without a briefing has none
         if (!manager_->LoadWithinScope(*file)) sides_->Restore(before);
+        ReachPlayerSide();
     }
     debug("   - done.\n");
     return 0;
@@ -301,8 +330,11 @@ int Campaign::Save(Fieldbook* file) {
     return 0;
 }
 
-// The stand-in serves both sides alike until the side tables come.
-const AircraftLoadouts* Campaign::MissionLoadout(int objectType, int) const { return LoadoutStandIn::Find(objectType); }
+StandardLoadouts Campaign::MissionLoadout(int objectType, int side) const {
+    if (standardloadouts::Finder finder = standardloadouts::Installed()) return finder(objectType, side);
+    const CTMan* tables = manager_->Tables();
+    return tables ? tables->StandardLoadoutsOf(objectType, side) : StandardLoadouts{};
+}
 
 const char* Campaign::MissionName(int missionType) const {
     const CTMan* tables = manager_->Tables();
@@ -382,6 +414,50 @@ Squadron* Campaign::PlayerSquadron(int side) const {
 }
 
 SideManager* Campaign::Side(int side) const { return sides_->Side(side); }
+
+void Campaign::ReachPlayerSide() {
+    if (!briefingSide_) briefingSide_ = std::make_unique<PlayerSideBriefing>();
+    // The briefing reaches the side once its squadron has missions: before
+    // a generation it keeps what it is asked, as without a side.
+    SideManager* side = Side(PlayerSide());
+    const Squadron* squadron = side ? side->PlayerSquadron() : nullptr;
+    if (!squadron || squadron->NumFlights() == 0) side = nullptr;
+    briefingSide_->SetSide(side, theatreMan_.get());
+    briefing_.SetSide(side ? briefingSide_.get() : nullptr);
+}
+
+void Campaign::RecordDestruction(const DestructionRecord& record) {
+    for (int side = 1; side <= 2; ++side)
+        if (SideManager* manager = Side(side)) manager->RecordDestruction(record);
+    const int kind = record.victim.GroupType();
+    if (kind == CampaignGroup::kStatic || kind == CampaignGroup::kBattle)
+        theatreMan_->DamageGroupMember(record.victim, record.victimDamage);
+}
+
+void Campaign::RecordPlayerFlightHours(uint32_t seconds) {
+    if (SideManager* manager = Side(PlayerSide())) manager->RecordPlayerFlightHours(static_cast<int>(seconds));
+}
+
+WOID Campaign::PlayerTargetId() const {
+    const SideManager* manager = Side(PlayerSide());
+    const AirTaskingOrderElement* flight = manager ? manager->PlayerFlight() : nullptr;
+    const MissionTarget* target = flight ? flight->Target() : nullptr;
+    if (!target) {
+        debug("ERROR: No player target!\n");
+        return WOID::Null();
+    }
+    return target->TargetId();
+}
+
+void Campaign::SetBattleGroupReported(WOID group, int side) {
+    StdBattleGroup* record = theatreMan_->FindBattleGroup(group);
+    if (record && side >= 0 && side < StdBattleGroup::kSides) record->seenBy[side] = 2;
+}
+
+bool Campaign::IsBattleGroupReported(WOID group, int side) const {
+    const StdBattleGroup* record = theatreMan_->FindBattleGroup(group);
+    return record && side >= 0 && side < StdBattleGroup::kSides && record->seenBy[side] == 2;
+}
 
 namespace {
 // A plan without a table holds no type (0xFFFF).

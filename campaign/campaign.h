@@ -16,6 +16,7 @@
 #include "outside/tessel/tessel.h"
 
 class AircraftLoadouts;
+struct StandardLoadouts;
 class CampaignSides;
 class SideManager;
 class Squadron;
@@ -162,9 +163,9 @@ public:
     int Load(Fieldbook* file);
     int Save(Fieldbook* file);
 
-    // The standard loadouts of an object type for a side; null for a type
-    // without them.
-    const AircraftLoadouts* MissionLoadout(int objectType, int side) const;
+    // The standard loadouts of an object type for a side: the entry of the
+    // side table's default-loadout index (none for a type without one).
+    StandardLoadouts MissionLoadout(int objectType, int side) const;
     // The texts of an AirMissionType's mission description; "" without one.
     const char* MissionName(int missionType) const;
     const char* MissionDescription(int missionType) const;
@@ -194,31 +195,43 @@ public:
     // for an id without a flight or a member beyond its lineouts.
     bool SetRemotePlayer(WOID id);
 
-    // The description of a theatre; null while no descriptions are loaded
+    // The description of a theatre from the theatre list; the test
+    // mission's map stands for theatre 0 without one. Null for none
     // (callers skip a theatre without one).
     const class TheatreDesc* TheatreDesc(int index) const;
+    // The theatre list's description alone (null for none).
+    const class TheatreDesc* ListedTheatreDesc(int index) const;
     const class TheatreDesc* CurrentTheatreDesc() const { return TheatreDesc(Theatre()); }
     int Theatre() const { return manager_->TheatreId(); }  // -1: none
     static int DefaultTheatre() { return -1; }
-    void LoadTheatreDescriptions() {}
-    int FreeTheatreDescriptions() { return 0; }
+    void LoadTheatreDescriptions();
+    int FreeTheatreDescriptions();
     bool IsValidTheatre(int index) const { return TheatreDesc(index) != nullptr; }
-    int NumTheatres() const { return 0; }
+    // The description slots (the highest listed theatre id + 1).
+    int NumTheatres() const;
 
     // Positions and the theatre's geography, as the theatre manager has
     // them: until a theatre is generated, no map reference is written and
     // the grid has no rotation.
     // Radians from the world's y axis to the map's north.
     double GridRotation() const;
-    // The flight's losses. The flight flies the test mission, none of
-    // whose groups is a campaign group: the sides are told nothing.
-    void RecordDestruction(const DestructionRecord& record) { (void)record; }
+    // A loss in the flown mission: every side records it, then a static or
+    // battle group's member takes the damage in the theatre.
+    void RecordDestruction(const DestructionRecord& record);
     // The player's aircraft in the campaign's flights (CampaignManager's).
     const WOID& PlayerId() { return manager_->PlayerId(); }
     // A carrier landing into the pilot's record (CampaignManager's).
     bool RecordLanding(WOID id, int grade, int wire) { return manager_->RecordLanding(id, grade, wire); }
-    // The group the player's mission is to destroy; none without a mission.
-    WOID PlayerTargetId() const { return WOID::Null(); }
+    bool RecordLandingAttempt(WOID id, int grade, int wire) { return RecordLanding(id, grade, wire); }
+    // The player side's flight time into its pilots' records.
+    void RecordPlayerFlightHours(uint32_t seconds);
+    // The object id of the player side's current target; the null id, with
+    // "ERROR: No player target!", when the player's flight has none.
+    WOID PlayerTargetId() const;
+    // A battle group's sighting by a side: 2 once reported (false and
+    // nothing set for a group the theatre does not hold).
+    void SetBattleGroupReported(WOID group, int side);
+    bool IsBattleGroupReported(WOID group, int side) const;
     void GetLatLongFromXY(const WOPosition& position, float* latitude, float* longitude) const;
     void GetUTMFromXY(const WOPosition& position, char* column, char* row, int* easting, int* northing) const;
     void ComputeWorldLocation(float latitude, float longitude, WOPosition* position) const;
@@ -253,11 +266,15 @@ public:
 private:
     Campaign();
     ~Campaign();
+    // The player's briefing over the player side, once its squadron has
+    // missions (after each generation and load).
+    void ReachPlayerSide();
 
     // The theatre outlives the manager, which clears it.
     std::unique_ptr<class TheatreMan> theatreMan_;
     std::unique_ptr<CampaignManager> manager_;
     Briefing briefing_;
+    std::unique_ptr<class PlayerSideBriefing> briefingSide_;
     class GenerationRequest request_;
     bool hasRequest_ = false;
     // Goes first: the sides hold the theatre's and the manager's records.

@@ -1,12 +1,18 @@
 #include "campaign/camptabl.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
+#include "campaign/loadout.h"
 #include "campaign/sideplan.h"
 #include "campaign/sidetabl.h"
+#include "campaign/theatdesc.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
+#include "outside/settings/stringtable.h"
 #include "outside/tessel/tessel.h"
 
 namespace {
@@ -85,11 +91,104 @@ CTMan::CTMan(void* block, size_t size, int objectTypes) {
     }
 }
 
-CTMan::~CTMan() { FreeSideTables(); }
+CTMan::~CTMan() {
+    FreeTheatreDescriptions();
+    FreeSideTables();
+    if (built_) built_->Destroy();
+}
+
+namespace {
+
+// The library name: the description's format with its one "%s" replaced
+// by the language letters (the format is data: it is never a printf
+// format).
+std::string TheatreLanguageFileName(const char* format, const char* letters) {
+    std::string name(format);
+    const size_t at = name.find("%s");
+    if (at != std::string::npos) name.replace(at, 2, letters ? letters : "");
+    return name;
+}
+
+bool ReadTheatreStringTable(const std::string& name, std::map<uint32_t, std::string>& texts) {
+    const char* path = FileSettings::Find(name.c_str(), false);
+    if (!path) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in) return false;
+    texts.clear();
+    return settings::DecodeStringTable(bytes.str(), path, texts);
+}
+
+void CopyTheatreText(const std::map<uint32_t, std::string>& texts, int32_t id, char* out) {
+    const auto found = id >= 0 ? texts.find(uint32_t(id)) : texts.end();
+    const std::string& text = found != texts.end() ? found->second : std::string("???");
+    const size_t n = std::min(text.size(), size_t(TheatreDesc::kTextLength - 1));
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+}
+
+}  // namespace
+
+void CTMan::LoadTheatreDescriptions(const DescriptionSource& source) {
+    FreeTheatreDescriptions();
+    releaseDescription_ = source.release;
+    TheaterSettings* first = TheaterSettings::LoadTheaterDescriptions(nullptr);
+    for (TheaterSettings* t = first; t; t = t->Next()) {
+        if (t->TheaterStatus() == 2) continue;
+        const char* archive = t->TheaterDescriptionFileName();
+        const int id = t->TheaterDescriptionResId();
+        if (!archive[0] || id <= 0) {
+            debug("ERROR: theatre %d names no description; it has none\n", t->TheaterId());
+            continue;
+        }
+        size_t size = 0;
+        void* block = nullptr;
+        if ((!source.mount || source.mount(archive)) && source.load) block = source.load(id, &size);
+        if (!block) {
+            debug("ERROR: theatre %d: description %d is not in %s; it has none\n", t->TheaterId(), id, archive);
+            continue;
+        }
+        TheatreDesc* desc = theatredesc::Check(block, size, id);
+        if (!desc) {
+            if (source.release) source.release(block);
+            continue;
+        }
+        descriptionBlocks_.push_back(block);
+        if (const char* format = desc->languageFormat.get()) {
+            std::map<uint32_t, std::string> texts;
+            bool loaded = false;
+            const int language = LanguageSettings::LanguageIndex(SystemSettings::Language());
+            for (const char* letters : {language >= 0 ? LanguageSettings::LanguageType(language) : nullptr, "E"}) {
+                if (!letters || loaded) continue;
+                const std::string name = TheatreLanguageFileName(format, letters);
+                if ((loaded = ReadTheatreStringTable(name, texts))) debug("Language stringtable %s loaded\n", name.c_str());
+            }
+            if (loaded) {
+                languages_.push_back(std::move(texts));
+                desc->languageLibrary = uint32_t(languages_.size());
+                const auto& library = languages_.back();
+                CopyTheatreText(library, desc->nameId, desc->name);
+                for (int i = 0; i < 2; ++i) CopyTheatreText(library, desc->textIds[i], desc->texts[i]);
+            }
+        }
+        descriptions_.Put(t->TheaterId(), desc);
+    }
+    TheaterSettings::FreeTheaterDescriptions(first);
+}
+
+void CTMan::FreeTheatreDescriptions() {
+    for (void* block : descriptionBlocks_)
+        if (releaseDescription_) releaseDescription_(block);
+    descriptionBlocks_.clear();
+    languages_.clear();
+    descriptions_.Clear();
+}
 
 void CTMan::FindLoadouts(size_t size) {
     auto list = [&](const TableList<uint8_t>& l, size_t bytes, const char* what) {
-        if (Inside(block_, size, l.first.get(), l.count, bytes))
+        // Records are built in place: their words must be aligned.
+        if (Inside(block_, size, l.first.get(), l.count, bytes) && reinterpret_cast<uintptr_t>(l.first.get()) % 4 == 0)
             return std::span<const uint8_t>(l.first.get(), l.first.get() ? size_t(l.count) * bytes : 0);
         debug("ERROR: campaign tables: the %s lie outside the block; no default loadout comes from them\n", what);
         return std::span<const uint8_t>();
@@ -97,6 +196,52 @@ void CTMan::FindLoadouts(size_t size) {
     loadouts_.compositions = list(block_->compositions, sidetable::kCompositionBytes, "loadout compositions");
     loadouts_.entries[0] = list(block_->entries1, sidetable::kEntryBytes, "first loadout entries");
     loadouts_.entries[1] = list(block_->entries2, sidetable::kEntryBytes, "second loadout entries");
+    // Every loadout record built in place: the lists found, the default
+    // aircraft composition and the default weapon entry.
+    built_ = std::make_unique<LoadoutBlock>(block_, size);
+    // Building writes into the loadout entries: none may lie over the fixed
+    // part, which holds every pointer of the tables.
+    const auto* base = reinterpret_cast<const uint8_t*>(block_);
+    built_->Forbid(base, base + sizeof(CampaignTablesBlock));
+    auto add = [&](std::span<const uint8_t>& records, size_t bytes, const char* what) {
+        auto* first = const_cast<uint8_t*>(records.data());
+        const int32_t count = int32_t(records.size() / bytes);
+        if (!(bytes == sidetable::kCompositionBytes ? built_->AddAircraft(first, count, what)
+                                                    : built_->AddTyped(first, count, what)))
+            records = {};
+    };
+    add(loadouts_.compositions, sidetable::kCompositionBytes, "campaign tables' loadout compositions");
+    add(loadouts_.entries[0], sidetable::kEntryBytes, "campaign tables' first loadout entries");
+    add(loadouts_.entries[1], sidetable::kEntryBytes, "campaign tables' second loadout entries");
+    built_->AddAircraft(block_->defaultComposition, 1, "campaign tables' default composition");
+    built_->AddTyped(block_->defaultWeapon, 1, "campaign tables' default weapon entry");
+    built_->Build(LoadoutTypes::Database());
+}
+
+StandardLoadouts CTMan::StandardLoadoutsOf(int objectType, int side) const {
+    const SideTable* table = SideTableOf(side);
+    const sidetable::DefaultLoadout found = table ? table->DefaultLoadoutOf(objectType) : LoadoutOf(objectType);
+    StandardLoadouts loadouts;
+    if (found.kind == sidetable::DefaultLoadout::kComposition)
+        loadouts.aircraft = reinterpret_cast<const AircraftLoadouts*>(found.record);
+    else if (found.kind == sidetable::DefaultLoadout::kEntry)
+        loadouts.composition = reinterpret_cast<const TypeLoadoutRecord*>(found.record)->Composition();
+    return loadouts;
+}
+
+sidetable::DefaultLoadout CTMan::LoadoutOf(int objectType) const {
+    sidetable::DefaultLoadout found;
+    auto search = [&](std::span<const uint8_t> records, size_t bytes, size_t keyAt, sidetable::DefaultLoadout::Kind kind) {
+        for (size_t at = 0; at + bytes <= records.size(); at += bytes) {
+            uint16_t type = 0;
+            std::memcpy(&type, records.data() + at + keyAt, sizeof type);
+            if (type == objectType) found = {records.data() + at, kind};
+        }
+    };
+    search(loadouts_.compositions, sidetable::kCompositionBytes, 4, sidetable::DefaultLoadout::kComposition);
+    for (const auto& list : loadouts_.entries)
+        search(list, sidetable::kEntryBytes, 0, sidetable::DefaultLoadout::kEntry);
+    return found;
 }
 
 void CTMan::LoadSideTables(SideBlock red, SideBlock blue, int objectTypes, void (*release)(void*)) {

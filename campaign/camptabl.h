@@ -7,17 +7,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/addr32.h"
 
 class GenerationRequest;
+class LoadoutBlock;
 class SideTable;
+struct StandardLoadouts;
 class TheatreDesc;
 namespace sidetable {
 struct Capability;
+struct DefaultLoadout;
 }
 
 // The theatre descriptions by theatre id. A slot beyond the array grows it
@@ -61,7 +66,7 @@ struct MissionDescription {
     int32_t minimumSeparation;  // 36: ground targets closer to a chosen one are dropped
     int16_t minimumFlight;      // 40
     int16_t maximumFlight;      // 42
-    uint8_t pad44;
+    uint8_t escorts;            // 44: ours: verification may add escorts
     uint8_t maximumTargets;     // 45
     uint8_t maximumPerZone;     // 46
     uint8_t targetFlags[7];     // 47-53; 52 keeps the type out of target generation
@@ -204,6 +209,22 @@ public:
     // 0 for an index outside the list.
     int32_t FlightName(int index) const;
 
+    // The descriptions of the settings' theatre list: every theatre not
+    // marked unavailable names the archive and resource of its description,
+    // which goes to the slot of its theatre id with its texts from the
+    // theatre's language string table. A description that is missing or
+    // fails its checks leaves its slot empty (ERROR).
+    struct DescriptionSource {
+        bool (*mount)(const char* archive) = nullptr;  // found through the settings
+        void* (*load)(int id, size_t* size) = nullptr;  // null: not there
+        void (*release)(void* block) = nullptr;
+    };
+    void LoadTheatreDescriptions(const DescriptionSource& source);
+    void FreeTheatreDescriptions();
+    // Null for an empty slot or an id outside the slots.
+    const TheatreDesc* TheatreDescription(int id) const { return descriptions_.At(id); }
+    int NumTheatres() const { return descriptions_.Count(); }
+
     // The current theatre's side tables, built over blocks the caller
     // loaded (null: none), Red as side 1 then Blue as side 2; release gives
     // a block back when its table goes.
@@ -215,6 +236,13 @@ public:
     void FreeSideTables();
     // Side 1 the Red table, 2 the Blue one; null for none or another side.
     SideTable* SideTableOf(int side) const;
+    // A type's loadout among the campaign tables' own records (the first
+    // layers of a side's default-loadout index; a later record wins): what
+    // serves while no side table is loaded.
+    sidetable::DefaultLoadout LoadoutOf(int objectType) const;
+    // A type's standard loadouts for a side: its side table's, or the
+    // campaign tables' own while no side table is loaded.
+    StandardLoadouts StandardLoadoutsOf(int objectType, int side) const;
     // The capability record of a type in the Red table for side 1, in the
     // Blue table otherwise; null without one.
     const sidetable::Capability* SideTableCapability(int objectType, int side) const;
@@ -234,10 +262,17 @@ private:
 
     CampaignTablesBlock* block_ = nullptr;
     Loadouts loadouts_;
+    std::unique_ptr<LoadoutBlock> built_;  // the loadout records built in place
     std::vector<const RatingRecord*> baseIndex_;
     std::vector<const RatingRecord*> defenceIndex_;
     std::vector<uint8_t> categories_[CampaignTablesBlock::kCategories];
     std::unique_ptr<SideTable> sides_[2];  // Red, Blue
+    TheatreSlots descriptions_;
+    std::vector<void*> descriptionBlocks_;
+    void (*releaseDescription_)(void*) = nullptr;
+    // The language string tables the descriptions hold (a description's
+    // library word is its index + 1).
+    std::vector<std::map<uint32_t, std::string>> languages_;
     void* sideBlocks_[2] = {};
     void (*releaseSide_)(void*) = nullptr;
 };

@@ -7,8 +7,10 @@
 #include "campaign/brief.h"
 #include "campaign/manager.h"
 #include "campaign/side.h"
+#include "campaign/sideplan.h"
 #include "outside/tessel/tessel.h"
 #include "theatre/airbase.h"
+#include "theatre/gndgroup.h"
 #include "theatre/ato.h"
 #include "theatre/tactsea.h"
 #include "theatre/misstarg.h"
@@ -20,9 +22,9 @@
 namespace {
 
 constexpr int kAircraftOnly = 0x01, kOrdnanceOnly = 0x04;
-constexpr int kStationRadius = 32186;  // metres round a patrol or early-warning station
 
 int Metres(Fint value) { return value.Raw() >> 8; }
+constexpr int kRadarCategory = 0x10, kRadarSubCategory = 0x80;
 
 }  // namespace
 
@@ -113,19 +115,19 @@ void CampaignManager::FillMissionPlanningData() {
         const WOPosition at = base->Position();
         planning->AddAirfield(base->Name(), Metres(at.x), Metres(at.y), base->Side());
     }
-    // Each side's patrol and early-warning stations.
-    for (int s = 1; sides_ && s <= 2; ++s) {
-        const SideManager* side = sides_->SideAt(s);
-        for (int i = 0; side && i < side->NumMissions(); ++i) {
-            const AirTaskingOrderElement* flight = side->MissionAt(i);
-            const MissionTarget* target = flight ? flight->Target() : nullptr;
-            if (!target) continue;
-            const WOPosition at = target->Position();
-            const int mission = flight->Mission();
-            if (mission == 7 || mission == 9 || mission == 20)
-                planning->AddCAP(Metres(at.x), Metres(at.y), kStationRadius, s);
-            else if (mission == 14)
-                planning->AddAWACS(Metres(at.x), Metres(at.y), kStationRadius, s);
+    // Each side's stations, the player's routes and the surface threats.
+    for (int s = 1; sides_ && s <= 2; ++s)
+        if (SideManager* side = sides_->SideAt(s)) side->FillMissionPlanningData();
+    // A static group with a search radar is an early-warning site.
+    const SideTypes& types = SideTypes::Database();
+    for (int i = 0; i < theatre_->StaticGroupCount(); ++i) {
+        const StaticGroup* group = theatre_->StaticGroupAt(i);
+        for (int m = 0; group && m < group->NumMembers(); ++m) {
+            const int type = group->MemberType(m);
+            if (types.Category(type) != kRadarCategory || types.Flags(type).SubCategory() != kRadarSubCategory) continue;
+            const WOPosition at = group->Position();
+            planning->AddEWR(Metres(at.x), Metres(at.y), types.SensorRange(type), group->Id().Side());
+            break;
         }
     }
     for (int line = 0; line < theatre_->NumFebaLines(); ++line)

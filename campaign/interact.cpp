@@ -196,10 +196,46 @@ bool Interact(Context& c) {
         const TheatreZone* zone = y->Target() ? p.Theatre().Zone(y->Target()->ZoneId()) : nullptr;
         const bool hostile = zone && zone->Side() != p.Side();
         Flights* order[3] = {hostile ? &e7 : &e9, hostile ? &e9 : &e7, &e0};
+        bool sent = false;
         for (Flights* candidates : order)
-            if (SendAgainst(c, *y, *candidates)) break;
+            if ((sent = SendAgainst(c, *y, *candidates))) break;
+        if (!sent) GuaranteeInteraction(c, *y);
     }
     return true;
+}
+
+void GuaranteeInteraction(Context& c, AirTaskingOrderElement& y) {
+    SideManager& p = c.player;
+    // A new mission from the priority lists, highest value first.
+    MissionTarget::SetNumberBase(kGuaranteeNumbers);
+    for (int t = p.PickPriorityMissionType(); t != 0; t = p.PickPriorityMissionType()) {
+        MissionTarget* target = p.TakeHighestPriority(t);
+        if (!target) break;
+        y.SetMission(t);
+        y.SetTarget(target);
+        y.Waypoints().Clear();
+        if (c.planner.VerifyMission(p, y, false)) {
+            MissionTarget::AssignNumber(*target);
+            p.ComputeWaypointTimes(y);
+            return;
+        }
+    }
+    // Else the best of the targets set aside.
+    MissionTarget::SetNumberBase(kGuaranteeSetAsideNumbers);
+    std::vector<MissionTarget*>& aside = p.SetAsideTargets();
+    if (aside.empty()) {
+        debug("ERROR: Interaction guarentee failed!\n");
+        return;
+    }
+    MissionTarget::SortByValue(aside);
+    MissionTarget* target = aside.back();
+    aside.pop_back();
+    MissionTarget::AssignNumber(*target);
+    y.SetTarget(target);
+    y.SetMission(target->MissionType());
+    y.Waypoints().Clear();
+    c.routes.GenerateWaypoints(y);
+    p.ComputeWaypointTimes(y);
 }
 
 AirTaskingOrderElement* AddPlayerSquadronCap(SideManager& side, FlightRoutes& routes) {

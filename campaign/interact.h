@@ -19,6 +19,7 @@ namespace interactions {
 
 inline constexpr int kPatrol = 7, kReadyAlert = 8, kAirSuperiority = 9, kSweep = 20;
 inline constexpr int kRelocationNumbers = 50000, kFallbackNumbers = 100;
+inline constexpr int kGuaranteeNumbers = 55000, kGuaranteeSetAsideNumbers = 56000;
 inline constexpr int kAlertPatrolDelaySeconds = 300;
 
 using Flights = std::vector<AirTaskingOrderElement*>;
@@ -57,6 +58,10 @@ bool Interact(Context& c);
 void RelocateCapFlights(Context& c, Flights& own, Flights& enemy);
 // A random flight of candidates (it leaves them) becomes a patrol over y's target.
 bool SendAgainst(Context& c, AirTaskingOrderElement& y, Flights& candidates);
+// Where no enemy could be sent against y: y flies a new mission, the first
+// the priority lists give that verifies, else the best target set aside
+// (an ERROR when there is none; y keeps what it had).
+void GuaranteeInteraction(Context& c, AirTaskingOrderElement& y);
 
 // A patrol of two over the player squadron's base; null without one.
 AirTaskingOrderElement* AddPlayerSquadronCap(SideManager& side, FlightRoutes& routes);

@@ -1,16 +1,61 @@
-// The stand-in's reading of the campaign tables, apart from the rest of it so
-// that only programs with the resource system link it.
+// The loadouts' object types from the property database, and the campaign
+// tables' resource source: apart from the rest so that only programs with
+// the shell's resources and properties link them.
 #include "campaign/loadout.h"
 #include "campaign/manager.h"
 #include "outside/settings/settings.h"
+#include "shell/propmgr.h"
 #include "shell/resource.h"
+#include "shell/weapprop.h"
 
-void LoadoutStandIn::ReadCampaignTables() {
-    const int32_t size = ResSize(kTablesId);
-    if (size <= 0) return;  // the campaign tables are not mounted
-    void* data = ResLoad(kTablesId);
-    if (data) Read(data, size_t(size));
-    ResFree(data);
+namespace {
+
+const ObjectProperty* LoadoutPropertyOf(int type) {
+    PropertyManager* properties = PropertyManager::Instance();
+    return properties ? properties->Get(type) : nullptr;
+}
+
+// Ranges and damage of weapons, what racks carry.
+class PropertyLoadoutTypes : public LoadoutTypes {
+public:
+    int Category(int type) const override {
+        const ObjectProperty* record = LoadoutPropertyOf(type);
+        return record ? record->category : 0;
+    }
+    int SubCategory(int type) const override {
+        const ObjectProperty* record = LoadoutPropertyOf(type);
+        return record ? record->subcategory : 0;
+    }
+    int Range(int type) const override {
+        const ObjectProperty* record = LoadoutPropertyOf(type);
+        if (!record) return 0;
+        const float range = WeaponProperty(*record).MaximumRange();
+        return range > 0.0f && range < 2.0e9f ? static_cast<int>(range) : 0;
+    }
+    int DamageValue(int type) const override {
+        const ObjectProperty* record = LoadoutPropertyOf(type);
+        return record ? WeaponProperty(*record).Damage() : 0;
+    }
+    // The shifts of the damage against soft (0) and hard (1) targets.
+    int DamageScale(int type, int which) const override {
+        const ObjectProperty* record = LoadoutPropertyOf(type);
+        return record ? WeaponProperty(*record).DamageShift(which != 0) : 0;
+    }
+    int CarriedType(int type) const override {
+        const ObjectProperty* record = LoadoutPropertyOf(type);
+        return record && IsRack(type) ? WeaponProperty(*record).PodContent() : 0xFFFF;
+    }
+    int CarriedCount(int type) const override {
+        const ObjectProperty* record = LoadoutPropertyOf(type);
+        return record && IsRack(type) ? WeaponProperty(*record).RackCount() : 0;
+    }
+};
+
+}  // namespace
+
+const LoadoutTypes& LoadoutTypes::PropertyDatabase() {
+    static const PropertyLoadoutTypes types;
+    return types;
 }
 
 campaigntables::Source campaigntables::ResourceSource(int objectTypes) {

@@ -8,6 +8,7 @@
 
 #include "campaign/camptabl.h"
 #include "campaign/sidetabl.h"
+#include "campaign/theatdesc.h"
 #include "outside/corekit/corekit.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "outside/settings/settings.h"
@@ -35,6 +36,7 @@ constexpr int kTablesId = 60001;
 constexpr const char* kSideTableArchive = "sidetabl.nob";
 constexpr int kRedSideTable = 60101, kBlueSideTable = 60103;
 constexpr int kEscortMission = 11;
+constexpr int32_t kNoTables[TheatreDesc::kGameTypes] = {};
 
 // The data set's theatre: first light 05:30, sunrise 06:30, sunset 18:30,
 // dark at 19:30.
@@ -98,6 +100,7 @@ CampaignManager::CampaignManager(int theatreSlots, TheatreMan* theatre)
         tables_ = std::make_unique<CTMan>(tablesBlock_, size, source.objectTypes);
         if (!tables_->IsValid()) ReleaseTables();  // the tables logged why
     }
+    LoadTheatreDescriptions();
     // The defaults stand before any campaign; without the file there are
     // no carrier airfields.
     if (const char* path = FileSettings::Find(kDefaultsFile, false)) {
@@ -112,6 +115,10 @@ CampaignManager::~CampaignManager() {
     Clear();
     ReleaseTables();
     ForgetRequest();
+}
+
+void CampaignManager::LoadTheatreDescriptions() {
+    if (tables_) tables_->LoadTheatreDescriptions({g_tables.mount, g_tables.load, g_tables.release});
 }
 
 void CampaignManager::ReleaseTables() {
@@ -195,7 +202,11 @@ void CampaignManager::Configure(GenerationRequest* request) {
     request_ = request;
     if (!request_) return;
     if (request_->RandomSeed()) seed_.SetSeed(request_->RandomSeed());
+    const int maximum = request_->MaximumNumberOfPlayers();
+    if (maximum > 0 && players_ > maximum) debug("ERROR: Number of players exceeds limits\n");
+    if (players_ == 0) debug("ERROR: No players!\n");
     playerNumber_ = static_cast<uint16_t>(request_->PlayerNumber());
+    if (playerNumber_ > players_) debug("ERROR: Local player is invalid\n");
     playerSide_ = request_->SideForPlayer(request_->PlayerNumber());
     // A request comes from outside (a file): a theatre that is not there is
     // refused, not fatal.
@@ -211,10 +222,12 @@ void CampaignManager::Configure(GenerationRequest* request) {
         debug("ERROR: the configured mission's theatre %d is not one of the %d theatres; none is selected\n", id,
               theatreSlots_);
     }
-    // The sides' stock, battle groups, squadrons, forces and missions come
-    // with the side managers.
     baseSeed_ = seed_.Seed();
     weather_.Generate(seed_);
+    if (sides_ && theatreId_ >= 0) {
+        sides_->PlaceRequestedForces(*request_);
+        sides_->ConfigureMissions(*request_);
+    }
     missionsGenerated_ = true;
 }
 
@@ -256,17 +269,32 @@ void CampaignManager::LoadTheatreData() {
     if (sides_) sides_->TablesLoaded(nullptr);
     tables_->FreeSideTables();
     const campaigntables::Source& source = g_tables;
-    if (!source.load || (source.mount && !source.mount(kSideTableArchive))) {
-        debug("ERROR: the side tables' archive %s is not there; the sides have no tables\n", kSideTableArchive);
+    // The theatre's description names its side tables; the data set's
+    // fixed ones stand for a description without them.
+    const TheatreDesc* theatre = tables_->TheatreDescription(theatreId_);
+    const char* archive = theatre && theatre->sideTableArchive.get() ? theatre->sideTableArchive.get() : kSideTableArchive;
+    if (!source.load || (source.mount && !source.mount(archive))) {
+        debug("ERROR: the side tables' archive %s is not there; the sides have no tables\n", archive);
         return;
     }
     const GenerationDescription* description = tables_->Generation(generationType_);
-    const int ids[2] = {description && description->redSideTable > 0 ? description->redSideTable : kRedSideTable,
-                        description && description->blueSideTable > 0 ? description->blueSideTable : kBlueSideTable};
+    const bool ownType = generationType_ >= 0 && generationType_ < TheatreDesc::kGameTypes;
+    auto theatreTable = [&](const int32_t (&byType)[TheatreDesc::kGameTypes], int32_t fallback, int fixed) {
+        if (theatre && ownType && byType[generationType_] > 0) return int(byType[generationType_]);
+        return theatre && fallback > 0 ? int(fallback) : fixed;
+    };
+    const int ids[2] = {description && description->redSideTable > 0
+                            ? description->redSideTable
+                            : theatreTable(theatre ? theatre->redTables : kNoTables, theatre ? theatre->redTable : 0,
+                                           kRedSideTable),
+                        description && description->blueSideTable > 0
+                            ? description->blueSideTable
+                            : theatreTable(theatre ? theatre->blueTables : kNoTables, theatre ? theatre->blueTable : 0,
+                                           kBlueSideTable)};
     CTMan::SideBlock blocks[2];
     for (int i = 0; i < 2; ++i) {
         blocks[i].block = source.load(ids[i], &blocks[i].size);
-        if (!blocks[i].block) debug("ERROR: side table %d is not in %s; side %d has none\n", ids[i], kSideTableArchive, i + 1);
+        if (!blocks[i].block) debug("ERROR: side table %d is not in %s; side %d has none\n", ids[i], archive, i + 1);
     }
     tables_->LoadSideTables(blocks[0], blocks[1], source.objectTypes, source.release);
 }
@@ -373,8 +401,19 @@ void CampaignManager::GenerateTheatre() {
     LoadTheatre();
     Update(campaignprogress::kGenerateTheatre, 30);
     Update(campaignprogress::kPlacement, 0);
-    for (int slot = 0; slot < 8; ++slot) Update(campaignprogress::kPlacement, 100 * slot / 8);
-    for (int percent : {40, 50, 60, 70, 90, 100}) Update(campaignprogress::kGenerateTheatre, percent);
+    for (int slot = 0; slot < 8; ++slot) {
+        if (sides_ && sides_->SideAt(slot)) {
+            sides_->SelectBattleGroups(slot, request_);
+            if (theatre_ && theatre_->ChooseLandingZone(slot)) theatre_->SelectLandingSeaZones(slot);
+        }
+        Update(campaignprogress::kPlacement, 100 * slot / 8);
+    }
+    Update(campaignprogress::kGenerateTheatre, 40);
+    if (theatre_) {
+        theatre_->SeaZoneMan().PlaceBattleGroups(*theatre_, false);
+        theatre_->SeaZoneMan().UpdateSightings(*theatre_);
+    }
+    for (int percent : {50, 60, 70, 90, 100}) Update(campaignprogress::kGenerateTheatre, percent);
 }
 
 void CampaignManager::GenerateMissions() {

@@ -98,6 +98,14 @@ public:
     virtual bool LoadPlayerBriefing(Fieldbook& file, int side) { return (void)file, (void)side, false; }
     // The side manager of side 1 or 2; null for none.
     virtual SideManager* SideAt(int side) const { return (void)side, nullptr; }
+    // The side of the slot chooses its battle groups from the request
+    // (null: none).
+    virtual void SelectBattleGroups(int slot, const GenerationRequest* request) { (void)slot, (void)request; }
+    // Every side's requested ground forces of a configured mission.
+    virtual void PlaceRequestedForces(const GenerationRequest& request) { (void)request; }
+    // Every side configures its flights from the request against its
+    // opponent.
+    virtual void ConfigureMissions(const GenerationRequest& request) { (void)request; }
 };
 
 class CampaignManager {
@@ -121,6 +129,9 @@ public:
 
     // The campaign tables (null when resource 60001 is absent or refused).
     CTMan* Tables() const { return tables_.get(); }
+    // The theatre list's descriptions into the tables (again), from the
+    // tables' source; nothing without tables.
+    void LoadTheatreDescriptions();
     // The theatre manager the campaign's theatre lives in (the campaign's
     // own; null: the theatre is its id alone).
     void SetTheatreMan(TheatreMan* theatre) { theatre_ = theatre; }

@@ -6,6 +6,7 @@
 #include "campaign/camptabl.h"
 #include "campaign/sidetabl.h"
 #include "outside/corekit/corekit.h"
+#include "outside/tessel/tessel.h"
 #include "shell/woflags.h"
 #include "theatre/airbase.h"
 #include "theatre/campdata.h"
@@ -123,6 +124,80 @@ void MissionGenerator::FindTargets(const MissionDescription& d, std::vector<Miss
     }
     KeepFirst(out, size_t(limit));
     MissionTarget::SortByValue(out);
+    out.shrink_to_fit();
+}
+
+void MissionGenerator::FindRequestedTargets(const MissionDescription& d, std::vector<MissionTarget*>& out,
+                                            float weight, GenerationRequest& request) {
+    for (MissionTarget* target : out) delete target;
+    out.clear();
+    SideRequest* side = request.SideDetails(side_);
+    if (!side) return;
+    const TargetRequest& defaults = side->DefaultTargetDetails();
+    const bool limits = defaults.ImposeTargetLimits();
+    if (limits && (d.maximumTargets == 0 || d.maximumPerZone == 0)) return;
+    weight_ = weight;
+    // The four kinds: sea, static ground, ground, air.
+    static constexpr uint8_t kKindBits[TargetRequest::kKinds] = {kSeaKind, kStaticKind, kGroundKind, kAirKind};
+    const uint8_t category = d.targetKind[0];
+    struct ZoneSwitches {
+        bool skip = false, allowed = true;
+        bool kinds[TargetRequest::kKinds] = {};
+    };
+    ZoneSwitches start;
+    start.skip = defaults.SkipValueChecks();
+    start.allowed = request.DefaultZoneSettings().AllowTargets();
+    for (int k = 0; k < TargetRequest::kKinds; ++k) start.kinds[k] = (category & kKindBits[k]) && defaults.Generate(k);
+    const int last = theatre_.LastSeaZoneId();
+    std::vector<ZoneSwitches> zones(size_t(last < 0 ? 0 : last + 1), start);
+    auto zoneAt = [&](int id, const char* what) -> ZoneSwitches* {
+        if (id >= 0 && id <= last) return &zones[size_t(id)];
+        debug("ERROR: %s for zone %d, beyond the last zone %d; it is ignored\n", what, id, last);
+        return nullptr;
+    };
+    for (int i = 0; i < side->NumTargetRequests(); ++i) {
+        const TargetRequest& t = *side->TargetRequestAt(i);
+        if (t.Mission() != 0 && t.Mission() != (d.missionType & 0xFF)) continue;
+        ZoneSwitches* z = zoneAt(t.ZoneId(), "Target request");
+        if (!z) continue;
+        for (int k = 0; k < TargetRequest::kKinds; ++k) z->kinds[k] = t.Generate(k);
+        z->skip = t.SkipValueChecks();
+        if (!z->allowed) {
+            debug("WARNING: Target request for zone %d, which has disallowed targets.\n         forcing to allowed. "
+                  "may cause unexpected behaviour.\n",
+                  t.ZoneId());
+            z->allowed = true;
+        }
+    }
+    for (int i = 0; i < request.NumberZoneRequests(); ++i) {
+        const ZoneRequest& zr = *request.ZoneRequestAt(i);
+        if (ZoneSwitches* z = zoneAt(zr.ZoneId(), "Zone request")) z->allowed = zr.AllowTargets();
+    }
+    std::vector<TheatreZone*> candidates;
+    if (!d.targetFlags[kNoLandZones])
+        for (Node* node : theatre_.ActiveNodes())
+            if (node && theatre_.InsideCampaignBoundary(node->Position())) candidates.push_back(node);
+    if (!d.targetFlags[kNoSeaZones])
+        for (TactSeaZone* sea : theatre_.ActiveSeaZones())
+            if (sea) candidates.push_back(sea);
+    const bool basesOnly = d.targetFlags[kAirBasesOnly] != 0;
+    for (TheatreZone* zone : candidates) {
+        if (zone->Id() < 0 || zone->Id() > last) continue;
+        const ZoneSwitches& z = zones[size_t(zone->Id())];
+        if (!z.allowed) continue;
+        air_ = z.kinds[3];
+        sea_ = z.kinds[0];
+        ground_ = z.kinds[1] || z.kinds[2];
+        if (!air_ && !sea_ && !ground_) continue;
+        if (basesOnly && !zone->HostedAirBase()) continue;
+        skipChecks_ = z.skip;
+        AddZoneTargets(*zone, out, d, limits);
+    }
+    skipChecks_ = false;
+    if (limits && out.size() > d.maximumTargets) {
+        MissionTarget::SortByValue(out);
+        KeepFirst(out, d.maximumTargets);
+    }
     out.shrink_to_fit();
 }
 

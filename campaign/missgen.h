@@ -11,6 +11,7 @@
 #include "theatre/campgrp.h"
 
 class AirBase;
+class GenerationRequest;
 class GroundGroup;
 class MissionTarget;
 class Node;
@@ -55,6 +56,12 @@ public:
     // out is emptied, then holds at most limit targets, which the caller owns.
     void FindTargets(const MissionDescription& description, std::vector<MissionTarget*>& out, int limit,
                      float weight);
+
+    // The configured way: zones and target kinds switched on and off by the
+    // request's target and zone requests for the side. Requests naming a
+    // zone beyond the last sea zone are ignored with an ERROR.
+    void FindRequestedTargets(const MissionDescription& description, std::vector<MissionTarget*>& out, float weight,
+                              GenerationRequest& request);
 
     // The steps, open for tests.
     float TargetValue(float base, const TheatreZone* zone);

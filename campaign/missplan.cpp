@@ -3,6 +3,8 @@
 #include "campaign/camptabl.h"
 #include "campaign/hthflag.h"
 #include "campaign/missgen.h"
+#include "campaign/planroute.h"
+#include "theatre/ato.h"
 #include "campaign/sidetabl.h"
 #include "campaign/manager.h"
 #include "outside/corekit/corekit.h"
@@ -18,9 +20,42 @@ constexpr int kHeadToHeadGame = 4;
 
 MissionPlanner::MissionPlanner(FlightRoutes* routes) : routes_(routes ? routes : &g_noRoutes) {}
 
+void MissionPlanner::SetRoutes(FlightRoutes* routes) { routes_ = routes ? routes : &g_noRoutes; }
+
 MissionPlanner& MissionPlanner::Program() {
-    static MissionPlanner planner;
+    static PlanningRoutes routes;
+    static MissionPlanner planner(&routes);
     return planner;
+}
+
+PlanningRoutes* MissionPlanner::Planning() const { return dynamic_cast<PlanningRoutes*>(routes_); }
+
+void MissionPlanner::GenerateWaypoints(AirTaskingOrderElement& element, const AirTaskingOrderElement* lead,
+                                       const std::vector<WOPosition>& points, bool generated, bool boardPlanning) {
+    if (PlanningRoutes* planning = Planning()) {
+        planning->Use(element.Id().Side());
+        planning->Route(element, lead, points, generated, boardPlanning);
+    }
+}
+
+void MissionPlanner::CapRoute(AirTaskingOrderElement& element, const WOPosition& from, const WOPosition& target) {
+    if (PlanningRoutes* planning = Planning()) planning->Use(element.Id().Side());
+    routes_->CapRoute(element, from, target);
+}
+
+void MissionPlanner::OutAndBack(AirTaskingOrderElement& element, const WOPosition& base, const WOPosition& target) {
+    if (PlanningRoutes* planning = Planning()) planning->Use(element.Id().Side());
+    routes_->OutAndBack(element, base, target);
+}
+
+void MissionPlanner::InitialisePlanning(int side, int intelligence) {
+    PlanningRoutes* planning = Planning();
+    SideManager* manager = side == 1 || side == 2 ? sides_[side] : nullptr;
+    if (planning && manager) planning->Initialise(*manager, intelligence);
+}
+
+void MissionPlanner::ReleasePlanning(int side) {
+    if (PlanningRoutes* planning = Planning()) planning->Release(side);
 }
 
 instantaction::Choices MissionPlanner::InstantActionChoices(const SideManager& side) {
@@ -31,7 +66,7 @@ instantaction::Choices MissionPlanner::InstantActionChoices(const SideManager& s
         choices.enemySkill = settings->AircraftSkillLevel(kSkillSide);
     }
     const CTMan* tables = side.Tables();
-    const MissionDescription* description = tables ? tables->Mission(instantaction::kMissionDescription) : nullptr;
+    const struct MissionDescription* description = tables ? tables->Mission(instantaction::kMissionDescription) : nullptr;
     if (description) {
         choices.minimumFlight = description->minimumFlight;
         choices.maximumFlight = description->maximumFlight;
@@ -43,10 +78,12 @@ instantaction::Choices MissionPlanner::InstantActionChoices(const SideManager& s
 }
 
 void MissionPlanner::GenerateInstantAction(SideManager& side) {
+    if (PlanningRoutes* planning = Planning()) planning->Use(side.Side());
     instantaction::Generate(side, InstantActionChoices(side), side.Manager().Seed(), *routes_);
 }
 
 void MissionPlanner::GenerateHeadToHead(SideManager& side, int gameType) {
+    if (PlanningRoutes* planning = Planning()) planning->Use(side.Side());
     SideManager* other = side.Opponent();
     if (!other) {
         debug("ERROR: Game type %d: side %d has no opponent; no flights\n", gameType, side.Side());
@@ -75,7 +112,7 @@ std::vector<MissionTarget*> MissionPlanner::Targets(int side, int missionType, i
     std::vector<MissionTarget*> targets;
     SideManager* manager = side == 1 || side == 2 ? sides_[side] : nullptr;
     const CTMan* tables = manager ? manager->Tables() : nullptr;
-    const MissionDescription* description = tables ? tables->Mission(missionType) : nullptr;
+    const struct MissionDescription* description = tables ? tables->Mission(missionType) : nullptr;
     const auto* plan = manager ? dynamic_cast<const SideTablePlan*>(&manager->Table()) : nullptr;
     const SideTable* table = plan ? plan->Table() : nullptr;
     if (!description || !table) return targets;
@@ -85,7 +122,10 @@ std::vector<MissionTarget*> MissionPlanner::Targets(int side, int missionType, i
     return targets;
 }
 
-void MissionPlanner::AddPlayerSquadronCap(SideManager& side) { interactions::AddPlayerSquadronCap(side, *routes_); }
+void MissionPlanner::AddPlayerSquadronCap(SideManager& side) {
+    if (PlanningRoutes* planning = Planning()) planning->Use(side.Side());
+    interactions::AddPlayerSquadronCap(side, *routes_);
+}
 
 void MissionPlanner::ClearOppositions(SideManager& side, AirTaskingOrderElement& element) {
     (void)side;
@@ -93,6 +133,7 @@ void MissionPlanner::ClearOppositions(SideManager& side, AirTaskingOrderElement&
 }
 
 bool MissionPlanner::Interact(SideManager& side) {
+    if (PlanningRoutes* planning = Planning()) planning->Use(side.Side());
     SideManager* other = side.Opponent();
     if (!other) return false;
     interactions::Context context{side, *other, side.Manager().Seed(), *routes_, *this, Pairs(side.Side())};

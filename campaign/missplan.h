@@ -1,6 +1,6 @@
 // The side planner with the mission generators: targets, instant action,
-// head-to-head and flag, the interactions, over the waypoint generator's routes (none made
-// until it comes).
+// head-to-head and flag, the interactions, over the waypoint generator's
+// routes (the program's planner plans them; a test's routes record them).
 #pragma once
 
 #include "campaign/instant.h"
@@ -11,6 +11,9 @@ class MissionPlanner : public SidePlanner {
 public:
     // Routes null: the neutral ones; not owned.
     explicit MissionPlanner(FlightRoutes* routes = nullptr);
+
+    // The routes the generators ask for (null: the neutral ones; not owned).
+    void SetRoutes(FlightRoutes* routes);
 
     // The side plans through this planner, which finds its targets by side.
     void Attach(SideManager& side);
@@ -24,9 +27,18 @@ public:
     void GenerateHeadToHead(SideManager& side, int gameType) override;
     void AddPlayerSquadronCap(SideManager& side) override;
     void ClearOppositions(SideManager& side, AirTaskingOrderElement& element) override;
+    // The side managers' routes and planning turns, through the program's
+    // planning routes (nothing over other routes).
+    void GenerateWaypoints(AirTaskingOrderElement& element, const AirTaskingOrderElement* lead,
+                           const std::vector<WOPosition>& points, bool generated, bool boardPlanning) override;
+    void CapRoute(AirTaskingOrderElement& element, const WOPosition& from, const WOPosition& target) override;
+    void OutAndBack(AirTaskingOrderElement& element, const WOPosition& base, const WOPosition& target) override;
+    void InitialisePlanning(int side, int intelligence) override;
+    void ReleasePlanning(int side) override;
+    class PlanningRoutes* Planning() const;
 
     // The interaction step of the player's side against its opponent.
-    bool Interact(SideManager& side);
+    bool Interact(SideManager& side) override;
     interactions::Pairs& Pairs(int side) { return pairs_[side == 2 ? 2 : 1]; }
 
     // The player's choices and the flight sizes of mission description 9

@@ -121,6 +121,7 @@ void SideManager::ClearTurnLists() {
 
 void SideManager::Step(int cycle, bool skipBattleGroups) {
     if (planning_) ReleasePlanning();
+    flightScore_.Reset();
     ClearTurnLists();
     for (Squadron* squadron : squadrons_)
         if (squadron) squadron->ClearFlights();
@@ -230,7 +231,7 @@ void SideManager::InitialisePlanning(SideManager* opponent) {
 
 void SideManager::ReleasePlanning() {
     if (!planning_) return;
-    planner_->ReleasePlanning();
+    planner_->ReleasePlanning(side_);
     planning_ = false;
 }
 
@@ -252,12 +253,6 @@ void SideManager::SetPlayerFlight(AirTaskingOrderElement* flight) {
 }
 
 // ---- save and load ----
-
-void SideManager::SaveBattleGroups(Fieldbook& file) const {
-    file.OpenScope(g_sideScope);
-    // The side table's battle groups join with the side tables.
-    file.CloseScope();
-}
 
 void SideManager::SaveState(Fieldbook& file) const {
     file.OpenScope(g_sideScope);
@@ -476,12 +471,7 @@ void SideManager::LoadTag(void* object, Fieldbook& file, Tag& tag) {
             }
             break;
         }
-        case 20: {
-            const int index = file.GetByte();
-            debug("ERROR: %s: side %d: battle group %d: the side table has no battle groups; it is skipped\n",
-                  file.FileName(), self.side_, index);
-            break;
-        }
+        case 20: self.LoadBattleGroup(file); break;
         case 21: self.reachedThreshold_ = 1; break;
         default: file.UnhandledTag(tag, "Campaign Side Manager"); break;
     }

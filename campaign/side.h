@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/mscore.h"
 #include "campaign/sideplan.h"
 #include "shell/blocklist.h"
 #include "shell/woid.h"
@@ -33,6 +34,10 @@ class RandSeed;
 class Squadron;
 class Tag;
 class TagScope;
+class TactSeaZone;
+class StrikePackage;
+class GenerationRequest;
+class SideRequest;
 class TheatreMan;
 struct DestructionRecord;
 
@@ -65,15 +70,18 @@ public:
         return (void)side, (void)missionType, (void)totalAircraft, (void)weight, std::vector<MissionTarget*>();
     }
     // Mission verification: the route, escorts and package of a new flight;
-    // false refuses it (here every flight stands as it was set up).
-    virtual bool VerifyMission(SideManager& side, AirTaskingOrderElement& element, bool force) {
-        return (void)side, (void)element, (void)force, true;
-    }
+    // false refuses it (the side's own verification).
+    virtual bool VerifyMission(SideManager& side, AirTaskingOrderElement& element, bool force);
     // Undoes what verification built around a refused flight.
-    virtual void DropMission(SideManager& side, AirTaskingOrderElement& element) { (void)side, (void)element; }
+    virtual void DropMission(SideManager& side, AirTaskingOrderElement& element);
     // The lead of the strike package the flight is in; null for none.
     virtual const AirTaskingOrderElement* PackageLead(const AirTaskingOrderElement& element) {
         return (void)element, nullptr;
+    }
+    // The damage capacity of the aircraft type's default loadout for the
+    // mission type (the loadout classes'); -1 while it is not known.
+    virtual int LoadoutDamageCapacity(const SideManager& side, int aircraftType, int missionType) {
+        return (void)side, (void)aircraftType, (void)missionType, -1;
     }
     // The generators of the other game types, and the combat air patrol a
     // player squadron without a flight flies over its base.
@@ -103,7 +111,10 @@ public:
     }
     // The turn's threat grids and route finder, at the intelligence level.
     virtual void InitialisePlanning(int side, int intelligence) { (void)side, (void)intelligence; }
-    virtual void ReleasePlanning() {}
+    virtual void ReleasePlanning(int side) { (void)side; }
+    // The interaction step of the player's side against its opponent; true
+    // when it changed flights (here nothing is done).
+    virtual bool Interact(SideManager& side) { return (void)side, false; }
     // A mission score's result for the flown mission.
     virtual int TargetResult() const { return 0; }
 };
@@ -127,6 +138,7 @@ struct MissionOrders {
     std::vector<int> nodesToVisit;
     int minRange = 0, maxRange = 0;  // metres, for mode 3
     bool boardPlanning = false;
+    bool evaluateThreat = true;  // verification weighs the route's threats
 };
 
 class SideManager : public AirBaseSide {
@@ -137,6 +149,7 @@ public:
     static constexpr int kFighterEscort = 10;
     static constexpr int kJoinPoint = 10;  // the escort's waypoint type where it meets its package
     static constexpr uint16_t kNoSquadron = 0xFFFF;
+    static constexpr int kThreatCategories = 6;
 
     // The side plans with the manager's seed, clock and request over the
     // theatre; table and types are not owned.
@@ -156,6 +169,7 @@ public:
 
     int Side() const { return side_; }
     SidePlan& Table() const { return table_; }
+    SidePlanner& Planner() const { return *planner_; }
     TheatreMan& Theatre() const { return theatre_; }
     CampaignManager& Manager() const { return manager_; }
     const CTMan* Tables() const { return tables_; }
@@ -174,6 +188,9 @@ public:
     int NumberOfPlayers() const { return players_; }
     int Score() const { return score_; }
     void SetScore(int score) { score_ = score; }
+    // The player's mission score record, cleared at each side step.
+    MissionScore& FlightScore() { return flightScore_; }
+    const MissionScore& FlightScore() const { return flightScore_; }
     float MissionWeight(int type) const { return table_.MissionWeight(type); }
     uint16_t PlayerAircraftType() const { return table_.playerAircraftType; }
     uint16_t PlayerSquadronAircraftType() const { return table_.playerSquadronAircraftType; }
@@ -256,6 +273,13 @@ public:
     void PlaceGroundForces();
     bool PlaceNodeForces(Node& node);
     void PlaceFallbackForces(Node& node);
+    // Which of the side table's battle groups join the theatre: all of
+    // them when the request generates battle groups, else those its zone
+    // requests put into their sea zones; then each makes its ships.
+    void SelectBattleGroups(const GenerationRequest* request);
+    // A configured mission's forces: the nodes its zone settings ask to
+    // have them, then each zone request's own standard forces.
+    void PlaceRequestedForces(const GenerationRequest& request);
 
     // ---- air tasking ----
     void SetOrders(const MissionOrders& orders);
@@ -265,6 +289,14 @@ public:
     // their oppositions, the side steps and plans again.
     int RegenerateMissions(SideManager* opponent);
     void GenerateCampaignMissions();
+    // A configured mission's side: planning, then targets, priorities and
+    // flights as the request's side details ask; start positions,
+    // callsigns and each flight's regeneration from the request.
+    void Configure(SideManager* opponent, const GenerationRequest& request);
+    void GenerateConfigured(const GenerationRequest& request, const SideRequest& details);
+    // One flight per mission request ("ERROR: Couldn't build specified ATO
+    // Element!" for one that cannot be made).
+    void GenerateRequestedMissions(const GenerationRequest& request, const SideRequest& details);
     void BuildTargetLists();
     void GenerateATO();
     // One attempt: the new flight or null, and the type worked on (0 ends).
@@ -281,6 +313,37 @@ public:
     // The flight's route by the orders' waypoint mode; false, with an
     // ERROR, for a mode or request that gives it none.
     bool GenerateFlightWaypoints(AirTaskingOrderElement& element, const AirTaskingOrderElement* lead);
+
+    // ---- verification, strike packages and sea patrols ----
+    // True when the flight may fly; a failure that is not forced undoes its
+    // additions (the caller deletes the flight).
+    bool VerifyMission(AirTaskingOrderElement& element, bool force, bool noEscorts);
+    // Recommended aircraft x the loadout's damage capacity; -1 while the
+    // loadouts' capacities are not known.
+    int StrikeCapacity(const AirTaskingOrderElement& element) const;
+    bool CheckStrikeCapacity(AirTaskingOrderElement& element, bool noAdditions);
+    // A flight of the element's package in the slot (1 fighter escort, 2
+    // ground escort, 3-5 more strikes); null when it cannot be built.
+    AirTaskingOrderElement* AddPackageFlight(AirTaskingOrderElement& element, int slot, int type, AirBase* base);
+    void RemovePackage(AirTaskingOrderElement& element, StrikePackage& package, bool tellSides);
+    void RemovePackageElement(StrikePackage& package, int slot, bool tellSides);
+    void PackageCapability(int out[kThreatCategories], const StrikePackage* package,
+                           const AirTaskingOrderElement& element) const;
+    // The flight in a slot of the package; null for an empty slot.
+    AirTaskingOrderElement* PackageFlight(const StrikePackage& package, int slot) const;
+    // What verification built around a refused flight undone: its package
+    // (when it leads one) and its patrol zones back to the free list.
+    void UndoVerification(AirTaskingOrderElement& element);
+    void RebuildPatrolZones();
+    void BuildPatrolRoute(AirTaskingOrderElement& element);
+    const std::vector<TactSeaZone*>& FreePatrolZones() const { return freePatrolZones_; }
+
+    // ---- the front end's planning map ----
+    // The side's patrol and early-warning stations, the player's routes and
+    // the surface threats the side shows.
+    void FillMissionPlanningData();
+    // The player's flight's route and its escort's (nothing without one).
+    void RefreshPlanningWaypoints();
 
     // ---- mission mix and target priority ----
     using TargetLists = std::vector<MissionTarget*>[kMissionTypes];
@@ -303,6 +366,13 @@ public:
     const std::vector<MissionTarget*>& Candidates(int type) const { return candidates_[Clamp(type)]; }
     const std::vector<MissionTarget*>& Priorities(int type) const { return priorityTargets_[Clamp(type)]; }
     const std::vector<MissionTarget*>& SetAside() const { return setAside_; }
+    // What the interaction guarantee takes off the lists: the next mission
+    // type of the priority lists (target maxima honoured; 0 for none) and
+    // the highest-valued target of one (null when it is empty); the
+    // set-aside targets themselves.
+    int PickPriorityMissionType() const { return PickMissionType(priorityTargets_, true); }
+    MissionTarget* TakeHighestPriority(int type) { return TakeLast(priorityTargets_[Clamp(type)]); }
+    std::vector<MissionTarget*>& SetAsideTargets() { return setAside_; }
     MissionTarget* PlayerSquadronTarget(int type) const { return playerTargets_[Clamp(type)]; }
 
     // ---- scheduling ----
@@ -371,10 +441,22 @@ public:
 
 private:
     static void LoadTag(void* side, Fieldbook& file, Tag& tag);
+    void LoadBattleGroup(Fieldbook& file);
+    // The sea zone a request's zone id names; null for none.
+    TactSeaZone* RequestedSeaZone(int zoneId) const;
+    bool TakeFreePatrolZone(TactSeaZone* zone);
     void ClearTurnLists();
     static int Clamp(int type) { return type > 0 && type < kMissionTypes ? type : 0; }
+    static MissionTarget* TakeLast(std::vector<MissionTarget*>& list) {
+        if (list.empty()) return nullptr;
+        MissionTarget* target = list.back();
+        list.pop_back();
+        return target;
+    }
     bool SharePasses(int type) const;
     bool PlaceForces(Node& node, float least, bool fallback);
+    // The groups become the node's for the side, each placed in the theatre.
+    void SettleForces(Node& node, std::vector<GroundGroup*>& groups);
     const std::vector<Node*>& PlacementOrder();
     void ChoosePlayerSquadronTargets();
     void NumberTarget(MissionTarget& target);
@@ -417,12 +499,14 @@ private:
     int intelligence_ = 0;
     bool loadedIntelligence_ = false;
     int score_ = 0;
+    MissionScore flightScore_;
     int targetValueDestroyed_ = 0;
     MissionTarget* playerTarget_ = nullptr;
     int playerFlightSeconds_ = 0;
     int targetResult_ = 0;
     int gameSeconds_ = 0;
     std::vector<KillRecord> kills_[3];
+    std::vector<TactSeaZone*> freePatrolZones_;
 
     MissionOrders orders_;
     const CTMan* tables_ = nullptr;

@@ -108,6 +108,7 @@ void SideManager::BuildTargetLists() {
                 AddCandidate(target);
             Update(kTargetStage, (t + 22 * category) * 100 / 132);
         }
+    RebuildPatrolZones();
     Update(kTargetStage, 100);
 }
 
@@ -194,8 +195,9 @@ bool SideManager::BuildMission(AirTaskingOrderElement& element, MissionTarget* t
     }
     if (aircraft < 1) aircraft = 1;
     int escorted = -1;
-    if (const AirTaskingOrderElement* lead = planner_->PackageLead(element); lead && lead != &element)
-        escorted = lead->AircraftType();
+    const AirTaskingOrderElement* lead = planner_->PackageLead(element);
+    if (!lead && element.GetStrikePackage()) lead = PackageFlight(*element.GetStrikePackage(), 0);
+    if (lead && lead != &element) escorted = lead->AircraftType();
     Squadron* squadron = nullptr;
     switch (orders_.squadronSelectionMode) {
         case 0: squadron = BestSquadron(target, type, aircraft, escorted, base); break;

@@ -5,6 +5,7 @@
 #include "campaign/manager.h"
 #include "campaign/side.h"
 #include "outside/corekit/corekit.h"
+#include "outside/tessel/tessel.h"
 #include "theatre/gndgroup.h"
 #include "theatre/theatrmn.h"
 #include "theatre/zone.h"
@@ -71,6 +72,11 @@ bool SideManager::PlaceForces(Node& node, float least, bool fallback) {
     for (int i = 0; i < whole; ++i) create(1.0f);
     if (fraction > 0.0f) create(fraction);
     if (groups.empty()) return fallback;
+    SettleForces(node, groups);
+    return true;
+}
+
+void SideManager::SettleForces(Node& node, std::vector<GroundGroup*>& groups) {
     node.SetGroups(side_, groups.data(), static_cast<int>(groups.size()));
     for (GroundGroup* group : groups) {
         auto* placed = dynamic_cast<PlacedGroup*>(group);
@@ -80,5 +86,46 @@ bool SideManager::PlaceForces(Node& node, float least, bool fallback) {
             delete group;
         }
     }
-    return true;
+}
+
+void SideManager::PlaceRequestedForces(const GenerationRequest& request) {
+    // A zone's own request, active or not, settles whether it gets forces.
+    auto wanted = [&request](int nodeId) {
+        bool flag = request.DefaultZoneSettings().GeneratePlaced();
+        for (int r = 0; r < request.NumberZoneRequests(); ++r) {
+            const ZoneRequest& zone = *request.ZoneRequestAt(r);
+            if (zone.ZoneId() == nodeId) flag = zone.Active() && zone.GeneratePlaced();
+        }
+        return flag;
+    };
+    placementOrder_.clear();
+    const std::vector<Node*>& nodes = PlacementOrder();
+    const int opposite = Opposite(side_);
+    for (Node* node : nodes) {
+        if (!wanted(node->Id()) || node->HasFlag(Node::kEmpty) || node->Side() == opposite) continue;
+        if (!PlaceNodeForces(*node)) PlaceFallbackForces(*node);
+    }
+    for (int r = 0; r < request.NumberZoneRequests(); ++r) {
+        const ZoneRequest& zone = *request.ZoneRequestAt(r);
+        const int count = zone.NumStandardForcesRequested(side_);
+        if (!zone.Active() || count == 0) continue;
+        Node* node = nullptr;
+        for (Node* n : nodes)
+            if (n->Id() == zone.ZoneId()) node = n;
+        if (!node) {
+            debug("ERROR: forces requested for side %d in zone %d, which is no node; ignored\n", side_, zone.ZoneId());
+            continue;
+        }
+        if (node->NumGroups(side_) > 0) {
+            debug("ERROR: Node %d already has forces placed there, can't add requested forces\n", node->Id());
+            continue;
+        }
+        std::vector<GroundGroup*> groups;
+        for (int j = 0; j < count; ++j) {
+            const auto force = static_cast<int>(zone.StandardForce(side_, j) & 0x7FFFFFFF);
+            if (!table_.CreateForce(force, 1.0f, side_, groups))
+                debug("ERROR: force %d requested for side %d in zone %d does not exist\n", force, side_, node->Id());
+        }
+        if (!groups.empty()) SettleForces(*node, groups);
+    }
 }

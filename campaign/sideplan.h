@@ -16,6 +16,7 @@
 class GroundGroup;
 class RandSeed;
 class SideTable;
+struct StdBattleGroup;
 
 class SidePlan {
 public:
@@ -66,6 +67,10 @@ public:
     }
     // The battle groups' replenishment of the turn (none here).
     virtual void ReplenishBattleGroups(int cycle) { (void)cycle; }
+    // The naval battle groups by their number in the table (none here;
+    // null for a number without one).
+    virtual int NumBattleGroups() const { return 0; }
+    virtual StdBattleGroup* BattleGroupAt(int number) const { return (void)number, nullptr; }
 
     // Ground forces. The force tables: one per node status (0-4), one for
     // extra air defence, a fallback.
@@ -109,6 +114,8 @@ public:
     int MissionAbility(int aircraftType, int missionType) const override;
     void ResetForces() override;
     void ReplenishBattleGroups(int cycle) override;
+    int NumBattleGroups() const override;
+    StdBattleGroup* BattleGroupAt(int number) const override;
     int DrawForce(int table, RandSeed& seed) const override;
     bool CreateForce(int force, float strength, int side, std::vector<GroundGroup*>& groups) override;
 
@@ -142,6 +149,8 @@ public:
     // the landing.
     virtual int Acceleration(int type) const;
     virtual int Deceleration(int type) const;
+    // Metres: the type's first sensor's range (0 without one).
+    virtual int SensorRange(int type) const { return (void)type, 0; }
     // The type's instant-action flights always start at the near distance
     // (the player aircraft's record class does).
     virtual bool FixedDistance(int type) const { return (void)type, false; }

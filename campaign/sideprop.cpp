@@ -51,6 +51,10 @@ public:
     int MaxSpeed(int type) const override { return Performance(type, &AircraftPerformance::dashSpeed); }
     int Acceleration(int type) const override { return Performance(type, &AircraftPerformance::acceleration); }
     int Deceleration(int type) const override { return Performance(type, &AircraftPerformance::deceleration); }
+    int SensorRange(int type) const override {
+        const ObjectProperty* record = PropertyOf(type);
+        return record ? record->Arc(0).range : 0;
+    }
     bool FixedDistance(int type) const override {
         const ObjectProperty* record = PropertyOf(type);
         return record && record->RecordSize() == kPlayerAircraftRecord;

@@ -4,6 +4,7 @@
 
 #include "campaign/manager.h"
 #include "campaign/side.h"
+#include "theatre/tactsea.h"
 #include "outside/corekit/corekit.h"
 #include "theatre/ato.h"
 #include "theatre/misstarg.h"
@@ -25,9 +26,17 @@ bool SideManager::GenerateFlightWaypoints(AirTaskingOrderElement& element, const
     switch (orders_.waypointMode) {
         case 1: {
             std::vector<WOPosition> points;
-            if (element.Mission() == kSeaPatrol && target)
-                for (int i = 0; i < planner_->PatrolZoneCount(*target); ++i)
-                    points.push_back(planner_->PatrolZonePosition(*target, i));
+            if (element.Mission() == kSeaPatrol && target) {
+                // The patrol route verification built, else the planner's.
+                if (const SeaPatrolTarget* patrol = target->AsSeaPatrolTarget(); patrol && patrol->NumPatrolZones() > 0) {
+                    for (int i = 0; i < patrol->NumPatrolZones(); ++i)
+                        if (const TactSeaZone* zone = RequestedSeaZone(patrol->PatrolZoneAt(i)))
+                            points.push_back(zone->Position());
+                } else {
+                    for (int i = 0; i < planner_->PatrolZoneCount(*target); ++i)
+                        points.push_back(planner_->PatrolZonePosition(*target, i));
+                }
+            }
             planner_->GenerateWaypoints(element, lead, points, true, orders_.boardPlanning);
             return true;
         }

@@ -1,5 +1,6 @@
 #include "campaign/sides.h"
 
+#include "campaign/board.h"
 #include "campaign/brief.h"
 #include "campaign/campaign.h"
 #include "campaign/camptabl.h"
@@ -82,6 +83,10 @@ void CampaignSides::ConfigureSides(GenerationRequest& request) {
         side->SetNumberOfPlayers(manager_.NumberOfPlayersOnSide(side->Side()));
         if (SideRequest* details = request.SideDetails(side->Side())) side->SetAvailability(details->SquadronDetails());
     }
+    for (auto& side : sides_)
+        if (request.UseSide(side->Side())) side->SelectBattleGroups(&request);
+    if (request.GenerateBattleGroups()) theatre_.SeaZoneMan().PlaceBattleGroups(theatre_, false);
+    theatre_.SeaZoneMan().UpdateSightings(theatre_);
     // The squadrons base at the theatre's air bases, made first when the
     // theatre brought none.
     if (theatre_.AirBaseCount() == 0) {
@@ -90,6 +95,19 @@ void CampaignSides::ConfigureSides(GenerationRequest& request) {
         theatre_.CreateCATCs();
     }
     for (auto& side : sides_) side->CreateSquadrons();
+    LogSummary();
+}
+
+void CampaignSides::SelectBattleGroups(int slot, const GenerationRequest* request) {
+    if (SideManager* side = Side(slot)) side->SelectBattleGroups(request);
+}
+
+void CampaignSides::PlaceRequestedForces(const GenerationRequest& request) {
+    for (auto& side : sides_) side->PlaceRequestedForces(request);
+}
+
+void CampaignSides::ConfigureMissions(const GenerationRequest& request) {
+    for (auto& side : sides_) side->Configure(side->Opponent(), request);
     LogSummary();
 }
 
@@ -111,10 +129,33 @@ void CampaignSides::GenerateMissions() {
             if (theatre_.PlacedGroupCount(side->Side()) == 0) side->PlaceGroundForces();
     for (auto& side : sides_) side->ComputeMissionMix();
     for (auto& side : sides_) side->GenerateMissions(side->Opponent());
+    PlanBoard();
+    ResolveInteractions();
 }
 
 void CampaignSides::RegenerateMissions() {
     for (auto& side : sides_) side->RegenerateMissions(side->Opponent());
+    PlanBoard();
+    ResolveInteractions();
+}
+
+void CampaignSides::PlanBoard() {
+    const GenerationRequest* request = manager_.Request();
+    if (!request || !request->DoBoardLevelPlanning()) return;
+    Board::Flights flights[2];
+    for (int i = 0; i < 2; ++i)
+        for (int m = 0; m < sides_[i]->NumMissions(); ++m) flights[i].push_back(sides_[i]->MissionAt(m));
+    Board(flights[0], flights[1]).Plan();
+}
+
+void CampaignSides::ResolveInteractions() {
+    const GenerationRequest* request = manager_.Request();
+    SideManager* player = Side(manager_.PlayerSide());
+    if (!request || !request->DoBoardLevelPlanning() || !player || !player->Opponent()) return;
+    if (!player->Planner().Interact(*player)) return;
+    debug("STATUS: Interactions: side %d's flights moved\n", player->Side());
+    // The moved flights meet new legs: the board is planned once more.
+    PlanBoard();
 }
 
 void CampaignSides::LogSummary() const {

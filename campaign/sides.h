@@ -32,6 +32,9 @@ public:
     void TablesLoaded(CTMan* tables) override;
     void StepSides() override;
     void ConfigureSides(GenerationRequest& request) override;
+    void SelectBattleGroups(int slot, const GenerationRequest* request) override;
+    void PlaceRequestedForces(const GenerationRequest& request) override;
+    void ConfigureMissions(const GenerationRequest& request) override;
     SideManager* SideAt(int side) const override { return Side(side); }
     // The player's briefing, which the player's side saves and loads.
     void SetPlayerBriefing(Briefing* briefing);
@@ -44,8 +47,14 @@ public:
     // The turn's missions: each side steps, takes its mission mix, then
     // plans against the other.
     void GenerateMissions();
+    // With board-level planning: the player's side's interactions with its
+    // opponent, once both have their missions.
+    void ResolveInteractions();
     // New missions on the player's request.
     void RegenerateMissions();
+    // When the request asks for it: the patrols of each side become the
+    // expected opposition of the enemy flights crossing them.
+    void PlanBoard();
     void LogSummary() const;
 
     void SaveSides(Fieldbook& file, int pass) const override;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "campaign/campaign.h"
+#include "campaign/loadout.h"
 #include "campaign/sideplan.h"
 #include "outside/corekit/corekit.h"
 #include "shell/woflags.h"
@@ -84,6 +85,7 @@ SideTable::SideTable(void* block, size_t size, int side, int objectTypes)
         return;
     }
     Build(objectTypes_);
+    BuildLoadouts(size);
 }
 
 SideTable::~SideTable() {
@@ -94,6 +96,33 @@ SideTable::~SideTable() {
     }
     for (StdBattleGroup& group : std::span(block_->battleGroups.first.get(), size_t(block_->battleGroups.count)))
         group.Destroy();
+    DestroyLoadouts();
+}
+
+// The loadout records built in place.
+void SideTable::BuildLoadouts(size_t size) {
+    loadouts_ = std::make_unique<LoadoutBlock>(block_, size);
+    // Building writes into the loadout entries: none may lie over the fixed
+    // part or another list.
+    const auto* base = reinterpret_cast<const uint8_t*>(block_);
+    loadouts_->Forbid(base, base + sizeof(Block));
+    for (const auto& [first, end] : lists_) loadouts_->Forbid(first, end);
+    lists_.clear();
+    auto add = [this](auto& list, bool aircraft, const char* what) {
+        if (aircraft ? loadouts_->AddAircraft(list.first.get(), list.count, what)
+                     : loadouts_->AddTyped(list.first.get(), list.count, what))
+            return;
+        list.first.setWord(0);  // refused: the index finds none of them
+        list.count = 0;
+    };
+    add(block_->compositions, true, "side table's loadout compositions");
+    add(block_->entries1, false, "side table's loadout entries");
+    add(block_->entries2, false, "side table's second loadout entries");
+    loadouts_->Build(LoadoutTypes::Database());
+}
+
+void SideTable::DestroyLoadouts() {
+    if (loadouts_) loadouts_->Destroy();
 }
 
 bool SideTable::Check(size_t size) {
@@ -142,6 +171,7 @@ bool SideTable::Check(size_t size) {
         debug("ERROR: side table %d: a list lies outside the block or over another; it is not used\n", side_);
         return false;
     }
+    lists_ = std::move(ranges.spans);
     // A rating or planning value that is no number would spread through
     // every sum the planner makes with it.
     int unusable = 0;

@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "campaign/camptabl.h"
@@ -18,6 +20,7 @@
 #include "theatre/stdbgrp.h"
 
 class Availability;
+class LoadoutBlock;
 class RandSeed;
 class SideTypes;
 class Theatre;
@@ -279,6 +282,8 @@ public:
 private:
     bool Check(size_t size);
     void Build(int objectTypes);
+    void BuildLoadouts(size_t size);
+    void DestroyLoadouts();
     template <typename T>
     static T* At(const std::vector<T*>& index, int objectType) {
         return objectType >= 0 && objectType < int(index.size()) ? index[size_t(objectType)] : nullptr;
@@ -296,4 +301,6 @@ private:
     std::vector<PlacedGroup*> groups_;
     std::vector<PlacedGroup*> legions_;
     std::vector<sidetable::DefaultLoadout> loadoutIndex_;
+    std::unique_ptr<LoadoutBlock> loadouts_;  // the loadout records built in place
+    std::vector<std::pair<const uint8_t*, const uint8_t*>> lists_;  // every list, while building
 };

@@ -71,6 +71,12 @@ void SideTablePlan::ReplenishBattleGroups(int cycle) {
     if (table_) table_->ReplenishBattleGroups(cycle);
 }
 
+int SideTablePlan::NumBattleGroups() const { return table_ ? table_->NumBattleGroups() : 0; }
+
+StdBattleGroup* SideTablePlan::BattleGroupAt(int number) const {
+    return table_ ? table_->BattleGroupAt(number) : nullptr;
+}
+
 int SideTablePlan::DrawForce(int table, RandSeed& seed) const {
     if (!table_) return SidePlan::DrawForce(table, seed);
     const int forceTable = ForceTableFor(table);

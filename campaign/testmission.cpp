@@ -11,6 +11,7 @@
 
 #include "campaign/airbase.h"
 #include "campaign/campaign.h"
+#include "theatre/airbase.h"
 #include "theatre/avail.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
@@ -164,36 +165,24 @@ bool Parser::Base() {
     std::vector<bool> seen;
     if (!Options(8, {"group"}, values, seen)) return false;
     if (seen[0] && (values[0] < 0 || values[0] > 32767)) return Fail("group outside 0 to 32767");
-    auto runways = std::make_unique<RunwayBase>();
-    if (basing == CATC::kCarrier) runways->deckRunway = RunwayBase::CampaignDeck(name);
-    std::unique_ptr<CATC> base;
-    if (basing == CATC::kCarrier) {
-        // A carrier flies from the mission theatre's carrier base on its
-        // battle group once the mission's objects make it; the plain deck
-        // answers until then.
-        auto lent = std::make_unique<TheatreBaseCATC>(nullptr, static_cast<int>(id));
-        lent->FollowBattleGroup(theatre_.get(), GroupId(4, side, values[0]));
-        base = std::move(lent);
-    } else {
-        // A land base flies from the campaign theatre's air base of its name
-        // once there is one; the mission keeps its own id, side, basing and
-        // place for it, and the plain base answers until then.
-        auto lent = std::make_unique<TheatreBaseCATC>(nullptr, static_cast<int>(id));
-        lent->FollowCampaign();
-        base = std::move(lent);
-    }
-    for (CATC* each : {base.get(), static_cast<CATC*>(runways.get())}) {
-        if (!each) continue;
-        // A carrier's ship is the lead of the battle group of its side with
-        // this number.
-        each->shipGroup[1] = static_cast<uint16_t>(values[0] * 2);
-        each->airBaseId = static_cast<int>(id);
-        each->side = static_cast<int>(side);
-        each->basing = static_cast<int>(basing);
-        each->position = {Fint::FromUnits(x), Fint::FromUnits(y), Fint::FromUnits(z)};
-        each->name = name;
-    }
-    if (runways) static_cast<TheatreBaseCATC*>(base.get())->SetFallback(std::move(runways));
+    // A carrier flies from the mission theatre's carrier base on its battle
+    // group once the mission's objects make it; a land base from the
+    // campaign theatre's air base of its name once there is one. The
+    // mission keeps its own id, side, basing and place for it; until then
+    // the base is out of service.
+    auto base = std::make_unique<TheatreBaseCATC>(nullptr, static_cast<int>(id));
+    if (basing == CATC::kCarrier)
+        base->FollowBattleGroup(theatre_.get(), GroupId(4, side, values[0]));
+    else
+        base->FollowCampaign();
+    // A carrier's ship is the lead of the battle group of its side with
+    // this number.
+    base->shipGroup[1] = static_cast<uint16_t>(values[0] * 2);
+    base->airBaseId = static_cast<int>(id);
+    base->side = static_cast<int>(side);
+    base->basing = static_cast<int>(basing);
+    base->position = {Fint::FromUnits(x), Fint::FromUnits(y), Fint::FromUnits(z)};
+    base->name = name;
     theatre_->airBases.push_back(std::move(base));
     return true;
 }
@@ -552,7 +541,11 @@ MissionTheatre* TestMission() {
         }
         std::stringstream text;
         text << in.rdbuf();
+        // The campaign's air bases find their airfields in the campaign's
+        // theatre: reading the mission's own leaves it theirs.
+        TheatreMan* bases = AirBase::Theatre();
         g_testMission = ReadMissionSource(text.str(), path);
+        if (bases) AirBase::SetTheatre(bases);
         g_testMissionUnreadable = !g_testMission;
         if (g_testMission) debug("STATUS: test mission %s read\n", kTestMissionFile);
     }
@@ -586,9 +579,11 @@ WOID TestMissionPlayerId(const Theatre* mission) {
     return WOID::Null();
 }
 
-// The data set has one theatre, the test mission's map (beside the mission,
-// so a program without missions links no reader).
+// The theatre list's descriptions; theatre 0 without one is the test
+// mission's map (beside the mission, so a program without missions links
+// no reader).
 const class TheatreDesc* Campaign::TheatreDesc(int index) const {
+    if (const class TheatreDesc* listed = ListedTheatreDesc(index)) return listed;
     const class MissionTheatre* mission = index == 0 ? TestMission() : nullptr;
     return mission ? mission->Description() : nullptr;
 }

@@ -45,11 +45,13 @@ void MissionTheatre::MakeCarrierBases(const TheatreMan* campaign) {
     const TheatreMan* decks = this;
     for (const auto& station : airBases) {
         if (!station || station->basing != CATC::kCarrier) continue;
-        // The mission names its carrier's deck and battle group.
+        // The carrier's type names its deck in the carrier-airfield list; a
+        // group whose types are not known takes the deck of the base's name.
+        const StdBattleGroup* group = BattleGroupAt(station->side, station->shipGroup[1] / 2);
         CarrierAirfield* deck = nullptr;
+        if (group && group->HasCarrier()) deck = decks->CarrierAirfieldAt(group->CarrierAirfieldIndex());
         for (int i = 0; !deck && i < decks->CarrierAirfieldCount(); ++i)
             if (CarrierAirfield* each = decks->CarrierAirfieldAt(i); each && station->name == each->Name()) deck = each;
-        const StdBattleGroup* group = BattleGroupAt(station->side, station->shipGroup[1] / 2);
         if (!deck || !group) {
             debug("Traffic control: carrier %s has %s: its plain deck answers\n", station->name.c_str(),
                   deck ? "no battle group" : "no carrier airfield of its name");

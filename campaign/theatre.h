@@ -29,22 +29,26 @@
 class ATC;
 class PilotSettings;
 
-// The campaign's traffic-control adapter of one air base. Every answer is
-// in the base's coordinates (a carrier's deck). The base's geometry comes
-// with the air bases of the world model; until then a plain adapter answers
-// its own position for every place (campaign/airbase.h has a base with one
-// runway).
+// The mission's traffic-control adapter of one air base: what the
+// simulation's controls (world/atc.h) ask of the base. Every answer is the
+// theatre's air base's, in the base's coordinates (a carrier's deck);
+// TheatreBaseCATC (campaign/airbase.h) puts each question to the base's own
+// adapter (theatre/catc.h). The mission keeps its own id, side, basing and
+// name for the base.
 class CATC {
 public:
     enum Basing : int { kOffMap = 3, kCarrier = 4 };
+    // The status of a base that cannot serve (the controls' out of service).
+    static constexpr int kOutOfService = 4;
 
     virtual ~CATC();
 
     // The simulation's control of the base, made at mission start; null
     // leaves it to the world (an airfield or a carrier control by basing).
     virtual ATC* CreateATC() { return nullptr; }
+    // The control of a place no base names: the base takes it in.
     virtual ATC* FindATC(ParkID id) { return (void)id, atc_; }
-    // The controller whose base id equals the id's low 6 bits.
+    // The controller whose base id equals the id's low 6 bits, or none.
     virtual ATC* ForParkID(ParkID id) { return (id.Value() & 63) == airBaseId ? atc_ : nullptr; }
     ATC* Control() const { return atc_; }
     // The adapter keeps the control made for it (null when it goes).
@@ -54,13 +58,15 @@ public:
     virtual int Side() const { return side; }
     virtual int AirBaseId() const { return airBaseId; }
     virtual const char* Name() const { return name.c_str(); }
-    virtual int Status() const { return 0; }
-    virtual float DeckHeight() const { return 0.0f; }
-    virtual float GlideSlope() const { return 3.0f; }  // degrees
+    // The base's damage.
+    virtual int Status() const = 0;
+    // A carrier's deck above the waterline; 0 for an airfield.
+    virtual float DeckHeight() const = 0;
+    virtual float GlideSlope() const = 0;  // degrees
     // Seconds between the take-offs of a flight's members.
-    virtual float TakeoffInterval() const { return 0.0f; }
-    // The home test: the squadron (a flight's) flies from this base. Until
-    // squadrons are based, a squadron's home is the base it asks for.
+    virtual float TakeoffInterval() const = 0;
+    // The home test: the squadron (a flight's) flies from this base; a
+    // mission's squadron asks for its base by the mission's id.
     virtual bool IsHomeOf(const Squadron* squadron) const {
         return squadron && squadron->RequestedBaseId() == airBaseId;
     }
@@ -69,44 +75,36 @@ public:
 
     // A place on a runway of this base for the id (take-off or landing);
     // null when there is no room.
-    virtual ParkID AssignRunway(ParkID id, bool takeoff) { return (void)id, (void)takeoff, ParkID::Null(); }
+    virtual ParkID AssignRunway(ParkID id, bool takeoff) = 0;
     // Bit 0: take-off, bit 1: landing.
-    virtual int RunwayPermissions(ParkID id) const { return (void)id, 0; }
-    virtual WOPosition RunwayInitialPoint(ParkID id) const { return (void)id, position; }
-    virtual WOPosition RunwaySecondApproachPoint(ParkID id) const { return (void)id, position; }
-    virtual WOPosition RunwayThreshold(ParkID id) const { return (void)id, position; }
-    virtual WOPosition RunwayFarEnd(ParkID id) const { return (void)id, position; }
-    virtual Vectort<float> RunwayDirection(ParkID id) const { return (void)id, Vectort<float>{0.0f, 1.0f, 0.0f}; }
-    virtual WOPosition RunwayOuterGlidePoint(ParkID id) const { return (void)id, position; }
-    virtual WOPosition RunwayInnerGlidePoint(ParkID id) const { return (void)id, position; }
-    virtual WOPosition RunwayPatternPoint(ParkID id) const { return (void)id, position; }
+    virtual int RunwayPermissions(ParkID id) const = 0;
+    virtual WOPosition RunwayInitialPoint(ParkID id) const = 0;
+    virtual WOPosition RunwaySecondApproachPoint(ParkID id) const = 0;
+    virtual WOPosition RunwayThreshold(ParkID id) const = 0;
+    virtual WOPosition RunwayFarEnd(ParkID id) const = 0;
+    virtual Vectort<float> RunwayDirection(ParkID id) const = 0;
+    virtual WOPosition RunwayOuterGlidePoint(ParkID id) const = 0;
+    virtual WOPosition RunwayInnerGlidePoint(ParkID id) const = 0;
+    virtual WOPosition RunwayPatternPoint(ParkID id) const = 0;
     // A taxi route: each id names the next place; the place's position.
-    virtual ParkID StartTaxiOut(ParkID id) { return id; }
-    virtual ParkID NextTaxiOutPoint(ParkID id) { return id; }
-    virtual bool IsAirborne(ParkID id) const { return (void)id, false; }
-    virtual ParkID StartTaxiIn(ParkID id) { return id; }
-    virtual ParkID NextTaxiInPoint(ParkID id) { return id; }
-    virtual WOPosition TaxiPointPosition(ParkID id) const { return (void)id, position; }
-    virtual WOPosition ParkingSpotPosition(ParkID id) const { return (void)id, position; }
-    virtual Vectort<float> ParkingSpotDirection(ParkID id) const {
-        return (void)id, Vectort<float>{0.0f, 1.0f, 0.0f};
-    }
-    virtual bool IsOverRunway(const WOPosition& at) const { return (void)at, false; }
-    // at and orientation in deck coordinates.
-    virtual int DeckQuery(const WOPosition& at, const Mat3x3& orientation) const {
-        return (void)at, (void)orientation, 0;
-    }
-    virtual bool ParkingQuery(const WOPosition& at) const { return (void)at, false; }
+    virtual ParkID StartTaxiOut(ParkID id) = 0;
+    virtual ParkID NextTaxiOutPoint(ParkID id) = 0;
+    virtual bool IsAirborne(ParkID id) const = 0;
+    virtual ParkID StartTaxiIn(ParkID id) = 0;
+    virtual ParkID NextTaxiInPoint(ParkID id) = 0;
+    virtual WOPosition TaxiPointPosition(ParkID id) const = 0;
+    virtual WOPosition ParkingSpotPosition(ParkID id) const = 0;
+    virtual Vectort<float> ParkingSpotDirection(ParkID id) const = 0;
+    virtual bool IsOverRunway(const WOPosition& at) const = 0;
+    // at and orientation in deck coordinates: the arresting wire taken.
+    virtual int DeckQuery(const WOPosition& at, const Mat3x3& orientation) const = 0;
+    virtual bool ParkingQuery(const WOPosition& at) const = 0;
     // On a carrier's deck (deck coordinates).
-    virtual bool IsOverDeck(const WOPosition& at) const { return (void)at, false; }
+    virtual bool IsOverDeck(const WOPosition& at) const = 0;
     // Landing grade 1-5 and wire (0 none) of a campaign pilot's landing that
     // nobody watched, by his combat hours and rank (none: a pilot new to
     // the squadron) and the attempt (1 the first).
-    virtual void RandomLandingResult(const PilotSettings* pilot, int attempt, int* grade, int* wire) const {
-        (void)pilot, (void)attempt;
-        if (grade) *grade = 3;
-        if (wire) *wire = 0;
-    }
+    virtual void RandomLandingResult(const PilotSettings* pilot, int attempt, int* grade, int* wire) const = 0;
 
     std::string name;
     int basing = 0;
@@ -143,9 +141,9 @@ public:
     const TheatreDesc* Description() const { return hasDescription ? &description : nullptr; }
 
     // Carrier bases on the battle groups the mission's carriers name, each
-    // deck the carrier airfield of the carrier's name in decks (the
-    // campaign's theatre, which reads them), and their adapters; once, and
-    // none without decks.
+    // deck the carrier airfield its carrier's type names in decks (the
+    // campaign's theatre, which reads them; without known types the one of
+    // the carrier's name), and their adapters; once, and none without decks.
     void MakeCarrierBases(const TheatreMan* decks);
 
     // A battle-group record in the low arena, built in place; the theatre

@@ -4,6 +4,7 @@
 
 #include "cockpit/mfdatt.h"
 #include "cockpit/mfdengine.h"
+#include "cockpit/mfdflir.h"
 #include "cockpit/mfdgmap.h"
 #include "cockpit/mfdmmap.h"
 #include "cockpit/mfdhsi.h"
@@ -119,6 +120,7 @@ MFDPage* MakePage(int number) {
     switch (number) {
     case 0: return new AttitudePage;
     case 1: return new GroundMapPage;
+    case 2: return new FlirPage;
     case 3: return new MovingMapPage;
     case 4: return new HsiPage;
     case 5: return new RwsPage;
@@ -161,7 +163,7 @@ MFDBase::MFDBase(PitRenderer* owner, const CockpitRect& largest) : Instrument(ow
     }
     if (PrimaryBuffer* screen = Buffer::lastPrimary) screenWidth_ = screen->Width(), screenHeight_ = screen->Height();
     mfd::g_published = &colors_;
-    // Pages not built yet hold the base page, which draws nothing.
+    // One page object per page number.
     for (int i = 0; i < mfd::kPages; ++i) mfd::g_pages[i] = MakePage(i);
     mfd::g_mouse = MFDMouseState();
     mfdaction::g_reach = ReachPage;
@@ -236,6 +238,14 @@ void MFDBase::Update(InstrumentPlacement& p) {
     blinkFlag_ = blink_.Tick();
     if (DisplayOf(p) < 0) return;
     const int d = IndexOf(p);
+    if (const int page = PageOf(d); page != shown_[d]) {
+        static const char* const kNames[mfd::kPages] = {
+            "attitude", "ground map", "FLIR", "moving map", "horizontal situation", "range-while-search",
+            "track-while-scan", "velocity search", "boresight", "engine monitor", "stores", "radar warning",
+            "spin recovery", "tactical", "paddle game"};
+        debug("STATUS: MFD: display %d shows page %d (%s)\n", d, page, kNames[page]);
+        shown_[d] = page;
+    }
     const int percent = mfd::DamagePercent(21 + d);
     damage_[d] = mfd::DamageState(percent);
     if (damage_[d] == 2) {

@@ -95,6 +95,7 @@ private:
     bool blinkFlag_ = false;
     int screenWidth_ = 0, screenHeight_ = 0;
     int damage_[3] = {};
+    int shown_[3] = {-1, -1, -1};  // the page each display was last updated with
 };
 
 extern "C" Instrument* CreateMFDBase(PitRenderer* pit, const CockpitRect& smallest, const CockpitRect& largest);

@@ -7,6 +7,7 @@
 
 #include "cockpit/mfdatt.h"
 #include "cockpit/mfdbase.h"
+#include "control/playerctl.h"
 #include "outside/graphics/font.h"
 #include "outside/graphics/primitives.h"
 #include "platform/random.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr float kQuarterTurn = 1.5707963f;
 constexpr int kTowardPlayer = 4, kTowardComputer = 3;
 enum { kServeSound, kHitSound, kMissSound };
+// The player's sound-list keys of the serve, the bounce and the lost point.
+constexpr int kPaddleSoundKeys[3] = {222, 232, 239};
 
 
 }  // namespace
@@ -67,7 +70,10 @@ void PaddleGamePage::MoveCursor(int direction) {
 }
 
 void PaddleGamePage::Sound(int which) {
-    if (mfd::g_paddleSound) mfd::g_paddleSound(which);
+    if (mfd::g_paddleSound)
+        mfd::g_paddleSound(which);
+    else if (g_PlayerControl && which >= 0 && which < 3)
+        g_PlayerControl->PlayCockpitSound(kPaddleSoundKeys[which]);
 }
 
 void PaddleGamePage::EndPoint(bool playerScored) {

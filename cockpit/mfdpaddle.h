@@ -7,8 +7,8 @@
 #include "cockpit/mfdpage.h"
 
 namespace mfd {
-// The game's sounds: 0 serve, 1 hit, 2 miss. There are no sounds for the
-// game in the data set yet, so by default the game plays none.
+// The game's sounds: 0 serve, 1 hit, 2 miss; by default the player's
+// controller plays keys 222, 232 and 239 of its sound list.
 inline void (*g_paddleSound)(int which) = nullptr;
 // The computer paddle's jitter draw; by default the project's generator.
 inline int (*g_paddleRandom)() = nullptr;

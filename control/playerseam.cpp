@@ -13,6 +13,7 @@
 #include "world/flight.h"
 #include "world/objman.h"
 #include "world/radio.h"
+#include "world/wobject.h"
 
 namespace playerseam {
 
@@ -86,11 +87,13 @@ void Services::SayTo(float channel, WorldObject* receiver, int messageId) {
     RadioDirector::Say(channel, nullptr, receiver, messageId);
 }
 
-void Services::MarkTargetReported(const WOID& target, int side) { (void)target, (void)side; }
+void Services::SetBattleGroupReported(const WOID& group, int side) {
+    if (Campaign* campaign = Campaign::Instance()) campaign->SetBattleGroupReported(group, side);
+}
 
-bool Services::TargetReported(const WOID& target, int side) {
-    (void)target, (void)side;
-    return false;
+bool Services::IsBattleGroupReported(const WOID& group, int side) {
+    const Campaign* campaign = Campaign::Instance();
+    return campaign && campaign->IsBattleGroupReported(group, side);
 }
 
 WOGroup* Services::FindGroup(const WOID& id) { return g_ObjectManager ? g_ObjectManager->FindGroup(id) : nullptr; }
@@ -106,6 +109,13 @@ void Services::Radio(float frequency, WorldObject* speaker, int messageId) {
 }
 
 void Services::RecordLandingAttempt(int grade, int wire) {
+    // In the campaign's mission the pilot of the player's lineout takes it.
+    Campaign* campaign = Campaign::Instance();
+    const WorldObject* aircraft = g_ObjectManager ? g_ObjectManager->PlayerAircraft() : nullptr;
+    if (campaign && aircraft && g_ObjectManager->FliesCampaignMission()) {
+        campaign->RecordLandingAttempt(aircraft->Id(), grade, wire);
+        return;
+    }
     if (PilotSettings* pilot = PlayerPilotSettings()) pilot->RecordLandingAttempt(grade, wire);
 }
 

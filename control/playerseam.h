@@ -56,14 +56,15 @@ public:
     // ---- an answer spoken on a channel to the receiver, from no one.
     virtual void SayTo(float channel, WorldObject* receiver, int messageId);
 
-    // ---- the campaign's book of mission targets reported by each side.
-    //      Until the campaign keeps one nothing is reported.
-    virtual void MarkTargetReported(const WOID& target, int side);
-    virtual bool TargetReported(const WOID& target, int side);
+    // ---- the campaign's battle groups reported by each side
+    //      (Campaign::SetBattleGroupReported, IsBattleGroupReported).
+    virtual void SetBattleGroupReported(const WOID& group, int side);
+    virtual bool IsBattleGroupReported(const WOID& group, int side);
     // ---- the object manager's group of an id; null for none.
     virtual WOGroup* FindGroup(const WOID& id);
 
-    // ---- the pilot's landing record (PilotSettings::RecordLandingAttempt).
+    // ---- the pilot's landing record: the campaign's (Campaign::RecordLandingAttempt)
+    //      in its mission, else PilotSettings::RecordLandingAttempt.
     virtual void RecordLandingAttempt(int grade, int wire);
     // ---- a one-shot sound of the player's aircraft.
     virtual void PlaySound(int key);

@@ -143,7 +143,7 @@ void PlayerControl::ReceiveRadioCall(WorldObject* speaker, int messageId, float 
             WOGroup* group = target && flight ? services.FindGroup(flight->TargetId()) : nullptr;
             if (group && target->Group() == group) {
                 services.ChatText(services.Text(kSenderTower).c_str(), kTextTargetReported, -1);
-                services.MarkTargetReported(flight->TargetId(), owner_ ? owner_->Side() : 0);
+                services.SetBattleGroupReported(flight->TargetId(), owner_ ? owner_->Side() : 0);
             }
             break;
         }
@@ -185,7 +185,7 @@ void PlayerControl::CheckMissionStatus() {
     if (!group || mission <= 0) return;
     const bool destroyed = mission < 7 && group->Count() == 0;
     const bool reported =
-        mission == 15 && playerseam::Player().TargetReported(flight->TargetId(), owner_ ? owner_->Side() : 0);
+        mission == 15 && playerseam::Player().IsBattleGroupReported(flight->TargetId(), owner_ ? owner_->Side() : 0);
     if (!destroyed && !reported) return;
     missionStatus_ = 1;
     playerseam::Player().ChatText("", kTextMissionComplete, -1);

@@ -22,6 +22,14 @@ struct Row {
     LPARAM data = 0;
 };
 
+// A rich edit character's own format.
+struct CharStyle {
+    DWORD effects = 0;      // CFE_*
+    bool coloured = false;  // its own colour, else the control's
+    COLORREF colour = 0;
+    bool operator==(const CharStyle&) const = default;
+};
+
 struct Model {
     // buttons
     int check = BST_UNCHECKED;
@@ -32,6 +40,8 @@ struct Model {
     CHARFORMATA format{};
     COLORREF background = 0;
     DWORD eventMask = 0;
+    std::vector<CharStyle> styles;  // one per character of the text
+    size_t selectionFrom = 0, selectionTo = 0;
     // lists
     std::vector<Row> rows;
     int selection = -1;
@@ -140,6 +150,7 @@ void PaintLines(HWND window, UINT colourMessage, const std::vector<std::string>&
     GetClientRect(window, &client);
     if (brush) FillRect(dc, &client, brush);
     if (textColour) SetTextColor(dc, *textColour);
+    if (HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(window, WM_GETFONT, 0, 0))) SelectObject(dc, font);
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);
     RECT line{client.left + 2, client.top + 2, client.right - 2, client.bottom};
@@ -160,6 +171,95 @@ void PaintLines(HWND window, UINT colourMessage, const std::vector<std::string>&
     EndPaint(window, &paint);
 }
 
+std::string TextOf(HWND window) {
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    GetWindowTextA(window, text.data(), static_cast<int>(text.size()));
+    text.resize(text.size() - 1);
+    return text;
+}
+
+// Paints a rich edit whose characters have formats of their own: the
+// parent's colours, then the text run by run, words wrapped at the edge.
+void PaintRuns(HWND window, const std::string& text, const std::vector<CharStyle>& styles, const COLORREF* own) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    HBRUSH brush = nullptr;
+    if (HWND parent = GetParent(window))
+        brush = reinterpret_cast<HBRUSH>(
+            SendMessageA(parent, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window)));
+    RECT client{};
+    GetClientRect(window, &client);
+    if (brush) FillRect(dc, &client, brush);
+    const COLORREF ink = own ? *own : GetTextColor(dc);
+    HGDIOBJ base = reinterpret_cast<HGDIOBJ>(SendMessageA(window, WM_GETFONT, 0, 0));
+    LOGFONTA logical{};
+    if (!base || !GetObjectA(base, sizeof logical, &logical)) logical.lfHeight = -16, logical.lfWeight = FW_NORMAL;
+    // One font per mix of bold and italic.
+    HFONT fonts[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        LOGFONTA f = logical;
+        if (i & 1) f.lfWeight = FW_BOLD;
+        if (i & 2) f.lfItalic = 1;
+        fonts[i] = CreateFontIndirectA(&f);
+    }
+    auto fontOf = [&](const CharStyle& c) {
+        return fonts[((c.effects & CFE_BOLD) ? 1 : 0) | ((c.effects & CFE_ITALIC) ? 2 : 0)];
+    };
+    HFONT plain = fonts[0];
+    SetBkMode(dc, TRANSPARENT);
+    TEXTMETRICA metrics{};
+    SelectObject(dc, plain);
+    GetTextMetricsA(dc, &metrics);
+    const LONG left = client.left + 2, right = client.right - 2;
+    auto width = [&](size_t from, size_t to) {
+        LONG w = 0;
+        for (size_t i = from; i < to;) {
+            size_t j = i;
+            while (j < to && styles[j] == styles[i]) ++j;
+            SelectObject(dc, fontOf(styles[i]));
+            SIZE size{};
+            GetTextExtentPoint32A(dc, text.data() + i, static_cast<int>(j - i), &size);
+            w += size.cx;
+            i = j;
+        }
+        return w;
+    };
+    LONG x = left, y = client.top + 2;
+    for (size_t i = 0; i < text.size() && y < client.bottom;) {
+        if (text[i] == '\n') {
+            x = left, y += metrics.tmHeight, ++i;
+            continue;
+        }
+        size_t end = i;
+        const bool blank = text[i] == ' ';
+        while (end < text.size() && text[end] != '\n' && (text[end] == ' ') == blank) ++end;
+        const LONG w = width(i, end);
+        if (!blank && x > left && x + w > right) x = left, y += metrics.tmHeight;
+        for (size_t k = i; k < end;) {
+            size_t j = k;
+            while (j < end && styles[j] == styles[k]) ++j;
+            const CharStyle& c = styles[k];
+            SelectObject(dc, fontOf(c));
+            SetTextColor(dc, c.coloured ? c.colour : ink);
+            const LONG segment = width(k, j);
+            RECT at{x, y, x + segment + 1, y + metrics.tmHeight};
+            if (!blank || (c.effects & CFE_UNDERLINE)) DrawTextA(dc, text.data() + k, static_cast<int>(j - k), &at, DT_SINGLELINE | DT_NOCLIP);
+            if (c.effects & CFE_UNDERLINE) {
+                HBRUSH line = CreateSolidBrush(c.coloured ? c.colour : ink);
+                RECT under{x, y + metrics.tmAscent, x + segment, y + metrics.tmAscent + 1};
+                FillRect(dc, &under, line);
+                DeleteObject(line);
+            }
+            x += segment;
+            k = j;
+        }
+        i = end;
+    }
+    SelectObject(dc, base);
+    for (HFONT f : fonts) DeleteObject(f);
+    EndPaint(window, &paint);
+}
+
 LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (Lifetime(window, message)) return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
@@ -169,10 +269,18 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             text.resize(text.size() - 1);
             const auto style = static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE));
             COLORREF colour = 0;
+            std::vector<CharStyle> styles;
             const bool own = WithModel(window, [&](Model& m) -> LRESULT {
                 colour = m.format.crTextColor;
+                styles = m.styles;
                 return (m.format.dwMask & CFM_COLOR) != 0;
             }) != 0;
+            styles.resize(text.size());
+            const bool runs = std::any_of(styles.begin(), styles.end(), [](const CharStyle& c) { return c != CharStyle{}; });
+            if (runs) {
+                PaintRuns(window, text, styles, own ? &colour : nullptr);
+                return 0;
+            }
             PaintLines(window, WM_CTLCOLOREDIT, {text}, -1, (style & ES_MULTILINE) != 0, own ? &colour : nullptr);
             return 0;
         }
@@ -182,16 +290,55 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case EM_SETMODIFY:
             WithModel(window, [&](Model& m) -> LRESULT { return m.modified = wParam != 0, 0; });
             return 0;
-        case EM_SETSEL: return 0;
+        case EM_SETSEL: {
+            const size_t length = static_cast<size_t>(GetWindowTextLengthA(window));
+            auto clamp = [&](LPARAM at) { return at < 0 ? length : std::min(length, static_cast<size_t>(at)); };
+            WithModel(window, [&](Model& m) -> LRESULT {
+                m.selectionFrom = clamp(static_cast<LPARAM>(static_cast<int>(wParam)));
+                m.selectionTo = clamp(lParam);
+                if (m.selectionFrom > m.selectionTo) std::swap(m.selectionFrom, m.selectionTo);
+                return 0;
+            });
+            return 0;
+        }
         case EM_SETCHARFORMAT:
             if (!lParam) return 0;
             WithModel(window, [&](Model& m) -> LRESULT {
                 const auto* format = reinterpret_cast<const CHARFORMATA*>(lParam);
+                if ((wParam & SCF_SELECTION) && !(wParam & SCF_ALL) && m.selectionFrom < m.selectionTo) {
+                    m.styles.resize(std::max(m.styles.size(), m.selectionTo));
+                    for (size_t i = m.selectionFrom; i < m.selectionTo; ++i) {
+                        CharStyle& c = m.styles[i];
+                        for (DWORD bit : {DWORD(CFE_BOLD), DWORD(CFE_ITALIC), DWORD(CFE_UNDERLINE)})
+                            if (format->dwMask & bit) c.effects = (c.effects & ~bit) | (format->dwEffects & bit);
+                        if (format->dwMask & CFM_COLOR) c.coloured = true, c.colour = format->crTextColor;
+                    }
+                    return 0;
+                }
                 if (format->dwMask & CFM_COLOR) m.format.crTextColor = format->crTextColor;
                 m.format.dwMask |= format->dwMask;
+                if (wParam & SCF_ALL) m.styles.assign(m.styles.size(), CharStyle{});
                 return 0;
             });
             return 1;
+        case EM_REPLACESEL: {
+            std::string text = TextOf(window);
+            const std::string with = lParam ? reinterpret_cast<const char*>(lParam) : "";
+            WithModel(window, [&](Model& m) -> LRESULT {
+                m.styles.resize(text.size());
+                const size_t from = std::min(m.selectionFrom, text.size()), to = std::min(m.selectionTo, text.size());
+                const CharStyle kept = from < to ? m.styles[from] : from > 0 ? m.styles[from - 1] : CharStyle{};
+                text.replace(from, to - from, with);
+                m.styles.erase(m.styles.begin() + static_cast<std::ptrdiff_t>(from),
+                               m.styles.begin() + static_cast<std::ptrdiff_t>(to));
+                m.styles.insert(m.styles.begin() + static_cast<std::ptrdiff_t>(from), with.size(), kept);
+                m.selectionFrom = m.selectionTo = from + with.size();
+                return 0;
+            });
+            DefWindowProcA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            InvalidateRect(window, nullptr, TRUE);
+            return 0;
+        }
         case EM_SETBKGNDCOLOR:
             return WithModel(window, [&](Model& m) -> LRESULT {
                 COLORREF old = m.background;
@@ -209,6 +356,9 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             std::string text = reinterpret_cast<const char*>(lParam);
             WithModel(window, [&](Model& m) -> LRESULT {
                 if (m.limit && text.size() > m.limit) text.resize(m.limit);
+                // A new text starts in the control's own format.
+                m.styles.assign(text.size(), CharStyle{});
+                m.selectionFrom = m.selectionTo = 0;
                 return 0;
             });
             LRESULT result = DefWindowProcA(window, message, wParam, reinterpret_cast<LPARAM>(text.c_str()));
@@ -231,7 +381,10 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             DefWindowProcA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-            WithModel(window, [](Model& m) -> LRESULT { return m.modified = true, 0; });
+            WithModel(window, [&](Model& m) -> LRESULT {
+                m.styles.resize(text.size());
+                return m.modified = true, 0;
+            });
             InvalidateRect(window, nullptr, TRUE);
             NotifyParent(window, EN_CHANGE);
             return 0;

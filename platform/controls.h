@@ -35,7 +35,8 @@
 #define ES_MULTILINE 0x0004L
 #define ES_AUTOHSCROLL 0x0080L
 #define ES_READONLY 0x0800L
-#define EM_SETSEL 0x00B1
+#define EM_SETSEL 0x00B1  // wParam first, lParam end (-1: the text's end)
+#define EM_REPLACESEL 0x00C2  // the selection becomes lParam's text, in the first replaced character's format
 #define EM_SETMODIFY 0x00B9
 #define EM_LIMITTEXT 0x00C5
 #define EN_CHANGE 0x0300
@@ -44,6 +45,9 @@
 #define EM_SETBKGNDCOLOR (WM_USER + 67)
 #define EM_SETCHARFORMAT (WM_USER + 68)
 #define EM_SETEVENTMASK (WM_USER + 69)
+// SCF_SELECTION formats the selected characters (with none selected, and
+// with SCF_ALL, the control's own format, which every character has until
+// formatted otherwise); bold, italic, underline and colour are drawn.
 #define SCF_SELECTION 0x0001
 #define SCF_ALL 0x0004
 #define CFM_BOLD 0x00000001

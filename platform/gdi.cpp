@@ -1,6 +1,7 @@
 #include "platform/gdi.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -339,6 +340,10 @@ namespace {
 
 const platform::ScreenSurface* g_surface = nullptr;
 const platform::GlyphSet* g_glyphs = nullptr;
+std::vector<const platform::GlyphSet*>& FontFaces() {
+    static auto* faces = new std::vector<const platform::GlyphSet*>;
+    return *faces;
+}
 
 // A context's place on the screen surface: the offset of its window's
 // client area and the clip in surface pixels.
@@ -476,25 +481,48 @@ int CornerInset(int y, int top, int bottom, int radiusX, int radiusY) {
 
 struct FontMetrics {
     int scale = 1;
-    bool bold = false;
+    bool bold = false;  // drawn a column wider
+    bool italic = false;  // rows leaning right, a quarter pixel a row
+    const platform::GlyphSet* g = nullptr;
 };
+
+bool SameFace(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
+// The face's own glyphs nearest the height, else the common ones.
+const platform::GlyphSet* GlyphsFor(const char* face, LONG height) {
+    const platform::GlyphSet* best = nullptr;
+    for (const platform::GlyphSet* set : FontFaces())
+        if (set->face && SameFace(set->face, face) &&
+            (!best || std::abs(set->height - height) < std::abs(best->height - height)))
+            best = set;
+    return best ? best : g_glyphs;
+}
 
 FontMetrics MetricsOf(const DeviceContext& dc) {
     FontMetrics m;
-    const int cell = g_glyphs && g_glyphs->height > 0 ? g_glyphs->height : 8;
+    m.g = g_glyphs;
     LONG height = 16;
+    bool heavy = false;
     if (auto font = Get<FontObject>(dc.font)) {
         height = font->logical.lfHeight < 0 ? -font->logical.lfHeight : font->logical.lfHeight;
         if (height == 0) height = 16;
-        m.bold = font->logical.lfWeight >= FW_BOLD;
+        heavy = font->logical.lfWeight >= FW_BOLD;
+        m.italic = font->logical.lfItalic != 0;
+        m.g = GlyphsFor(font->logical.lfFaceName, height);
     }
+    const int cell = m.g && m.g->height > 0 ? m.g->height : 8;
+    m.bold = heavy && (!m.g || m.g->weight < FW_BOLD);
     m.scale = std::max<int>(1, static_cast<int>((height + cell / 2) / cell));
     return m;
 }
 
-int GlyphColumns(unsigned char code) {
-    const platform::GlyphSet* g = g_glyphs;
-    if (!g || !g->covers || !g->covers(g->font, code)) return g ? g->width : 8;
+int GlyphColumns(const platform::GlyphSet* g, unsigned char code) {
+    if (!g || !g->covers || !g->covers(g->font, code)) return g ? (g->advance ? g->advance(g->font, code) : g->width) : 8;
+    if (g->advance) return g->advance(g->font, code);
     int last = -1;
     for (int x = 0; x < g->width; ++x)
         for (int y = 0; y < g->height; ++y)
@@ -502,9 +530,9 @@ int GlyphColumns(unsigned char code) {
     return last < 0 ? g->width / 2 : last + 2;
 }
 
-int Advance(const FontMetrics& m, unsigned char code) { return GlyphColumns(code) * m.scale + (m.bold ? 1 : 0); }
+int Advance(const FontMetrics& m, unsigned char code) { return GlyphColumns(m.g, code) * m.scale + (m.bold ? 1 : 0); }
 
-int LineHeight(const FontMetrics& m) { return (g_glyphs && g_glyphs->height > 0 ? g_glyphs->height : 8) * m.scale; }
+int LineHeight(const FontMetrics& m) { return (m.g && m.g->height > 0 ? m.g->height : 8) * m.scale; }
 
 int Width(const FontMetrics& m, const char* text, size_t count) {
     int w = 0;
@@ -514,7 +542,7 @@ int Width(const FontMetrics& m, const char* text, size_t count) {
 
 void Glyphs(const Target& t, const FontMetrics& m, const char* text, size_t count, int x, int y, uint8_t index,
             const RECT& clip) {
-    const platform::GlyphSet* g = g_glyphs;
+    const platform::GlyphSet* g = m.g;
     Target inside = t;
     inside.clip = {std::max<LONG>(t.clip.left, clip.left + t.dx), std::max<LONG>(t.clip.top, clip.top + t.dy),
                    std::min<LONG>(t.clip.right, clip.right + t.dx), std::min<LONG>(t.clip.bottom, clip.bottom + t.dy)};
@@ -524,7 +552,8 @@ void Glyphs(const Target& t, const FontMetrics& m, const char* text, size_t coun
             for (int gy = 0; gy < g->height; ++gy)
                 for (int gx = 0; gx < g->width; ++gx)
                     if (g->pixel(g->font, code, gx, gy)) {
-                        const int px = x + gx * m.scale, py = y + gy * m.scale;
+                        const int lean = m.italic ? (g->height - 1 - gy) * m.scale / 4 : 0;
+                        const int px = x + gx * m.scale + lean, py = y + gy * m.scale;
                         Fill(inside, px, py, px + m.scale + (m.bold ? 1 : 0), py + m.scale, index);
                     }
         }
@@ -585,6 +614,12 @@ namespace platform {
 
 void SetScreenSurface(const ScreenSurface* surface) { g_surface = surface; }
 void SetGlyphSet(const GlyphSet* glyphs) { g_glyphs = glyphs; }
+
+void AddFontFace(const GlyphSet* glyphs) {
+    if (glyphs && glyphs->face && glyphs->height > 0) FontFaces().push_back(glyphs);
+}
+
+void RemoveFontFace(const GlyphSet* glyphs) { std::erase(FontFaces(), glyphs); }
 
 }  // namespace platform
 
@@ -746,8 +781,8 @@ BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {
     metrics->tmAscent = metrics->tmHeight - m.scale;
     metrics->tmDescent = m.scale;
     metrics->tmAveCharWidth = Advance(m, 'x');
-    metrics->tmMaxCharWidth = (g_glyphs && g_glyphs->width > 0 ? g_glyphs->width : 8) * m.scale + (m.bold ? 1 : 0);
-    metrics->tmWeight = m.bold ? FW_BOLD : FW_NORMAL;
+    metrics->tmMaxCharWidth = (m.g && m.g->width > 0 ? m.g->width : 8) * m.scale + (m.bold ? 1 : 0);
+    metrics->tmWeight = m.bold || (m.g && m.g->weight >= FW_BOLD) ? FW_BOLD : FW_NORMAL;
     return TRUE;
 }
 

@@ -227,16 +227,26 @@ struct ScreenSurface {
 // Not copied: the surface must outlive its use; null stops the drawing.
 void SetScreenSurface(const ScreenSurface* surface);
 
-// The glyphs of every font: a cell of width x height; a font of height h
-// draws them scaled by h / height (at least 1), each glyph as wide as its
-// pixels and one column more, bold ones a column wider still.
+// The glyphs of a font: a cell of width x height; a font of height h draws
+// them scaled by h / height (at least 1). Without an advance each glyph is as
+// wide as its pixels and one column more; a logical font of weight 700 or
+// more draws glyphs lighter than that a column wider still.
 struct GlyphSet {
     int width = 0, height = 0;
     bool (*covers)(const void* font, unsigned char code) = nullptr;
     bool (*pixel)(const void* font, unsigned char code, int x, int y) = nullptr;
     const void* font = nullptr;
+    int (*advance)(const void* font, unsigned char code) = nullptr;  // null: from the pixels
+    const char* face = nullptr;  // a face's own glyphs (AddFontFace)
+    int weight = FW_NORMAL;
 };
+// The glyphs of fonts whose face has none of its own.
 void SetGlyphSet(const GlyphSet* glyphs);
+// A face's own glyphs: a logical font of that face (letter case aside) draws
+// with the set of the nearest height. Not copied; RemoveFontFace before the
+// set goes.
+void AddFontFace(const GlyphSet* glyphs);
+void RemoveFontFace(const GlyphSet* glyphs);
 
 }  // namespace platform
 

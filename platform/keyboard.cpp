@@ -1,12 +1,17 @@
 // Keyboard state, the cursor, system metrics and display settings, the
 // cosmetic calls, and headless input.
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include "platform/cursor.h"
 #include "platform/display.h"
+#include "outside/corekit/corekit.h"
 #include "platform/kernel.h"
+#include "platform/module.h"
 #include "platform/userstate.h"
 
 namespace {
@@ -50,7 +55,7 @@ RECT Desktop() {
     return RECT{0, 0, mode.width, mode.height};
 }
 
-// Stand-in handles for icons and cursors (there are no resources).
+// Stand-in handles for icons (there are no icon resources).
 HICON StandInIcon() {
     static char icon;
     return reinterpret_cast<HICON>(&icon);
@@ -142,7 +147,65 @@ BOOL GetClipCursor(LPRECT rect) {
 }
 
 HICON LoadIconA(HINSTANCE, LPCSTR name) { return name ? StandInIcon() : nullptr; }
-HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) { return name ? StandInIcon() : nullptr; }
+namespace {
+
+// The system's one cursor: the arrow every IDC_ name gives.
+constexpr const char* kArrowRows[] = {
+    "#...........", "##..........", "#o#.........", "#oo#........", "#ooo#.......", "#oooo#......",
+    "#ooooo#.....", "#oooooo#....", "#ooooooo#...", "#oooooooo#..", "#ooooo#####.", "#oo#oo#.....",
+    "#o#.#oo#....", "##..#oo#....", "#....#oo#...", ".....#oo#...", "......##....",
+};
+constexpr platform::CursorImage kArrow{"Arrow", 12, 17, 0, 0, kArrowRows};
+
+std::mutex g_cursorLock;
+std::set<const platform::CursorImage*>& MadeCursors() {
+    static auto* made = new std::set<const platform::CursorImage*>{&kArrow};
+    return *made;
+}
+
+bool UsableCursor(const platform::CursorImage& c) {
+    if (c.width < 1 || c.width > 32 || c.height < 1 || c.height > 32 || c.hotX < 0 || c.hotX >= c.width ||
+        c.hotY < 0 || c.hotY >= c.height || !c.rows)
+        return false;
+    for (int y = 0; y < c.height; ++y) {
+        const char* row = c.rows[y];
+        if (!row || std::strlen(row) != size_t(c.width) || std::strspn(row, "#og.") != size_t(c.width)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+HCURSOR LoadCursorA(HINSTANCE module, LPCSTR name) {
+    if (!name) return nullptr;
+    if (!module) {
+        // Only the system's own (IDC_*) cursors come without a module.
+        if (reinterpret_cast<ULONG_PTR>(name) >> 16 == 0) return reinterpret_cast<HCURSOR>(const_cast<platform::CursorImage*>(&kArrow));
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    const auto table = reinterpret_cast<platform::CursorTable>(
+        GetProcAddress(reinterpret_cast<HMODULE>(module), platform::kCursorTableExport));
+    const bool named = reinterpret_cast<ULONG_PTR>(name) >> 16 != 0;
+    for (const platform::CursorImage* c = table && named ? table() : nullptr; c && c->name; ++c) {
+        if (strcasecmp(c->name, name) != 0) continue;
+        if (!UsableCursor(*c)) {
+            debug("ERROR: cursor \"%s\" of its module is malformed: not loaded", name);
+            break;
+        }
+        std::lock_guard guard(g_cursorLock);
+        MadeCursors().insert(c);
+        return reinterpret_cast<HCURSOR>(const_cast<platform::CursorImage*>(c));
+    }
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+}
+
+const platform::CursorImage* platform::CursorImageOf(HCURSOR cursor) {
+    const auto* image = reinterpret_cast<const platform::CursorImage*>(cursor);
+    std::lock_guard guard(g_cursorLock);
+    return MadeCursors().count(image) ? image : nullptr;
+}
 BOOL WinHelpA(HWND, LPCSTR, UINT, ULONG_PTR) { return TRUE; }
 void InitCommonControls() {}
 

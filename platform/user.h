@@ -219,6 +219,7 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 #define SS_LEFT 0x00000000L
 #define SS_CENTER 0x00000001L
 #define SS_RIGHT 0x00000002L
+#define SS_BITMAP 0x0000000EL  // a picture, no text
 #define SS_NOTIFY 0x00000100L
 #define CW_USEDEFAULT (static_cast<int>(0x80000000))
 

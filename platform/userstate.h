@@ -39,9 +39,11 @@ struct Window {
     HINSTANCE instance = nullptr;
     LONG_PTR userData = 0;
     std::string text;
+    HGDIOBJ font = nullptr;  // WM_SETFONT's
     std::vector<BYTE> extra;
     DWORD thread = 0;
     bool hasUpdate = false;
+    bool erase = false;  // the update wants its background erased (WM_ERASEBKGND)
     RECT update{};
     bool hiddenByOwner = false;
     bool destroying = false;

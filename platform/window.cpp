@@ -328,6 +328,7 @@ void InvalidateLocked(Window& w, const RECT* rect) {
     }
     w.update = area;
     w.hasUpdate = true;
+    w.erase = true;
 }
 
 }  // namespace
@@ -757,12 +758,17 @@ LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
     return WriteLong(window, index, value, sizeof(LONG_PTR));
 }
 
-BOOL InvalidateRect(HWND window, const RECT* rect, BOOL /*erase*/) {
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     Guard guard(User().lock);
+    auto invalidate = [&](Window& w) {
+        const bool erasing = w.hasUpdate && w.erase;
+        InvalidateLocked(w, rect);
+        if (!erase) w.erase = erasing;
+    };
     if (!window) {
-        for (auto& [handle, w] : User().windows) InvalidateLocked(*w, rect);
+        for (auto& [handle, w] : User().windows) invalidate(*w);
     } else if (auto w = FindWindowLocked(window)) {
-        InvalidateLocked(*w, rect);
+        invalidate(*w);
     } else {
         return Fail(ERROR_INVALID_WINDOW_HANDLE);
     }
@@ -794,10 +800,15 @@ HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
         auto w = FindWindowLocked(window);
         if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE), nullptr;
         paint->rcPaint = w->hasUpdate ? w->update : RECT{0, 0, 0, 0};
-        paint->fErase = w->hasUpdate;
+        paint->fErase = w->hasUpdate && w->erase;
         w->hasUpdate = false;
+        w->erase = false;
     }
     paint->hdc = GetDC(window);
+    // The window erases its own background first; one that does not leaves
+    // fErase set for its painting.
+    if (paint->fErase && paint->hdc && SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0))
+        paint->fErase = FALSE;
     return paint->hdc;
 }
 
@@ -916,6 +927,18 @@ LRESULT DefaultWindowAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             std::memcpy(reinterpret_cast<char*>(lParam), w->text.data(), n);
             reinterpret_cast<char*>(lParam)[n] = '\0';
             return static_cast<LRESULT>(n);
+        }
+        // Kept for every window, so that the system's controls draw their
+        // text in the font they were given.
+        case WM_SETFONT: {
+            Guard guard(User().lock);
+            if (auto w = FindWindowLocked(window)) w->font = reinterpret_cast<HGDIOBJ>(wParam);
+            return 0;
+        }
+        case WM_GETFONT: {
+            Guard guard(User().lock);
+            auto w = FindWindowLocked(window);
+            return w ? reinterpret_cast<LRESULT>(w->font) : 0;
         }
         case WM_GETTEXTLENGTH: {
             Guard guard(User().lock);

@@ -142,6 +142,7 @@ public:
 
     const std::vector<Palette*>& RampOf(Ramp ramp) const { return ramps_[ramp]; }
     float GLevel() const { return gLevel_; }
+    bool EffectActive() const { return gActive_; }
     void SetGLevel(float level) { gLevel_ = level, gActive_ = level > 0.07f || level < -0.07f; }
     float SunLevel() const { return sunLevel_; }
     bool SunBlinding() const { return sunActive_; }

@@ -101,6 +101,11 @@ public:
     // The engine's system and terrain scene (null until set up).
     EngineSystem* Engine() const { return engine_; }
     TerrainScene* Terrain() const { return scene_; }
+    // The camera, render context and display device a second view borrows.
+    SceneNode* Camera() const { return camera_; }
+    RenderContext* Context() const { return context_; }
+    DisplayDevice* Device() const { return device_; }
+    bool Night() const { return sky_.night; }
     // Terrain triangles of the last frame.
     uint32_t TerrainTriangles() const;
     // The cloud deck, or null; its colour (index, blue, green, red).

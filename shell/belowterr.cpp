@@ -38,6 +38,7 @@ bool AtOrBelowTerrain(const WOPosition& position, Fint& height) {
 }
 
 Fint PageMaxHeight(const WOPosition& position) { return terrain->PageMaxHeight(position); }
+Fint MaxTerrainHeight() { return terrain->MaxHeight(); }
 bool LineAboveTerrain(const WOPosition& from, const WOPosition& to, Fint margin) {
     constexpr int kMaxSamples = 4096;
     const float length = from.Distance(to);

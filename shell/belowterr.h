@@ -31,6 +31,8 @@ bool AtOrBelowTerrain(const WOPosition& position, Fint& height);
 
 // The highest terrain of the page under the point.
 Fint PageMaxHeight(const WOPosition& position);
+// The highest height the installed terrain can give.
+Fint MaxTerrainHeight();
 // True while the straight line between the two points stays above the
 // maximum height of every page it crosses plus the margin (sampled at most
 // kLineStep whole units apart); false as soon as it dips below one.

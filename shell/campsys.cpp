@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "campaign/campaign.h"
+#include "campaign/loadout.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 #include "shell/propmgr.h"
@@ -154,7 +155,7 @@ int CampaignSystemSave(Fieldbook* file) {
 }
 
 const AircraftLoadouts* CampaignSystemMissionLoadout(int mission, int index) {
-    return C()->MissionLoadout(static_cast<uint16_t>(mission), index);
+    return C()->MissionLoadout(static_cast<uint16_t>(mission), index).aircraft;
 }
 const char* CampaignSystemMissionName(int missionType) { return C()->MissionName(missionType); }
 const TheatreDesc* CampaignSystemTheatreDesc(int index) { return C()->TheatreDesc(index); }

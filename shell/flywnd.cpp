@@ -28,6 +28,7 @@
 #include "render/worender.h"
 #include "shell/keyacts.h"
 #include "shell/flightend.h"
+#include "shell/campflight.h"
 #include "shell/flyseam.h"
 #include "shell/mainwnd.h"
 #include "shell/mapinput.h"
@@ -234,23 +235,28 @@ void FlyWindow::GenerateMission(int type) {
         ShowProgressText(3, kTextInstantWingmen, mission->NumberOfWingmen() + 1, true);
         ShowProgressText(4, kTextInstantEnemies, mission->NumberOfEnemyAircraft(), true);
         ShowProgressText(0, kTextTheatre, -1, true);
-        flyseam::CampaignSelectTheatre(theatreIndex);
-        flyseam::CampaignSetNumberOfPlayers(1);
-        flyseam::CampaignSetServerStatus(1);
-        flyseam::CampaignSetPlayerNumber(0);
-        flyseam::CampaignSetPlayerSide(2);
+        // The test mission flies as it stands: nothing is generated for it.
+        Campaign* campaign = campflight::FliesTestMission() ? nullptr : Campaign::Instance();
+        if (campaign) {
+            campaign->SelectTheatre(theatreIndex);
+            campaign->SetNumberOfPlayers(1);
+            campaign->SetServerStatus(1);
+            campaign->SetPlayerNumber(0);
+            campaign->SetPlayerSide(2);
+        }
         ShowProgressText(0, kTextGenerating, -1, true);
-        flyseam::CampaignGenerateTheatre();
-        flyseam::CampaignGenerateMission();
+        if (campaign) {
+            campaign->GenerateTheatre();
+            campaign->GenerateMission();
+        }
     } else if (type == Campaign::kConfigurable) {
         ShowProgressText(0, kTextTheatre, -1, true);
         ShowProgressText(0, kTextGenerating, -1, true);
     }
     if (type == Campaign::kInstantAction || type == Campaign::kConfigurable) {
         ShowProgressText(0, kTextBriefing, -1, true);
-        flyseam::BriefingSelectPlayerMission(0, 0);
+        campflight::SelectAndTakeOff(0, 0);
         flyseam::UIAssignPilotsToAircraft(true, 0);
-        flyseam::BriefingTakeoff();
         ShowProgressText(0, kTextTakeoff, -1, true);
     }
 }
@@ -357,14 +363,15 @@ bool FlyWindow::Init(HINSTANCE instance) {
 
     NetIds::Reset();
     bool registered = true;
-    if (NetworkGame() && !g_NetConnection->RegisterPlayerObjectID(flyseam::CampaignPlayerId())) {
+    if (NetworkGame() && !g_NetConnection->RegisterPlayerObjectID(campflight::PlayerId())) {
         debug("RegisterPlayerObjectID failed.\n");
         registered = false;
     }
     steps.Done("Network Conection");
 
     ShowProgressText(0, kTextWorldObjects, -1, true);
-    if (g_ObjectManager) g_ObjectManager->CreateMissionObjects(g_WOD, flyseam::CampaignMission());
+    campflight::LogMission();
+    if (g_ObjectManager) g_ObjectManager->CreateMissionObjects(g_WOD, campflight::Mission());
     steps.Done("Create World Objects");
 
     WORenderManager::LoadDefaults();
@@ -551,7 +558,7 @@ void FlyWindow::EndOfFlight(const PlayerAtEnd& player) {
     const int landingWire = g_PlayerControl ? g_PlayerControl->LandingWire() : -1;
     g_Simulator->EndSimulation();
     Campaign* campaign = Campaign::Instance();
-    flyseam::CampaignEvaluateMission(g_Simulator->SimulationEndTime(), FlownToEnd(state), g_ForcedMissionResult);
+    campflight::EvaluateMission(g_Simulator->SimulationEndTime(), FlownToEnd(state), g_ForcedMissionResult);
     SetCursor(LoadCursorA(Instance(), "Arrow"));
     const int limit = HeadlessFlightFrames();
     debug("STATUS: FlyWindow: the flight ends in state %d: %s\n", state,

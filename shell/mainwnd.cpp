@@ -8,8 +8,10 @@
 #include <utility>
 
 #include "campaign/campaign.h"
+#include "campaign/camptypes.h"
 #include "campaign/loadout.h"
 #include "campaign/sideplan.h"
+#include "campaign/waypgen.h"
 #include "campaign/testmission.h"
 #include "campaign/theatdesc.h"
 #include "control/battlemgr.h"
@@ -26,6 +28,7 @@
 #include "render/terrpage.h"
 #include "shell/belowterr.h"
 #include "shell/campsys.h"
+#include "shell/campflight.h"
 #include "shell/flyseam.h"
 #include "shell/flywnd.h"
 #include "shell/gameclock.h"
@@ -36,6 +39,7 @@
 #include "shell/switches.h"
 #include "shell/woflags.h"
 #include "theatre/airfield.h"
+#include "theatre/campdata.h"
 #include "theatre/catc.h"
 #include "uidata/uidata.h"
 #include "ui/panelsvc/panelsvc.h"
@@ -297,9 +301,14 @@ bool MainWindow::Init(HINSTANCE instance) {
     campaigntables::SetSource(campaigntables::ResourceSource(WOD::TypeCount()));
     campaignprogress::SetHandler(UIProgressUpdate);
     SideTypes::SetDatabase(&SideTypes::PropertyDatabase());
+    // The groups read their types' values, hit points and flight decks from
+    // the property database too.
+    CampaignData::SetTypeSource(&camptypes::FromProperties);
+    RouteTypes::SetDatabase(&RouteTypes::PropertyDatabase());
+    WaypointTableSource::Set(WaypointTableSource::ResourceSystem());
+    LoadoutTypes::SetDatabase(&LoadoutTypes::PropertyDatabase());
     Campaign::Create();
     LoadDataSetTheatreDesc();
-    LoadoutStandIn::ReadCampaignTables();
     Step("MainWindow: campaign");
 
     // Drawn only when the switch gives none: the random source's sequence
@@ -316,6 +325,7 @@ bool MainWindow::Init(HINSTANCE instance) {
 
 void MainWindow::Term() {
     Campaign::Destroy();
+    CampaignData::SetTypeSource(nullptr);
     FreeDataSetTheatreDesc();
     Airfield::SetTerrain(nullptr);
     theatre::CATC::SetGradeTable(nullptr);
@@ -465,7 +475,7 @@ void MainWindow::EndFrontEnd(int quitCode) {
 
 void MainWindow::StartFlight() {
     Step("Flight: start");
-    if (flyseam::CampaignMissionUnreadable()) {
+    if (campflight::MissionUnreadable()) {
         // An empty world is no flight: say so (the line's ERROR is logged
         // above) and quit with a code of its own.
         const char* text = "The mission cannot be read: the flight does not start. The log names the line.";

@@ -19,6 +19,7 @@
 #include "render/modelvw.h"
 #include "render/rendman.h"
 #include "render/viewman.h"
+#include "shell/campflight.h"
 #include "shell/flyseam.h"
 #include "shell/flywnd.h"
 #include "shell/gameclock.h"
@@ -536,7 +537,7 @@ public:
         return ends;
     }
     uint32_t CycleSeconds() override { return flyseam::CampaignCycleSeconds(); }
-    void RecordPlayerFlightHours(uint32_t seconds) override { flyseam::CampaignRecordPlayerFlightHours(seconds); }
+    void RecordPlayerFlightHours(uint32_t seconds) override { campflight::RecordPlayerFlightHours(seconds); }
 
     void ShowProgressText(int line, int textId) override {
         if (g_FlyWindow) g_FlyWindow->ShowProgressText(line, textId, -1, true);

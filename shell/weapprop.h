@@ -11,6 +11,7 @@
 class WeaponProperty {
 public:
     static constexpr int kPodContent = 932;     // uint16: the weapon type a pod holds
+    static constexpr int kRackCount = 934;      // uint16: how many of them a rack holds
     static constexpr int kMinimumRange = 936;   // float, whole units
     static constexpr int kMaximumRange = 944;   // float, whole units
     static constexpr int kPrimaryMasks = 948;   // two EngageMask; category 0 ends the list
@@ -94,6 +95,7 @@ public:
     explicit WeaponProperty(const ObjectProperty& record) : record_(record) {}
 
     uint16_t PodContent() const { return Read<uint16_t>(kPodContent); }
+    uint16_t RackCount() const { return Read<uint16_t>(kRackCount); }
     float MinimumRange() const { return Read<float>(kMinimumRange); }
     float MaximumRange() const { return Read<float>(kMaximumRange); }
     int32_t ReachSpeed() const { return Read<int32_t>(kReachSpeed); }

@@ -40,6 +40,9 @@ constexpr int kCaptureLoss = 25;
 constexpr int kRelease = 20;
 
 TheatreMan* g_theatre = nullptr;
+// The theatre a saved base is being read into, while it is.
+TheatreMan* g_loading = nullptr;
+TheatreMan* ReadingTheatre() { return g_loading ? g_loading : g_theatre; }
 
 int Draw(RandSeed& random) { return random.Next() % 100; }
 
@@ -51,6 +54,14 @@ TagScope& CarrierAirBase::Scope() { return g_carrier; }
 
 void AirBase::SetTheatre(TheatreMan* theatre) { g_theatre = theatre; }
 TheatreMan* AirBase::Theatre() { return g_theatre; }
+
+AirBase* AirBase::LoadInto(Fieldbook& file, TheatreMan& theatre) {
+    TheatreMan* const outer = g_loading;
+    g_loading = &theatre;
+    AirBase* base = LoadByType(file);
+    g_loading = outer;
+    return base;
+}
 
 AirBase* AirBase::Make(int classType) {
     switch (classType) {
@@ -321,7 +332,7 @@ void LandAirBase::Load(Fieldbook& file, Tag& tag) {
     switch (tag.Number()) {
         case 11: {
             const int stored = file.GetByte();
-            SetAirfield(g_theatre ? g_theatre->FindAirfield(stored) : nullptr);
+            SetAirfield(ReadingTheatre() ? ReadingTheatre()->FindAirfield(stored) : nullptr);
             break;
         }
         case 15: break;
@@ -329,7 +340,7 @@ void LandAirBase::Load(Fieldbook& file, Tag& tag) {
             CampaignGroup* loaded = CampaignGroup::LoadByType(file);
             auto* group = dynamic_cast<MultiStaticGroup*>(loaded);
             if (loaded && !group) {
-                debug("ERROR: %s: a land air base's group is of class %d; it is skipped", file.FileName(),
+                debug("ERROR: %s: a land air base's group is of class %d; it is skipped\n", file.FileName(),
                       loaded->ClassType());
                 delete loaded;
                 break;
@@ -338,7 +349,7 @@ void LandAirBase::Load(Fieldbook& file, Tag& tag) {
             if (ownsGroup_) delete group_;
             group_ = group;
             ownsGroup_ = true;
-            if (g_theatre) group_->SetNode(g_theatre->NodeAt(group_->NodeNumber()), group_->NodeNumber());
+            if (TheatreMan* theatre = ReadingTheatre()) group_->SetNode(theatre->NodeAt(group_->NodeNumber()), group_->NodeNumber());
             if (Node* node = group_->Node()) node->SetHostedAirBase(this);
             break;
         }
@@ -360,7 +371,7 @@ StdBattleGroup* CarrierAirBase::BattleGroup() const {
     StdBattleGroup* group = theatre ? theatre->FindBattleGroup(carrier_) : nullptr;
     if (!group && !lostReported_) {
         lostReported_ = true;
-        debug("ERROR: carrier air base %d: battle group %d of side %d is gone; the base answers as a lost carrier", id_,
+        debug("ERROR: carrier air base %d: battle group %d of side %d is gone; the base answers as a lost carrier\n", id_,
               carrier_.GroupNumber(), carrier_.Side());
     }
     return group;
@@ -416,7 +427,7 @@ void CarrierAirBase::Load(Fieldbook& file, Tag& tag) {
     switch (tag.Number()) {
         case 11: {
             const int stored = file.GetByte();
-            SetAirfield(g_theatre ? g_theatre->FindCarrierAirfield(stored) : nullptr);
+            SetAirfield(ReadingTheatre() ? ReadingTheatre()->FindCarrierAirfield(stored) : nullptr);
             break;
         }
         case 16: carrier_ = GetIdList(file); break;

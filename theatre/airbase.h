@@ -53,6 +53,8 @@ public:
 
     // The theatre the bases of this campaign stand in (the campaign
     // cache's theatre manager): their zones, battle groups and airfields.
+    // The first theatre made holds the place until it goes; a mission's own
+    // theatre made beside it does not take it.
     static void SetTheatre(TheatreMan* theatre);
     static TheatreMan* Theatre();
 
@@ -88,6 +90,9 @@ public:
     static AirBase* Make(int classType);
     static AirBase* Create(int classType) { return CreateKnown<AirBase>(classType); }
     static AirBase* LoadByType(Fieldbook& file) { return Persistent::LoadByType<AirBase>(file); }
+    // A saved base read into that theatre: its airfield and node are the
+    // theatre's, whichever theatre was made last.
+    static AirBase* LoadInto(Fieldbook& file, TheatreMan& theatre);
 
     int Id() const { return id_; }
     void SetIndex(int id) { id_ = static_cast<uint8_t>(id); }

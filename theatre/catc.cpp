@@ -27,8 +27,8 @@ ATC* CATC::CreateATC() {
     return controller_;
 }
 
-ATC* CATC::ForParkID(ParkID id) {
-    const TheatreMan* theatre = AirBase::Theatre();
+ATC* CATC::ForParkID(ParkID id, const TheatreMan* theatre) {
+    if (!theatre) theatre = AirBase::Theatre();
     if (!theatre || id.IsNull()) return nullptr;
     for (int i = 0; i < theatre->CATCCount(); ++i) {
         const CATC* adapter = theatre->CATCAt(i);
@@ -37,8 +37,8 @@ ATC* CATC::ForParkID(ParkID id) {
     return nullptr;
 }
 
-ATC* CATC::FindATC(ParkID& id, int side) {
-    const TheatreMan* theatre = AirBase::Theatre();
+ATC* CATC::FindATC(ParkID& id, int side, const TheatreMan* theatre) {
+    if (!theatre) theatre = AirBase::Theatre();
     const int count = theatre ? theatre->CATCCount() : 0;
     for (int i = 0; i < count; ++i) {
         const CATC* adapter = theatre->CATCAt(i);

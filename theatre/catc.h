@@ -20,6 +20,7 @@ class AirBase;
 class AirTaskingOrderElement;
 class ATC;
 struct StdBattleGroup;
+class TheatreMan;
 
 namespace theatre {
 
@@ -47,9 +48,10 @@ public:
 
     // The control of the base the id names; else (with a WARNING) the id
     // moves to a take-off space at the first base of the side that has one.
-    static ATC* FindATC(ParkID& id, int side);
+    // The bases are those of the theatre given, else the campaign's.
+    static ATC* FindATC(ParkID& id, int side, const TheatreMan* theatre = nullptr);
     // Only the first step: the control whose base the id names, or null.
-    static ATC* ForParkID(ParkID id);
+    static ATC* ForParkID(ParkID id, const TheatreMan* theatre = nullptr);
     static ATC* HomeATC(const AirTaskingOrderElement* flight);
     bool IsHomeBaseOf(const AirTaskingOrderElement* flight) const;
 

@@ -48,8 +48,10 @@ int64_t Distance2D(const WOPosition& a, const WOPosition& b) {
 }  // namespace
 
 // The air bases find their zones, battle groups and airfields in the
-// campaign's one theatre.
-TheatreMan::TheatreMan() : seaZoneMan_(&activeSeaZones_, seed_) { AirBase::SetTheatre(this); }
+// campaign's one theatre: the first made, not a mission's made beside it.
+TheatreMan::TheatreMan() : seaZoneMan_(&activeSeaZones_, seed_) {
+    if (!AirBase::Theatre()) AirBase::SetTheatre(this);
+}
 
 TheatreMan::~TheatreMan() {
     Clear();

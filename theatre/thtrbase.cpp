@@ -22,7 +22,7 @@ T* FindStored(const std::vector<std::unique_ptr<T>>& list, int stored, const cha
     for (const auto& field : list)
         if (field->Id() == stored) return field.get();
     if (stored >= 0 && stored < static_cast<int>(list.size())) return list[stored].get();
-    debug("ERROR: a saved air base names %s %d, which the theatre lacks; it has no airfield", kind, stored);
+    debug("ERROR: a saved air base names %s %d, which the theatre lacks; it has no airfield\n", kind, stored);
     return nullptr;
 }
 
@@ -57,7 +57,7 @@ bool TheatreMan::AddAirBase(AirBase* base, bool newId) {
     const int index = newId ? AirBaseCount() : base->Id();
     // A ParkID's base field is six bits.
     if (index >= ParkID::kMaxBases || (!newId && AirBaseAt(index))) {
-        debug("ERROR: air base %d %s; it is not made", index,
+        debug("ERROR: air base %d %s; it is not made\n", index,
               index >= ParkID::kMaxBases ? "is past the 64 a parking id names" : "is taken");
         delete base;
         return false;

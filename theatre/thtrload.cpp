@@ -127,7 +127,7 @@ void TheatreMan::LoadFileTag(Fieldbook& file, Tag& tag) {
             break;
         }
         case 23:
-            if (AirBase* base = AirBase::LoadByType(file)) AddAirBase(base, false);
+            if (AirBase* base = AirBase::LoadInto(file, *this)) AddAirBase(base, false);
             break;
         case 13: {
             Bridge* bridge = new Bridge;

@@ -114,7 +114,8 @@ WOPosition ATC::StartTaxiOut(ParkID id) {
     if (!base_) return {};
     const ParkID at = base_->StartTaxiOut(Resolve(ParkID::FromValue(id.Value() & ~kTopBit)));
     taxi_[TaxiKey(id)] = at;
-    return ToWorld(base_->TaxiPointPosition(at));
+    taxiSteps_[TaxiKey(id)] = 0;
+    return LogTaxiOut(id, ToWorld(base_->TaxiPointPosition(at)));
 }
 
 WOPosition ATC::NextTaxiOutPoint(ParkID id) {
@@ -122,7 +123,18 @@ WOPosition ATC::NextTaxiOutPoint(ParkID id) {
     auto found = taxi_.find(TaxiKey(id));
     if (found == taxi_.end()) return StartTaxiOut(id);
     found->second = base_->NextTaxiOutPoint(found->second);
-    return ToWorld(base_->TaxiPointPosition(found->second));
+    ++taxiSteps_[TaxiKey(id)];
+    return LogTaxiOut(id, ToWorld(base_->TaxiPointPosition(found->second)));
+}
+
+WOPosition ATC::LogTaxiOut(ParkID id, const WOPosition& point) const {
+    const auto found = taxi_.find(TaxiKey(id));
+    const bool airborne = found != taxi_.end() && base_->IsAirborne(found->second);
+    const auto step = taxiSteps_.find(TaxiKey(id));
+    debug("Traffic control %s: taxi-out point %d of place %08x at (%.1f, %.1f)%s\n", base_->Name(),
+          step == taxiSteps_.end() ? 0 : step->second, static_cast<unsigned>(id.Value() & ~kTopBit), point.x.Float(),
+          point.y.Float(), airborne ? ", on the runway" : "");
+    return point;
 }
 
 bool ATC::IsAirborne(ParkID id) const {

@@ -128,8 +128,13 @@ protected:
     CATC* base_;
 
 private:
-    // Where each aircraft's taxi route has got to, by its place.
+    // The point of a taxi-out step, logged with the step's number.
+    WOPosition LogTaxiOut(ParkID id, const WOPosition& point) const;
+
+    // Where each aircraft's taxi route has got to, by its place, and how
+    // many taxi-out steps it has taken.
     std::map<int32_t, ParkID> taxi_;
+    std::map<int32_t, int> taxiSteps_;
 };
 
 class AirfieldATC : public ATC {
@@ -139,6 +144,7 @@ public:
 
 class CarrierATC : public ATC {
 public:
+    // One aircraft at a time taxis onto each of the deck's runways.
     static constexpr int kSlots = 8;
 
     explicit CarrierATC(CATC* base);
@@ -182,13 +188,14 @@ protected:
     Vectort<float> TurnToWorld(const Vectort<float>& deckDirection) const override;
 
 private:
+    // A place's runway.
     static int Slot(ParkID id) { return (static_cast<uint32_t>(id.Value()) >> 6) & 7; }
     Ship* LiveShip() const;
 
     WORef ship_;
     FilteredView view_;
     ObjectList aboard_{view_};
-    uint8_t slots_[kSlots] = {};
+    uint8_t slots_[kSlots] = {};  // the runways taken
     int notice_[2] = {};
 };
 

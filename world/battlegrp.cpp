@@ -518,14 +518,16 @@ void BattleGroup::Fire(WorldObject* shooter, int store, WorldObject* target, Thr
 
 // ---- the mission's battle groups
 
-int missionseam::BattleGroupCount(MissionTheatre* theatre, int side) {
+int missionseam::BattleGroupCount(TheatreMan* theatre, int side) {
     return theatre ? theatre->BattleGroupCount(side) : 0;
 }
 
-WOGroup* missionseam::MakeBattleGroup(MissionTheatre* theatre, int side, int index) {
+WOGroup* missionseam::MakeBattleGroup(TheatreMan* theatre, int side, int index) {
     const StdBattleGroup* record = theatre ? theatre->BattleGroupAt(side, index) : nullptr;
     if (!record) return nullptr;
-    const MissionExtra extra = theatre->ExtraOf(record->Id());
+    // The campaign's groups have no mission extras: value and course 0.
+    const auto* mission = dynamic_cast<const MissionTheatre*>(theatre);
+    const MissionExtra extra = mission ? mission->ExtraOf(record->Id()) : MissionExtra();
     auto* group = new BattleGroup(*record, extra.value, extra.heading);
     debug("BattleGroup: created %s, side %d, %d ships, home (%d, %d)\n", group->Name() ? group->Name() : "",
           group->Side(), group->Count(), group->Home().x.Units(), group->Home().y.Units());

@@ -63,6 +63,7 @@ ParkID ParkOf(const WorldObject* member) {
 }  // namespace
 
 MissionTheatre* Flight::s_theatre = nullptr;
+MissionTheatre* Flight::s_bases = nullptr;
 
 namespace {
 
@@ -407,9 +408,10 @@ void Flight::JoinMember(WorldObject* object) {
 }
 
 CATC* Flight::HomeBase() const {
-    if (!s_theatre || !squadron_) return nullptr;
-    for (int i = 0; i < s_theatre->CATCCount(); ++i)
-        if (CATC* base = s_theatre->CATCAt(i); base && base->IsHomeOf(squadron_)) return base;
+    const MissionTheatre* bases = s_theatre ? s_theatre : s_bases;
+    if (!bases || !squadron_) return nullptr;
+    for (int i = 0; i < bases->CATCCount(); ++i)
+        if (CATC* base = bases->CATCAt(i); base && base->IsHomeOf(squadron_)) return base;
     return nullptr;
 }
 
@@ -838,6 +840,13 @@ void Flight::SetUpStart() {
         }
         // A player never starts parked.
         if (startMode_ == kParked) startMode_ = kOnRunway;
+    }
+    // Without a leg there is no place in the air to start from: the flight
+    // starts on its base's runway.
+    if (startMode_ == kAirborne && (!PreviousWaypoint() || !CurrentWaypoint())) {
+        debug("WARNING: Flight: flight %d of side %d has no leg to start airborne on: it starts on its runway\n",
+              GroupNumber(), Side());
+        startMode_ = kOnRunway;
     }
     switch (startMode_) {
         case kParked:

@@ -249,6 +249,9 @@ public:
     // built.
     static void SetTheatre(MissionTheatre* theatre) { s_theatre = theatre; }
     static MissionTheatre* CurrentTheatre() { return s_theatre; }
+    // The bases of a mission flown in the campaign's theatre (none of its
+    // own); the theatre's are used when it has them.
+    static void SetBases(MissionTheatre* bases) { s_bases = bases; }
 
     // Test hooks: the mission's fields a test sets up without an element.
     void SetMissionType(int32_t type) { missionType_ = type; }
@@ -327,4 +330,5 @@ private:
     mutable bool warnedZeroSpeed_ = false;
 
     static MissionTheatre* s_theatre;
+    static MissionTheatre* s_bases;
 };

@@ -435,5 +435,7 @@ DestructionRecord ObjectManager::Destruction(const WorldObject* victim) {
 
 void ObjectManager::RecordDestruction(const DestructionRecord& record) {
     if (recorder_) recorder_->Destruction(record);
-    if (Campaign* campaign = Campaign::Instance()) campaign->RecordDestruction(record);
+    // The test mission's groups are none of the campaign's: it is told of
+    // the losses of its own mission only.
+    if (Campaign* campaign = Campaign::Instance(); campaign && campaignMission_) campaign->RecordDestruction(record);
 }

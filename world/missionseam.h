@@ -4,13 +4,13 @@
 
 #include "shell/woid.h"
 
-class MissionTheatre;
+class TheatreMan;
 class WOGroup;
 
 namespace missionseam {
 
 // ---- the theatre's battle groups and the groups made from them.
-int BattleGroupCount(MissionTheatre* theatre, int side);
-WOGroup* MakeBattleGroup(MissionTheatre* theatre, int side, int index);
+int BattleGroupCount(TheatreMan* theatre, int side);
+WOGroup* MakeBattleGroup(TheatreMan* theatre, int side, int index);
 
 }  // namespace missionseam

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "campaign/airbase.h"
 #include "campaign/campaign.h"
+#include "campaign/theatdesc.h"
 #include "campaign/theatre.h"
 #include "control/controlo.h"
 #include "net/netconn.h"
@@ -135,7 +137,10 @@ const TheatreDesc* ObjectManager::CurrentTheatreDesc() const {
     if (theatreOverride_) return theatreOverride_;
     const Campaign* campaign = Campaign::Instance();
     const TheatreDesc* desc = campaign ? campaign->CurrentTheatreDesc() : nullptr;
-    return desc ? desc : missionTheatreDesc_;
+    if (desc) return desc;
+    // A campaign theatre without a description of its own flies on the
+    // data set's map.
+    return missionTheatreDesc_ ? missionTheatreDesc_ : theatredesc::DataSet();
 }
 
 namespace {
@@ -149,22 +154,44 @@ Ship* MissionCarrier(int side, int groupNumber) {
     return group && group->Count() > 0 ? dynamic_cast<Ship*>(group->Member(0)) : nullptr;
 }
 
+// The bases of a mission flown in the campaign's theatre: one adapter for
+// each of the theatre's air bases, under the base's own id.
+std::unique_ptr<MissionTheatre> CampaignBases(const TheatreMan& theatre) {
+    auto bases = std::make_unique<MissionTheatre>();
+    for (int i = 0; i < theatre.CATCCount(); ++i) {
+        theatre::CATC* adapter = theatre.CATCAt(i);
+        if (!adapter) continue;
+        auto base = std::make_unique<TheatreBaseCATC>(adapter);
+        base->FollowCampaign();
+        bases->airBases.push_back(std::move(base));
+    }
+    return bases;
+}
+
 }  // namespace
 
-void ObjectManager::CreateMissionObjects(WOD* database, MissionTheatre* theatre) {
+void ObjectManager::CreateMissionObjects(WOD* database, TheatreMan* theatre) {
     if (database) database_ = database;
     missionBuilt_ = true;
-    missionTheatreDesc_ = theatre ? theatre->Description() : nullptr;
-    const Campaign* campaign = Campaign::Instance();
-    playerTargetId_ = campaign ? campaign->PlayerTargetId() : WOID::Null();
+    // The test mission brings its own map, bases and values; the campaign's
+    // theatre has them in the campaign.
+    MissionTheatre* mission = dynamic_cast<MissionTheatre*>(theatre);
+    missionTheatreDesc_ = mission ? mission->Description() : nullptr;
+    Campaign* campaign = Campaign::Instance();
+    campaignMission_ = campaign && theatre && theatre == campaign->TheatreMan();
+    playerTargetId_ = campaignMission_ ? campaign->PlayerTargetId() : WOID::Null();
+    const auto valueOf = [&](WOID id) { return mission ? mission->ExtraOf(id).value : 0; };
 
     // The battle groups make their ships in this mission's database too.
     SetGroupDatabase(database_);
     for (int side = 0; side < kSides; ++side)
         for (int i = 0; i < missionseam::BattleGroupCount(theatre, side); ++i)
             if (WOGroup* group = missionseam::MakeBattleGroup(theatre, side, i)) FileMissionGroup(group);
-    missionatc::Create(theatre, MissionCarrier);
-    Flight::SetTheatre(theatre);
+    // The campaign's mission flies from the campaign theatre's air bases.
+    if (campaignMission_) campaignBases_ = CampaignBases(*theatre);
+    missionatc::Create(mission ? mission : campaignBases_.get(), MissionCarrier);
+    Flight::SetTheatre(mission);
+    Flight::SetBases(campaignBases_.get());
     for (int side = 0; side < kSides && theatre; ++side) {
         const Theatre::Census c = theatre->SideCensus(side);
         if (c.flights + c.placed + c.statics + c.battle == 0) continue;
@@ -178,15 +205,20 @@ void ObjectManager::CreateMissionObjects(WOD* database, MissionTheatre* theatre)
                 Flight* flight = new Flight(*element);
                 debug("Flight: created flight %d of side %d, %d aircraft, start %d ms\n", flight->GroupNumber(),
                       flight->Side(), flight->Count(), flight->StartTime());
+                // Until the planner routes it, a flight may have no waypoints:
+                // it stays parked at its base.
+                if (element->Waypoints().Count() == 0)
+                    debug("WARNING: Flight: flight %d of side %d has no waypoints\n", flight->GroupNumber(),
+                          flight->Side());
                 FileMissionGroup(flight);
             }
         for (int i = 0; i < theatre->PlacedGroupCount(side); ++i)
             if (const PlacedGroup* group = theatre->PlacedGroupAt(side, i))
-                FileMissionGroup(new Legion(*group, theatre->ExtraOf(group->Id()).value));
+                FileMissionGroup(new Legion(*group, valueOf(group->Id())));
     }
     for (int i = 0; theatre && i < theatre->StaticGroupCount(); ++i)
         if (const StaticGroup* group = theatre->StaticGroupAt(i)) {
-            Cluster* cluster = new Cluster(*group, theatre->ExtraOf(group->Id()).value);
+            Cluster* cluster = new Cluster(*group, valueOf(group->Id()));
             FileMissionGroup(cluster);
             // Nothing of it stands: it goes at once.
             if (cluster->Count() == 0) QueueGroupRemoval(cluster);
@@ -248,6 +280,9 @@ void ObjectManager::DestroyMissionObjects() {
     if (database_) database_->DeleteQueued();
     if (missionBuilt_) debug("STATUS: World objects left after the mission: %d\n", WOD::ObjectCount());
     missionBuilt_ = false;
+    campaignMission_ = false;
+    Flight::SetBases(nullptr);
+    campaignBases_.reset();
     missionTheatreDesc_ = nullptr;
 }
 

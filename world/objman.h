@@ -23,6 +23,7 @@ struct DestructionRecord;
 class Flight;
 class MissionTheatre;
 class TheatreDesc;
+class TheatreMan;
 class WOD;
 class WOGroup;
 class WorldObject;
@@ -56,7 +57,8 @@ public:
     ObjectManager& operator=(const ObjectManager&) = delete;
 
     // ---- life of a mission
-    void CreateMissionObjects(WOD* database, MissionTheatre* theatre);
+    // theatre: the campaign's (its generated mission) or the test mission's.
+    void CreateMissionObjects(WOD* database, TheatreMan* theatre);
     // Every group and object of the mission is gone when this returns.
     void DestroyMissionObjects();
     void StartSimulation();
@@ -90,6 +92,9 @@ public:
     void SetLocalPlayer(WorldObject* object);
     void ViewPositionChanged(const WOPosition& position) { (void)position; }
     const WOID& PlayerTargetId() const { return playerTargetId_; }
+    // True while the mission built is the campaign's own (not the test
+    // mission): the flight's reports go to the campaign.
+    bool FliesCampaignMission() const { return campaignMission_; }
     // The group of the player's mission target: the campaign's when the
     // mission is built.
     void SetPlayerTargetId(const WOID& id) { playerTargetId_ = id; }
@@ -295,6 +300,8 @@ private:
     // (no kill reaches them again); the loss is recorded all the same.
     bool warpDeadObjects_;
     bool missionBuilt_ = false;
+    bool campaignMission_ = false;
+    std::unique_ptr<MissionTheatre> campaignBases_;
 };
 
 // The program's object manager, made by the main window.

@@ -30,9 +30,9 @@ const ObjectProperty* Property(int type) {
     return properties ? properties->Get(type) : nullptr;
 }
 
-const AircraftLoadouts* StandardLoadouts(int type, int side) {
+StandardLoadouts StandardLoadoutsOf(int type, int side) {
     const Campaign* campaign = Campaign::Instance();
-    return campaign ? campaign->MissionLoadout(type, side) : nullptr;
+    return campaign ? campaign->MissionLoadout(type, side) : StandardLoadouts{};
 }
 
 // Scores are whole units; far beyond any theatre they stop growing.
@@ -231,8 +231,8 @@ bool WeaponLoad::ChooseWeapon(const WOFlags& target, float fraction, float dista
 
 void GroundWeaponLoad::LoadFor(int type, int side) {
     ownerType_ = static_cast<uint16_t>(type);
-    const AircraftLoadouts* loadouts = StandardLoadouts(type, side);
-    loadout_ = loadouts ? loadouts->Composition(0) : nullptr;
+    // A ground unit's or ship's own composition (an aircraft record's first).
+    loadout_ = StandardLoadoutsOf(type, side).Composition(0);
     if (!loadout_)
         debug("WARNING: no loadout composition for object type %d of side %d; it carries no loadout stores\n", type,
               side);
@@ -308,7 +308,7 @@ int AircraftWeaponLoad::HardpointCount(int i) const {
 
 void AircraftWeaponLoad::SetLoadout(int type, int side, const Loadout* loadout) {
     ownerType_ = static_cast<uint16_t>(type);
-    standardStores_ = StandardLoadouts(type, side);
+    standardStores_ = StandardLoadoutsOf(type, side).aircraft;
     loadout_ = standardStores_ ? loadout : nullptr;
     if (!standardStores_)
         debug("WARNING: no loadout composition for object type %d of side %d; it carries no stores\n", type, side);
@@ -321,7 +321,7 @@ void AircraftWeaponLoad::SetLoadout(int type, int side, const Loadout* loadout) 
 }
 
 void AircraftWeaponLoad::SetLoadoutFromGroup(int type, int loadoutNumber, int side) {
-    const AircraftLoadouts* loadouts = StandardLoadouts(type, side);
+    const AircraftLoadouts* loadouts = StandardLoadoutsOf(type, side).aircraft;
     const Loadout* loadout = loadouts ? loadouts->Composition(loadoutNumber) : nullptr;
     if (loadouts && !loadout)
         debug("WARNING: object type %d has no loadout %d; it carries no loadout stores\n", type, loadoutNumber);

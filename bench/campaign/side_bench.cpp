@@ -80,6 +80,23 @@ void SidesTurn(benchmark::State& state) {
 }
 BENCHMARK(SidesTurn)->Unit(benchmark::kMicrosecond);
 
+// The turn's verification of every planned flight (forced, so each keeps
+// its place): route, range, strike capacity and threats against its package.
+void VerifyTurnsFlights(benchmark::State& state) {
+    Turn turn;
+    turn.Plan();
+    for (auto _ : state) {
+        int passed = 0;
+        for (int side = 1; side <= 2; ++side) {
+            SideManager& s = *turn.sides.Side(side);
+            for (int i = 0; i < s.NumMissions(); ++i) passed += s.VerifyMission(*s.MissionAt(i), true, true);
+        }
+        benchmark::DoNotOptimize(passed);
+    }
+    state.counters["flights"] = turn.sides.Side(1)->NumMissions() + turn.sides.Side(2)->NumMissions();
+}
+BENCHMARK(VerifyTurnsFlights)->Unit(benchmark::kMicrosecond);
+
 // The baseline: one pass over the same squadrons and nodes.
 void WalkSquadronsAndNodes(benchmark::State& state) {
     Turn turn;

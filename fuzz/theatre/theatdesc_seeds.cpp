@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "theatdesc_seeds: the data set's description: %s\n", error.c_str());
         return 1;
     }
+    // The data set's ground map as theatretool makes it, over a slope.
+    if (data.groundMapFromTerrain)
+        descwriter::FillGroundMap(data, [](double x, double y, void*) { return int(x + y) / 4000 % 256; }, nullptr);
     descwriter::Description full = data;
     for (int t = 0; t < descwriter::Description::kGameTypes; ++t) {
         full.theatreFiles[t] = "t" + std::to_string(t) + ".thr";

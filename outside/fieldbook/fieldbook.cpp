@@ -528,6 +528,11 @@ bool Fieldbook::StartList() {
     return true;
 }
 
+bool Fieldbook::ValueFollows() const {
+    return mode_ == Mode::kRead && !reading_.empty() && reading_.back().kind != Frame::kRecord &&
+           pos_ < reading_.back().end;
+}
+
 void Fieldbook::ReadEndList() {
     if (mode_ != Mode::kRead) return;
     if (reading_.empty() || reading_.back().kind != Frame::kList) {

@@ -145,6 +145,8 @@ public:
     // starts a list that EndList ends (true).
     bool StartList();
     void ReadEndList();
+    // Reading: true when the current tag or list holds another value.
+    bool ValueFollows() const;
 
     // ---- writing ----
     void OpenScope(TagScope& scope);

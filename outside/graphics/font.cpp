@@ -12,7 +12,9 @@ namespace {
 
 constexpr char kMagic[4] = {'V', 'X', 'F', 'N'};
 constexpr unsigned kVersion = 1;
+constexpr unsigned kProportionalVersion = 2;
 constexpr size_t kHeaderSize = 16;
+constexpr size_t kFaceBlock = Font::kFaceSize + 4;  // face, weight, reserved
 constexpr size_t kFileLimit = 1 << 20;
 
 bool ValidCells(int width, int height, int first, int count) {
@@ -44,6 +46,11 @@ bool Font::Pixel(unsigned char code, int x, int y) const {
     return bits[at] & (0x80 >> (x % 8));
 }
 
+int Font::Advance(unsigned char code) const {
+    if (widths.empty() || !Covers(code)) return charWidth;
+    return widths[code - firstChar];
+}
+
 void Font::SetPixel(unsigned char code, int x, int y, bool on) {
     if (!Covers(code) || x < 0 || y < 0 || x >= charWidth || y >= charHeight) return;
     size_t at = (code - firstChar) * GlyphBytes(*this) + static_cast<size_t>(y) * RowBytes() + x / 8;
@@ -60,7 +67,9 @@ void Font::SetGlyph(unsigned char code, const std::vector<std::string_view>& row
 
 Font* SetFont(const void* data, size_t size) {
     const auto* p = static_cast<const uint8_t*>(data);
-    if (!p || size < kHeaderSize || std::memcmp(p, kMagic, 4) != 0 || graphics::Get16(p + 4) != kVersion) {
+    const unsigned version = p && size >= kHeaderSize ? graphics::Get16(p + 4) : 0;
+    if (!p || size < kHeaderSize || std::memcmp(p, kMagic, 4) != 0 ||
+        (version != kVersion && version != kProportionalVersion)) {
         debug("ERROR: SetFont: not a font (%zu bytes)", size);
         return nullptr;
     }
@@ -71,12 +80,36 @@ Font* SetFont(const void* data, size_t size) {
         return nullptr;
     }
     auto* font = new Font(Font::Blank(width, height, first, count));
-    if (size != kHeaderSize + font->bits.size()) {
-        debug("ERROR: SetFont: %zu bytes where the header gives %zu", size, kHeaderSize + font->bits.size());
+    const bool proportional = version == kProportionalVersion;
+    const size_t expected = kHeaderSize + font->bits.size() + (proportional ? kFaceBlock + count : 0);
+    if (size != expected) {
+        debug("ERROR: SetFont: %zu bytes where the header gives %zu", size, expected);
         delete font;
         return nullptr;
     }
-    std::memcpy(font->bits.data(), p + kHeaderSize, font->bits.size());
+    const uint8_t* at = p + kHeaderSize;
+    if (proportional) {
+        std::memcpy(font->face, at, Font::kFaceSize);
+        const int weight = graphics::Get16(at + Font::kFaceSize);
+        if (font->face[0] == '\0' || font->face[Font::kFaceSize - 1] != '\0' || weight < 1 || weight > 1000) {
+            debug("ERROR: SetFont: a proportional font without a face or with weight %d", weight);
+            delete font;
+            return nullptr;
+        }
+        font->weight = weight;
+        at += kFaceBlock;
+    }
+    std::memcpy(font->bits.data(), at, font->bits.size());
+    if (proportional) {
+        at += font->bits.size();
+        font->widths.assign(at, at + count);
+        for (uint8_t w : font->widths)
+            if (w < 1 || w > width) {
+                debug("ERROR: SetFont: a glyph %d wide in cells of %d", w, width);
+                delete font;
+                return nullptr;
+            }
+    }
     return font;
 }
 
@@ -92,19 +125,28 @@ void FreeFont(Font* font) { delete font; }
 
 std::vector<uint8_t> WriteFontFile(const Font& font) {
     std::vector<uint8_t> out(kMagic, kMagic + 4);
-    graphics::Put16(out, kVersion);
+    graphics::Put16(out, font.Proportional() ? kProportionalVersion : kVersion);
     graphics::Put16(out, font.charWidth);
     graphics::Put16(out, font.charHeight);
     graphics::Put16(out, font.firstChar);
     graphics::Put16(out, font.charCount);
     graphics::Put16(out, 0);
+    if (font.Proportional()) {
+        char face[Font::kFaceSize] = {};
+        std::memcpy(face, font.face, Font::kFaceSize - 1);
+        out.insert(out.end(), face, face + Font::kFaceSize);
+        graphics::Put16(out, font.weight);
+        graphics::Put16(out, 0);
+    }
     out.insert(out.end(), font.bits.begin(), font.bits.end());
+    out.insert(out.end(), font.widths.begin(), font.widths.end());
     return out;
 }
 
 bool SaveFontFile(const char* path, const Font& font) {
     if (!ValidCells(font.charWidth, font.charHeight, font.firstChar, font.charCount) ||
-        font.bits.size() != GlyphBytes(font) * font.charCount) {
+        font.bits.size() != GlyphBytes(font) * font.charCount ||
+        (font.Proportional() && (font.widths.size() != size_t(font.charCount) || font.face[0] == '\0'))) {
         debug("ERROR: SaveFontFile: the font is empty or inconsistent");
         return false;
     }

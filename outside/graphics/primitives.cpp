@@ -73,7 +73,7 @@ void DrawClippedText(const DrawingSurface& s, const char* text, const Font* font
     if (rows.Empty() || c.left >= c.right) return;
     P ink = Ink<P>(s, colour);
     int64_t cellX = x;
-    for (const char* p = text; *p && cellX < c.right; ++p, cellX += font->charWidth) {
+    for (const char* p = text; *p && cellX < c.right; cellX += font->Advance(static_cast<unsigned char>(*p++))) {
         auto code = static_cast<unsigned char>(*p);
         Span cols(cellX, font->charWidth, c.left, c.right);
         if (cols.Empty() || !font->Covers(code)) continue;

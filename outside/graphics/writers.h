@@ -17,6 +17,22 @@ bool SaveFontFile(const char* path, const Font& font);
 // A font from its readable source; an empty font, logged, when malformed.
 Font FontFromText(std::string_view text);
 
+// How a stroke design is drawn: the face it answers for, the line height in
+// pixels, the weight recorded, the pen in pixels, the widening of every
+// glyph, the slant (units right per unit up) and a fixed pitch in design
+// units (0: proportional).
+struct StrokeStyle {
+    char face[Font::kFaceSize] = {};
+    int height = 16, weight = 400, pen = 1;
+    double wide = 1.0, slant = 0.0, mono = 0.0;
+};
+// A proportional font drawn from glyph strokes; an empty font, logged, when
+// the source or the style is malformed.
+Font FontFromStrokes(std::string_view strokes, const StrokeStyle& style);
+// A fixed-cell font made proportional under a face: each glyph as wide as
+// its pixels and one column more, blank ones half a cell.
+Font ProportionalFont(const Font& cells, const char* face, int weight);
+
 // ---- palettes -----------------------------------------------------------------
 
 // The raw palette data Palette::FromBinary(data, count, 1) reads.

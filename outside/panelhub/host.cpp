@@ -8,11 +8,213 @@
 #include "outside/settings/settings.h"
 #include "platform/controls.h"
 #include "platform/inputscript.h"
+#include "platform/cursor.h"
 #include "platform/module.h"
 #include "platform/user.h"
 #include "ui/panelgfx/panelgfx.h"
 #include "ui/panelsvc/panelsvc.h"
 #include "ui/panelwnd/panelwnd.h"
+
+// The front end's ten cursors, carried by this module for LoadCursorA
+// (platform/cursor.h): the framework loads them by name (UIResources::Load).
+namespace {
+
+constexpr const char* kNormalRows[] = {
+    "#...........",
+    "##..........",
+    "#o#.........",
+    "#oo#........",
+    "#ooo#.......",
+    "#oooo#......",
+    "#ooooo#.....",
+    "#oooooo#....",
+    "#ooooooo#...",
+    "#oooooooo#..",
+    "#ooooo#####.",
+    "#oo#oo#.....",
+    "#o#.#oo#....",
+    "##..#oo#....",
+    "#....#oo#...",
+    ".....#oo#...",
+    "......##....",
+};
+constexpr const char* kNormal2Rows[] = {
+    "#...........",
+    "##..........",
+    "#g#.........",
+    "#gg#........",
+    "#ggg#.......",
+    "#gggg#......",
+    "#ggggg#.....",
+    "#gggggg#....",
+    "#ggggggg#...",
+    "#gggggggg#..",
+    "#ggggg#####.",
+    "#gg#gg#.....",
+    "#g#.#gg#....",
+    "##..#gg#....",
+    "#....#gg#...",
+    ".....#gg#...",
+    "......##....",
+};
+constexpr const char* kSelectRows[] = {
+    "....##..........",
+    "...#oo#.........",
+    "...#oo#.........",
+    "...#oo#.........",
+    "...#oo###.......",
+    "...#oo#oo##.....",
+    ".###oo#oo#o##...",
+    "#oo#oooooo#o#...",
+    "#ooooooooooo#...",
+    ".#oooooooooo#...",
+    "..#ooooooooo#...",
+    "..#oooooooo#....",
+    "...#ooooooo#....",
+    "....#ooooo#.....",
+    "....#ooooo#.....",
+    "....#######.....",
+};
+constexpr const char* kSelect2Rows[] = {
+    "....##..........",
+    "...#gg#.........",
+    "...#gg#.........",
+    "...#gg#.........",
+    "...#gg###.......",
+    "...#gg#gg##.....",
+    ".###gg#gg#g##...",
+    "#gg#gggggg#g#...",
+    "#ggggggggggg#...",
+    ".#gggggggggg#...",
+    "..#ggggggggg#...",
+    "..#gggggggg#....",
+    "...#ggggggg#....",
+    "....#ggggg#.....",
+    "....#ggggg#.....",
+    "....#######.....",
+};
+constexpr const char* kWaitingRows[] = {
+    "################",
+    "#oooooooooooooo#",
+    ".#oooooooooooo#.",
+    "..#oooooooooo#..",
+    "...#oooooooo#...",
+    "....#oooooo#....",
+    ".....#oooo#.....",
+    "......#oo#......",
+    "......#oo#......",
+    ".....#o..o#.....",
+    "....#o....o#....",
+    "...#o..oo..o#...",
+    "..#o..oooo..o#..",
+    ".#o.oooooooo.o#.",
+    "#oooooooooooooo#",
+    "################",
+};
+constexpr const char* kWaiting2Rows[] = {
+    "################",
+    "#gggggggggggggg#",
+    ".#gggggggggggg#.",
+    "..#gggggggggg#..",
+    "...#gggggggg#...",
+    "....#gggggg#....",
+    ".....#gggg#.....",
+    "......#gg#......",
+    "......#gg#......",
+    ".....#g..g#.....",
+    "....#g....g#....",
+    "...#g..gg..g#...",
+    "..#g..gggg..g#..",
+    ".#g.gggggggg.g#.",
+    "#gggggggggggggg#",
+    "################",
+};
+constexpr const char* kEditRows[] = {
+    "###.###",
+    "...#...",
+    "...#...",
+    "...#...",
+    "...#...",
+    "...#...",
+    "...#...",
+    "...#...",
+    "...#...",
+    "...#...",
+    "...#...",
+    "...#...",
+    "...#...",
+    "...#...",
+    "...#...",
+    "###.###",
+};
+constexpr const char* kInfoRows[] = {
+    "....######....",
+    "..##oooooo##..",
+    ".#oooo##oooo#.",
+    ".#oooo##oooo#.",
+    "#oooooooooooo#",
+    "#ooooo##ooooo#",
+    "#oooo###ooooo#",
+    "#ooooo##ooooo#",
+    "#ooooo##ooooo#",
+    "#ooooo##ooooo#",
+    ".#oooo##oooo#.",
+    ".#ooo####ooo#.",
+    "..##oooooo##..",
+    "....######....",
+};
+constexpr const char* kMoveRows[] = {
+    ".......#.......",
+    "......#o#......",
+    ".....#ooo#.....",
+    "....#ooooo#....",
+    "......#o#......",
+    "..#...#o#...#..",
+    ".##...#o#...##.",
+    "#oo###ooo###oo#",
+    ".##...#o#...##.",
+    "..#...#o#...#..",
+    "......#o#......",
+    "....#ooooo#....",
+    ".....#ooo#.....",
+    "......#o#......",
+    ".......#.......",
+};
+constexpr const char* kZoomRows[] = {
+    "...#####.......",
+    "..#ooooo#......",
+    ".#oo...oo#.....",
+    "#oo.....oo#....",
+    "#o...o...o#....",
+    "#o...o...o#....",
+    "#o.ooooo.o#....",
+    "#o...o...o#....",
+    "#o...o...o#....",
+    "#oo.....oo#....",
+    ".#oo...oo##....",
+    "..#ooooo#oo#...",
+    "...#####.#oo#..",
+    "..........#oo#.",
+    "...........#oo#",
+    "............##.",
+};
+constexpr platform::CursorImage kHostCursors[] = {
+    {"Normal", 12, 17, 0, 0, kNormalRows},
+    {"Normal2", 12, 17, 0, 0, kNormal2Rows},
+    {"Select", 16, 16, 4, 0, kSelectRows},
+    {"Select2", 16, 16, 4, 0, kSelect2Rows},
+    {"Waiting", 16, 16, 8, 8, kWaitingRows},
+    {"Waiting2", 16, 16, 8, 8, kWaiting2Rows},
+    {"Edit", 7, 16, 3, 8, kEditRows},
+    {"Info", 14, 14, 7, 7, kInfoRows},
+    {"Move", 15, 15, 7, 7, kMoveRows},
+    {"Zoom", 15, 16, 4, 6, kZoomRows},
+    {nullptr, 0, 0, 0, 0, nullptr},
+};
+
+}  // namespace
+
+extern "C" const platform::CursorImage* VexCursorTable() { return kHostCursors; }
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "outside/lobbykit/lobbykit.h"
 #include "outside/mplink5/mplink5.h"
 #include "outside/panelhub/host.h"
+#include "outside/settings/settings.h"
 #include "platform/user.h"
 #include "shell/netsys.h"
 
@@ -272,10 +273,81 @@ void RunNetworkScript(HINSTANCE instance, HWND mainWindow, const char* script) {
 
 bool g_networkDone = false;
 
+// The codes that play a screen's part before the flight; each then flies
+// (code 1).
+constexpr long kCodeFly = 1;
+constexpr long kCodeInstantAction = 3;
+constexpr long kCodeCampaignTurn = 4;
+constexpr int kCampaignGameType = 1;
+constexpr int kInstantActionGameType = 3;
+constexpr int kDataSetTheatre = 0;
+
+// The instant-action screen's part: the game type; the flight start-up
+// generates the fight and takes off.
+long PlayInstantAction() {
+    MissionSettings* mission = PlayerMissionSettings();
+    if (!mission) {
+        debug("WARNING: panelhub: no mission settings: instant action not played\n");
+        return 0;
+    }
+    mission->SetGenerationType(kInstantActionGameType);
+    mission->SetTheater(kDataSetTheatre);
+    debug("STATUS: panelhub: instant action\n");
+    return kCodeFly;
+}
+
+// The campaign screens' part of a turn, through the campaign exports: the
+// first turn picks the game type and the theatre and generates the theatre,
+// a later one steps the campaign the last flight was evaluated in; then the
+// missions are generated and the player's first mission selected and taken
+// off.
+int g_campaignTurns = 0;
+
+long PlayCampaignTurn() {
+    const auto& campaign = G_fpCampaignSystem;
+    if (!campaign.SelectGenerationType || !campaign.GenerateMission || !campaign.SelectPlayerMission ||
+        !campaign.Takeoff || !campaign.StepCampaign || !campaign.GenerateTheatre || !campaign.SelectTheatre ||
+        !campaign.GenerationType || !campaign.CampaignState || !campaign.SetNumberOfPlayers ||
+        !campaign.SetServerStatus || !campaign.SetPlayerNumber || !campaign.SetPlayerSide) {
+        debug("WARNING: panelhub: the program exports no campaign: the campaign turn is not played\n");
+        return 0;
+    }
+    MissionSettings* mission = PlayerMissionSettings();
+    if (!mission) {
+        debug("WARNING: panelhub: no mission settings: the campaign turn is not played\n");
+        return 0;
+    }
+    const bool first = g_campaignTurns == 0 || campaign.GenerationType() != kCampaignGameType;
+    if (!first && campaign.CampaignState() != 3) {
+        debug("STATUS: panelhub: the campaign is over (state %d): no turn to play\n", campaign.CampaignState());
+        return 0;
+    }
+    ++g_campaignTurns;
+    debug("STATUS: panelhub: campaign turn %d\n", g_campaignTurns);
+    if (first) {
+        campaign.SelectGenerationType(kCampaignGameType);
+        campaign.SelectTheatre(kDataSetTheatre);
+        campaign.SetNumberOfPlayers(1);
+        campaign.SetServerStatus(1);
+        campaign.SetPlayerNumber(0);
+        campaign.SetPlayerSide(2);
+        campaign.GenerateTheatre();
+    } else {
+        campaign.StepCampaign();
+    }
+    campaign.GenerateMission();
+    campaign.SelectPlayerMission(0, 0);
+    campaign.Takeoff();
+    mission->SetGenerationType(kCampaignGameType);
+    mission->SetTheater(kDataSetTheatre);
+    return kCodeFly;
+}
+
 }  // namespace
 
 void PanelhubInit() {
     g_networkDone = false;
+    g_campaignTurns = 0;
     g_script = ParseScript(std::getenv("VEXPANELHUB"));
     g_next = 0;
 }
@@ -298,6 +370,8 @@ int Panelhub_(HINSTANCE instance, HWND mainWindow, int screen, int parameter) {
     } else {
         debug("STATUS: panelhub: script finished, quitting\n");
     }
+    if (code == kCodeInstantAction) code = PlayInstantAction();
+    else if (code == kCodeCampaignTurn) code = PlayCampaignTurn();
     debug("STATUS: panelhub: front end at screen %d (%d) ends with code %ld\n", screen, parameter, code);
     PostMessageA(mainWindow, kEndPhase, 0, static_cast<LPARAM>(code));
     return 0;

@@ -662,6 +662,10 @@ public:
     const char* TheaterName() const { return name_; }
     int TheaterStatus() const { return status_; }  // 0 not installed, 1 installed, 2 not available
     bool SetTheaterStatus(int status);
+    // The archive holding the theatre's description and its resource id
+    // ("" and 0: the theatre has none).
+    const char* TheaterDescriptionFileName() const { return descriptionFile_; }
+    int TheaterDescriptionResId() const { return descriptionId_; }
     DWORD RequiredFileSpace() const { return requiredSpace_; }
     DWORD OptionalFileSpace() const { return optionalSpace_; }
     int TheaterNumberOfFiles() const { return fileCount_; }
@@ -685,6 +689,8 @@ private:
     int id_ = 0;
     char name_[64] = "";
     int status_ = 1;
+    char descriptionFile_[64] = "";
+    int descriptionId_ = 0;
     DWORD requiredSpace_ = 0;
     DWORD optionalSpace_ = 0;
     int fileCount_ = 0;

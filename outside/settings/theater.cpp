@@ -28,6 +28,8 @@ void SettingsIo::WriteTheater(const TheaterSettings& theater, SettingsStore& sto
     x.Int("Id", t.id_, 0, 255);
     x.Text("Name", t.name_, sizeof t.name_);
     x.Int("Status", t.status_, 0, 2);
+    x.Text("DescriptionFile", t.descriptionFile_, sizeof t.descriptionFile_);
+    x.Int("DescriptionResId", t.descriptionId_, 0, 0x7FFFFFFF);
     x.Word("RequiredFileSpace", t.requiredSpace_);
     x.Word("OptionalFileSpace", t.optionalSpace_);
     x.Int("Files", t.fileCount_, 0, TheaterSettings::kMaxFiles);
@@ -51,6 +53,8 @@ bool SettingsIo::ReadTheater(TheaterSettings& t, SettingsStore& store, const std
     x.Int("Id", t.id_, 0, 255);
     x.Text("Name", t.name_, sizeof t.name_);
     x.Int("Status", t.status_, 0, 2);
+    x.Text("DescriptionFile", t.descriptionFile_, sizeof t.descriptionFile_);
+    x.Int("DescriptionResId", t.descriptionId_, 0, 0x7FFFFFFF);
     x.Word("RequiredFileSpace", t.requiredSpace_);
     x.Word("OptionalFileSpace", t.optionalSpace_);
     x.Int("Files", files, 0, TheaterSettings::kMaxFiles);

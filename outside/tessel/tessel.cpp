@@ -33,6 +33,13 @@ SideRequest& SideRequest::operator=(const SideRequest& other) {
             if (other.owned_[i].get() == listed) squadrons.Append(owned[i].get());
     owned_ = std::move(owned);
     squadrons_ = std::move(squadrons);
+    targetMode_ = other.targetMode_;
+    atoMode_ = other.atoMode_;
+    defaultMission_ = other.defaultMission_;
+    missions_ = other.missions_;
+    minRange_ = other.minRange_, maxRange_ = other.maxRange_;
+    defaultTargets_ = other.defaultTargets_;
+    targets_ = other.targets_;
     return *this;
 }
 

@@ -48,10 +48,76 @@ static_assert(offsetof(ObjectAvailability, total) == 8 && offsetof(ObjectAvailab
               offsetof(ObjectAvailability, squadronSize) == 17 && offsetof(ObjectAvailability, requestedBaseId) == 20 &&
               sizeof(ObjectAvailability) == 22);
 
-// One side's part of a request: its squadron entries. The side owns every
-// entry it made, also one taken off the list, and frees them with itself.
+// One flight a configured side asks for, or, as a side's default, how
+// every flight of it is made.
+struct MissionRequest {
+    int missionType = 0;            // 0: the mission mix picks
+    int numAircraft = 0;            // 0: the mission description's size
+    int targetSelectionMode = 1;    // 1 the most valuable, 2 random kept, 3 random taken, 4 by index, 5 none
+    int targetId = 0;
+    int squadronSelectionMode = 0;  // 0 the best, 1 random, 2 by index
+    int squadron = 0;
+    bool checkAbilities = true;
+    bool forceMissionGeneration = false;
+    bool doScheduling = true;
+    bool evaluateThreat = true;
+    int waypointGenerationMode = 1;
+    std::vector<int> nodesToVisit;
+    int loadoutMission = 0;  // the lineouts' mission; 0: the flight's own
+};
+
+// What a request asks of targets, as a side's default or for one zone:
+// which target kinds to make (0 sea, 1 static ground, 2 ground, 3 air),
+// whether the mission descriptions' target limits hold and whether the
+// zones' values are skipped. Mission 0 is every mission type.
+class TargetRequest {
+public:
+    static constexpr int kKinds = 4;
+    int ZoneId() const { return zoneId_; }
+    void SetZoneId(int id) { zoneId_ = id; }
+    int Mission() const { return mission_; }
+    void SetMission(int mission) { mission_ = mission; }
+    // False for a kind beyond 0-3.
+    bool Generate(int kind) const { return kind >= 0 && kind < kKinds && generate_[kind]; }
+    void SetGenerate(int kind, bool on) {
+        if (kind >= 0 && kind < kKinds) generate_[kind] = on;
+    }
+    bool ImposeTargetLimits() const { return imposeLimits_; }
+    void SetImposeTargetLimits(bool on) { imposeLimits_ = on; }
+    bool SkipValueChecks() const { return skipChecks_; }
+    void SetSkipValueChecks(bool on) { skipChecks_ = on; }
+
+private:
+    int zoneId_ = 0;
+    int mission_ = 0;
+    bool generate_[kKinds] = {true, true, true, true};
+    bool imposeLimits_ = true;
+    bool skipChecks_ = false;
+};
+
+// One side's part of a request: its squadron entries and how its targets,
+// priorities and flights are made. The side owns every entry it made, also
+// one taken off the list, and frees them with itself.
 class SideRequest {
 public:
+    // Targets: 0 none, 1 every mission type, 2 the default mission's type.
+    // Flights: 0 none, 1 and 2 the generation loop, 3 one per mission request.
+    int DefaultTargetGenerationMode() const { return targetMode_; }
+    void SetDefaultTargetGenerationMode(int mode) { targetMode_ = mode; }
+    int DefaultATOGenerationMode() const { return atoMode_; }
+    void SetDefaultATOGenerationMode(int mode) { atoMode_ = mode; }
+    MissionRequest& DefaultMissionRequest() { return defaultMission_; }
+    const MissionRequest& DefaultMissionRequest() const { return defaultMission_; }
+    int NumMissionRequests() const { return static_cast<int>(missions_.size()); }
+    const MissionRequest* MissionRequestAt(int i) const {
+        return i >= 0 && i < NumMissionRequests() ? &missions_[static_cast<size_t>(i)] : nullptr;
+    }
+    MissionRequest& AddMissionRequest() { return missions_.emplace_back(); }
+    // Metres from the target of a patrol's random start (waypoint mode 3).
+    int MinRandomRangeToTarget() const { return minRange_; }
+    int MaxRandomRangeToTarget() const { return maxRange_; }
+    void SetRandomRangeToTarget(int least, int most) { minRange_ = least, maxRange_ = most; }
+
     SideRequest() = default;
     SideRequest(const SideRequest& other) { *this = other; }
     SideRequest& operator=(const SideRequest& other);
@@ -61,9 +127,27 @@ public:
     // A new entry at the end of the list.
     ObjectAvailability* AddSquadron(uint16_t type, uint16_t aircraft);
 
+    // What every zone's targets are, unless a target request says otherwise.
+    TargetRequest& DefaultTargetDetails() { return defaultTargets_; }
+    const TargetRequest& DefaultTargetDetails() const { return defaultTargets_; }
+    int NumTargetRequests() const { return static_cast<int>(targets_.size()); }
+    // Null for an index beyond the requests.
+    const TargetRequest* TargetRequestAt(int index) const {
+        return index >= 0 && index < NumTargetRequests() ? &targets_[static_cast<size_t>(index)] : nullptr;
+    }
+    // The reference holds until the next request is added.
+    TargetRequest& AddTargetRequest() { return targets_.emplace_back(); }
+
 private:
     std::vector<std::unique_ptr<ObjectAvailability>> owned_;
     BlockList<ObjectAvailability*, 10> squadrons_;
+    int targetMode_ = 1;
+    int atoMode_ = 1;
+    MissionRequest defaultMission_;
+    std::vector<MissionRequest> missions_;
+    int minRange_ = 0, maxRange_ = 0;
+    TargetRequest defaultTargets_;
+    std::vector<TargetRequest> targets_;
 };
 
 // One zone of a request: the standard ground forces each side asks for
@@ -71,6 +155,24 @@ private:
 class ZoneRequest {
 public:
     static constexpr int kSides = 8;
+    static constexpr int NO_BATTLE_GROUP = -1;
+
+    // The zone: ids from 500 up name the sea zone at index id - 500, lower
+    // ids the node of that id.
+    int ZoneId() const { return zoneId_; }
+    void SetZoneId(int id) { zoneId_ = id; }
+    bool Active() const { return active_; }
+    void SetActive(bool on) { active_ = on; }
+    bool AllowTargets() const { return allowTargets_; }
+    void SetAllowTargets(bool on) { allowTargets_ = on; }
+    bool GenerateStatics() const { return generateStatics_; }
+    void SetGenerateStatics(bool on) { generateStatics_ = on; }
+    bool GeneratePlaced() const { return generatePlaced_; }
+    void SetGeneratePlaced(bool on) { generatePlaced_ = on; }
+    // The side table's battle group put into this sea zone for a side.
+    int BattleGroupRequested() const { return battleGroup_; }
+    int BattleGroupSide() const { return battleGroupSide_; }
+    void RequestBattleGroup(int group, int side) { battleGroup_ = group, battleGroupSide_ = side; }
     int NumStandardForcesRequested(int side) const;
     // 0 for an index outside the side's list.
     uint32_t StandardForce(int side, int index) const;
@@ -79,6 +181,13 @@ public:
     void RequestStandardForce(int side, uint32_t force);
 
 private:
+    int zoneId_ = 0;
+    bool active_ = true;
+    bool allowTargets_ = true;
+    bool generateStatics_ = true;
+    bool generatePlaced_ = true;
+    int battleGroup_ = NO_BATTLE_GROUP;
+    int battleGroupSide_ = 0;
     std::vector<uint32_t> forces_[kSides];
 };
 
@@ -156,9 +265,16 @@ public:
     }
     // Null for a side beyond 0-7.
     SideRequest* SideDetails(int side) { return side >= 0 && side < kSides ? &sides_[side] : nullptr; }
+    const SideRequest* SideDetails(int side) const { return side >= 0 && side < kSides ? &sides_[side] : nullptr; }
+    // What a zone without a request of its own gets.
+    ZoneRequest& DefaultZoneSettings() { return defaultZone_; }
+    const ZoneRequest& DefaultZoneSettings() const { return defaultZone_; }
     int NumberZoneRequests() const { return static_cast<int>(zones_.size()); }
     // Null for an index beyond the zones.
     ZoneRequest* ZoneRequestAt(int index) {
+        return index >= 0 && index < NumberZoneRequests() ? &zones_[static_cast<size_t>(index)] : nullptr;
+    }
+    const ZoneRequest* ZoneRequestAt(int index) const {
         return index >= 0 && index < NumberZoneRequests() ? &zones_[static_cast<size_t>(index)] : nullptr;
     }
     // The reference holds until the next zone is added.
@@ -182,6 +298,7 @@ private:
     int maximumPlayers_ = 0;
     bool useSide_[kSides] = {};
     SideRequest sides_[kSides];
+    ZoneRequest defaultZone_;
     std::vector<ZoneRequest> zones_;
     int32_t delays_[kMissionTypes];  // -1: not regeneratable
 };

@@ -26,7 +26,10 @@ enum : int {
     kBattleGroups = 22,
     kNonPlayerStart = 23,
     kMaximumPlayers = 24,
-    kEnd = 25,
+    kZoneRequest = 25,
+    kZoneForce = 26,
+    kDefaultZone = 27,
+    kEnd = 28,
 };
 
 void InitRequest() {
@@ -35,7 +38,8 @@ void InitRequest() {
                            "Ignore Player Start Location Options", "Allow Custom Loadouts", "Use Side",
                            "Player Number", "Side For Player", "Regeneration",   "Squadron",
                            "Full Map Generation", "Board Level Planning", "Mission Scheduling",
-                           "Generate Battle Groups", "Non-Player Start Location", "Maximum Number Of Players"};
+                           "Generate Battle Groups", "Non-Player Start Location", "Maximum Number Of Players",
+                           "Zone Request", "Zone Force", "Default Zone Settings"};
     for (int tag = kSeed; tag < kEnd; ++tag) g_request.Add(tag, names[tag - kSeed], 1, kSeed);
 }
 
@@ -43,6 +47,21 @@ struct Loading {
     GenerationRequest* request;
     Fieldbook* file;
 };
+
+// A zone request's four switches in one byte.
+enum ZoneBits : int { kZoneActive = 1, kZoneTargets = 2, kZoneStatics = 4, kZonePlaced = 8 };
+
+int ZoneFlags(const ZoneRequest& zone) {
+    return (zone.Active() ? kZoneActive : 0) | (zone.AllowTargets() ? kZoneTargets : 0) |
+           (zone.GenerateStatics() ? kZoneStatics : 0) | (zone.GeneratePlaced() ? kZonePlaced : 0);
+}
+
+void SetZoneFlags(ZoneRequest& zone, int flags) {
+    zone.SetActive(flags & kZoneActive);
+    zone.SetAllowTargets(flags & kZoneTargets);
+    zone.SetGenerateStatics(flags & kZoneStatics);
+    zone.SetGeneratePlaced(flags & kZonePlaced);
+}
 
 // A value the handler can trust: it read without an error and lies in range.
 bool Good(Fieldbook& file, uint64_t errors, long value, long low, long high, const char* what) {
@@ -130,6 +149,41 @@ void LoadTag(void* self, Fieldbook& file, Tag& tag) {
             if (Good(file, errors, v, 0, 255, "maximum number of players")) r.SetMaximumNumberOfPlayers(v);
             break;
         }
+        case kZoneRequest: {
+            if (!file.StartList()) break;
+            const int zone = file.GetUInt16();
+            const int flags = file.GetByte();
+            const int group = file.GetByte();
+            const int groupSide = file.GetByte();
+            file.ReadEndList();
+            if (!Good(file, errors, flags, 0, 15, "zone switches") ||
+                !Good(file, errors, groupSide, 0, GenerationRequest::kSides - 1, "battle group side"))
+                break;
+            ZoneRequest& request = r.AddZoneRequest();
+            request.SetZoneId(zone);
+            SetZoneFlags(request, flags);
+            if (group != 255) request.RequestBattleGroup(group, groupSide);
+            break;
+        }
+        case kZoneForce: {
+            if (!file.StartList()) break;
+            const int side = file.GetByte();
+            const uint32_t force = file.GetUInt32();
+            file.ReadEndList();
+            if (!Good(file, errors, side, 0, ZoneRequest::kSides - 1, "force side")) break;
+            if (r.NumberZoneRequests() == 0) {
+                debug("ERROR: %s: generation request: a zone force before any zone request; it is skipped\n",
+                      file.FileName());
+                break;
+            }
+            r.ZoneRequestAt(r.NumberZoneRequests() - 1)->RequestStandardForce(side, force);
+            break;
+        }
+        case kDefaultZone: {
+            const int flags = file.GetByte();
+            if (Good(file, errors, flags, 0, 15, "default zone switches")) SetZoneFlags(r.DefaultZoneSettings(), flags);
+            break;
+        }
         default: file.UnhandledTag(tag, "Generation Request doesn't understand"); break;
     }
 }
@@ -192,6 +246,28 @@ void GenerationRequest::SaveToFieldbook(Fieldbook& file) const {
             file.PutInt32(delays_[mission]);
             file.EndList();
         }
+    if (ZoneFlags(defaultZone_) != (kZoneActive | kZoneTargets | kZoneStatics | kZonePlaced)) {
+        file.PutTag(kDefaultZone);
+        file.PutByte(static_cast<uint8_t>(ZoneFlags(defaultZone_)));
+    }
+    for (const ZoneRequest& zone : zones_) {
+        file.PutTag(kZoneRequest);
+        file.StartList();
+        file.PutUInt16(static_cast<uint16_t>(zone.ZoneId()));
+        file.PutByte(static_cast<uint8_t>(ZoneFlags(zone)));
+        const int group = zone.BattleGroupRequested();
+        file.PutByte(static_cast<uint8_t>(group >= 0 && group < 255 ? group : 255));
+        file.PutByte(static_cast<uint8_t>(zone.BattleGroupSide() & 7));
+        file.EndList();
+        for (int side = 0; side < ZoneRequest::kSides; ++side)
+            for (int j = 0; j < zone.NumStandardForcesRequested(side); ++j) {
+                file.PutTag(kZoneForce);
+                file.StartList();
+                file.PutByte(static_cast<uint8_t>(side));
+                file.PutUInt32(zone.StandardForce(side, j));
+                file.EndList();
+            }
+    }
     for (int side = 0; side < kSides; ++side)
         for (const ObjectAvailability* squadron : sides_[side].SquadronDetails()) {
             file.PutTag(kSquadron);

@@ -10,6 +10,7 @@
 #include "outside/settings/settings.h"
 #include "platform/module.h"
 #include "platform/user.h"
+#include "ui/panelsvc/dialog.h"
 #include "ui/panelsvc/panelsvc.h"
 #include "ui/panelwnd/panelwnd.h"
 
@@ -53,8 +54,7 @@ bool Installed(int screen) {
 void Open(HWND window, int screen) {
     if (!Installed(screen)) {
         debug("STATUS: page01: screen %d is not installed\n", screen);
-        MessageBoxA(window, SystemSettings::WindowsDisplayString(kNotInstalled),
-                    SystemSettings::WindowsDisplayString(kCaption), MB_OK | MB_ICONINFORMATION);
+        UIMessageBox(window, kCaption, kNotInstalled, 0);
         return;
     }
     UILoadScreen(window, screen, true, 0);

@@ -21,6 +21,9 @@
 #include "theatre/theatrmn.h"
 #include "theatre/airbase.h"
 #include "theatre/zone.h"
+#include "theatre/stdbgrp.h"
+#include "theatre/tactsea.h"
+#include "outside/tessel/tessel.h"
 #include "tools/campaign/campsession.h"
 #include "uidata/uidata.h"
 #include "world/strike.h"
@@ -347,6 +350,20 @@ TEST_F(CampaignDataTest, TheFrontEndIsToldTheTurnAndThePlanningMap) {
     }
     EXPECT_EQ(planning.NumFEBAPoints(), points);
     EXPECT_GT(points, 0);
+    // Both sides have a player squadron: every placed group is a surface
+    // threat; a battle group shows when the player's side has sighted it
+    // and a ship of it lives (by its type's hit points).
+    for (int s = 1; s <= 2; ++s) {
+        int sighted = 0;
+        for (int i = 0; i < theatre.BattleGroupCount(s); ++i) {
+            const StdBattleGroup& group = *theatre.BattleGroupAt(s, i);
+            bool live = false;
+            for (int m = 0; m < group.NumMembers(); ++m) live = live || group.IsMemberAlive(m);
+            sighted += group.seenBy[playerSide] != 0 && live;
+        }
+        EXPECT_EQ(planning.NumSurfaceThreats(s), theatre.PlacedGroupCount(s) + sighted) << s;
+        EXPECT_GT(planning.NumSurfaceThreats(s), 0) << s;
+    }
     {
         // Every node with SHOWALLZONES set, active or not.
         vextest::ScopedEnv all("SHOWALLZONES", "1");
@@ -433,6 +450,163 @@ TEST_F(CampaignDataTest, TheEndOfASequenceClearsTheTurnsForcesAndTheNextTurnPlac
     // A generation that finds the turn's forces in place adds none.
     campaign_->GenerateMission();
     for (int s = 1; s <= 2; ++s) EXPECT_EQ(theatre.PlacedGroupCount(s), placed[s]) << s;
+}
+
+}  // namespace
+
+namespace {
+
+class CampaignBattleGroupTest : public CampaignDataTest {};
+
+TEST_F(CampaignBattleGroupTest, ACampaignsSidesTakeTheirBattleGroupsToSea) {
+    vextest::LogCapture log;
+    campaign_->SetRandomSeed(4242);
+    campaign_->SelectGenerationType(Campaign::kCampaign1);
+    campaign_->SelectTheatre(1);
+    campaign_->GenerateTheatre();
+    TheatreMan& theatre = *campaign_->TheatreMan();
+    for (int s = 1; s <= 2; ++s) {
+        ASSERT_EQ(theatre.BattleGroupCount(s), 1) << s;
+        const StdBattleGroup* group = theatre.BattleGroupAt(s, 0);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->NumMembers(), 3) << s;  // a carrier and two escorts
+        ASSERT_GE(group->seaZone, TheatreMan::kFirstSeaZone) << s;
+        EXPECT_EQ(theatre.SeaZoneAt(group->seaZone - TheatreMan::kFirstSeaZone)->BattleGroup(), group) << s;
+    }
+    // Instant action asks for none and names none in its zone requests.
+    campaign_->SelectGenerationType(Campaign::kInstantAction);
+    campaign_->SelectTheatre(1);
+    campaign_->GenerateTheatre();
+    for (int s = 1; s <= 2; ++s) EXPECT_EQ(theatre.BattleGroupCount(s), 0) << s;
+    EXPECT_EQ(log.With(" - processing 0 override requests").size(), 2u) << log.All();
+}
+
+// A configured mission's zone requests name the battle groups and forces it
+// wants where; requests out of range are reported and ignored.
+TEST_F(CampaignBattleGroupTest, AConfiguredMissionsZoneRequestsPlaceBattleGroupsAndForces) {
+    GenerationRequest request;
+    request.SetTheatreId(1);
+    request.SetRandomSeed(99);
+    for (int s : {1, 2}) request.SetUseSide(s, true);
+    request.SideDetails(1)->AddSquadron(2, 4);
+    request.SideDetails(2)->AddSquadron(1, 4);
+    request.DefaultZoneSettings().SetGeneratePlaced(false);
+    // Each zone asks for its requested forces alone.
+    auto zone = [&request](int id) -> ZoneRequest& {
+        ZoneRequest& z = request.AddZoneRequest();
+        z.SetZoneId(id);
+        z.SetGeneratePlaced(false);
+        return z;
+    };
+    zone(501).RequestBattleGroup(1, 2);    // Blue's group into sea zone 1
+    zone(3).SetGeneratePlaced(true);       // Vane Hollow is Blue's: only Blue places there
+    zone(9999).RequestBattleGroup(1, 1);   // no such sea zone
+    zone(100).RequestBattleGroup(1, 1);    // a node, not a sea zone
+    zone(502).RequestBattleGroup(7, 1);    // Red has no group 7
+    zone(0).RequestStandardForce(1, 2);    // Red's force 2 in Marsh Gate
+    zone(0).RequestStandardForce(1, 2);    // that node has its forces now
+    zone(1).RequestStandardForce(1, 99);   // no force 99
+    zone(777).RequestStandardForce(1, 1);  // no such node
+    campaign_->SetNumberOfPlayers(0);
+    vextest::LogCapture log;
+    campaign_->GenerateConfigurableMission(&request);
+    EXPECT_EQ(log.With("ERROR: No players!").size(), 1u) << log.All();
+    EXPECT_EQ(log.With("ERROR: Local player is invalid").size(), 0u) << log.All();
+    TheatreMan& theatre = *campaign_->TheatreMan();
+    ASSERT_EQ(theatre.BattleGroupCount(2), 1);
+    EXPECT_EQ(theatre.BattleGroupAt(2, 0)->seaZone, 501);
+    EXPECT_EQ(theatre.SeaZoneAt(1)->BattleGroup(), theatre.BattleGroupAt(2, 0));
+    EXPECT_EQ(theatre.BattleGroupAt(2, 0)->NumMembers(), 3);
+    EXPECT_EQ(theatre.BattleGroupCount(1), 0);
+    EXPECT_EQ(log.With("ERROR: battle group 1 requested for side 1 in zone 9999, which is no sea zone").size(), 1u);
+    EXPECT_EQ(log.With("ERROR: battle group 1 requested for side 1 in zone 100, which is no sea zone").size(), 1u);
+    EXPECT_EQ(log.With("ERROR: Trying to select invalid Battle Group 7").size(), 1u) << log.All();
+    // Only the requested forces: none of the default zone settings.
+    Node* marsh = nullptr;
+    Node* vane = nullptr;
+    for (int i = 0; i < theatre.NodeCount(); ++i) {
+        if (theatre.NodeAt(i)->Id() == 0) marsh = theatre.NodeAt(i);
+        if (theatre.NodeAt(i)->Id() == 3) vane = theatre.NodeAt(i);
+    }
+    ASSERT_NE(marsh, nullptr);
+    ASSERT_NE(vane, nullptr);
+    EXPECT_GT(marsh->NumGroups(1), 0);
+    EXPECT_EQ(theatre.PlacedGroupCount(1), marsh->NumGroups(1));
+    EXPECT_GT(vane->NumGroups(2), 0);
+    EXPECT_EQ(theatre.PlacedGroupCount(2), vane->NumGroups(2));
+    EXPECT_EQ(log.With("ERROR: Node 0 already has forces placed there, can't add requested forces").size(), 1u)
+        << log.All();
+    EXPECT_EQ(log.With("ERROR: force 99 requested for side 1 in zone 1 does not exist").size(), 1u) << log.All();
+    EXPECT_EQ(log.With("ERROR: forces requested for side 1 in zone 777, which is no node").size(), 1u) << log.All();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CampaignBattleGroupTest, ASideRecordsUnknownOrRepeatedBattleGroupsAreSkipped) {
+    campaign_->SetRandomSeed(4242);
+    campaign_->SelectGenerationType(Campaign::kCampaign1);
+    campaign_->SelectTheatre(1);
+    campaign_->GenerateTheatre();
+    const StdBattleGroup* group = campaign_->TheatreMan()->BattleGroupAt(1, 0);
+    ASSERT_NE(group, nullptr);
+    Fieldbook out;
+    out.OpenForWrite();
+    out.OpenScope(SideManager::Scope());
+    out.PutTag(20);
+    out.PutByte(9);
+    for (int i = 0; i < 2; ++i) {
+        out.PutTag(20);
+        out.PutByte(1);
+        group->Save(out);
+    }
+    out.CloseScope();
+    const std::vector<uint8_t> bytes = out.Bytes();
+    // A fresh theatre of the same campaign type: no groups at sea yet.
+    campaign_->SelectGenerationType(Campaign::kInstantAction);
+    campaign_->SelectGenerationType(Campaign::kCampaign1);
+    campaign_->SelectTheatre(1);
+    ASSERT_EQ(campaign_->TheatreMan()->BattleGroupCount(1), 0);
+    vextest::LogCapture log;
+    Fieldbook in;
+    ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
+    SideManager& red = *campaign_->Side(1);
+    red.BeginLoad();
+    EXPECT_TRUE(red.LoadWithinScope(in));
+    red.EndLoad(red.Opponent());
+    EXPECT_EQ(log.With("ERROR: ").size(), 2u) << log.All();
+    EXPECT_TRUE(log.Has("battle group 9: the side table has none of that number")) << log.All();
+    EXPECT_TRUE(log.Has("battle group 1 stored twice")) << log.All();
+    ASSERT_EQ(campaign_->TheatreMan()->BattleGroupCount(1), 1);
+    EXPECT_EQ(campaign_->TheatreMan()->BattleGroupAt(1, 0)->NumMembers(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The flight start-up's instant action, call for call as the fly window
+// makes it: the log a run shows.
+TEST_F(CampaignDataTest, AnInstantActionStartUpLogsTheCampaignsLines) {
+    vextest::LogCapture log;
+    campaign_->SetRandomSeed(1);
+    campaign_->SelectGenerationType(Campaign::kInstantAction);
+    campaign_->SelectTheatre(1);
+    campaign_->SetNumberOfPlayers(1);
+    campaign_->SetServerStatus(1);
+    campaign_->SetPlayerNumber(0);
+    campaign_->SetPlayerSide(2);
+    campaign_->GenerateTheatre();
+    campaign_->GenerateMission();
+    for (const char* line : {"Campaign System: Selecting Theatre 1", "Campaign System: Generating Theatre",
+                             "Campaign System: Generating Mission", "Campaign time: ", "Generate Missions: Start (",
+                             "STATUS: Side 1: ", "STATUS: Side 2: ", "STATUS: Side 2: player's squadron at "})
+        EXPECT_FALSE(log.With(line).empty()) << line << "\n" << log.All();
+    // Selecting the theatre, generating the theatre and the missions.
+    EXPECT_EQ(log.With("   - done.").size(), 3u) << log.All();
+    EXPECT_FALSE(log.With(" -- it is ").empty()) << log.All();
+    EXPECT_TRUE(log.With("ERROR:").empty()) << log.All();
 }
 
 }  // namespace

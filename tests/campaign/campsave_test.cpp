@@ -76,6 +76,8 @@ TEST(CampaignSaveTest, ASaveReplaysInAFreshProcessByteForByte) {
         EXPECT_EQ(text.find("Player's Squadron") != std::string::npos, stage >= kAfterTheatre) << text;
         EXPECT_EQ(text.find("\"Airbase\"") != std::string::npos, stage >= kAfterTheatre) << text;
         EXPECT_EQ(text.find("Legion Composition") != std::string::npos, stage >= kAfterTheatre) << text;
+        // Each side's battle group at sea with its ships.
+        EXPECT_EQ(text.find("\"Battle Group\"") != std::string::npos, stage >= kAfterTheatre) << text;
         const bool generated = stage == kAfterMissions;
         EXPECT_EQ(text.find("Mission Generated") != std::string::npos, generated) << text;
         EXPECT_EQ(text.find("Meteorological Data") != std::string::npos, generated) << text;

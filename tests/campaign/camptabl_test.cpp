@@ -5,20 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
+
+#include <sys/stat.h>
 #include <string>
 
 #include "campaign/campaign.h"
 #include "campaign/manager.h"
+#include "campaign/theatdesc.h"
+#include "outside/settings/stringtable.h"
 #include "outside/tessel/tessel.h"
 #include "shell/gameclock.h"
 #include "shell/resource.h"
 #include "tests/shell/simtest.h"
 #include "tools/campaign/camptablwriter.h"
 #include "tools/loadout/loadoutwriter.h"
+#include "tools/theatre/descwriter.h"
 
 namespace {
 
@@ -368,3 +374,82 @@ TEST_F(CampaignTablesSourceFixture, TheFacadeAnswersFromTheDataSetsTables) {
 }
 
 }  // namespace
+
+namespace {
+
+void WriteText(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+std::string TheatreList(int id, int status, const char* archive, int resource) {
+    return "[Theater]\nId=" + std::to_string(id) + "\nName=T" + std::to_string(id) + "\nStatus=" +
+           std::to_string(status) + "\nDescriptionFile=" + archive + "\nDescriptionResId=" + std::to_string(resource) +
+           "\nFiles=0\n";
+}
+
+}  // namespace
+
+// The theatre list names each theatre's description; its texts come from
+// the theatre's language string table.
+TEST_F(CampaignTablesSourceFixture, TheTheatreListsDescriptionsFillTheirSlots) {
+    descwriter::Description desc;
+    std::string error;
+    ASSERT_TRUE(descwriter::Parse(vextest::ReadFile(vextest::SourceDir() + "/data/theatre/theatdesc.txt"), desc, &error))
+        << error;
+    desc.languageFormat = "theatre/th%s.tab";
+    desc.nameId = 5001;
+    desc.textIds[0] = 5002, desc.textIds[1] = 5003;
+    ASSERT_EQ(mkdir(dir_.file("theatre").c_str(), 0755), 0);
+    nob::Archive archive(theatredesc::kIdBase);
+    archive.Add(theatredesc::kResourceType, descwriter::Write(desc));
+    ASSERT_TRUE(archive.Write(dir_.file("theatre/theatdsc.nob"), &error)) << error;
+    WriteText(dir_.file("theatre/thE.tab"), settings::EncodeStringTable({{5001, "Kerrin"}, {5002, "Two coasts"}}));
+    WriteText(dir_.file("a.thd"), TheatreList(1, 1, "theatre/theatdsc.nob", theatredesc::kResourceId));
+    WriteText(dir_.file("b.thd"), TheatreList(2, 2, "theatre/theatdsc.nob", theatredesc::kResourceId));
+    WriteText(dir_.file("c.thd"), TheatreList(4, 1, "theatre/theatdsc.nob", theatredesc::kResourceId + 7));
+    WriteText(dir_.file("d.thd"), TheatreList(5, 0, "theatre/none.nob", theatredesc::kResourceId));
+    simtest::Settings settings(dir_.path());
+    simtest::LogCapture log;
+    CTMan& tables = Build({});
+    tables.LoadTheatreDescriptions({campaigntables::CurrentSource().mount, campaigntables::CurrentSource().load,
+                                    campaigntables::CurrentSource().release});
+    EXPECT_EQ(log.With("Language stringtable theatre/thE.tab loaded").size(), 1u) << log.All();
+    EXPECT_EQ(log.With("ERROR: theatre 4: description 60508 is not in theatre/theatdsc.nob").size(), 1u) << log.All();
+    EXPECT_EQ(log.With("ERROR: theatre 5: description").size(), 1u) << log.All();
+    EXPECT_EQ(log.With("ERROR:").size(), 2u) << log.All();
+    EXPECT_EQ(tables.NumTheatres(), 2);
+    const TheatreDesc* one = tables.TheatreDescription(1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_STREQ(one->Name(), "Kerrin");
+    EXPECT_STREQ(one->texts[0], "Two coasts");
+    EXPECT_STREQ(one->texts[1], "???");
+    EXPECT_STREQ(one->TheatreFile(0), "theatre/theatre.thr");
+    for (int id : {0, 2, 3, 4, 5}) EXPECT_EQ(tables.TheatreDescription(id), nullptr) << id;
+    tables.FreeTheatreDescriptions();
+    EXPECT_EQ(tables.NumTheatres(), 0);
+    EXPECT_EQ(tables.TheatreDescription(1), nullptr);
+}
+
+// The data set lists its one theatre with its description: the facade
+// answers it and its name.
+TEST_F(CampaignTablesSourceFixture, TheDataSetsTheatreHasItsDescription) {
+    simtest::Settings settings;
+    mounted_ = simtest::DataSet() + "/camptabl.nob";
+    ASSERT_EQ(ResAdd(mounted_.c_str(), 1), RES_OK);
+    simtest::LogCapture log;
+    Campaign* campaign = Campaign::Create();
+    EXPECT_TRUE(log.With("ERROR:").empty()) << log.All();
+    EXPECT_EQ(campaign->NumTheatres(), 2);
+    EXPECT_TRUE(campaign->IsValidTheatre(1));
+    ASSERT_NE(campaign->TheatreDesc(1), nullptr);
+    EXPECT_STREQ(campaign->TheatreDesc(1)->Name(), "Straits of Kerrin");
+    EXPECT_FALSE(campaign->IsValidTheatre(2));
+    campaign->FreeTheatreDescriptions();
+    EXPECT_FALSE(campaign->IsValidTheatre(1));
+    campaign->LoadTheatreDescriptions();
+    EXPECT_TRUE(campaign->IsValidTheatre(1));
+    Campaign::Destroy();
+}

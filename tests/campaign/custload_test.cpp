@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "campaign/loadout.h"
+#include "tests/campaign/loadfix.h"
 #include "shell/gameclock.h"
 #include "shell/resource.h"
 #include "tests/support/testsupport.h"
@@ -57,13 +59,21 @@ public:
     std::map<int, int> free;
 };
 
-// A standard loadout: weapons then racks.
-StandardLoadout Standard() {
-    return StandardLoadout(2,
-                           {StandardLoadoutEntry(kMissile, 2, {{1, 0}, {7, 0}}),
-                            StandardLoadoutEntry(kGun, 3, {{3, 1}, {3, 2}, {4, 0}}),
-                            StandardLoadoutEntry(kRack, 1, {{3, 0}})},
-                           9000);
+// A standard loadout (built in place): weapons then racks.
+const Loadout& StandardOf(int weapons, const std::vector<loadouts::Entry>& entries, uint16_t fuel) {
+    static std::vector<std::unique_ptr<loadfix::Records>> kept;
+    loadouts::TypeLoadouts t;
+    t.type = 1;
+    t.compositions = {loadfix::C(0, weapons, entries, fuel)};
+    kept.push_back(std::make_unique<loadfix::Records>(std::vector<loadouts::TypeLoadouts>{t}));
+    return *kept.back()->Aircraft(1)->Composition(0);
+}
+
+const Loadout& Standard() {
+    return StandardOf(2,
+                      {loadfix::E(kMissile, 2, {{1, 0}, {7, 0}}), loadfix::E(kGun, 3, {{3, 1}, {3, 2}, {4, 0}}),
+                       loadfix::E(kRack, 1, {{3, 0}})},
+                      9000);
 }
 
 TEST(CustomComposition, TheHardpointTableShowsWeaponsRacksAndWhatSitsOnRacks) {
@@ -180,8 +190,8 @@ TEST_F(SlotViewTest, EveryPairOnASlotsHardpointCountsOne) {
     CustomLoadout view;
     ASSERT_EQ(view.Slots(), 5);
     EXPECT_EQ(CustomLoadout::SlotIndexOf(3), 2);
-    const StandardLoadout four(1, {StandardLoadoutEntry(kGun, 4, {{5, 1}, {5, 0}, {6, 1}, {6, 0}}),
-                                   StandardLoadoutEntry(kBomb, 1, {{1, 0}})});
+    const Loadout& four =
+        StandardOf(1, {loadfix::E(kGun, 4, {{5, 1}, {5, 0}, {6, 1}, {6, 0}}), loadfix::E(kBomb, 1, {{1, 0}})}, 0);
     view.SetFromLoadout(four, types_);
     EXPECT_EQ(view.StoreType(0), kGun);
     EXPECT_EQ(view.Count(0), 2);

@@ -202,4 +202,35 @@ TEST_F(InteractionTest, ReleasingAPairClearsWhatTheEnemyExpected) {
     EXPECT_EQ(theirs->Waypoints()[0].legThreats[0], 0);
 }
 
+TEST_F(InteractionTest, WithNoEnemyToSendThePlayersFlightIsGivenANewMission) {
+    Squadron* player = Side(1).PlayerSquadron();
+    AirTaskingOrderElement* mine = Flight(1, player, interactions::kSweep, 2);
+    MissionTarget* before = mine->Target();
+    {
+        // Nothing to send, nothing on the lists: it keeps what it had.
+        vextest::LogCapture log;
+        ASSERT_TRUE(Interact());
+        EXPECT_TRUE(log.Has("ERROR: Interaction guarentee failed!")) << log.All();
+        EXPECT_EQ(mine->Target(), before);
+        EXPECT_EQ(mine->Mission(), interactions::kSweep);
+    }
+    // The best of the targets set aside: its mission type, a new route, a
+    // number counted on from 56000.
+    for (const float value : {2.0f, 5.0f, 3.0f}) {
+        auto* target = new AirTarget(4, value, 1);
+        Side(1).KeepTarget(target);
+        Side(1).SetAsideTargets().push_back(target);
+    }
+    interactions::Context context{Side(1), Side(2), manager_.Seed(), routes_, planner_, pairs_};
+    interactions::GuaranteeInteraction(context, *mine);
+    ASSERT_NE(mine->Target(), before);
+    EXPECT_EQ(mine->Target()->Value(), 5.0f);
+    EXPECT_EQ(mine->Mission(), 1);
+    EXPECT_GE(mine->Target()->Number(), 56000);
+    EXPECT_LT(mine->Target()->Number(), 57000);
+    EXPECT_EQ(Side(1).SetAsideTargets().size(), 2u);
+    ASSERT_FALSE(routes_.planned.empty());
+    EXPECT_EQ(routes_.planned.back(), mine);
+}
+
 }  // namespace

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "campaign/camptabl.h"
 #include "outside/fieldbook/fieldbook.h"
+#include "outside/tessel/tessel.h"
 #include "platform/arena.h"
 #include "shell/woflags.h"
 #include "tests/support/testsupport.h"
@@ -220,6 +223,97 @@ TEST_F(MissionGeneratorTest, SkippedChecksTakeTheValueAsItIsWithoutADraw) {
     RandSeed copy(before);
     const int r = copy.Next() % 200;
     EXPECT_FLOAT_EQ(generator.TargetValue(42.0f, theatre_.Zone(3)), float(1100 - r) * (2.0f * 42.0f * 4.0f) / 1000.0f);
+}
+
+
+
+// ---- requested targets --------------------------------------------------------
+
+class RequestedTargetsTest : public MissionGeneratorTest {
+protected:
+    std::vector<MissionTarget*> Requested(Description& d) {
+        MissionGenerator generator(ratings_, theatre_, 1, seed_);
+        std::vector<MissionTarget*> out;
+        generator.FindRequestedTargets(*d, out, 1.0f, request_);
+        return out;
+    }
+    static std::vector<int> Zones(const std::vector<MissionTarget*>& list) {
+        std::vector<int> zones;
+        for (const MissionTarget* t : list) zones.push_back(t->ZoneId());
+        std::sort(zones.begin(), zones.end());
+        return zones;
+    }
+    GenerationRequest request_;
+};
+
+TEST_F(RequestedTargetsTest, ZoneAndTargetRequestsSwitchZonesOnAndOff) {
+    Description d(9);
+    d->maximumTargets = 50;
+    std::vector<MissionTarget*> all = Requested(d);
+    EXPECT_EQ(Zones(all), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));  // every active node
+    Delete(all);
+
+    // The zones off by default; a target request for zone 3 forces it on
+    // (with a WARNING), a zone request then turns zone 5 off again after a
+    // target request turned it on; a target request of another mission
+    // type changes nothing.
+    request_.DefaultZoneSettings().SetAllowTargets(false);
+    SideRequest& side = *request_.SideDetails(1);
+    side.AddTargetRequest().SetZoneId(3);
+    side.AddTargetRequest().SetZoneId(5);
+    TargetRequest& other = side.AddTargetRequest();
+    other.SetZoneId(6);
+    other.SetMission(7);
+    ZoneRequest& off = request_.AddZoneRequest();
+    off.SetZoneId(5);
+    off.SetAllowTargets(false);
+    vextest::LogCapture log;
+    std::vector<MissionTarget*> some = Requested(d);
+    EXPECT_EQ(Zones(some), (std::vector<int>{3}));
+    EXPECT_EQ(log.With("WARNING: Target request for zone 3, which has disallowed targets.").size(), 1u) << log.All();
+    Delete(some);
+
+    // A target request that makes no air targets leaves zone 3 without one.
+    side.AddTargetRequest().SetZoneId(3);
+    TargetRequest& noAir = side.AddTargetRequest();
+    noAir.SetZoneId(3);
+    noAir.SetGenerate(3, false);
+    std::vector<MissionTarget*> none = Requested(d);
+    EXPECT_TRUE(none.empty());
+    Delete(none);
+}
+
+TEST_F(RequestedTargetsTest, RequestsForZonesBeyondTheLastSeaZoneAreIgnored) {
+    Description d(9);
+    d->maximumTargets = 50;
+    const int beyond = theatre_.LastSeaZoneId() + 1;
+    TargetRequest& far = request_.SideDetails(1)->AddTargetRequest();
+    far.SetZoneId(beyond);
+    far.SetGenerate(3, false);
+    ZoneRequest& zone = request_.AddZoneRequest();
+    zone.SetZoneId(-4);
+    zone.SetAllowTargets(false);
+    vextest::LogCapture log;
+    std::vector<MissionTarget*> all = Requested(d);
+    EXPECT_EQ(all.size(), 9u);
+    EXPECT_TRUE(log.Has("ERROR: Target request for zone " + std::to_string(beyond))) << log.All();
+    EXPECT_TRUE(log.Has("ERROR: Zone request for zone -4")) << log.All();
+    Delete(all);
+}
+
+TEST_F(RequestedTargetsTest, LimitsHoldUnlessTheDefaultsLiftThem) {
+    Description d(9);
+    d->maximumTargets = 3;
+    std::vector<MissionTarget*> three = Requested(d);
+    ASSERT_EQ(three.size(), 3u);
+    for (size_t i = 1; i < three.size(); ++i) EXPECT_LE(three[i - 1]->Value(), three[i]->Value());
+    Delete(three);
+    d->maximumPerZone = 0;
+    EXPECT_TRUE(Requested(d).empty());  // a per-zone limit of 0 gives nothing
+    request_.SideDetails(1)->DefaultTargetDetails().SetImposeTargetLimits(false);
+    std::vector<MissionTarget*> all = Requested(d);
+    EXPECT_EQ(all.size(), 9u);
+    Delete(all);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "campaign/camptabl.h"
 #include "campaign/manager.h"
 #include "outside/fieldbook/fieldbook.h"
+#include "outside/tessel/tessel.h"
 #include "tests/support/testsupport.h"
 #include "uidata/uidata.h"
 #include "theatre/airfield.h"
@@ -844,6 +845,163 @@ TEST_F(SideTaskingTest, AFixedMissionTypeIsFlownUntilItsTargetsAreGone) {
     EXPECT_EQ(Percents(6).back(), 100);
     // Six targets, sixteen aircraft: a divisor of six.
     EXPECT_EQ(Percents(8), (std::vector<int>{0, 16, 33, 50, 66}));
+}
+
+// Targets as TargetMaker makes them, each flight's route one leg of the
+// given length carrying the given threats.
+class ThreatRoutes : public TargetMaker {
+public:
+    void GenerateWaypoints(AirTaskingOrderElement& element, const AirTaskingOrderElement*,
+                           const std::vector<WOPosition>&, bool, bool) override {
+        element.Waypoints().Append(At(0, 0, 200));
+        Waypoint end = At(length, 1, 200);
+        for (int i = 0; i < SideManager::kThreatCategories; ++i) end.legThreats[i] = threats[i];
+        element.Waypoints().Append(end);
+    }
+    int length = 1000;
+    uint8_t threats[SideManager::kThreatCategories] = {};
+};
+
+// The range is 0.9 x 400 km; without ratings a flight fights no threat, so
+// any threat fails it unless it is forced (escorts tried and dropped).
+TEST_F(SideTaskingTest, VerificationWeighsTheRouteAndItsThreats) {
+    struct Case {
+        int length;
+        int threatCategory;  // -1: none
+        bool escorts, force;
+        int flights;
+    };
+    const Case cases[] = {
+        {360000, -1, false, false, 1}, {360001, -1, false, false, 0}, {360001, -1, false, true, 1},
+        {1000, 4, false, false, 0},    {1000, 4, false, true, 1},     {1000, 2, true, false, 0},
+        {1000, 0, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        ThreatRoutes routes;
+        routes.perType[3] = 1;
+        routes.length = c.length;
+        if (c.threatCategory >= 0) routes.threats[c.threatCategory] = 1;
+        tables_.Block().missions[3].escorts = c.escorts ? 1 : 0;
+        table_.stock.records = {Stock(kBomber, 8, 4)};
+        auto side = MakeSide(1);
+        side->SetTables(&tables_.Make());
+        side->SetPlanner(&routes);
+        side->CreateSquadrons();
+        MissionOrders orders;
+        orders.missionType = 3;
+        orders.force = c.force;
+        side->SetOrders(orders);
+        EXPECT_EQ(side->GenerateMissions(nullptr), c.flights) << c.length << " " << c.threatCategory;
+        // A dropped flight takes its escorts and package with it.
+        EXPECT_EQ(theatre_.StrikePackageCount(), 0) << c.length << " " << c.threatCategory;
+        EXPECT_EQ(theatre_.FlightCount(1), c.flights) << c.length << " " << c.threatCategory;
+        side->Clear();
+        theatre_.ClearTurnGroups();
+    }
+}
+
+// Four sea zones 20 km apart in a row, each the next one's neighbour.
+TEST_F(SideTest, ASeaPatrolRunsThroughAdjacentFreeSeaZonesOnce) {
+    thtrsrc::Source source = thtrsrc::Lattice(9);
+    for (int i = 0; i < 4; ++i) source.seas.push_back({"Sea " + std::to_string(i), 20000.0 * i, 30000.0, 1, 5, 0});
+    const std::vector<uint8_t> bytes = thtrsrc::TheatreFile(source);
+    Fieldbook in;
+    in.SetFileName("seas.thr");
+    ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
+    theatre_.LoadTheatre(in, nullptr, false);
+    theatre_.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
+    ASSERT_EQ(theatre_.SeaZoneCount(), 4);
+    auto side = MakeSide();
+    side->RebuildPatrolZones();
+    ASSERT_EQ(side->FreePatrolZones().size(), 4u);
+    SeaPatrolTarget first(501, nullptr, 1.0f, 15), second(503, nullptr, 1.0f, 15);
+    AirTaskingOrderElement a(15, nullptr, &first), b(15, nullptr, &second);
+    EXPECT_TRUE(side->VerifyMission(a, false, false));
+    ASSERT_EQ(first.NumPatrolZones(), 4);  // 60 km, under the 150 km limit
+    EXPECT_TRUE(side->FreePatrolZones().empty());
+    vextest::LogCapture log;
+    EXPECT_FALSE(side->VerifyMission(b, false, false));
+    EXPECT_TRUE(log.With("ERROR:").empty()) << log.All();
+    EXPECT_FALSE(side->VerifyMission(b, true, false));  // force does not save it
+    EXPECT_EQ(log.With("ERROR: Trying to force an SSC mission, can't do it!").size(), 1u) << log.All();
+    // A refused flight's zones go back to the free list.
+    side->UndoVerification(a);
+    EXPECT_EQ(side->FreePatrolZones().size(), 4u);
+}
+
+// An escort's planning map: the package lead's route as the main one,
+// the player's own as the escort's.
+TEST_F(SideTest, ThePlanningMapShowsTheLeadsRouteAndThePlayersEscortRoute) {
+    ASSERT_NE(UIMissionPlanningData::Instance(), nullptr);  // the briefing library's
+    auto side = MakeSide();
+    auto* lead = new AirTaskingOrderElement(3, nullptr, nullptr);
+    auto* player = new AirTaskingOrderElement(10, nullptr, nullptr);
+    for (int x : {0, 1000, 2000}) lead->Waypoints().Append(At(x, 1, 200));
+    for (int x : {0, 500}) player->Waypoints().Append(At(x, 1, 200));
+    ASSERT_TRUE(side->AddMission(lead));
+    ASSERT_TRUE(side->AddMission(player));
+    auto* package = new StrikePackage;
+    ASSERT_TRUE(theatre_.AddStrikePackage(package, true));
+    package->SetElement(0, lead->Id());
+    package->SetElement(1, player->Id());
+    lead->SetStrikePackage(package);
+    player->SetStrikePackage(package);
+    UIMissionPlanningData& planning = *UIMissionPlanningData::Instance();
+    side->RefreshPlanningWaypoints();  // no player flight: nothing
+    EXPECT_EQ(planning.NumMainFlightWaypoints(), 0);
+    side->SetPlayerFlight(player);
+    side->RefreshPlanningWaypoints();
+    EXPECT_EQ(planning.NumMainFlightWaypoints(), 3);
+    EXPECT_EQ(planning.NumEscortFlightWaypoints(), 2);
+    // The lead flying it: its own route and slot 1's.
+    side->SetPlayerFlight(lead);
+    side->RefreshPlanningWaypoints();
+    EXPECT_EQ(planning.NumMainFlightWaypoints(), 3);
+    EXPECT_EQ(planning.NumEscortFlightWaypoints(), 2);
+    package->SetElement(1, WOID::Null());
+    side->RefreshPlanningWaypoints();
+    EXPECT_EQ(planning.NumEscortFlightWaypoints(), 0);
+    side->SetPlayerFlight(nullptr);
+}
+
+// A configured side: the default mission's type makes the targets, kept
+// in their order; one flight per mission request, each taking the most
+// valuable left; a request without targets is reported.
+TEST_F(SideTaskingTest, AConfiguredSideFliesOneFlightPerMissionRequest) {
+    planner_.perType[3] = 3;
+    auto side = Side(16);
+    GenerationRequest request;
+    SideRequest& details = *request.SideDetails(1);
+    details.SetDefaultTargetGenerationMode(2);
+    details.DefaultMissionRequest().missionType = 3;
+    details.DefaultMissionRequest().targetSelectionMode = 4;
+    details.SetDefaultATOGenerationMode(3);
+    for (int aircraft : {2, 1}) {
+        MissionRequest& mission = details.AddMissionRequest();
+        mission.missionType = 3;
+        mission.numAircraft = aircraft;
+    }
+    details.AddMissionRequest().missionType = 9;
+    request.SetRegeneration(3, 1000);
+    vextest::LogCapture log;
+    side->Configure(nullptr, request);
+    ASSERT_EQ(side->NumMissions(), 2);
+    EXPECT_EQ(side->MissionAt(0)->Assigned(), 2);
+    EXPECT_EQ(side->MissionAt(1)->Assigned(), 1);
+    EXPECT_FLOAT_EQ(side->MissionAt(0)->Target()->Value(), 12.0f);  // the most valuable first
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(side->MissionAt(i)->Flags() & AirTaskingOrderElement::kRegenerate) << i;
+        EXPECT_TRUE(side->MissionAt(i)->Flags() & AirTaskingOrderElement::kLineoutDefined) << i;
+    }
+    EXPECT_EQ(side->Priorities(3).size(), 1u);
+    EXPECT_EQ(log.With("ERROR: Couldn't build specified ATO Element!").size(), 1u) << log.All();
+    // Without a type for the targets: reported, nothing made.
+    auto other = Side(4);
+    GenerationRequest bare;
+    bare.SideDetails(1)->SetDefaultTargetGenerationMode(2);
+    other->Configure(nullptr, bare);
+    EXPECT_EQ(log.With("ERROR: Don't know which mission type to generate air targets for!").size(), 1u);
+    EXPECT_EQ(other->NumMissions(), 0);
 }
 
 TEST_F(SideTaskingTest, RegeneratingClearsTheOpponentsOppositionsAndPlansAfresh) {

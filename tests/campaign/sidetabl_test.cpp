@@ -394,11 +394,14 @@ public:
     }
 };
 
-// A composition or an entry record whose object type is `type`.
+// A composition or an entry record whose object type is `type`, marked in
+// a byte no loadout reads (6 of a composition, 2 of an entry): the records
+// are built in place.
+size_t MarkAt(size_t bytes) { return bytes == sidetable::kCompositionBytes ? 6 : 2; }
 std::vector<uint8_t> Record(size_t bytes, size_t keyAt, uint16_t type, uint8_t mark) {
     std::vector<uint8_t> record(bytes, 0);
     std::memcpy(record.data() + keyAt, &type, sizeof type);
-    record.back() = mark;
+    record[MarkAt(bytes)] = mark;
     return record;
 }
 
@@ -437,7 +440,7 @@ TEST_F(SideTableTest, DefaultLoadoutsTakeTheLaterKeyThenTheFallbacks) {
     auto mark = [&](int type) {
         const DefaultLoadout d = table.DefaultLoadoutOf(type);
         const size_t bytes = d.kind == DefaultLoadout::kComposition ? kCompositionBytes : kEntryBytes;
-        return d.record ? int(d.record[bytes - 1]) : -1;
+        return d.record ? int(d.record[MarkAt(bytes)]) : -1;
     };
     EXPECT_EQ(table.DefaultLoadoutOf(12).kind, DefaultLoadout::kComposition);
     EXPECT_EQ(mark(12), 1);  // the table's over the campaign's

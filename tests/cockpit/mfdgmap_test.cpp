@@ -4,21 +4,26 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cockpit/mfdbase.h"
 #include "cockpit/mfdgmap.h"
+#include "campaign/theatdesc.h"
 #include "cockpit/mfdradar.h"
 #include "control/playerctl.h"
 #include "outside/graphics/buffer.h"
 #include "outside/graphics/font.h"
 #include "outside/graphics/palette.h"
 #include "render/rendman.h"
+#include "platform/clock.h"
 #include "shell/gameclock.h"
+#include "shell/resource.h"
 #include "tests/cockpit/cockpittest.h"
 #include "tests/support/testsupport.h"
 #include "tools/cockpit/cockpitwriter.h"
+#include "tools/theatre/descwriter.h"
 #include "world/wod.h"
 #include "world/wobject.h"
 #include "world/woinit.h"
@@ -512,6 +517,54 @@ TEST_F(GroundMapTest, ATheatreWithoutAMapShowsTheFrameAndSaysSoOnce) {
     for (const std::string& line : log.lines()) said += line.find("no ground-map image") != std::string::npos;
     EXPECT_EQ(said, 1) << log.All();
     EXPECT_GT(Count(uint8_t(host->Colors()[5])), 100);
+}
+
+// The data set's theatre names the map resource beside its description and
+// carries the height image and ramp, all made from the flight terrain.
+TEST_F(GroundMapTest, TheDataSetsTheatreGivesTheMapItsImagesFromTheTerrain) {
+    mfd::g_groundMapImage = nullptr;
+    ASSERT_TRUE(ResInit(timeGetTime, false, 0x4000, 200000));
+    const std::string path = vextest::DataSet() + "/" + theatredesc::kArchive;
+    ASSERT_EQ(ResAdd(path.c_str(), 0), RES_OK);
+    void* block = ResLoad(theatredesc::kResourceId);
+    const TheatreDesc* desc =
+        theatredesc::Check(block, size_t(ResSize(theatredesc::kResourceId)), theatredesc::kResourceId);
+    ASSERT_NE(desc, nullptr);
+    theatredesc::SetDataSet(desc);
+    EXPECT_EQ(desc->GroundMapId(), descwriter::kGroundMapId);
+    EXPECT_EQ(desc->MapImageWidth(), 228);
+    EXPECT_EQ(desc->MapImageHeight(), 228);
+    EXPECT_EQ(desc->MapRamp().size(), 8u);
+    ASSERT_NE(desc->HeightImage(), nullptr);
+    EXPECT_EQ(ResSize(desc->GroundMapId()), 228 * 228);
+    int sea = 0, land = 0;
+    for (int i = 0; i < 228 * 228; ++i) (desc->HeightImage()[i] == 0 ? sea : land) += 1;
+    EXPECT_GT(sea, 1000);
+    EXPECT_GT(land, 1000);
+    Frame();
+    EXPECT_TRUE(Page().HasImage());
+    const std::vector<uint8_t>& map = Page().ConvertedMap();
+    EXPECT_GT(std::set<uint8_t>(map.begin(), map.end()).size(), 3u);
+    theatredesc::SetDataSet(nullptr);
+    ResFree(block);
+    ResRemove(path.c_str());
+    ResTerm();
+}
+
+TEST(GroundMapSource, TheTerrainsImagesTakeTheIdBesideTheRecord) {
+    descwriter::Description out;
+    std::string error;
+    ASSERT_TRUE(descwriter::Parse("groundmap 60503 4 3 terrain\n", out, &error)) << error;
+    EXPECT_TRUE(out.groundMapFromTerrain);
+    // Heights by column: the sea on the west, land rising eastward.
+    descwriter::FillGroundMap(out, [](double x, double, void*) { return int(x / 720.0) * 40; }, nullptr);
+    EXPECT_EQ(out.heightImage, (std::vector<uint8_t>{0, 40, 80, 120, 0, 40, 80, 120, 0, 40, 80, 120}));
+    EXPECT_EQ(out.groundMapImage[0], 24);
+    EXPECT_GT(out.groundMapImage[3], out.groundMapImage[1]);
+    const nob::Archive archive = descwriter::BuildArchive(out);
+    EXPECT_EQ(archive.count(), 2u);
+    for (const char* bad : {"groundmap 700 4 3 terrain\n", "groundmap 60503 0 3 terrain\n", "groundmap 60503 4 3 sea\n"})
+        EXPECT_FALSE(descwriter::Parse(bad, out, &error)) << bad;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "cockpit/mfdstores.h"
 #include "cockpit/mfdtact.h"
 #include "control/playerctl.h"
+#include "control/plsound.h"
 #include "flight/flightmodel.h"
 #include "outside/graphics/buffer.h"
 #include "outside/graphics/font.h"
@@ -1058,6 +1059,29 @@ TEST_F(PaddleTest, AMissScoresAndServesTowardTheLoser) {
     EXPECT_FALSE(page->inPlay);
     EXPECT_EQ(page->serveToward, 4);
     EXPECT_EQ(page->rallyHits, 0);
+}
+
+// The player's sound device as the controller reaches it.
+class PaddleSounds : public playersound::Device {
+public:
+    void Play(int key, bool positioned) override { keys.push_back(key), (void)positioned; }
+    std::vector<int> keys;
+};
+
+TEST_F(PaddleTest, TheServeABounceAndALostPointPlayThroughThePlayersController) {
+    PaddleSounds sounds;
+    playersound::SetDevice(&sounds);
+    Serve();
+    // Off the top wall, then past the player's paddle.
+    page->ballX = float(Record().centreX), page->ballY = float(page->topWall.bottom), page->dx = 0.5f, page->dy = -0.5f;
+    page->Step();
+    page->ballX = float(page->player.right), page->ballY = float(Record().top + 1), page->dx = -1, page->dy = 0;
+    page->Step();
+    playersound::SetDevice(nullptr);
+    EXPECT_EQ(sounds.keys, (std::vector<int>{222, 232, 239}));
+    // The data set's player list has a sound of each.
+    const std::string list = vextest::ReadFile(vextest::SourceDir() + "/data/sound/sounds.txt");
+    EXPECT_NE(list.find("list 70005 222=serve 232=bounce 239=miss"), std::string::npos);
 }
 
 }  // namespace

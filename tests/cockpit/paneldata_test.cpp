@@ -1,8 +1,10 @@
 // What the data set gives the panel: the bezels and caution panels laid out
 // where nothing else is, with an image for every state their buttons reach,
-// and the mouse look's four arrow cursors in the flight's art.
+// the mouse look's four arrow cursors in the flight's art, and the display
+// pages' symbols among the layout's sprites.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,51 @@ TEST(CursorData, TheFlightArtHoldsTheMouseLooksFourArrows) {
     }
     ResRemove(path.c_str());
     ResTerm();
+}
+
+TEST(SpriteData, TheRouteAndWingmanSymbolsAreCentredAndTellEachOtherApart) {
+    const std::vector<cockpitwriter::Image> sprites = cockpitwriter::DefaultLayout(640, 480).sprites;
+    ASSERT_EQ(sprites.size(), 16u);
+    auto shape = [](const cockpitwriter::Image& i) {
+        std::vector<bool> on;
+        for (uint8_t v : i.pixels) on.push_back(v != cockpitwriter::kTransparent);
+        return on;
+    };
+    auto colours = [](const cockpitwriter::Image& i) {
+        std::vector<uint8_t> c;
+        for (uint8_t v : i.pixels)
+            if (v != cockpitwriter::kTransparent && std::find(c.begin(), c.end(), v) == c.end()) c.push_back(v);
+        return c;
+    };
+    for (int n : {7, 10, 11, 12, 13, 14, 15}) {
+        const cockpitwriter::Image& s = sprites[size_t(n)];
+        // Odd sides: the centre pixel is the point's.
+        EXPECT_EQ(s.width % 2, 1) << n;
+        EXPECT_EQ(s.height % 2, 1) << n;
+        ASSERT_EQ(s.pixels.size(), size_t(s.width) * size_t(s.height)) << n;
+        EXPECT_FALSE(s.plain) << n;
+        const std::vector<bool> on = shape(s);
+        const auto count = std::count(on.begin(), on.end(), true);
+        EXPECT_GT(count, 4) << n;
+        EXPECT_LT(count, long(on.size())) << n;  // the map shows through
+        EXPECT_EQ(colours(s).size(), 1u) << n;
+    }
+    // A wingman's target leaves its contact (the middle) clear.
+    const cockpitwriter::Image& wingman = sprites[7];
+    EXPECT_EQ(wingman.pixels[size_t(wingman.height / 2) * size_t(wingman.width) + size_t(wingman.width / 2)],
+              cockpitwriter::kTransparent);
+    // Waypoint, initial point and target each have their shape; the current
+    // one is the same shape in another colour.
+    for (int k = 0; k < 3; ++k) {
+        const cockpitwriter::Image &plain = sprites[size_t(10 + 2 * k)], &current = sprites[size_t(11 + 2 * k)];
+        EXPECT_EQ(shape(plain), shape(current)) << k;
+        EXPECT_NE(colours(plain), colours(current)) << k;
+        for (int j = k + 1; j < 3; ++j) EXPECT_NE(shape(plain), shape(sprites[size_t(10 + 2 * j)])) << k << j;
+    }
+    // The route's colour is the line's (display colour 5), current ones the
+    // displays' yellow.
+    EXPECT_EQ(colours(sprites[10]), std::vector<uint8_t>{5});
+    EXPECT_EQ(colours(sprites[11]), std::vector<uint8_t>{226});
 }
 
 }  // namespace

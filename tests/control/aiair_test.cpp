@@ -11,6 +11,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/loadout.h"
+#include "tests/campaign/loadfix.h"
 #include "platform/random.h"
 #include "shell/belowterr.h"
 #include "shell/weapprop.h"
@@ -322,16 +323,18 @@ protected:
         performance.landingSpeed = 75;
     }
     void Arm(std::initializer_list<std::pair<uint16_t, int>> stores) {
-        std::vector<StandardLoadoutEntry> entries;
-        for (const auto& [type, count] : stores) entries.push_back(StandardLoadoutEntry(type, uint16_t(count), {}));
-        auto loadouts = std::make_unique<StandardAircraftLoadouts>(aitest::kFighter);
-        loadouts->SetComposition(0, StandardLoadout(int(entries.size()), entries));
-        LoadoutStandIn::Add(std::move(loadouts));
+        std::vector<loadouts::Entry> entries;
+        for (const auto& [type, count] : stores) entries.push_back(loadfix::E(type, count));
+        loadouts::TypeLoadouts fighter;
+        fighter.type = aitest::kFighter;
+        fighter.compositions = {loadfix::C(0, int(entries.size()), entries)};
+        loadfix::Served::Add(fighter);
     }
     void Arm(uint16_t type, int count) {
-        auto loadouts = std::make_unique<StandardAircraftLoadouts>(aitest::kFighter);
-        loadouts->SetComposition(0, StandardLoadout(1, {StandardLoadoutEntry(type, uint16_t(count), {})}));
-        LoadoutStandIn::Add(std::move(loadouts));
+        loadouts::TypeLoadouts fighter;
+        fighter.type = aitest::kFighter;
+        fighter.compositions = {loadfix::C(0, 1, {loadfix::E(type, count)})};
+        loadfix::Served::Add(fighter);
     }
     void SetUp() override {
         AITest::SetUp();
@@ -339,7 +342,7 @@ protected:
         Arm(kMissile, 4);
     }
     void TearDown() override {
-        LoadoutStandIn::Clear();
+        loadfix::Served::Clear();
         Campaign::Destroy();
         AITest::TearDown();
     }
@@ -555,9 +558,10 @@ TEST_F(ArmedTest, BombReleaseForOneTwoAndThreeBombs) {
 // flies the run and releases over the point where the bombs fall on the
 // target, well inside their blast.
 TEST_F(ArmedTest, AStrikeOfThePlayersTypeReleasesItsBombsWhereTheyFallOnTheTarget) {
-    auto loadouts = std::make_unique<StandardAircraftLoadouts>(kPlayersType);
-    loadouts->SetComposition(6, StandardLoadout(1, {StandardLoadoutEntry(kBomb, 2, {})}));
-    LoadoutStandIn::Add(std::move(loadouts));
+    loadouts::TypeLoadouts players;
+    players.type = kPlayersType;
+    players.compositions = {loadfix::C(6, 1, {loadfix::E(kBomb, 2)})};
+    loadfix::Served::Add(players);
     services.database = wod.get();
     flight.SetMissionType(6);
     AIAircraft* ai = Make(-8000, 0, 1500, 200, &flight, 5, kPlayersType);

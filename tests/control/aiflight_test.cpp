@@ -13,6 +13,7 @@
 #include "campaign/airbase.h"
 #include "campaign/theatre.h"
 #include "tests/control/aitest.h"
+#include "tests/control/realbase.h"
 #include "tests/world/flightsound.h"
 #include "world/atc.h"
 #include "world/radio.h"
@@ -52,8 +53,8 @@ public:
     WorldObject* Player() override { return nullptr; }
 };
 
-// The test air base: a runway from the origin east (+x) to 3000, its
-// squadron, in a theatre of its own; the mission's controls made from it.
+// The test air base: a real airfield whose runway runs from the origin east
+// (+x) to 3000, its squadron, in a theatre of its own; the mission's controls made from it.
 class AIFlightTest : public AITest {
 protected:
     void SetUp() override {
@@ -62,15 +63,7 @@ protected:
         flightSound.StartFlight();
         RadioDirector::UseLinks(&links);
         RadioDirector::Create();
-        auto made = std::make_unique<RunwayBase>();
-        base = made.get();
-        base->airBaseId = 7;
-        base->side = 1;
-        base->name = "Test Field";
-        base->position = At(1500, 0, 0);
-        base->direction = {1, 0, 0};
-        base->length = 3000;
-        theatre.airBases.push_back(std::move(made));
+        base = realbase::AddField(theatre, 7, 1, 1500, 0, 90, "Test Field");
         squadron.SetRequestedBaseId(7);
         flight.SetSquadron(&squadron);
         Flight::SetTheatre(&theatre);
@@ -109,7 +102,7 @@ protected:
 
     MissionTheatre theatre;
     Squadron squadron;
-    RunwayBase* base = nullptr;
+    TheatreBaseCATC* base = nullptr;
     RadioLog radio;
     FlightLinks links;
     flightsound::FlightSound flightSound;
@@ -235,13 +228,13 @@ TEST_F(AIFlightTest, PairIsTalkedThroughTaxiTakeOffAndLanding) {
         ships[i]->SetParameter(i);
         auto* aircraft = dynamic_cast<AirObject*>(ships[i]->OwnerObject());
         ASSERT_NE(aircraft, nullptr);
-        aircraft->SetPark(base->Place(i));
+        aircraft->SetPark(base->AssignRunway(ParkID::Null(), true));
         aircraft->PlaceAtParking();
         aircraft->Flags().SetState(WOFlags::kOnGround, true);
     }
-    // Parked beside the runway, facing it.
+    // Parked on the ramp, beyond the taxiway to the right of the runway.
     for (AIAircraft* ai : ships) {
-        EXPECT_NEAR(ai->OwnerObject()->Position().y.Float(), -250.0f, 1.0f);
+        EXPECT_LT(ai->OwnerObject()->Position().y.Float(), -500.0f);
         EXPECT_FALSE(base->IsOverRunway(ai->OwnerObject()->Position()));
     }
     for (AIAircraft* ai : ships) ai->SetManeuverState(AIAircraft::STATE_TAXI_TO_RUNWAY);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "campaign/airbase.h"
 #include "campaign/campaign.h"
 #include "campaign/theatre.h"
 #include "control/aiseam.h"
@@ -224,7 +225,8 @@ protected:
     Launches launches;
     SeeListed sensors;
     CarrierDouble carrier;
-    CATC deck;
+    // Only the carriers' controls' identity: nothing asks it.
+    TheatreBaseCATC deck{nullptr};
 };
 
 TEST_F(ShipTest, EscortsKeepTwoRingsWithinTheDistanceRows) {

@@ -16,6 +16,7 @@
 #include "theatre/runway.h"
 #include "theatre/theatrmn.h"
 #include "tests/control/aitest.h"
+#include "tests/control/realbase.h"
 #include "world/atc.h"
 #include "world/lso.h"
 #include "world/ship.h"
@@ -27,18 +28,16 @@ constexpr float kRad = 0.01745329252f;
 
 WOPosition At(float x, float y, float z) { return WOPosition{Fint(x), Fint(y), Fint(z)}; }
 
+// The standard airfield tree's pads along its stem.
+constexpr float kPadSpacing = 66.0f;
+// The standard deck above the waterline.
+constexpr float kDeckHeight = 18.0f;
+
 class Calls : public TowerRadio {
 public:
     void Interrupt(int priority) override { interrupts.push_back(priority); }
     void Send(float, WorldObject*, WorldObject**, int messageId, int) override { sent.push_back(messageId); }
     std::vector<int> interrupts, sent;
-};
-
-// A base the test can put out of service.
-class TestBase : public RunwayBase {
-public:
-    int Status() const override { return status; }
-    int status = 0;
 };
 
 class ATCTest : public aitest::AITest {
@@ -62,19 +61,13 @@ protected:
         if (ship) wod->QueueDelete(ship);
         AITest::TearDown();
     }
-    // A runway from the origin east to 3000 (the base in the middle).
-    TestBase* AddField(int id, int side, float x, float y, int basing = 0) {
-        auto base = std::make_unique<TestBase>();
-        base->airBaseId = id;
-        base->side = side;
-        base->basing = basing;
-        base->position = At(x + 1500, y, 0);
-        base->direction = {1, 0, 0};
-        base->length = 3000;
-        base->name = "base " + std::to_string(id);
-        TestBase* raw = base.get();
-        theatre.airBases.push_back(std::move(base));
-        return raw;
+    // A real air base: an airfield whose runway runs from (x, y) east to
+    // x + 3000 (the base in the middle), or a carrier's deck on battle group
+    // `group` of the side.
+    TheatreBaseCATC* AddField(int id, int side, float x, float y, int basing = 0, int group = 0) {
+        const std::string name = "base " + std::to_string(id);
+        if (basing == CATC::kCarrier) return realbase::AddDeck(theatre, id, side, group, name);
+        return realbase::AddField(theatre, id, side, x + 1500, y, 90, name, basing);
     }
     Ship* MakeShip(float x, float y, Vectort<float> look) {
         PlacedInit init;
@@ -131,7 +124,10 @@ TEST_F(ATCTest, ApproachGeometryOnAndOffTheGlidePath) {
     ATC* atc = missionatc::At(0);
     ASSERT_NE(atc, nullptr);
     const float aimX = atc->RunwayPatternPoint(ParkID::Null()).x.Float();
-    const float slope = std::tan(3.0f * kRad);
+    const float degrees = atc->RunwayGlideSlope(ParkID::Null());
+    EXPECT_GT(degrees, 1.0f);
+    EXPECT_LT(degrees, 6.0f);
+    const float slope = std::tan(degrees * kRad);
     float glide = 1, lineUp = 1;
     // On the path: both errors vanish.
     float d = atc->ApproachGeometry(At(aimX - 3000, 0, 3000 * slope), ParkID::Null(), glide, lineUp);
@@ -139,7 +135,7 @@ TEST_F(ATCTest, ApproachGeometryOnAndOffTheGlidePath) {
     EXPECT_NEAR(glide, 0.0f, 1e-3f);
     EXPECT_NEAR(lineUp, 0.0f, 1e-3f);
     // High by a degree, and left and right of the centre line with opposite signs.
-    atc->ApproachGeometry(At(aimX - 3000, 0, 3000 * std::tan(4.0f * kRad)), ParkID::Null(), glide, lineUp);
+    atc->ApproachGeometry(At(aimX - 3000, 0, 3000 * std::tan((degrees + 1.0f) * kRad)), ParkID::Null(), glide, lineUp);
     EXPECT_NEAR(glide, 1.0f * kRad, 1e-3f);
     float left = 0, right = 0;
     atc->ApproachGeometry(At(aimX - 3000, 100, 3000 * slope), ParkID::Null(), glide, left);
@@ -160,12 +156,12 @@ TEST_F(ATCTest, ApproachGeometryOnAndOffTheGlidePath) {
     atc->ApproachCall(At(aimX - 4000, 0, 400), ParkID::Null(), deviation, waveOff);
     EXPECT_EQ(deviation, 0.0f);
     EXPECT_FALSE(waveOff);
-    atc->ApproachCall(At(aimX - 3000, 0, 3000 * std::tan(4.0f * kRad)), ParkID::Null(), deviation, waveOff);
+    atc->ApproachCall(At(aimX - 3000, 0, 3000 * std::tan((degrees + 1.0f) * kRad)), ParkID::Null(), deviation, waveOff);
     EXPECT_NEAR(deviation, 1.0f / 0.85f, 0.01f);
 }
 
 TEST_F(ATCTest, NearestSkipsOutOfServiceAndOffMapAndStaysBeyondTheMinimum) {
-    TestBase* near = AddField(1, 1, 0, 0);
+    TheatreBaseCATC* near = AddField(1, 1, 0, 0);
     AddField(2, 1, 20000, 0);
     AddField(3, 1, -6000, 0, CATC::kOffMap);
     AddField(4, 2, 1000, 1000);
@@ -179,7 +175,7 @@ TEST_F(ATCTest, NearestSkipsOutOfServiceAndOffMapAndStaysBeyondTheMinimum) {
     EXPECT_EQ(NearestATC(here, 1, false, 0.0f, &distance), ATCById(2));
     EXPECT_FLOAT_EQ(distance, 20000.0f);
     EXPECT_EQ(NextNearestATC(here, ATCById(1)), ATCById(2));
-    near->status = ATC::kOutOfService;
+    realbase::SetStatus(*near, ATC::kOutOfService);
     EXPECT_FALSE(ATCById(1)->IsUsable());
     EXPECT_EQ(NearestATC(here, 1, false, -1.0f, nullptr), ATCById(2));
     EXPECT_EQ(NearestATC(here, 1, true, -1.0f, nullptr), ATCById(3));
@@ -211,37 +207,49 @@ TEST_F(ATCTest, SelectorsFindHomeSideThirdSideOppositeAndAny) {
 }
 
 TEST_F(ATCTest, ParkingIdsFindTheirBaseAndLineUpKeepsItsSpacing) {
-    RunwayBase* first = AddField(1, 1, 0, 0);
-    AddField(2, 1, 0, 10000);
+    TheatreBaseCATC* first = AddField(1, 1, 0, 0);
+    TheatreBaseCATC* second = AddField(2, 1, 0, 10000);
     missionatc::Create(&theatre, nullptr);
-    EXPECT_EQ(CATCForParkID(first->Place(3), 4), ATCById(1));
-    EXPECT_EQ(CATCForParkID(ParkID::FromValue(first->Place(3).Value() | int32_t(0x80000000u)), 4), ATCById(1));
-    EXPECT_EQ(CATCForParkID(static_cast<RunwayBase*>(theatre.CATCAt(1))->Place(0), 4), ATCById(2));
-    // Parking places stand in a row beside the runway, each its own.
-    const WOPosition a = ATCById(1)->ParkingSpotPosition(first->Place(0));
-    const WOPosition b = ATCById(1)->ParkingSpotPosition(first->Place(1));
-    EXPECT_NEAR(WOPositionDistance(a, b), 60.0f, 0.01f);
+    ParkID places[6];
+    for (ParkID& place : places) place = first->AssignRunway(ParkID::Null(), true);
+    const ParkID other = second->AssignRunway(ParkID::Null(), true);
+    EXPECT_EQ(places[3].Value() & 63, 1);
+    EXPECT_EQ(CATCForParkID(places[3], 4), ATCById(1));
+    EXPECT_EQ(CATCForParkID(ParkID::FromValue(places[3].Value() | int32_t(0x80000000u)), 4), ATCById(1));
+    EXPECT_EQ(CATCForParkID(other, 4), ATCById(2));
+    // Parking places stand on the tree's pads beyond the taxiway, each its
+    // own: by turns either side of the stem, 66 apart along it.
+    const WOPosition a = ATCById(1)->ParkingSpotPosition(places[0]);
+    const WOPosition b = ATCById(1)->ParkingSpotPosition(places[1]);
+    const WOPosition c = ATCById(1)->ParkingSpotPosition(places[2]);
+    EXPECT_NEAR(std::fabs((a.x - b.x).Float()), kPadSpacing, 0.05f);
+    EXPECT_NEAR(std::fabs((a.x - c.x).Float()), 2 * kPadSpacing, 0.05f);
+    EXPECT_NEAR(a.y.Float(), c.y.Float(), 0.05f);
+    EXPECT_GT(std::fabs((a.y - b.y).Float()), 30.0f);
     EXPECT_FALSE(first->IsOverRunway(a));
+    EXPECT_LT(a.y.Float(), -500.0f);  // beyond the taxiway, right of the runway
 
     WOPosition position, toward;
-    ATCById(1)->LineUpPosition(2, 1.5f, 40.0f, 10.0f, position, toward, first->Place(0), true);
+    ATCById(1)->LineUpPosition(2, 1.5f, 40.0f, 10.0f, position, toward, places[0], true);
     ExpectAt(position, 80, -10, 1.5f);
     ExpectAt(toward, 120, -10, 1.5f);
 
-    // Requests: a place of this base keeps its id; another is given one.
+    // Requests: a place of this base that may land keeps its id; another
+    // is given one.
+    const ParkID landing = first->AssignRunway(ParkID::Null(), false);
+    ASSERT_FALSE(landing.IsNull());
     AIAircraft* ai = Make(0, 0, 500);
     auto* aircraft = dynamic_cast<AirObject*>(ai->OwnerObject());
-    aircraft->SetPark(first->Place(5));
+    aircraft->SetPark(landing);
     EXPECT_TRUE(ATCById(1)->RequestParking(aircraft, aircraft->Park()));
-    EXPECT_EQ(aircraft->Park(), first->Place(5));
+    EXPECT_EQ(aircraft->Park(), landing);
     EXPECT_TRUE(ATCById(2)->RequestParking(aircraft, aircraft->Park()));
     EXPECT_EQ(aircraft->Park().Value() & 63, 2);
     EXPECT_EQ(calls.sent, (std::vector<int>{ATC::kLandingCall, ATC::kLandingCall}));
 }
 
 TEST_F(ATCTest, CarrierAnswersFollowTheMovingShip) {
-    RunwayBase* deck = AddField(9, 1, 0, 0, CATC::kCarrier);
-    deck->shipGroup[1] = 2 * 3;
+    TheatreBaseCATC* deck = AddField(9, 1, 0, 0, CATC::kCarrier, 3);
     Ship* carrier = MakeShip(5000, 5000, {1, 0, 0});
     ASSERT_NE(carrier, nullptr);
     static Ship* s_ship;
@@ -260,14 +268,15 @@ TEST_F(ATCTest, CarrierAnswersFollowTheMovingShip) {
     EXPECT_EQ(atc->Status(), 0);
     EXPECT_EQ(atc->AirBaseId(), 0);
 
-    const ParkID id = deck->Place(0);
+    const ParkID id = deck->AssignRunway(ParkID::Null(), true);
+    ASSERT_FALSE(id.IsNull());
     auto expectDeck = [&](const WOPosition& world, const WOPosition& deckPoint) {
         const WOPosition want = carrier->LocalToWorld(Vectort<Fint>{deckPoint.x, deckPoint.y, deckPoint.z});
         ExpectAt(world, want.x.Float(), want.y.Float(), want.z.Float());
     };
     expectDeck(atc->RunwayThreshold(id), deck->RunwayThreshold(id));
-    EXPECT_NEAR(atc->RunwayThreshold(id).z.Float(), deck->deckHeight, 0.01f);
-    EXPECT_NEAR(atc->GroundHeight(At(5000, 5000, 300)), deck->deckHeight, 1.0f);
+    EXPECT_NEAR(atc->RunwayThreshold(id).z.Float(), kDeckHeight, 0.01f);
+    EXPECT_NEAR(atc->GroundHeight(At(5000, 5000, 300)), kDeckHeight, 1.0f);
     // The carrier's second approach point is its initial point.
     ExpectAt(atc->RunwaySecondApproachPoint(id), atc->RunwayInitialPoint(id).x.Float(),
              atc->RunwayInitialPoint(id).y.Float(), atc->RunwayInitialPoint(id).z.Float());
@@ -277,9 +286,12 @@ TEST_F(ATCTest, CarrierAnswersFollowTheMovingShip) {
     expectDeck(atc->RunwayThreshold(id), deck->RunwayThreshold(id));
     expectDeck(atc->ParkingSpotPosition(id), deck->ParkingSpotPosition(id));
     expectDeck(atc->RunwayPatternPoint(id), deck->RunwayPatternPoint(id));
+    // The angled deck's runway turns with the ship.
+    const Vectort<float> own = deck->RunwayDirection(id);
     const Vectort<float> along = atc->RunwayDirection(id);
-    EXPECT_NEAR(along.x, 0.6f, 1e-4f);
-    EXPECT_NEAR(along.y, 0.8f, 1e-4f);
+    // (the deck's y is to starboard)
+    EXPECT_NEAR(along.x, 0.6f * own.x + 0.8f * own.y, 1e-4f);
+    EXPECT_NEAR(along.y, 0.8f * own.x - 0.6f * own.y, 1e-4f);
     ExpectAt(atc->Position(), 5800, 5600, 0);
     EXPECT_TRUE(atc->IsOverRunway(atc->RunwayPatternPoint(id)));
 
@@ -289,11 +301,12 @@ TEST_F(ATCTest, CarrierAnswersFollowTheMovingShip) {
     EXPECT_NEAR(WOPositionDistance(position, atc->RunwayThreshold(id)), 2.0f, 0.01f);
     EXPECT_NEAR(WOPositionDistance(toward, atc->RunwayFarEnd(id)), 2.0f, 0.01f);
 
-    // Slots: marked, then read through the id.
+    // The runway's slot: marked, then read through the id.
     EXPECT_FALSE(atc->SlotState(id));
     atc->SetSlotByte(id);
     EXPECT_TRUE(atc->SlotState(id));
-    EXPECT_FALSE(atc->SlotState(deck->Place(1)));
+    // Every place of the deck leaves by its one runway: one at a time.
+    EXPECT_TRUE(atc->SlotState(deck->AssignRunway(ParkID::Null(), true)));
 
     // A sunk carrier is out of service and the look-ups pass it by.
     carrier->SetDamageState(kDamageDestroyed);
@@ -316,7 +329,7 @@ TEST_F(ATCTest, CarrierWithoutAShipIsOutOfService) {
 }
 
 TEST_F(ATCTest, DestroyedCarrierKillsEveryAircraftAboard) {
-    RunwayBase* deck = AddField(9, 1, 0, 0, CATC::kCarrier);
+    TheatreBaseCATC* deck = AddField(9, 1, 0, 0, CATC::kCarrier);
     Ship* carrier = MakeShip(0, 0, {1, 0, 0});
     static Ship* s_ship;
     s_ship = carrier;
@@ -324,15 +337,18 @@ TEST_F(ATCTest, DestroyedCarrierKillsEveryAircraftAboard) {
     ATC* atc = ATCForCarrier(carrier);
     AIAircraft* a = Make(0, 0, 20);
     AIAircraft* b = Make(10, 0, 20);
+    ParkID places[2];
     for (AIAircraft* ai : {a, b}) {
-        dynamic_cast<AirObject*>(ai->OwnerObject())->SetPark(deck->Place(ai == a ? 0 : 1));
+        ParkID& place = places[ai == a ? 0 : 1];
+        place = deck->AssignRunway(ParkID::Null(), true);
+        dynamic_cast<AirObject*>(ai->OwnerObject())->SetPark(place);
         atc->RegisterAircraft(ai->OwnerObject(), true);
     }
     atc->RegisterAircraft(a->OwnerObject(), true);  // listed once
     auto* carrierAtc = dynamic_cast<CarrierATC*>(atc);
     ASSERT_NE(carrierAtc, nullptr);
     EXPECT_EQ(carrierAtc->AboardCount(), 2);
-    EXPECT_TRUE(atc->SlotState(deck->Place(1)));
+    EXPECT_TRUE(atc->SlotState(places[1]));
     // The ship's sinking reaches its control through the campaign adapter.
     carrier->KillAboard(nullptr, nullptr);
     for (AIAircraft* ai : {a, b}) EXPECT_EQ(ai->OwnerObject()->Flags().StatusBits(), WOFlags::kDead);
@@ -343,19 +359,18 @@ TEST_F(ATCTest, DestroyedCarrierKillsEveryAircraftAboard) {
 // The deck's wires come from its arresting gear, and an aircraft parked
 // past them rides on with the ship: it leaves only when it is off the deck.
 TEST_F(ATCTest, AnAircraftOnTheDeckStaysAboardWhereverTheWiresAre) {
-    RunwayBase* deck = AddField(9, 1, 0, 0, CATC::kCarrier);
-    CarrierRunway wires;
-    wires.SetEnds(WOPosition(Fint(-110.0f), Fint(-4.0f), Fint(-18.0f)),
-                  WOPosition(Fint(100.0f), Fint(4.0f), Fint(-18.0f)));
-    deck->deckRunway = &wires;
+    // The standard deck's runway: from (-110, -4) to (100, 4), 18 up.
+    TheatreBaseCATC* deck = AddField(9, 1, 0, 0, CATC::kCarrier);
     Ship* carrier = MakeShip(0, 0, {1, 0, 0});
     static Ship* s_ship;
     s_ship = carrier;
     missionatc::Create(&theatre, [](int, int) { return s_ship; });
     auto* atc = dynamic_cast<CarrierATC*>(ATCForCarrier(carrier));
     ASSERT_NE(atc, nullptr);
-    const ParkID forward = deck->Place(5);
-    const WOPosition spot = atc->ParkingSpotPosition(forward);
+    // Parked on the bow, past the landing runway's far end.
+    const ParkID forward = deck->AssignRunway(ParkID::Null(), true);
+    ASSERT_FALSE(forward.IsNull());
+    const WOPosition spot = carrier->LocalToWorld(Vectort<Fint>{Fint(120.0f), Fint(), Fint(-18.0f)});
     AIAircraft* parked = Make(spot.x.Float(), spot.y.Float(), spot.z.Float());
     WorldObject* aircraft = parked->OwnerObject();
     dynamic_cast<AirObject*>(aircraft)->SetPark(forward);

@@ -9,6 +9,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/loadout.h"
+#include "tests/campaign/loadfix.h"
 #include "cockpit/avionics.h"
 #include "input/player.h"
 #include "input/request.h"
@@ -828,19 +829,27 @@ protected:
     void SetUp() override {
         PlayerTest::SetUp();
         Campaign::Create();
-        LoadoutStandIn::Add(std::make_unique<StandardAircraftLoadouts>(playertest::kFighter));
+        loadouts::TypeLoadouts fighter;
+        fighter.type = playertest::kFighter;
+        loadfix::Served::Add(fighter);
         deck.over = false;
     }
     void TearDown() override {
         PlayerTest::TearDown();
-        LoadoutStandIn::Clear();
+        loadfix::Served::Clear();
         Campaign::Destroy();
     }
     // In the air with the stores given, its model the recording one.
-    PlayerControl* Fly(std::vector<StandardLoadoutEntry> entries, uint16_t fuel) {
-        const int types = static_cast<int>(entries.size());
-        load = StandardLoadout(types, std::move(entries), fuel);
-        loadout = &load;
+    PlayerControl* Fly(std::vector<loadouts::Entry> entries, uint16_t fuel) {
+        load = std::make_unique<CustomLoadoutComposition>();
+        for (const loadouts::Entry& e : entries) {
+            CustomLoadoutEntry& entry = load->AppendEntry(e.type, e.count);
+            for (const loadouts::Pair& p : e.pairs) entry.AddPair(p.hardpoint, p.position);
+        }
+        load->SetNumWeaponTypes(static_cast<int>(entries.size()));
+        load->SetFuel(fuel);
+        load->BuildHardpointTable();
+        loadout = load.get();
         PlayerControl* player = Make(0, 0, 2000, 150, true);
         if (!player) return nullptr;
         auto made = std::make_unique<StoresModel>(player);
@@ -851,7 +860,7 @@ protected:
     }
     WeaponLoad& Load() { return *owner->GetWeaponLoad(); }
 
-    StandardLoadout load;
+    std::unique_ptr<CustomLoadoutComposition> load;
     StoresModel* model = nullptr;
 };
 
@@ -864,7 +873,7 @@ std::vector<LoadoutPair> On(std::initializer_list<int> hardpoints) {
 }  // namespace
 
 TEST_F(Stores, TheModelCarriesEveryStoresWeightAndDragFromItsProperties) {
-    PlayerControl* player = Fly({StandardLoadoutEntry(kTank, 2, On({4, 6})), StandardLoadoutEntry(kBomb, 1, On({5}))}, 20000);
+    PlayerControl* player = Fly({loadfix::E(kTank, 2, On({4, 6})), loadfix::E(kBomb, 1, On({5}))}, 20000);
     ASSERT_NE(player, nullptr);
     ASSERT_EQ(model->records.size(), 3u);
     EXPECT_NEAR(model->Weight(), (2 * 180 + 900) * kPounds, 0.01f);
@@ -875,7 +884,7 @@ TEST_F(Stores, TheModelCarriesEveryStoresWeightAndDragFromItsProperties) {
 }
 
 TEST_F(Stores, JettisonWith20000FuelAndTwo3000TanksDrops2800WithEachTank) {
-    PlayerControl* player = Fly({StandardLoadoutEntry(kTank, 2, On({4, 6})), StandardLoadoutEntry(kBomb, 1, On({5}))}, 20000);
+    PlayerControl* player = Fly({loadfix::E(kTank, 2, On({4, 6})), loadfix::E(kBomb, 1, On({5}))}, 20000);
     ASSERT_NE(player, nullptr);
     EXPECT_NEAR(PlayerControl::JettisonShare(20000, 6000), 0.9333f, 1e-4f);
     model->records.clear();
@@ -899,7 +908,7 @@ TEST_F(Stores, JettisonWith20000FuelAndTwo3000TanksDrops2800WithEachTank) {
 }
 
 TEST_F(Stores, JettisonWithoutTanksKeepsTheFuelAndLeavesTheWingtipsAndCentreline) {
-    PlayerControl* player = Fly({StandardLoadoutEntry(kLightMissile, 3, On({1, 9, 11})), StandardLoadoutEntry(kBomb, 1, On({5}))}, 20000);
+    PlayerControl* player = Fly({loadfix::E(kLightMissile, 3, On({1, 9, 11})), loadfix::E(kBomb, 1, On({5}))}, 20000);
     ASSERT_NE(player, nullptr);
     player->JettExternStores(0);
     EXPECT_EQ(player->Fuel(), 20000);
@@ -909,7 +918,7 @@ TEST_F(Stores, JettisonWithoutTanksKeepsTheFuelAndLeavesTheWingtipsAndCentreline
 }
 
 TEST_F(Stores, AReleaseTakesTheStoreOutOfTheModelAndWaitsItsRefireInterval) {
-    PlayerControl* player = Fly({StandardLoadoutEntry(kLightMissile, 2, On({1, 9}))}, 9000);
+    PlayerControl* player = Fly({loadfix::E(kLightMissile, 2, On({1, 9}))}, 9000);
     ASSERT_NE(player, nullptr);
     ASSERT_EQ(player->ArmingState(), 2);
     model->records.clear();
@@ -929,7 +938,7 @@ TEST_F(Stores, AReleaseTakesTheStoreOutOfTheModelAndWaitsItsRefireInterval) {
 }
 
 TEST_F(Stores, ReplenishingRefillsStoresAndFuelWithoutCountingTheLoadTwice) {
-    PlayerControl* player = Fly({StandardLoadoutEntry(kTank, 2, On({4, 6})), StandardLoadoutEntry(kBomb, 1, On({5}))}, 20000);
+    PlayerControl* player = Fly({loadfix::E(kTank, 2, On({4, 6})), loadfix::E(kBomb, 1, On({5}))}, 20000);
     ASSERT_NE(player, nullptr);
     const float full = model->Weight();
     player->JettExternStores(0);
@@ -946,10 +955,11 @@ TEST_F(Stores, ReplenishingRefillsStoresAndFuelWithoutCountingTheLoadTwice) {
 }
 
 TEST_F(Stores, ALoadoutChangeRefitsTheFlightsMembersAndTheModelsTotal) {
-    auto standard = std::make_unique<StandardAircraftLoadouts>(playertest::kFighter);
-    standard->SetComposition(3, StandardLoadout(1, {StandardLoadoutEntry(kLightMissile, 2, On({1, 9}))}, 9000));
-    LoadoutStandIn::Add(std::move(standard));
-    PlayerControl* player = Fly({StandardLoadoutEntry(kTank, 2, On({4, 6})), StandardLoadoutEntry(kBomb, 1, On({5}))}, 20000);
+    loadouts::TypeLoadouts standard;
+    standard.type = playertest::kFighter;
+    standard.compositions = {loadfix::C(3, 1, {loadfix::E(kLightMissile, 2, On({1, 9}))}, 9000)};
+    loadfix::Served::Add(standard);
+    PlayerControl* player = Fly({loadfix::E(kTank, 2, On({4, 6})), loadfix::E(kBomb, 1, On({5}))}, 20000);
     ASSERT_NE(player, nullptr);
     player->SetPlayerLoadout(3);
     ASSERT_EQ(Load().StoreCount(), 7);
@@ -964,7 +974,7 @@ TEST_F(Stores, ALoadoutChangeRefitsTheFlightsMembersAndTheModelsTotal) {
 
 TEST_F(Stores, AStoreWithoutDragOrWeightIsNamedAtTheStart) {
     vextest::LogCapture log;
-    PlayerControl* player = Fly({StandardLoadoutEntry(wotest::kWeapon, 1, On({2}))}, 9000);
+    PlayerControl* player = Fly({loadfix::E(wotest::kWeapon, 1, On({2}))}, 9000);
     ASSERT_NE(player, nullptr);
     EXPECT_TRUE(log.Has("WARNING: Weapon " + std::to_string(wotest::kWeapon) + " has 0 drag!")) << log.All();
     EXPECT_TRUE(log.Has("WARNING: Weapon " + std::to_string(wotest::kWeapon) + " has 0 weight!")) << log.All();
@@ -1206,10 +1216,11 @@ protected:
         PlayerTest::SetUp();
         Campaign::Create();
         // Built-in stores 3 and 4 (accessors 2 and 3): ten of each.
-        auto stores = std::make_unique<StandardAircraftLoadouts>(playertest::kFighter);
-        stores->SetStore(2, StandardLoadoutEntry(kChaffPack, 10, {}));
-        stores->SetStore(3, StandardLoadoutEntry(kFlarePack, 10, {}));
-        LoadoutStandIn::Add(std::move(stores));
+        loadouts::TypeLoadouts stores;
+        stores.type = playertest::kFighter;
+        stores.stores[1] = loadfix::E(kChaffPack, 10);
+        stores.stores[2] = loadfix::E(kFlarePack, 10);
+        loadfix::Served::Add(stores);
     }
     void TearDown() override {
         if (threat && threat->InDatabase()) {
@@ -1217,7 +1228,7 @@ protected:
             wod->DeleteQueued();
         }
         PlayerTest::TearDown();
-        LoadoutStandIn::Clear();
+        loadfix::Served::Clear();
         Campaign::Destroy();
     }
     // A missile 1000 away that homes on the aircraft: the threat list's
@@ -1414,7 +1425,7 @@ protected:
         for (uint16_t type : {kBandit, kBunker, kMarker}) types.Add({type, {"Create_TestObject", "", "", "", "", "", ""}});
     }
     PlayerControl* Armed() {
-        return Fly({StandardLoadoutEntry(kGroundBomb, 2, On({4, 6})), StandardLoadoutEntry(kAirMissile, 2, On({1, 9}))},
+        return Fly({loadfix::E(kGroundBomb, 2, On({4, 6})), loadfix::E(kAirMissile, 2, On({1, 9}))},
                    20000);
     }
     WorldObject* Other(uint16_t type, int side, bool onGround) {

@@ -70,8 +70,8 @@ public:
     void ChatMessage(const char* sender, const char* text) override { messages.emplace_back(sender, text); }
     std::string Text(int textId) override { return "text " + std::to_string(textId); }
     void SayTo(float channel, WorldObject*, int messageId) override { answers.emplace_back(channel, messageId); }
-    void MarkTargetReported(const WOID& target, int) override { reported.push_back(target); }
-    bool TargetReported(const WOID& target, int) override {
+    void SetBattleGroupReported(const WOID& target, int) override { reported.push_back(target); }
+    bool IsBattleGroupReported(const WOID& target, int) override {
         return std::find(reported.begin(), reported.end(), target) != reported.end();
     }
     WOGroup* FindGroup(const WOID& id) override { return group && group->Id() == id ? group : nullptr; }

@@ -149,6 +149,57 @@ TEST_F(GdiDrawTest, WordsWrapAtTheRectanglesWidth) {
     ReleaseDC(top_, dc);
 }
 
+HFONT FontOf(const char* face, int height, int weight) {
+    LOGFONTA logical{};
+    logical.lfHeight = -height;
+    logical.lfWeight = weight;
+    std::strncpy(logical.lfFaceName, face, LF_FACESIZE - 1);
+    return CreateFontIndirectA(&logical);
+}
+
+// A face with glyphs of its own: 'i' one column wide, others five, each
+// advancing by its own width.
+TEST_F(GdiDrawTest, AFacesOwnGlyphsDrawItsTextAtTheirOwnWidths) {
+    platform::GlyphSet face;
+    face.width = 6, face.height = 8, face.face = "Test Sans", face.weight = FW_BOLD;
+    face.covers = [](const void*, unsigned char code) { return code != ' '; };
+    face.pixel = [](const void*, unsigned char code, int x, int y) { return y < 7 && x < (code == 'i' ? 1 : 5); };
+    face.advance = [](const void*, unsigned char code) { return code == 'i' ? 2 : 6; };
+    platform::AddFontFace(&face);
+    HDC dc = GetDC(top_);
+    SetTextColor(dc, RGB(0, 255, 0));
+    SetBkMode(dc, TRANSPARENT);
+    HFONT own = FontOf("test sans", 8, FW_BOLD), other = FontOf("Other", 8, FW_NORMAL);
+    SIZE size{};
+    SelectObject(dc, own);
+    ASSERT_TRUE(GetTextExtentPoint32A(dc, "iw", 2, &size));
+    EXPECT_EQ(size.cx, 8);  // the face's advances, and no extra column: its glyphs are bold already
+    EXPECT_EQ(size.cy, 8);
+    TEXTMETRICA metrics{};
+    ASSERT_TRUE(GetTextMetricsA(dc, &metrics));
+    EXPECT_EQ(metrics.tmWeight, FW_BOLD);
+    RECT r{0, 0, kW, kH};
+    char text[] = "iw";
+    DrawTextExA(dc, text, -1, &r, DT_SINGLELINE, nullptr);
+    EXPECT_EQ(At(0, 0), 11);
+    EXPECT_EQ(At(1, 0), 0);
+    EXPECT_EQ(At(2, 0), 11);  // 'w' starts after the 'i''s two columns
+    EXPECT_EQ(At(6, 0), 11);
+    EXPECT_EQ(At(7, 0), 0);
+    // Another face keeps the common glyphs, scaled to its height.
+    SelectObject(dc, other);
+    ASSERT_TRUE(GetTextExtentPoint32A(dc, "iw", 2, &size));
+    EXPECT_EQ(size.cx, 8);
+    EXPECT_EQ(size.cy, 6);
+    platform::RemoveFontFace(&face);
+    SelectObject(dc, own);
+    ASSERT_TRUE(GetTextExtentPoint32A(dc, "iw", 2, &size));
+    EXPECT_EQ(size.cy, 6);  // gone: the common glyphs again
+    ReleaseDC(top_, dc);
+    DeleteObject(own);
+    DeleteObject(other);
+}
+
 TEST_F(GdiDrawTest, WithoutASurfaceNothingIsDrawnButTheCallsAnswer) {
     platform::SetScreenSurface(nullptr);
     HDC dc = GetDC(top_);

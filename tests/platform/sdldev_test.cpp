@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -517,6 +518,88 @@ TEST(SdlProgram, AWindowRunIsQuietOnTheTerminalAndEndsClean) {
     EXPECT_NE(log.find("Shutdown: done"), std::string::npos) << log;
     EXPECT_EQ(err.find("ALSA"), std::string::npos) << err;
     EXPECT_EQ(err.find("LeakSanitizer"), std::string::npos) << err;
+}
+
+// The front end's menu in a window of the test's X server: the window shows
+// at scale 1 what the program keeps as its screen (F10's SNAP0000.BMP), and
+// a click there by xdotool on Exit, then Return, does what the menu
+// script's click and key do: the framework's box and the end, code 0.
+TEST(SdlProgram, TheMenuShowsInTheWindowAndAClickThereLeaves) {
+    NEED_X();
+    vextest::TempDir run;
+    // The scripted click on a screen not installed and Return on its box
+    // leave the focus on a menu button, where F10 keeps the screen.
+    vextest::WriteFile(run.file("script.txt"),
+                       "ui wait 1500\nui expect 1101 \"Main menu\"\nui click 1105\nui wait 300\nui key 0x0D\n"
+                       "ui wait 300\nui key 0x79\nui wait 500\n");
+    const std::string program = vextest::BuildDir() + "/bin/vexsim";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(run.path().c_str()) != 0) _exit(90);
+        setenv("VEXDATA", (vextest::BuildDir() + "/testdata").c_str(), 1);
+        setenv("VEXSETTINGS", run.file("vexsettings.ini").c_str(), 1);
+        setenv("VEXREGISTRY", run.file("registry.ini").c_str(), 1);
+        setenv("VEXOBJECTS", ("vexsdlmenu" + std::to_string(getpid())).c_str(), 1);
+        setenv("VEXINPUT", run.file("script.txt").c_str(), 1);
+        for (const char* name : {"VEXPANELHUB", "VEXPANELWND", "VEXMANUALCLOCK", "VEXMSGBOX", "SDL_AUDIODRIVER"})
+            unsetenv(name);
+        if (!freopen("stderr.txt", "w", stderr)) _exit(92);
+        alarm(60);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(91);
+    }
+    ASSERT_GT(child, 0);
+    auto waitFor = [](auto done) {
+        for (int i = 0; i < 400; ++i) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    const std::string shot = run.file("SNAP0000.BMP");
+    const bool taken = waitFor([&] { return vextest::ReadFile(shot).size() >= 54 + 1024 + 1024 * 768; });
+    unsigned long window = xscreen::FindWindow("vexsim");
+    std::vector<uint32_t> expected;
+    if (taken) {
+        // The 8-bit shot in 0x00RRGGBB, top row first.
+        const std::string bmp = vextest::ReadFile(shot);
+        uint32_t offset = 0;
+        std::memcpy(&offset, bmp.data() + 10, 4);
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x) {
+                const auto index = static_cast<uint8_t>(bmp[offset + size_t(767 - y) * 1024 + size_t(x)]);
+                const auto* c = reinterpret_cast<const uint8_t*>(bmp.data()) + 54 + 4 * index;
+                expected.push_back(uint32_t(c[2]) << 16 | uint32_t(c[1]) << 8 | c[0]);
+            }
+    }
+    std::vector<uint32_t> shown;
+    const bool same = taken && window && waitFor([&] {
+        shown = xscreen::Pixels(window, 1024, 768);
+        return shown == expected;
+    });
+    if (window) {
+        auto xdotool = [](const std::string& args) {
+            return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+        };
+        const std::string id = std::to_string(window);
+        // Exit is at (387, 600), 250 x 44 on the menu.
+        EXPECT_TRUE(xdotool("mousemove --window " + id + " 512 622 click 1"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_TRUE(xdotool("key --window " + id + " Return"));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string log = vextest::ReadFile(run.file("VexRuntime.ERR"));
+    ASSERT_TRUE(taken) << log;
+    ASSERT_NE(window, 0u);
+    int wrong = 0;
+    for (size_t i = 0; i < shown.size() && i < expected.size(); ++i) wrong += shown[i] != expected[i];
+    EXPECT_TRUE(same) << wrong << " of " << expected.size() << " pixels differ";
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    EXPECT_NE(log.find("STATUS: Framework dialog \"vexsim\" (kind 1) -> 6"), std::string::npos) << log;
+    EXPECT_NE(log.find("STATUS: panelhub: front end ends with code 0"), std::string::npos) << log;
 }
 
 TEST(SdlFit, KeepsTheAspect) {

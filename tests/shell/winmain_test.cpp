@@ -100,7 +100,7 @@ protected:
         setenv("VEXPANELHUB", script.c_str(), 1);
         for (const char* name : {"VEXPANELWND", "VEXFLYWINDOW", "VEXLOADDLLS", "VEXCHEATS", "VEXMSGBOX",
                                  "VEXMANUALCLOCK", "VEXCAMPAIGNSEED", "VEXINPUT", "VEXFPSLIMIT", "VEXFRAMESTATS",
-                                 "VEXSHOTFRAMES"})
+                                 "VEXSHOTFRAMES", "VEXTESTMISSION"})
             unsetenv(name);
         setenv("VEXFLIGHTFRAMES", "100", 1);  // nobody ends a headless flight
         platform::ResetDisplay();
@@ -123,6 +123,7 @@ protected:
         return vextest::RunInChild([&] {
             Prepare();
             setenv("VEXHEADLESS", "1", 1);
+            setenv("VEXTESTMISSION", "1", 1);
             setenv("VEXMANUALCLOCK", "1", 1);
             setenv("VEXCAMPAIGNSEED", "1", 1);
             setenv("VEXFPSLIMIT", "30", 1);
@@ -275,6 +276,7 @@ void ExpectABattleAPlayerWouldBelieve(const std::vector<std::string>& lines) {
 // events of the flight logged, and the same log line for line.
 TEST_F(ProcessTest, TenMinutesOfTheMissionRunCleanAndRepeatExactly) {
     const auto repeatableRun = [] {
+        setenv("VEXTESTMISSION", "1", 1);
         setenv("VEXMANUALCLOCK", "1", 1);
         setenv("VEXCAMPAIGNSEED", "4242", 1);
         setenv("VEXFPSLIMIT", "30", 1);

@@ -417,6 +417,47 @@ TEST(TheatreAirBases, TheSavedStateKeepsTheBasesAndFindsTheirAirfieldsById) {
     EXPECT_EQ(save(fresh), first);
 }
 
+// A second theatre made beside the campaign's (a mission's own) does not
+// take its place: the parking-id look-ups search the campaign's theatre
+// unless told which, and a saved base read into the second finds its
+// airfield there.
+TEST(TheatreAirBases, ATheatreMadeBesideTheFirstSearchesAndLoadsItsOwnBases) {
+    TheatreMan campaign;
+    campaign.AddAirfield(PileField(8, 0, At(0, 0)));
+    campaign.CreateLandAirBases();
+    campaign.CreateCATCs();
+    auto beside = std::make_unique<TheatreMan>();
+    EXPECT_EQ(AirBase::Theatre(), &campaign);
+    beside->AddAirfield(PileField(8, 0, At(90000, 0)));
+    beside->CreateLandAirBases();
+    beside->CreateCATCs();
+    theatre::CATC::SetControlMaker(MakeControl);
+    campaign.CATCAt(0)->CreateATC();
+    // The second theatre's base 0 answers with its own fake control.
+    beside->CATCAt(0)->SetController(reinterpret_cast<ATC*>(g_controls[7]));
+    theatre::CATC::SetControlMaker(nullptr);
+    ParkID id = ParkID::FromValue(0);
+    EXPECT_EQ(theatre::CATC::ForParkID(id), reinterpret_cast<ATC*>(g_controls[0]));
+    EXPECT_EQ(theatre::CATC::FindATC(id, 1), reinterpret_cast<ATC*>(g_controls[0]));
+    EXPECT_EQ(theatre::CATC::ForParkID(id, beside.get()), reinterpret_cast<ATC*>(g_controls[7]));
+
+    Fieldbook out;
+    out.OpenForWrite();
+    campaign.SaveState(out);
+    const std::vector<uint8_t> saved = out.Bytes();
+    out.Close();
+    TheatreMan loaded;
+    loaded.AddAirfield(PileField(8, 0, At(40000, 0)));
+    Fieldbook in;
+    in.SetFileName("state.tag");
+    ASSERT_TRUE(in.OpenForRead(saved.data(), saved.size()));
+    ASSERT_TRUE(loaded.LoadState(in));
+    ASSERT_EQ(loaded.AirBaseCount(), 1);
+    EXPECT_EQ(loaded.AirBaseAt(0)->Airfield(), loaded.AirfieldAt(0));
+    beside.reset();
+    EXPECT_EQ(AirBase::Theatre(), &campaign);
+}
+
 TEST(TheatreAirBases, ABaseOfAnAirfieldTheTheatreLacksHasNone) {
     vextest::LogCapture log;
     TheatreMan theatre;

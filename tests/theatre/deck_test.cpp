@@ -8,11 +8,16 @@
 
 #include "campaign/airbase.h"
 #include "campaign/campaign.h"
+#include "campaign/camptypes.h"
 #include "campaign/testmission.h"
 #include "outside/settings/settings.h"
+#include "shell/propmgr.h"
 #include "tests/shell/exptest.h"
 #include "theatre/airbase.h"
+#include "theatre/airfield.h"
+#include "theatre/campdata.h"
 #include "theatre/catc.h"
+#include "theatre/stdbgrp.h"
 #include "theatre/theatrmn.h"
 #include "world/atc.h"
 
@@ -65,37 +70,45 @@ TEST_F(CampaignDeckTest, TheDataSetsBasesStandOnTheirOwnSidesOfTheMap) {
 }
 
 // The deck of data/theatre/theatre.txt's carriers: its landing runway runs
-// 210 m from (-110, -4) to (100, 4), the flight deck 18 m up.
+// 210 m from (-110, -4) to (100, 4), the flight deck 18 m up. A mission's
+// carrier on it takes the wire of its arresting gear under the hook.
 TEST_F(CampaignDeckTest, AMissionCarriersDeckGivesTheWireUnderTheHook) {
-    ASSERT_NE(RunwayBase::CampaignDeck("Vanguard"), nullptr);
-    EXPECT_EQ(RunwayBase::CampaignDeck("Nowhere"), nullptr);
-    RunwayBase deck;
-    deck.basing = CATC::kCarrier;
-    deck.deckRunway = RunwayBase::CampaignDeck("Vanguard");
-    RunwayBase plain;
-    plain.basing = CATC::kCarrier;
+    bool named = false;
+    for (int i = 0; i < Man().CarrierAirfieldCount(); ++i)
+        named = named || std::string(Man().CarrierAirfieldAt(i)->Name()) == "Vanguard";
+    EXPECT_TRUE(named);
+    auto mission = ReadMissionSource(
+        "battlegroup 1 1 1 30000 12000 0 0 4 2 \"Vanguard group\"\nship 40\n"
+        "base 3 1 4 30000 12000 0 \"Vanguard\" group 1\n",
+        "carrier.txt");
+    ASSERT_NE(mission, nullptr);
+    mission->MakeCarrierBases(&Man());
+    auto* deck = dynamic_cast<TheatreBaseCATC*>(mission->CATCAt(0));
+    ASSERT_NE(deck, nullptr);
+    ASSERT_NE(deck->Adapter(), nullptr);
     struct Case {
         float x, y;
-        int wire, plainWire;
+        int wire;
     };
     // Short of the first wire by more than half a wire's spacing: none yet.
-    const Case cases[] = {{-90, 0, -1, 1}, {-80, 0, 1, 1}, {-58, 0, 2, 1}, {-48, 0, 3, 1}, {-38, 0, 4, 1},
-                          {0, 0, 0, 1},    {200, 0, 0, 0}, {-58, 50, 0, 0}};
+    const Case cases[] = {{-90, 0, -1}, {-80, 0, 1}, {-58, 0, 2}, {-48, 0, 3}, {-38, 0, 4},
+                          {0, 0, 0},    {200, 0, 0}, {-58, 50, 0}};
     const Mat3x3 level;
     for (const Case& c : cases) {
         const WOPosition at(Fint(c.x), Fint(c.y), Fint(-18.0f));
-        EXPECT_EQ(deck.DeckQuery(at, level), c.wire) << c.x << " " << c.y;
-        EXPECT_EQ(plain.DeckQuery(at, level), c.plainWire) << c.x << " " << c.y;
+        EXPECT_EQ(deck->DeckQuery(at, level), c.wire) << c.x << " " << c.y;
     }
     // A land base has no deck.
-    RunwayBase field;
+    Campaign::Instance()->GenerateTheatre();
+    TheatreBaseCATC field(TheatreBaseCATC::CampaignBase("Kestrel Field"));
+    ASSERT_NE(field.Adapter(), nullptr);
     EXPECT_FALSE(field.IsOverDeck(WOPosition()));
     EXPECT_EQ(field.DeckQuery(WOPosition(), level), 0);
 }
 
 // A mission's carrier flies from a carrier base on its own battle group,
-// its deck the campaign's carrier airfield of its name; the plain deck
-// answers until the mission's objects make that base.
+// its deck the campaign's carrier airfield of its name; until the mission's
+// objects make that base it is out of service and takes no wire.
 TEST_F(CampaignDeckTest, AMissionsCarrierFliesFromACarrierBaseOnItsBattleGroup) {
     auto mission = ReadMissionSource(
         "battlegroup 1 1 1 30000 12000 0 0 4 2 \"Vanguard group\"\nship 40\nship 41\n"
@@ -107,7 +120,8 @@ TEST_F(CampaignDeckTest, AMissionsCarrierFliesFromACarrierBaseOnItsBattleGroup) 
     const WOPosition wire2(Fint(-58.0f), Fint(0.0f), Fint(-18.0f));
     const Mat3x3 level;
     EXPECT_EQ(deck->Adapter(), nullptr);
-    EXPECT_EQ(deck->DeckQuery(wire2, level), 2);
+    EXPECT_EQ(deck->DeckQuery(wire2, level), 0);
+    EXPECT_EQ(deck->Status(), CATC::kOutOfService);
 
     mission->MakeCarrierBases(&Man());
     mission->MakeCarrierBases(&Man());  // once
@@ -135,13 +149,13 @@ TEST_F(CampaignDeckTest, AMissionsCarrierFliesFromACarrierBaseOnItsBattleGroup) 
     EXPECT_FALSE(Has("ERROR:"));
 
     // The controls the world asks the adapter for are the world's; with no
-    // maker there is none, and the plain control by basing stands in.
+    // maker there is none, and the world makes the control of its basing.
     EXPECT_EQ(deck->CreateATC(), nullptr);
 }
 
 // The mission's controls are made through the theatre adapters of the bases
 // they fly from, which then name them; the mission's end takes them back. A
-// base of no theatre gets the plain control of its basing.
+// base of no theatre gets the control of its basing, out of service.
 TEST_F(CampaignDeckTest, TheMissionsControlsAreMadeThroughTheirAdapters) {
     Campaign::Instance()->GenerateTheatre();
     auto mission = ReadMissionSource(
@@ -166,6 +180,8 @@ TEST_F(CampaignDeckTest, TheMissionsControlsAreMadeThroughTheirAdapters) {
     EXPECT_TRUE(deck->Controller()->IsCarrier());
     ASSERT_NE(mission->CATCAt(2)->Control(), nullptr);
     EXPECT_EQ(mission->CATCAt(2)->Control()->Base(), mission->CATCAt(2));
+    EXPECT_FALSE(mission->CATCAt(2)->Control()->IsUsable());
+    EXPECT_TRUE(mission->CATCAt(1)->Control()->IsUsable());
     missionatc::Destroy();
     EXPECT_EQ(field->Controller(), nullptr);
     EXPECT_EQ(deck->Controller(), nullptr);
@@ -294,8 +310,8 @@ TEST_F(CampaignDeckTest, AMissionsOwnIdForATheatreBaseNamesItsPlaces) {
 
 // The test mission's land bases fly from the generated theatre's air bases
 // of their names, once there are any; until then, and for a name the theatre
-// lacks, the plain base answers. A carrier waits for its battle group's
-// base, which only the mission's objects make.
+// lacks, the base is out of service and hands out no place. A carrier waits
+// for its battle group's base, which only the mission's objects make.
 TEST_F(CampaignDeckTest, TheTestMissionsBasesFlyFromTheTheatresAirBasesOfTheirNames) {
     const char* kText = R"(squadron 3 1 5
 base 5 2 0 20000 20000 0 "Kestrel Field"
@@ -311,13 +327,11 @@ base 7 1 4 1000 2000 0 "Vanguard" group 1
     ASSERT_NE(nowhere, nullptr);
     auto* carrier = dynamic_cast<TheatreBaseCATC*>(mission->CATCAt(2));
     ASSERT_NE(carrier, nullptr);
-    RunwayBase plain;
-    plain.airBaseId = 5;
-    plain.position = kestrel->position;
-    // Read before the theatre is made: the plain base's places and points.
+    // Read before the theatre is made: no place, no runway, out of service.
     EXPECT_EQ(kestrel->Adapter(), nullptr);
-    EXPECT_EQ(kestrel->AssignRunway(ParkID::Null(), true), plain.AssignRunway(ParkID::Null(), true));
-    EXPECT_EQ(kestrel->RunwayThreshold(ParkID::Null()), plain.RunwayThreshold(ParkID::Null()));
+    EXPECT_TRUE(kestrel->AssignRunway(ParkID::Null(), true).IsNull());
+    EXPECT_EQ(kestrel->RunwayThreshold(ParkID::Null()), kestrel->position);
+    EXPECT_EQ(kestrel->Status(), CATC::kOutOfService);
 
     Campaign::Instance()->GenerateTheatre();
     log.clear();
@@ -350,11 +364,62 @@ base 7 1 4 1000 2000 0 "Vanguard" group 1
     EXPECT_EQ(nowhere->Adapter(), nullptr);
     // The campaign's theatre has no base on the mission's battle group.
     EXPECT_EQ(carrier->Adapter(), nullptr);
-    EXPECT_EQ(nowhere->RunwayThreshold(ParkID::Null()).x, plain.RunwayThreshold(ParkID::Null()).x - Fint(19000.0f));
-    // A theatre cleared leaves no stale adapter: the plain base answers again.
+    EXPECT_EQ(nowhere->Status(), CATC::kOutOfService);
+    EXPECT_TRUE(nowhere->AssignRunway(ParkID::Null(), true).IsNull());
+    EXPECT_EQ(kestrel->Status(), 0);
+    // A theatre cleared leaves no stale adapter: out of service again.
     Campaign::Instance()->TheatreMan()->Clear();
     EXPECT_EQ(kestrel->Adapter(), nullptr);
-    EXPECT_EQ(kestrel->RunwayThreshold(ParkID::Null()), plain.RunwayThreshold(ParkID::Null()));
+    EXPECT_EQ(kestrel->Status(), CATC::kOutOfService);
+    EXPECT_EQ(kestrel->RunwayThreshold(ParkID::Null()), kestrel->position);
+}
+
+// The program's type source reads the property database: the data set's
+// carriers have flight decks on the carrier airfields of cvfields.tag, so a
+// battle group led by one has a carrier and names its deck.
+TEST_F(CampaignDeckTest, TheTypeSourceGivesTheCarriersTheirFlightDecks) {
+    ASSERT_TRUE(PropertyManager::Load());
+    EXPECT_FALSE(CampaignData::Type(42).known);
+    CampaignData::SetTypeSource(&camptypes::FromProperties);
+    const CampaignTypeInfo vanguard = CampaignData::Type(40), warden = CampaignData::Type(41),
+                           bastion = CampaignData::Type(42);
+    const ObjectProperty* record = PropertyManager::Instance()->Get(40);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(vanguard.known);
+    EXPECT_EQ(vanguard.value, record->value);
+    EXPECT_EQ(vanguard.hitPoints, record->hitPoints);
+    EXPECT_STREQ(vanguard.name, record->displayName);
+    EXPECT_TRUE(vanguard.flightDeck);
+    EXPECT_EQ(vanguard.airfieldIndex, 0);
+    EXPECT_FALSE(warden.flightDeck);
+    EXPECT_TRUE(bastion.flightDeck);
+    EXPECT_EQ(bastion.airfieldIndex, 1);
+    EXPECT_FALSE(CampaignData::Type(65000).known);
+
+    auto mission = ReadMissionSource("battlegroup 2 1 1 30000 12000 0 0 4 2 \"Bastion group\"\nship 41\nship 42\n",
+                                     "group.txt");
+    CampaignData::SetTypeSource(nullptr);
+    ASSERT_NE(mission, nullptr);
+    const StdBattleGroup* group = mission->BattleGroupAt(2, 1);
+    ASSERT_NE(group, nullptr);
+    CampaignData::SetTypeSource(&camptypes::FromProperties);
+    EXPECT_TRUE(group->HasCarrier());
+    EXPECT_EQ(group->CarrierAirfieldIndex(), 1);
+    CampaignData::SetTypeSource(nullptr);
+    EXPECT_FALSE(group->HasCarrier());
+
+    // A mission carrier whose name is no deck's flies from the deck its
+    // type names: the Bastion's is the second, Ironside's.
+    auto named = ReadMissionSource(
+        "battlegroup 2 1 1 30000 12000 0 0 4 2 \"Bastion group\"\nship 42\nship 41\n"
+        "base 4 2 4 30000 12000 0 \"Flagship\" group 1\n",
+        "flagship.txt");
+    ASSERT_NE(named, nullptr);
+    CampaignData::SetTypeSource(&camptypes::FromProperties);
+    named->MakeCarrierBases(&Man());
+    CampaignData::SetTypeSource(nullptr);
+    ASSERT_EQ(named->AirBaseCount(), 1);
+    EXPECT_STREQ(named->AirBaseAt(0)->Name(), "Ironside");
 }
 
 TEST(TheatreBaseCATCTest, WithoutAnAdapterItAnswersNothing) {
@@ -364,6 +429,8 @@ TEST(TheatreBaseCATCTest, WithoutAnAdapterItAnswersNothing) {
     EXPECT_FALSE(base.IsOverRunway(WOPosition()));
     EXPECT_FALSE(base.IsAirborne(ParkID::FromValue(0)));
     EXPECT_EQ(base.StartTaxiOut(ParkID::FromValue(5)), ParkID::FromValue(5));
+    EXPECT_EQ(base.Status(), CATC::kOutOfService);
+    EXPECT_EQ(base.DeckQuery(WOPosition(), Mat3x3()), 0);
 }
 
 }  // namespace

@@ -84,6 +84,23 @@ TEST_F(VexdataTest, TheDefaultDataSetLoads) {
                     14005u, 14008u, 14009u, 14010u, 39000u, 39012u, 39016u, 39020u}) {
         EXPECT_STRNE(SystemSettings::WindowsDisplayString(id), "") << id;
     }
+    // The front end's: the dialog's buttons, its lists, the callsigns, the
+    // save handler's.
+    for (UINT id : {1028u, 1030u, 1032u, 1033u, 1050u, 1665u, 2327u, 2836u, 2837u, 4115u, 4116u, 4353u, 4354u, 4355u,
+                    4356u, 5508u, 5512u, 5517u, 8193u, 8197u, 8200u})
+        EXPECT_STRNE(SystemSettings::WindowsDisplayString(id), "") << id;
+    for (UINT id = 5376; id <= 5415; ++id) EXPECT_STRNE(SystemSettings::WindowsDisplayString(id), "") << id;
+    // Its fonts, one per face and height, and its 59 sounds at 20001-20117.
+    for (const char* font : {"ARIAL16.FNT", "ARIALN8.FNT", "COUR11.FNT", "COUR15.FNT", "QXSCR14.FNT", "QXTYPE12.FNT",
+                             "QXSCR16.FNT", "QXSCR20.FNT", "ARIBLK16.FNT"})
+        EXPECT_TRUE(fs::exists(out + "/" + font)) << font;
+    const std::string sounds = vextest::ReadFile(out + "/uisound.nob");
+    ASSERT_GE(sounds.size(), 24u);
+    int32_t count = 0, base = 0;
+    std::memcpy(&count, sounds.data() + 12, 4);
+    std::memcpy(&base, sounds.data() + 16, 4);
+    EXPECT_EQ(count, 59);
+    EXPECT_EQ(base + 2 * count - 1, 20117);
 }
 
 TEST_F(VexdataTest, PlainFilesAreCopiedUnlessAStepClaimsThem) {

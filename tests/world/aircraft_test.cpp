@@ -12,6 +12,7 @@
 #include "render/renderobj.h"
 #include "shell/belowterr.h"
 #include "shell/randtab.h"
+#include "tests/campaign/loadfix.h"
 #include "tests/world/flatland.h"
 #include "tests/support/testsupport.h"
 #include "tests/world/combattest.h"
@@ -176,13 +177,16 @@ TEST_F(PlacementTest, AMemberRecordGivesGroupParkingAndAnUpsideDownFrameAtRest) 
 
 TEST_F(PlacementTest, StoresComeFromTheRecordsOwnLoadoutElseFromTheFlightsMission) {
     Campaign::Create();
-    auto standard = std::make_unique<StandardAircraftLoadouts>(kFighter);
-    standard->SetStore(4, StandardLoadoutEntry(kTank, 500, {}));  // built-in store 0
-    standard->SetComposition(7, StandardLoadout(1, {StandardLoadoutEntry(kFrigate, 4, {})}));
-    standard->SetComposition(0, StandardLoadout(2, {StandardLoadoutEntry(kFrigate, 1, {}),
-                                                    StandardLoadoutEntry(kFighter, 2, {})}));
-    LoadoutStandIn::Add(std::move(standard));
-    StandardLoadout custom(1, {StandardLoadoutEntry(kFighter, 3, {})});
+    loadouts::TypeLoadouts standard;
+    standard.type = kFighter;
+    standard.stores[3] = {kTank, 500, {}};  // accessor 4: built-in store 0
+    standard.compositions = {loadfix::C(7, 1, {loadfix::E(kFrigate, 4)}),
+                             loadfix::C(0, 2, {loadfix::E(kFrigate, 1), loadfix::E(kFighter, 2)})};
+    loadfix::Records records({standard});
+    records.Install();
+    CustomLoadoutComposition custom;
+    custom.AppendEntry(kFighter, 3);
+    custom.SetNumWeaponTypes(1);
 
     worldtest::TestFlight strike(WOGroup::kFlight, 1, 1, 7);
     FlightMemberInit init;
@@ -204,7 +208,6 @@ TEST_F(PlacementTest, StoresComeFromTheRecordsOwnLoadoutElseFromTheFlightsMissio
     EXPECT_EQ(player->StoreCount(), 6) << "the player's record named none: the built-in stores only";
     EXPECT_EQ(aiOfPlayerType->StoreTypeAt(6), kFrigate) << "an AI pilot of the player's type";
     EXPECT_EQ(aiOfPlayerType->Count(6), 4);
-    LoadoutStandIn::Clear();
     Campaign::Destroy();
 }
 

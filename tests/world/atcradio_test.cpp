@@ -5,6 +5,8 @@
 #include <string>
 
 #include "campaign/airbase.h"
+#include "campaign/theatre.h"
+#include "tests/control/realbase.h"
 #include "tests/support/testsupport.h"
 #include "tests/world/radiotest.h"
 #include "world/atc.h"
@@ -17,11 +19,6 @@ class TowerRadioTest : public radiotest::Fixture {
 protected:
     void SetUp() override {
         radiotest::Fixture::SetUp();
-        base.airBaseId = 1;
-        base.name = "Kestrel Field";
-        deck.airBaseId = 2;
-        deck.basing = CATC::kCarrier;
-        deck.name = "Carrier";
         // The player's home is the carrier: the kind menu offers it, and its
         // voice opens then.
         MakeFlight(2, 0);
@@ -35,9 +32,11 @@ protected:
         LSO::ResetCallState();
         radiotest::Fixture::TearDown();
     }
-    RunwayBase base, deck;
-    AirfieldATC atc{&base};
-    CarrierATC carrier{&deck};
+    MissionTheatre theatre;
+    TheatreBaseCATC* base = realbase::AddField(theatre, 1, 1, 0, 0, 0, "Kestrel Field");
+    TheatreBaseCATC* deck = realbase::AddDeck(theatre, 2, 1, 0, "Carrier");
+    AirfieldATC atc{base};
+    CarrierATC carrier{deck};
 };
 
 TEST_F(TowerRadioTest, TheLandingClearanceIsSpokenAndDelivered) {

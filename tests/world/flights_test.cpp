@@ -9,16 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "campaign/airbase.h"
 #include "campaign/campaign.h"
 #include "campaign/theatdesc.h"
 #include "campaign/theatre.h"
 #include "theatre/avail.h"
 #include "outside/settings/settings.h"
 #include "shell/gameclock.h"
+#include "tests/control/realbase.h"
 #include "tests/support/testsupport.h"
 #include "tests/world/worldtest.h"
 #include "tests/world/wotest.h"
 #include "world/flight.h"
+#include "world/aircraft.h"
 #include "world/legion.h"
 #include "world/objman.h"
 #include "world/wobject.h"
@@ -75,14 +78,11 @@ protected:
         g_ObjectManager = manager.get();
         SetGroupDatabase(wod.get());
         squadron.SetRequestedBaseId(5);
-        base.airBaseId = 5;
-        base.position = At(10000, 10000, 0);
+        // A real air base: its runway north through (10000, 10000).
+        base = realbase::AddField(theatre, 5, 1, 10000, 10000, 0, "Flight Field");
         Flight::SetTheatre(&theatre);
-        theatre.airBases.push_back(std::unique_ptr<CATC>(&base));
     }
     void TearDown() override {
-        theatre.airBases.front().release();
-        theatre.airBases.clear();
         Flight::SetTheatre(nullptr);
         flights.clear();
         manager.reset();
@@ -117,7 +117,7 @@ protected:
     vextest::LogCapture log;
     std::unique_ptr<ObjectManager> manager;
     MissionTheatre theatre;
-    CATC base;
+    TheatreBaseCATC* base = nullptr;
     Squadron squadron{ObjectAvailability{wotest::kAircraft}, 1};
     std::unique_ptr<AirTaskingOrderElement> element;
     std::vector<std::unique_ptr<Flight>> flights;
@@ -330,13 +330,15 @@ TEST_F(FlightTest, LoFiLegsAndTheAirborneStartPointEveryNoseAlongTheLeg) {
 }
 
 TEST_F(FlightTest, StartModesPlaceTheMembers) {
-    base.position = At(10000, 10000, 0);
     const std::vector<Waypoint> route = {Point(0, 20000, 10000, 2000), Point(1, 20000, 30000, 2000)};
 
     Flight* parked = Make(Element(2, route, Flight::kParked));
     EXPECT_EQ(parked->State(), STATE_PARKED);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(parked->Member(i)->Position(), base.position);
+        // The test's members are no aircraft and have no place of their own.
+        const auto* aircraft = dynamic_cast<const AirObject*>(parked->Member(i));
+        const ParkID park = aircraft ? aircraft->Park() : ParkID::Null();
+        EXPECT_EQ(parked->Member(i)->Position(), base->ParkingSpotPosition(park));
         EXPECT_TRUE(parked->Member(i)->Flags().HasState(WOFlags::kOnGround));
     }
     EXPECT_EQ(parked->MemberState(0), STATE_PARKED);
@@ -345,9 +347,11 @@ TEST_F(FlightTest, StartModesPlaceTheMembers) {
     Flight* runway = Make(Element(2, route, Flight::kOnRunway));
     EXPECT_EQ(runway->State(), STATE_RUNWAY);
     EXPECT_EQ(runway->MemberState(0), STATE_TAKEOFF);
-    // Lined up one behind the other, side by side half a span apart.
-    EXPECT_EQ(runway->Member(1)->Position().y, base.position.y);
-    EXPECT_NEAR(runway->Member(0)->Position().y.Float() - base.position.y.Float(), 30.0f, 0.01f);
+    // Lined up one behind the other on the runway north from its threshold,
+    // side by side half a span apart.
+    const WOPosition threshold = base->RunwayThreshold(ParkID::Null());
+    EXPECT_EQ(runway->Member(1)->Position().y, threshold.y);
+    EXPECT_NEAR(runway->Member(0)->Position().y.Float() - threshold.y.Float(), 30.0f, 0.01f);
     EXPECT_NEAR(runway->Member(0)->Position().x.Float() - runway->Member(1)->Position().x.Float(), 15.0f, 0.01f);
     EXPECT_EQ(runway->Member(0)->Speed(), 0.0f);
 
@@ -359,14 +363,14 @@ TEST_F(FlightTest, StartModesPlaceTheMembers) {
 
     Flight* approach = Make(Element(2, route, Flight::kOnApproach));
     EXPECT_EQ(approach->State(), STATE_WAYPOINTS);
-    EXPECT_EQ(approach->FirstMember()->Position(), base.RunwayInitialPoint(ParkID::Null()));
+    EXPECT_EQ(approach->FirstMember()->Position(), base->RunwayInitialPoint(ParkID::Null()));
     EXPECT_EQ(approach->FirstMember()->Speed(), 113.0f);
-    EXPECT_EQ(approach->ReferencePosition(), base.position);
+    EXPECT_EQ(approach->ReferencePosition(), base->position);
 }
 
 TEST_F(FlightTest, TheHomeBaseIsTheOneTheSquadronFliesFrom) {
     Flight* flight = Make(Element(1, {Point(0, 0, 0, 1000), Point(1, 50000, 0, 1000)}));
-    EXPECT_EQ(flight->HomeBase(), &base);
+    EXPECT_EQ(flight->HomeBase(), base);
     squadron.SetRequestedBaseId(6);
     EXPECT_EQ(flight->HomeBase(), nullptr);
     EXPECT_EQ(flight->HomeATC(), nullptr);

@@ -11,6 +11,7 @@
 #include "shell/propmgr.h"
 #include "shell/resource.h"
 #include "shell/weapprop.h"
+#include "tests/campaign/loadfix.h"
 #include "tests/shell/simtest.h"
 #include "tools/objprop/propwriter.h"
 #include "world/weapload.h"
@@ -42,8 +43,6 @@ void Weapon(objprop::Database& db, int type, int subcategory, float min, float m
     r.Set(WeaponProperty::kSecondaryMasks, secondary);
 }
 
-std::vector<LoadoutPair> Pairs(std::initializer_list<LoadoutPair> pairs) { return pairs; }
-
 class WeaponLoadTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -66,22 +65,28 @@ protected:
         ASSERT_TRUE(PropertyManager::Load());
         Campaign::Create();
 
-        auto loadouts = std::make_unique<StandardAircraftLoadouts>(kFighter);
-        loadouts->SetStore(4, StandardLoadoutEntry(kGun, 500, Pairs({{0, 0}})));  // built-in store 0
-        loadouts->SetStore(6, StandardLoadoutEntry(106, 30, {}));                 // built-in store 1
-        loadouts->SetComposition(
-            kStrike, StandardLoadout(3,
-                                     {StandardLoadoutEntry(kAirMissile, 4, Pairs({{1, 0}, {1, 1}, {1, 2}, {1, 3}})),
-                                      StandardLoadoutEntry(kBomb, 1, Pairs({{2, 0}})),
-                                      StandardLoadoutEntry(kShipMissile, 2, Pairs({{1, 0}, {1, 1}})),
-                                      StandardLoadoutEntry(kRack, 1, Pairs({{3, 0}}))},
-                                     16000, 9));
-        loadouts->SetComposition(0, StandardLoadout(1, {StandardLoadoutEntry(kBomb, 2, Pairs({{2, 0}})),
-                                                        StandardLoadoutEntry(kRack, 3, Pairs({{3, 0}}))}));
-        LoadoutStandIn::Add(std::move(loadouts));
+        loadouts::TypeLoadouts standard;
+        standard.type = kFighter;
+        standard.stores[3] = {kGun, 500, {{0, 0}}};  // accessor 4: built-in store 0
+        standard.stores[5] = {106, 30, {}};          // accessor 6: built-in store 1
+        loadouts::Composition strike;
+        strike.mission = kStrike;
+        strike.fuel = 16000;
+        strike.loadoutByte = 9;
+        strike.weapons = {{kAirMissile, 4, {{1, 0}, {1, 1}, {1, 2}, {1, 3}}},
+                          {kBomb, 1, {{2, 0}}},
+                          {kShipMissile, 2, {{1, 0}, {1, 1}}}};
+        strike.racks = {{kRack, 1, {{3, 0}}}};
+        loadouts::Composition first;
+        first.mission = 0;
+        first.weapons = {{kBomb, 2, {{2, 0}}}};
+        first.racks = {{kRack, 3, {{3, 0}}}};
+        standard.compositions = {strike, first};
+        records_ = std::make_unique<loadfix::Records>(std::vector<loadouts::TypeLoadouts>{standard});
+        records_->Install();
     }
     void TearDown() override {
-        LoadoutStandIn::Clear();
+        records_.reset();
         Campaign::Destroy();
         PropertyManager::Release();
         ResTerm();
@@ -90,6 +95,7 @@ protected:
 
     vextest::TempDir data_;
     std::unique_ptr<simtest::Settings> settings_;
+    std::unique_ptr<loadfix::Records> records_;
 };
 
 TEST_F(WeaponLoadTest, AircraftStoresAreTheBuiltInStoresThenTheLoadout) {
@@ -164,9 +170,14 @@ TEST_F(WeaponLoadTest, PlayerFiringMovesTheUsedHardpointToTheEnd) {
 
 TEST_F(WeaponLoadTest, AMissingHardpointIsReportedAndNotLoaded) {
     // A loadout that hangs its store on a station the type lacks.
-    auto loadouts = std::make_unique<StandardAircraftLoadouts>(kFighter);
-    loadouts->SetComposition(1, StandardLoadout(1, {StandardLoadoutEntry(kBomb, 1, Pairs({{9, 0}}))}));
-    LoadoutStandIn::Add(std::move(loadouts));
+    loadouts::TypeLoadouts fighter;
+    fighter.type = kFighter;
+    loadouts::Composition one;
+    one.mission = 1;
+    one.weapons = {{kBomb, 1, {{9, 0}}}};
+    fighter.compositions = {one};
+    loadfix::Records records({fighter});
+    records.Install();
     vextest::LogCapture log;
     AircraftWeaponLoad load;
     load.SetLoadoutFromGroup(kFighter, 1, 1);

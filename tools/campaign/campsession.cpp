@@ -4,12 +4,15 @@
 #include <cstdlib>
 
 #include "campaign/campaign.h"
+#include "campaign/camptypes.h"
 #include "campaign/sideplan.h"
+#include "campaign/waypgen.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "outside/settings/settings.h"
 #include "shell/gameclock.h"
 #include "shell/propmgr.h"
 #include "shell/resource.h"
+#include "theatre/campdata.h"
 
 namespace campsession {
 
@@ -33,14 +36,22 @@ Session::Session(const std::string& dataSet, const std::string& store) {
         return;
     }
     campaigntables::SetSource(campaigntables::ResourceSource(kObjectTypes));
+    WaypointTableSource::Set(WaypointTableSource::ResourceSystem());
     // The sides tell aircraft from other types by the property database.
-    if (PropertyManager::Load()) SideTypes::SetDatabase(&SideTypes::PropertyDatabase());
+    if (PropertyManager::Load()) {
+        SideTypes::SetDatabase(&SideTypes::PropertyDatabase());
+        CampaignData::SetTypeSource(&camptypes::FromProperties);
+        RouteTypes::SetDatabase(&RouteTypes::PropertyDatabase());
+    }
     campaign_ = Campaign::Create();
 }
 
 Session::~Session() {
     if (campaign_) Campaign::Destroy();
     SideTypes::SetDatabase(nullptr);
+    CampaignData::SetTypeSource(nullptr);
+    RouteTypes::SetDatabase(nullptr);
+    WaypointTableSource::Set(nullptr);
     PropertyManager::Release();
     campaigntables::SetSource({});
     if (resources_) ResTerm();

@@ -49,8 +49,14 @@ void Write(nob::Blob& blob, const Tables& t) {
         d.maximumTargets = m.maximumTargets;
         d.maximumPerZone = m.maximumPerZone;
         d.targetFlags[52 - 47] = m.noTargets ? 1 : 0;
+        d.targetFlags[53 - 47] = m.sighted;
+        for (int i = 0; i < 3; ++i) d.targetKind[i] = m.mask[i];
+        d.febaNear = m.febaNear;
+        d.febaFar = m.febaFar;
+        d.minimumSeparation = m.separation;
         d.wave = m.wave;
         d.targetWaypoint = m.targetWaypoint;
+        d.escorts = m.escorts ? 1 : 0;
         d.targetKindCount = int32_t(m.targetKinds.size());
         SetAt(blob, kMissionsAt + sizeof(MissionDescription) * size_t(type), d);
     }
@@ -113,7 +119,7 @@ bool Parse(const std::string& text, Tables& out, std::string* error) {
             m.category = int(b);
             std::string key;
             while (words >> key) {
-                long v = 0, w = 0;
+                long v = 0, w = 0, x = 0;
                 if (key == "name" && value(0, 65535, &v)) m.nameId = int(v);
                 else if (key == "description" && value(0, 65535, &v)) m.descriptionId = int(v);
                 else if (key == "flight" && value(1, 4, &v) && value(v, 4, &w))
@@ -124,6 +130,13 @@ bool Parse(const std::string& text, Tables& out, std::string* error) {
                 else if (key == "wave" && value(0, 255, &v)) m.wave = uint8_t(v);
                 else if (key == "kind" && value(0, 0x7FFFFFFF, &v)) m.targetKinds.push_back(uint32_t(v));
                 else if (key == "notargets") m.noTargets = true;
+                else if (key == "escorts") m.escorts = true;
+                else if (key == "mask" && value(0, 255, &v) && value(0, 255, &w) && value(0, 7, &x))
+                    m.mask[0] = uint8_t(v), m.mask[1] = uint8_t(w), m.mask[2] = uint8_t(x);
+                else if (key == "band" && value(-0x7FFFFFFF, 0x7FFFFFFF, &v) && value(v, 0x7FFFFFFF, &w))
+                    m.febaNear = int32_t(v), m.febaFar = int32_t(w);
+                else if (key == "separation" && value(0, 0x7FFFFFFF, &v)) m.separation = int32_t(v);
+                else if (key == "sighted" && value(0, 1, &v)) m.sighted = uint8_t(v);
                 else return Fail(error, number, "a bad mission key " + key);
             }
         } else if (word == "rating") {

@@ -38,7 +38,15 @@ struct Mission {
     uint8_t targetWaypoint = 0;
     uint8_t wave = 0;
     bool noTargets = false;  // kept out of target generation
+    bool escorts = false;    // verification may give the flight escorts
     std::vector<uint32_t> targetKinds;
+    // The target mask (category, subcategory, function bits), the band of
+    // forward-edge distance the targets lie in (metres), the separation of
+    // ground targets and whether sea targets must have been sighted.
+    uint8_t mask[3] = {};
+    int32_t febaNear = 0, febaFar = 0;
+    int32_t separation = 0;
+    uint8_t sighted = 0;
 };
 
 struct Rating {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tools/campaign/camptablwriter.h"
+#include "tools/loadout/loadoutwriter.h"
 
 namespace sidetablwriter {
 
@@ -139,15 +140,34 @@ nob::Blob Write(const Table& t) {
             blob.Append(record.data(), record.size());
         }
     };
-    records(offsetof(Block, compositions), t.compositions, sidetable::kCompositionBytes);
-    records(offsetof(Block, entries1), t.entries, sidetable::kEntryBytes);
+    // Loadouts from their text form, else records as given.
+    if (!t.loadouts.empty()) {
+        loadouts::AppendAircraft(blob, offsetof(Block, compositions), t.loadouts);
+        loadouts::AppendTypeEntries(blob, offsetof(Block, entries1), t.loadouts);
+    } else {
+        records(offsetof(Block, compositions), t.compositions, sidetable::kCompositionBytes);
+        records(offsetof(Block, entries1), t.entries, sidetable::kEntryBytes);
+    }
     blob.Align(4);
     return blob;
 }
 
 bool Parse(const std::string& text, Table& out, std::string* error) {
     using camptabl::SourceLine;
-    return camptabl::ForEachLine(text, [&](SourceLine& source, const std::string& word) {
+    // The loadout lines are the loadout writer's, read together at the end
+    // (blank lines keep their numbers).
+    std::string loadoutLines;
+    int loadoutLine = 0;
+    const bool read = camptabl::ForEachLine(text, [&](SourceLine& source, const std::string& word) {
+        if (word == "loadouts" || word == "weapons" || word == "store" || word == "composition" || word == "carry" ||
+            word == "rack") {
+            for (; loadoutLine + 1 < source.number; ++loadoutLine) loadoutLines += '\n';
+            std::string rest;
+            std::getline(source.words, rest);
+            loadoutLines += word + rest + '\n';
+            ++loadoutLine;
+            return true;
+        }
         std::istringstream& words = source.words;
         const int number = source.number;
         auto value = [&](long low, long high, long* v) { return source.Value(low, high, v); };
@@ -280,6 +300,7 @@ bool Parse(const std::string& text, Table& out, std::string* error) {
         }
         return true;
     });
+    return read && loadouts::Parse(loadoutLines, out.loadouts, error);
 }
 
 }  // namespace sidetablwriter

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "campaign/sidetabl.h"
+#include "tools/loadout/loadoutwriter.h"
 #include "tools/nob/nobwriter.h"
 
 namespace sidetablwriter {
@@ -60,8 +61,11 @@ struct Table {
     uint16_t playerSquadronAircraftType = 0;
     std::vector<ObjectAvailability> stock;
     std::vector<sidetable::TypeValue> typeValues;
-    // Default loadouts as whole records (sidetable::kCompositionBytes and
-    // kEntryBytes each), written as given.
+    // Default loadouts: aircraft records and single types' entries from
+    // their text form (the loadout lines of tools/loadout/loadoutwriter.h);
+    // without them, whole records (sidetable::kCompositionBytes and
+    // kEntryBytes each) written as given.
+    std::vector<loadouts::TypeLoadouts> loadouts;
     std::vector<std::vector<uint8_t>> compositions;
     std::vector<std::vector<uint8_t>> entries;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 
@@ -596,6 +597,49 @@ void AddPanelInstruments(Layout& layout, int width, int height) {
     layout.placements.push_back(look);
 }
 
+namespace {
+
+// A sprite from rows of '#' (colour c) and '.' (transparent).
+Image Drawn(const std::vector<const char*>& rows, uint8_t c) {
+    Image image;
+    image.height = int32_t(rows.size());
+    image.width = rows.empty() ? 0 : int32_t(std::strlen(rows[0]));
+    image.pixels.assign(size_t(image.width) * size_t(image.height), kTransparent);
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (int x = 0; x < image.width && rows[y][x]; ++x)
+            if (rows[y][x] == '#') image.pixels[y * size_t(image.width) + size_t(x)] = c;
+    return image;
+}
+
+// The route's symbols: odd sizes, so the pages centre them on the point.
+const std::vector<const char*> kWaypointRows = {"..###..", ".#...#.", "#.....#", "#.....#",
+                                                "#.....#", ".#...#.", "..###.."};
+const std::vector<const char*> kInitialPointRows = {"...#...", "...#...", "..#.#..", "..#.#..",
+                                                    ".#...#.", ".#...#.", "#######"};
+const std::vector<const char*> kTargetRows = {"#######", "##...##", "#.#.#.#", "#..#..#",
+                                              "#.#.#.#", "##...##", "#######"};
+// Corners round a wingman's target, wide enough to leave its contact seen.
+const std::vector<const char*> kWingmanTargetRows = {"##.....##", "#.......#", ".........", ".........", ".........",
+                                                     ".........", ".........", "#.......#", "##.....##"};
+
+// Route symbols in the route's green (display colour 5), the current one
+// in the displays' yellow; a wingman's target in cyan.
+constexpr uint8_t kRouteGreen = 5, kCurrentYellow = 226, kWingmanCyan = 51;
+
+}  // namespace
+
+std::vector<Image> PageSprites() {
+    std::vector<Image> sprites;
+    for (int i = 0; i < 16; ++i) sprites.push_back(Frame(8, 8, 1, uint8_t(24 + i)));
+    sprites[7] = Drawn(kWingmanTargetRows, kWingmanCyan);
+    const std::vector<const char*>* route[3] = {&kWaypointRows, &kInitialPointRows, &kTargetRows};
+    for (int k = 0; k < 3; ++k) {
+        sprites[size_t(10 + 2 * k)] = Drawn(*route[k], kRouteGreen);
+        sprites[size_t(11 + 2 * k)] = Drawn(*route[k], kCurrentYellow);
+    }
+    return sprites;
+}
+
 Layout DefaultLayout(int width, int height, const std::vector<FontEntry>& fonts) {
     Layout layout;
     layout.fonts = fonts;
@@ -671,7 +715,7 @@ Layout DefaultLayout(int width, int height, const std::vector<FontEntry>& fonts)
         p.pictures.push_back(screen);
         layout.panels.push_back(p);
     }
-    for (int i = 0; i < 16; ++i) layout.sprites.push_back(Frame(8, 8, 1, uint8_t(24 + i)));
+    layout.sprites = PageSprites();
     return layout;
 }
 

@@ -83,6 +83,10 @@ nob::Archive BuildArchive(const std::vector<Layout>& layouts,
 // sprites; the head-up display on panel 0 and the three displays below it
 // (display 0 also as a quad on panel 16), with the fonts given.
 Layout DefaultLayout(int width, int height, const std::vector<FontEntry>& fonts = {});
+// The layout's 16 sprites. The display pages draw 7 (on a wingman's target)
+// and 10-15 (the route: a waypoint, the initial point and the target, each
+// then as the current one); the others are plain frames.
+std::vector<Image> PageSprites();
 // The instrument ids of the data set's table (index + 1 of the fourteen
 // names).
 constexpr uint32_t kFlightBallId = 5, kCompassId = 8, kDialId = 9, kHUDCtrlId = 11, kMouseLookId = 12,

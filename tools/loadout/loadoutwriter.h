@@ -47,19 +47,32 @@ struct Composition {
 
 struct TypeLoadouts {
     uint16_t type = 0;
+    // A ground unit's, ship's or weapon's loadout: one composition, written
+    // as a 44-byte loadout entry (the type at 0, the composition at 4).
+    bool single = false;
     Entry stores[6];  // by accessor 1-6
     std::vector<Composition> compositions;
 };
 
 // The text form (data/campaign/loadout.txt): "loadouts <type>", then
 // "store <accessor 1-6> <type> <count> <hardpoint>/<position> ...",
-// "composition <mission 0-21> [fuel <n>] [byte <n>]", and in a composition
+// "composition <mission 0-21>[,<mission>...] [fuel <n>] [byte <n>]" (the
+// lines that follow fill each listed mission type), and in a composition
 // "carry" (weapon entries) and "rack" lines like store lines without the
-// accessor. Other lines are left to other readers. False, with the line
+// accessor; "weapons <type>" starts a single type, whose carry and rack
+// lines follow at once. Other lines are left to other readers. False, with the line
 // number in error, for a malformed line.
 bool Parse(const std::string& text, std::vector<TypeLoadouts>& out, std::string* error);
 
-// Resource 60001 holding the loadouts.
+// Appends the aircraft records of types (984 bytes each, the types not
+// single) and then their entry and pair lists to the blob; the list's
+// pointer goes into the word at listWord, its count into the next one.
+void AppendAircraft(nob::Blob& blob, size_t listWord, const std::vector<TypeLoadouts>& types);
+// The same for the single types as 44-byte loadout entries.
+void AppendTypeEntries(nob::Blob& blob, size_t listWord, const std::vector<TypeLoadouts>& types);
+
+// Resource 60001 holding the loadouts: the aircraft records at 16, the
+// single types' entries at 24.
 nob::Blob TablesBlob(const std::vector<TypeLoadouts>& types);
 
 }  // namespace loadouts

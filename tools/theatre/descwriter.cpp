@@ -1,5 +1,6 @@
 #include "tools/theatre/descwriter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +174,13 @@ bool RenderLine(const std::vector<std::string>& w, Description& out) {
         return Indices(w, 2, bands[v[0]]);
     } else if (key == "gradient" && w.size() == 2 && Real(w[1], 0.0, 90.0, f[0])) {
         out.gradientAngle = float(f[0]);
+    } else if (key == "groundmap" && w.size() == 5 && w[4] == "terrain") {
+        // The images are the archive's own, beside the record.
+        if (!Number(w[1], kGroundMapId, kGroundMapId, v[0]) || !Number(w[2], 1, TheatreDesc::kMostImageSide, v[1]) ||
+            !Number(w[3], 1, TheatreDesc::kMostImageSide, v[2]))
+            return false;
+        out.groundMapId = int32_t(v[0]), out.mapImageWidth = int32_t(v[1]), out.mapImageHeight = int32_t(v[2]);
+        out.groundMapFromTerrain = true;
     } else if (key == "groundmap" && numbers(1, 3, 0, kWide) && v[1] <= TheatreDesc::kMostImageSide &&
                v[2] <= TheatreDesc::kMostImageSide) {
         out.groundMapId = int32_t(v[0]), out.mapImageWidth = int32_t(v[1]), out.mapImageHeight = int32_t(v[2]);
@@ -276,9 +284,39 @@ nob::Blob Write(const Description& in) {
     return blob;
 }
 
+void FillGroundMap(Description& d, int (*heightByte)(double x, double y, void* user), void* user) {
+    const int w = std::max(0, d.mapImageWidth), h = std::max(0, d.mapImageHeight);
+    d.heightImage.assign(size_t(w) * size_t(h), 0);
+    d.groundMapImage.assign(size_t(w) * size_t(h), 0);
+    const double m = kGroundMapMetresPerPixel;
+    // Row 0 is the north edge: pixel (i, j) covers x from i m, y down from (h - j) m.
+    auto at = [&](int i, int j) {
+        i = std::clamp(i, 0, w - 1), j = std::clamp(j, 0, h - 1);
+        return std::clamp(heightByte((i + 0.5) * m, (h - j - 0.5) * m, user), 0, 255);
+    };
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+            const int height = at(i, j);
+            const size_t k = size_t(j) * size_t(w) + size_t(i);
+            d.heightImage[k] = uint8_t(height);
+            if (height == 0) {
+                d.groundMapImage[k] = 24;  // the sea returns little
+                continue;
+            }
+            const int slope = std::clamp((height - at(i - 1, j - 1)) * 8, -64, 64);
+            d.groundMapImage[k] = uint8_t(std::clamp(120 + height / 2 + slope, 40, 255));
+        }
+    }
+}
+
 nob::Archive BuildArchive(const Description& description) {
     nob::Archive archive(theatredesc::kIdBase);
     archive.Add(theatredesc::kResourceType, Write(description));
+    if (!description.groundMapImage.empty() && description.groundMapId == archive.NextId()) {
+        nob::Blob image;
+        image.Append(description.groundMapImage.data(), description.groundMapImage.size());
+        archive.Add(kGroundMapType, image);
+    }
     return archive;
 }
 

@@ -43,17 +43,35 @@ struct Description {
     float gradientAngle = 0;
     int32_t groundMapId = 0, mapImageWidth = 0, mapImageHeight = 0;
     std::vector<uint8_t> heightImage, mapRamp;
+    // "groundmap ... terrain": both images are made from the theatre's
+    // terrain (FillGroundMap), the map image kept in the archive as
+    // resource kGroundMapId.
+    bool groundMapFromTerrain = false;
+    std::vector<uint8_t> groundMapImage;
     float mapNorth = 0, mapWest = 0, mapPixelsPerLatitude = 0, mapPixelsPerLongitude = 0;
     int32_t mapTileRows = 0, mapTileColumns = 0, mapTileBase = 0;
 };
+
+// The ground map's image beside the description, in its archive.
+inline constexpr int32_t kGroundMapId = theatredesc::kResourceId + 2;
+inline constexpr uint32_t kGroundMapType = 0x50414D47;  // "GMAP"
+// The ground-mapping radar's scale: metres of ground a map pixel covers.
+inline constexpr double kGroundMapMetresPerPixel = 720.0;
 
 // False, with the line number in error, for a malformed line or a value out
 // of range.
 bool Parse(const std::string& text, Description& out, std::string* error);
 
+// The ground map's two images, width x height from the north-west corner,
+// from the terrain's height byte at a world point (metres; 0 the sea): the
+// heights as they are, and a radar return that is faint over water and
+// brighter with height on land, lit on slopes facing the north-west.
+void FillGroundMap(Description& description, int (*heightByte)(double x, double y, void* user), void* user);
+
 // The record, its texts and song lists after it, their words relocated.
 nob::Blob Write(const Description& description);
-// The archive of theatredesc::kArchive: the record as resource kResourceId.
+// The archive of theatredesc::kArchive: the record as resource kResourceId,
+// and a ground-map image as kGroundMapId.
 nob::Archive BuildArchive(const Description& description);
 
 }  // namespace descwriter

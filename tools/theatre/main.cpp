@@ -65,6 +65,18 @@ int Build(const std::string& source, const std::string& output) {
         return terrwriter::WorldHeight(spec, static_cast<int>(x / spec.pageSize * step),
                                        static_cast<int>(y / spec.pageSize * step)) == 0;
     };
+    // The ground map's images from the flight terrain's heights.
+    if (description.groundMapFromTerrain) {
+        auto height = [](double x, double y, void* user) {
+            const auto& s = *static_cast<const terrwriter::WorldSpec*>(user);
+            const double extentX = double(s.columns) * s.pageSize, extentY = double(s.rows) * s.pageSize;
+            if (x < 0 || y < 0 || x >= extentX || y >= extentY) return 0;
+            const int samples = s.samples - 1;
+            return terrwriter::WorldHeight(s, static_cast<int>(x / s.pageSize * samples),
+                                           static_cast<int>(y / s.pageSize * samples));
+        };
+        descwriter::FillGroundMap(description, height, &spec);
+    }
     if (!Write(output + "/theatre.thr", thtrsrc::TheatreFile(theatre)) ||
         !Write(output + "/theatre2.thr", thtrsrc::OverlayFile(theatre, 2)) ||
         !Write(output + "/nodegrid.bin", thtrsrc::NodeGrid(theatre, water)) ||

@@ -353,26 +353,32 @@ Airfield* MakeAirfield(const AirfieldSource& a, int id) {
     field->SetName(a.name.c_str());
     field->SetTacan(a.tacanChannel, a.tacanId.c_str());
     field->SetPosition(Metres(a.x, a.y));
-    const double x = a.x, y = a.y;
+    // The layout turned to its heading: `right` metres to the right of the
+    // runway's direction and `along` metres along it from the position.
+    const double h = a.heading * 3.14159265358979323846 / 180.0;
+    const double ux = a.heading == 0.0 ? 0.0 : std::sin(h), uy = a.heading == 0.0 ? 1.0 : std::cos(h);
+    const auto at = [&](double right, double along, int kind, int component = 0, int roadpoint = 0) {
+        return Road(a.x + right * uy + along * ux, a.y - right * ux + along * uy, 0, kind, component, roadpoint);
+    };
     Layout l;
-    l.end1 = Metres(x, y - 1500);
-    l.end2 = Metres(x, y + 1500);
-    // From the far end south to the threshold; the parkway branches at 4.
+    l.end1 = at(0, -1500, 0).position;
+    l.end2 = at(0, 1500, 0).position;
+    // From the far end back to the threshold; the parkway branches at 4.
     for (int i = 0; i < 8; ++i) {
         const int kind = i == 0 ? Roadpoint::kRunwayJunction : i == 4 ? Roadpoint::kParkwayJunction : Roadpoint::kNavigation;
-        l.taxiway.push_back(Road(x + 150, y + 1500 - 3000.0 * i / 7, 0, kind));
+        l.taxiway.push_back(at(150, i == 4 ? 0.0 : 1500 - 3000.0 * i / 7, kind));
     }
-    l.taxiway[4].position.y = Fint(y);
-    l.parkway = {Road(x + 200, y, 0, Roadpoint::kTaxiwayJunction, 0, 4), Road(x + 400, y, 0, Roadpoint::kNavigation),
-                 Road(x + 600, y, 0, Roadpoint::kLotJunction, 0, 0), Road(x + 800, y, 0, Roadpoint::kLotJunction, 0, 1),
-                 Road(x + 1000, y, 0, Roadpoint::kLotJunction, 0, 2)};
-    // The ramp north of the parkway, left through its end by the parkway;
-    // the tree south of it; the pile at the parkway's end.
-    l.ramp[0] = Road(x + 600, y + 50, 0, Roadpoint::kParkwayJunction, 0, 2);
-    l.ramp[1] = Road(x + 600, y + 450, 0, Roadpoint::kParkwayJunction, 0, 2);
-    l.tree[0] = Road(x + 800, y - 50, 0, Roadpoint::kParkwayJunction, 0, 3);
-    l.tree[1] = Road(x + 800, y - 450, 0, Roadpoint::kParkwayJunction, 0, 3);
-    l.pile = Road(x + 1050, y, 0, Roadpoint::kParkwayJunction, 0, 4);
+    l.parkway = {at(200, 0, Roadpoint::kTaxiwayJunction, 0, 4), at(400, 0, Roadpoint::kNavigation),
+                 at(600, 0, Roadpoint::kLotJunction, 0, 0), at(800, 0, Roadpoint::kLotJunction, 0, 1),
+                 at(1000, 0, Roadpoint::kLotJunction, 0, 2)};
+    // The ramp ahead of the parkway (along the runway's direction), left
+    // through its end by the parkway; the tree behind it; the pile at the
+    // parkway's end.
+    l.ramp[0] = at(600, 50, Roadpoint::kParkwayJunction, 0, 2);
+    l.ramp[1] = at(600, 450, Roadpoint::kParkwayJunction, 0, 2);
+    l.tree[0] = at(800, -50, Roadpoint::kParkwayJunction, 0, 3);
+    l.tree[1] = at(800, -450, Roadpoint::kParkwayJunction, 0, 3);
+    l.pile = at(1050, 0, Roadpoint::kParkwayJunction, 0, 4);
     l.rampSide = 1, l.rampRows = 2, l.rampSpaces = 4, l.treePads = 6, l.treeSides = 2, l.pileSpots = 4;
     Fill(*field, l);
     return field;

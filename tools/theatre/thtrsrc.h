@@ -40,12 +40,15 @@ struct BridgeSource {
 
 // A land airfield of the standard layout: a 3000 m runway north to south
 // through its position (landed on from the south), a taxiway 150 m east of
-// it, and a parkway east to a ramp, a tree and a pile.
+// it, and a parkway east to a ramp, a tree and a pile. A heading turns the
+// whole layout about the position (90: landed on toward the east, the
+// taxiway to the south).
 struct AirfieldSource {
     std::string name;
     double x = 0, y = 0;
     int tacanChannel = 0;
     std::string tacanId;
+    double heading = 0;  // degrees clockwise from north
 };
 
 // A carrier's deck of the standard layout, in the ship's frame (x forward,

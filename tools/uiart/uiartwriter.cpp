@@ -86,6 +86,22 @@ Image Picture(const Font* font, int id, int width, int height, int paper) {
     return image;
 }
 
+// A grey panel of the framework dialog, raised by light and dark edges, its
+// id small in the lower right corner: the box (10245) and its buttons.
+Image Panel(const Font* font, int id, int width, int height) {
+    constexpr int grey = 6, light = 4, dark = 11, black = 2;
+    Image image{id, width, height, std::vector<uint8_t>(size_t(width) * height, uint8_t(grey))};
+    Canvas canvas{image};
+    canvas.Frame(0, 0, width, height, black);
+    canvas.Fill(1, 1, width - 1, 3, light);
+    canvas.Fill(1, 1, 3, height - 1, light);
+    canvas.Fill(1, height - 3, width - 1, height - 1, dark);
+    canvas.Fill(width - 3, 1, width - 1, height - 1, dark);
+    const std::string text = std::to_string(id);
+    if (height >= 40) canvas.Text(font, text, width - 4 - int(text.size()) * 6, height - 12, dark);
+    return image;
+}
+
 // The background: dark bands with a faint grid.
 Image Background(const Font* font) {
     constexpr int width = 1024, height = 768;
@@ -139,7 +155,10 @@ std::vector<Image> Images(const Font* font) {
         images.push_back(StateImage(font, base + 4, look, false, false, false));
         images.push_back(StateImage(font, base + 6, look, true, false, true));
     }
-    for (int id : {10245, 10249, 10253}) images.push_back(Picture(font, id, 128, 96, 17));
+    // The framework dialog's box and its two buttons' faces.
+    images.push_back(Panel(font, 10245, 512, 192));
+    images.push_back(Panel(font, 10249, 65, 31));
+    images.push_back(Panel(font, 10253, 65, 31));
     // Thumbs 10881-10887: focus, pushed, plain, disabled.
     images.push_back(StateImage(font, 10881, kThumbLook, false, false, false));
     images.push_back(StateImage(font, 10883, kThumbLook, false, true, false));

@@ -22,6 +22,7 @@
 #include "outside/settings/settings.h"
 #include "platform/controls.h"
 #include "platform/inputscript.h"
+#include "platform/module.h"
 #include "platform/user.h"
 #include "tools/uiart/uiartwriter.h"
 #include "ui/panelgfx/panelgfx.h"
@@ -173,7 +174,10 @@ int main(int argc, char** argv) {
     UIMaster* master = UIMaster::Instance();
     master->SethWnd(window);
     master->SetScreenResolution(width >= 1024 ? 2 : width >= 800 ? 1 : 0);
-    UIResources::Instance()->Load(window, nullptr);
+    // The cursors are the host module's, as vexsim's front end has them.
+    HMODULE host = LoadLibraryA("PANELHUB.DLL");
+    if (!UIResources::Instance()->Load(window, host)) debug("WARNING: uidemo: the host module's cursors are missing\n");
+    SetCursor(UIResources::Instance()->Cursor(UI_CURSOR_NORMAL));
     UIGraphicsInit(window, width, height, 8, true, false);
     Palette* palette = LoadPalette(uiart::kPaletteId);
     UIGraphicsSetPalette(palette);

@@ -31,7 +31,8 @@ bool Parse(const std::string& text, std::vector<uint16_t>& weapons, std::vector<
         std::istringstream words(line);
         std::string word;
         if (!(words >> word)) continue;
-        if (word == "loadouts" || word == "store" || word == "composition" || word == "carry" || word == "rack")
+        if (word == "loadouts" || word == "weapons" || word == "store" || word == "composition" || word == "carry" ||
+            word == "rack")
             continue;  // the standard loadouts, read by loadouts::Parse
         bool ok = false;
         if (word == "weapon") {

@@ -12,6 +12,7 @@
 #include "tools/vexdata/archive.h"
 #include "tools/nob/nobwriter.h"
 #include "tools/vexdata/loadout.h"
+#include "tools/campaign/waypwriter.h"
 #include "world/formtype.h"
 
 namespace {
@@ -19,6 +20,8 @@ namespace {
 constexpr int kFormsBase = 6000;
 constexpr int kCampaignTablesBase = 60000;
 constexpr const char* kFormationsSource = "forms/formations.txt";
+constexpr const char* kWaypointsSource = "campaign/waypoints.txt";
+constexpr int kWaypointTableIndex = 11;  // 60023 (ids step by two)
 
 // One record per non-comment line; false (logged) on a malformed line.
 bool ParseFormations(const std::string& text, std::vector<FormationType>& types) {
@@ -47,6 +50,25 @@ bool ParseFormations(const std::string& text, std::vector<FormationType>& types)
     return true;
 }
 
+// The waypoint table after the loadout tables, its formations checked
+// against the formation types.
+bool AddWaypointTable(vextools::Context& context, nob::Archive& tables, int formationTypes) {
+    std::string text;
+    if (!vextools::ReadFile(context.SourcePath(kWaypointsSource), text)) return false;
+    context.Claim(kWaypointsSource);
+    std::vector<waypwriter::Entry> entries;
+    std::string error;
+    nob::Blob table;
+    if (!waypwriter::Parse(text, entries, &error) || !waypwriter::Write(entries, formationTypes, table, &error)) {
+        debug("ERROR: %s: %s", kWaypointsSource, error.c_str());
+        context.output.Fail();
+        return false;
+    }
+    while (int(tables.count()) < kWaypointTableIndex) tables.Add(ResTypeCode("NONE"), nob::Blob());
+    tables.Add(ResTypeCode("WAYP"), table);
+    return true;
+}
+
 bool BuildShellArchives(vextools::Context& context) {
     std::string text;
     if (!vextools::ReadFile(context.SourcePath(kFormationsSource), text)) return false;
@@ -65,7 +87,8 @@ bool BuildShellArchives(vextools::Context& context) {
     forms.Add(ResTypeCode("FORM"), table);
 
     nob::Archive campaignTables(kCampaignTablesBase);
-    return AddLoadoutTables(context, campaignTables) && vexdata::WriteArchive(context, forms, "forms.nob") &&
+    return AddLoadoutTables(context, campaignTables) &&
+           AddWaypointTable(context, campaignTables, static_cast<int>(types.size())) && vexdata::WriteArchive(context, forms, "forms.nob") &&
            vexdata::WriteArchive(context, campaignTables, "camptabl.nob");
 }
 

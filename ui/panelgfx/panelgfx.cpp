@@ -1,8 +1,10 @@
 #include "ui/panelgfx/panelgfx.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -10,6 +12,7 @@
 #include "outside/graphics/buffer.h"
 #include "outside/graphics/font.h"
 #include "outside/graphics/palette.h"
+#include "outside/graphics/primitives.h"
 #include "outside/hostlink/hostlink.h"
 #include "outside/settings/settings.h"
 #include "outside/sound/sound.h"
@@ -30,6 +33,61 @@ HANDLE g_loadMutex = nullptr;
 platform::ScreenSurface g_surface;
 PALETTEENTRY g_colours[Palette::kMaxEntries];
 platform::GlyphSet g_glyphs;
+
+// The faces of the font table and the dialog's title, each its own file.
+constexpr const char* kFaceFiles[] = {"ARIAL16.FNT", "ARIALN8.FNT", "COUR11.FNT",  "COUR15.FNT",  "QXSCR14.FNT",
+                                      "QXTYPE12.FNT", "QXSCR16.FNT", "QXSCR20.FNT", "ARIBLK16.FNT"};
+constexpr int kFaceCount = static_cast<int>(std::size(kFaceFiles));
+Font* g_faceFonts[kFaceCount] = {};
+platform::GlyphSet g_faces[kFaceCount];
+
+platform::GlyphSet GlyphsOf(const Font* font) {
+    platform::GlyphSet set;
+    set.width = font->charWidth;
+    set.height = font->charHeight;
+    set.font = font;
+    set.covers = [](const void* f, unsigned char code) { return static_cast<const Font*>(f)->Covers(code); };
+    set.pixel = [](const void* f, unsigned char code, int x, int y) {
+        return static_cast<const Font*>(f)->Pixel(code, x, y);
+    };
+    if (font->Proportional()) {
+        set.advance = [](const void* f, unsigned char code) { return static_cast<const Font*>(f)->Advance(code); };
+        set.face = font->face;
+        set.weight = font->weight;
+    }
+    return set;
+}
+
+// A missing face draws in the common glyphs scaled; a bad file says so.
+void LoadFaces() {
+    for (int i = 0; i < kFaceCount; ++i) {
+        const char* path = FileSettings::Find(kFaceFiles[i], false);
+        if (!path) {
+            debug("WARNING: the font %s is missing: its text is drawn in the common font", kFaceFiles[i]);
+            continue;
+        }
+        Font* font = LoadFont(path);
+        if (font && !font->Proportional()) {
+            debug("ERROR: the font %s has no face: its text is drawn in the common font", kFaceFiles[i]);
+            FreeFont(font);
+            font = nullptr;
+        }
+        if (!font) continue;
+        g_faceFonts[i] = font;
+        g_faces[i] = GlyphsOf(font);
+        platform::AddFontFace(&g_faces[i]);
+    }
+}
+
+void FreeFaces() {
+    for (int i = 0; i < kFaceCount; ++i) {
+        if (!g_faceFonts[i]) continue;
+        platform::RemoveFontFace(&g_faces[i]);
+        FreeFont(g_faceFonts[i]);
+        g_faceFonts[i] = nullptr;
+        g_faces[i] = {};
+    }
+}
 
 void SyncColours() {
     Buffer* primary = g_buffers ? g_buffers[kUISlotPrimary] : nullptr;
@@ -67,13 +125,7 @@ void StartScreenSurface(HWND window) {
     SyncColours();
     platform::SetScreenSurface(&g_surface);
     if (g_font) {
-        g_glyphs.width = g_font->charWidth;
-        g_glyphs.height = g_font->charHeight;
-        g_glyphs.font = g_font;
-        g_glyphs.covers = [](const void* font, unsigned char code) { return static_cast<const Font*>(font)->Covers(code); };
-        g_glyphs.pixel = [](const void* font, unsigned char code, int x, int y) {
-            return static_cast<const Font*>(font)->Pixel(code, x, y);
-        };
+        g_glyphs = GlyphsOf(g_font);
         platform::SetGlyphSet(&g_glyphs);
     }
 }
@@ -171,6 +223,8 @@ void PanelgfxInit() {
         FreeFont(g_font);
         g_font = LoadFont(path);
     }
+    FreeFaces();
+    LoadFaces();
     g_loadMutex = nullptr;
 }
 
@@ -179,6 +233,7 @@ void PanelgfxTerm() {
     g_buffers = nullptr;
     FreeFont(g_font);
     g_font = nullptr;
+    FreeFaces();
 }
 
 Font* UIBitmapFont() { return g_font; }
@@ -420,3 +475,85 @@ void UIGraphicsSaveToFile(const char* fileName) {
     primary->SaveToFile(fileName);
     Buffer::ForceGDI(true);
 }
+
+// ---- immediate-mode drawing ------------------------------------------------------------
+
+namespace {
+
+// Draws on the overlays buffer's locked memory in the index nearest the
+// colour; nothing without the buffer, its memory or a palette.
+template <class Draw>
+void DrawOnOverlays(COLORREF colour, Draw&& draw) {
+    Buffer* overlays = Slot(kUISlotOverlays);
+    Buffer* primary = Slot(kUISlotPrimary);
+    const Palette* palette = primary ? primary->GetPalette() : nullptr;
+    if (!overlays || !overlays->GetMemoryPtr(true, true)) return;
+    if (palette) {
+        DrawingSurface surface = DrawingSurface::Of(*overlays, palette);
+        const int index = palette->MatchColor(colour & 0xFFFFFF, 1, 255);
+        if (surface.primitives) draw(surface, index);
+    }
+    overlays->Finish();
+}
+
+BufferRect ClipOf(RECT r) { return BufferRect{r.left, r.top, r.right, r.bottom}; }
+
+}  // namespace
+
+extern "C" {
+
+void PanelgfxTextQX(const char* text, int x, int y, RECT clip, COLORREF colour) {
+    if (!text || !g_font) return;
+    DrawOnOverlays(colour, [&](const DrawingSurface& s, int index) {
+        s.primitives->ClippedText(s, text, g_font, x, y, index, ClipOf(clip));
+    });
+}
+
+void PanelgfxLineQX(POINT from, POINT to, int width, RECT clip, COLORREF colour) {
+    DrawOnOverlays(colour, [&](const DrawingSurface& s, int index) {
+        const BufferRect c = ClipOf(clip);
+        if (width <= 1) {
+            s.primitives->ClippedLine(s, from.x, from.y, to.x, to.y, index, c);
+            return;
+        }
+        // A wide line: thin ones side by side across its direction.
+        const bool steep = std::abs(to.y - from.y) > std::abs(to.x - from.x);
+        for (int k = -(width / 2); k < width - width / 2; ++k) {
+            const int dx = steep ? k : 0, dy = steep ? 0 : k;
+            s.primitives->ClippedLine(s, from.x + dx, from.y + dy, to.x + dx, to.y + dy, index, c);
+        }
+    });
+}
+
+void PanelgfxCircleQX(POINT centre, int radius, POINT clipTopLeft, POINT clipBottomRight, COLORREF colour) {
+    DrawOnOverlays(colour, [&](const DrawingSurface& s, int index) {
+        s.primitives->ClippedCircle(s, centre.x, centre.y, radius, index,
+                                    BufferRect{clipTopLeft.x, clipTopLeft.y, clipBottomRight.x, clipBottomRight.y});
+    });
+}
+
+void PanelgfxRectangleQX(RECT rect, COLORREF colour) {
+    if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+    DrawOnOverlays(colour, [&](const DrawingSurface& s, int index) {
+        s.primitives->Rectangle(s, rect.left, rect.top, rect.right - 1, rect.bottom - 1, index);
+    });
+}
+
+void PanelgfxXRectangleQX(RECT rect, COLORREF colour, float value) {
+    if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+    const float share = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) / 2 : 0.0f;
+    DrawOnOverlays(colour, [&](const DrawingSurface& s, int index) {
+        const int l = rect.left, t = rect.top, r = rect.right - 1, b = rect.bottom - 1;
+        s.primitives->Rectangle(s, l, t, r, b, index);
+        if (share <= 0) return;
+        const BufferRect inside{l, t, r + 1, b + 1};
+        auto reach = [&](int x0, int y0, int x1, int y1) {
+            const int x = x0 + static_cast<int>(std::lround((x1 - x0) * share));
+            const int y = y0 + static_cast<int>(std::lround((y1 - y0) * share));
+            s.primitives->ClippedLine(s, x0, y0, x, y, index, inside);
+        };
+        reach(l, t, r, b), reach(r, b, l, t), reach(r, t, l, b), reach(l, b, r, t);
+    });
+}
+
+}  // extern "C"

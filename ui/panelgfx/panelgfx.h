@@ -102,3 +102,22 @@ int UIGraphicsTheaterMapY();
 
 // The screen as a BMP file.
 void UIGraphicsSaveToFile(const char* fileName);
+
+// ---- immediate-mode drawing into the overlays buffer -----------------------------------
+//
+// Each draws in the primary buffer's palette index nearest the colour;
+// without a palette (or an overlays buffer) nothing. Clip rectangles have
+// exclusive right and bottom edges.
+
+extern "C" {
+// The bitmap font's text at (x, y); nothing without the font.
+void PanelgfxTextQX(const char* text, int x, int y, RECT clip, COLORREF colour);
+// A width of 0 draws a thin line; others a line that wide.
+void PanelgfxLineQX(POINT from, POINT to, int width, RECT clip, COLORREF colour);
+void PanelgfxCircleQX(POINT centre, int radius, POINT clipTopLeft, POINT clipBottomRight, COLORREF colour);
+// The rectangle's outline (right and bottom exclusive).
+void PanelgfxRectangleQX(RECT rect, COLORREF colour);
+// The outline crossed by its diagonals, each drawn from its corners toward
+// the centre for the value's share (0 to 1) of its length.
+void PanelgfxXRectangleQX(RECT rect, COLORREF colour, float value);
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "campaign/theatdesc.h"
 #include "outside/corekit/corekit.h"
 #include "outside/hostlink/hostlink.h"
 #include "outside/settings/settings.h"
@@ -54,6 +55,27 @@ HWND Child(HWND parent, const char* className, int id, DWORD style, int x, int y
                            reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
 }
 
+// The title and the message keep their texts (scripts read them) but the
+// dialog draws them, in its own font.
+WNDPROC g_staticProc = nullptr;
+LRESULT QuietStaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    return CallWindowProcA(g_staticProc, window, message, wParam, lParam);
+}
+
+HWND QuietStatic(HWND dialog, int id, int x, int y, int cx, int cy) {
+    HWND control = Child(dialog, "STATIC", id, SS_CENTER, x, y, cx, cy);
+    if (!control) return nullptr;
+    g_staticProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(control, GWLP_WNDPROC));
+    SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(QuietStaticProc));
+    return control;
+}
+
 // The key control passes Enter and Escape on to the dialog before handling them.
 LRESULT KeyForwardProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_KEYUP && (wParam == VK_RETURN || wParam == VK_ESCAPE) && g_open.window)
@@ -100,11 +122,11 @@ void Initialise(HWND dialog, _UI_DIALOGDATA& r, HWND owner) {
     if (owner) GetWindowRect(owner, &area);
     MoveWindow(dialog, area.left + (area.right - area.left - kUIDialogWidth) / 2,
                area.top + (area.bottom - area.top - kUIDialogHeight) / 2, kUIDialogWidth, kUIDialogHeight, FALSE);
-    HWND title = Child(dialog, "STATIC", kUIDialogTitle, SS_CENTER, 7, 7, 498, 26);
+    HWND title = QuietStatic(dialog, kUIDialogTitle, 7, 7, 498, 26);
     SetWindowTextA(title, r.title);
     HWND keys = nullptr;
     if (r.kind == UI_DIALOG_MESSAGE) {
-        keys = Child(dialog, "STATIC", kUIDialogText, SS_CENTER, 16, 66, 482, 52);
+        keys = QuietStatic(dialog, kUIDialogText, 16, 66, 482, 52);
         SetWindowTextA(keys, r.text);
     } else if (r.kind == UI_DIALOG_EDIT) {
         keys = Child(dialog, "EDIT", kUIDialogEdit, ES_AUTOHSCROLL, 16, 82, 482, 26);
@@ -136,6 +158,61 @@ void Initialise(HWND dialog, _UI_DIALOGDATA& r, HWND owner) {
     } else if (IsList(r)) {
         FillList(dialog, r);
     }
+}
+
+// A control's rectangle in the dialog's client co-ordinates.
+bool ControlRect(HWND dialog, int id, RECT* rect) {
+    HWND control = GetDlgItem(dialog, id);
+    if (!control || !GetWindowRect(control, rect)) return false;
+    POINT corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
+    ScreenToClient(dialog, &corners[0]);
+    ScreenToClient(dialog, &corners[1]);
+    *rect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    return true;
+}
+
+// The texts over the background: the title, the message and the buttons'
+// labels (our button images are faces without words), framed in black with
+// VEXPANELWND, where there are no images.
+void Paint(HWND dialog, const _UI_DIALOGDATA& r) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(dialog, &paint);
+    LOGFONTA logical{};
+    logical.lfHeight = -16;
+    logical.lfWeight = FW_NORMAL;
+    logical.lfOutPrecision = OUT_TT_PRECIS;
+    logical.lfPitchAndFamily = FF_SWISS;
+    std::strcpy(logical.lfFaceName, "Arial Black");
+    HFONT font = CreateFontIndirectA(&logical);
+    HGDIOBJ before = SelectObject(dc, font);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkColor(dc, RGB(0xc6, 0xc6, 0xc6));
+    RECT area{};
+    if (r.title[0] && ControlRect(dialog, kUIDialogTitle, &area)) {
+        SetBkMode(dc, TRANSPARENT);
+        DrawTextA(dc, r.title, -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    if (r.kind == UI_DIALOG_MESSAGE && ControlRect(dialog, kUIDialogText, &area)) {
+        SetBkMode(dc, OPAQUE);
+        DrawTextA(dc, r.text, -1, &area, DT_CENTER | DT_WORDBREAK);
+    }
+    {
+        const bool framed = std::getenv("VEXPANELWND") != nullptr;
+        SetBkMode(dc, TRANSPARENT);
+        HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        const struct {
+            int id;
+            const char* label;
+        } buttons[] = {{kUIDialogButton1, r.label1}, {kUIDialogButton2, r.label2}};
+        for (const auto& b : buttons)
+            if (ControlRect(dialog, b.id, &area)) {
+                DrawTextA(dc, b.label, -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+                if (framed) FrameRect(dc, &area, black);
+            }
+    }
+    SelectObject(dc, before);
+    DeleteObject(font);
+    EndPaint(dialog, &paint);
 }
 
 void Accept(HWND dialog, _UI_DIALOGDATA& r) {
@@ -173,6 +250,7 @@ LRESULT DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                 UIGraphicsBlitRESFile(dialog, kButton2Image, area, UI_BUFFER_PRIMARY, true);
             return TRUE;
         }
+        case WM_PAINT: Paint(dialog, *r); return 0;
         case WM_KEYUP:
             if (wParam == VK_RETURN) PostMessageA(dialog, WM_COMMAND, kUIDialogButton1, 0);
             if (wParam == VK_ESCAPE) PostMessageA(dialog, WM_COMMAND, kUIDialogButton2, 0);
@@ -284,6 +362,8 @@ int UIDialog(HWND window, _UI_DIALOGDATA* record) {
         debug("ERROR: UIDialog: the dialog class cannot be registered\n");
         return -1;
     }
+    // Taken before the screen is disabled, which takes the focus away.
+    HWND focus = GetFocus();
     const bool paused = SystemSettings::PauseUIAnimations();
     SystemSettings::SetPauseUIAnimations(true);
     const _UI_CONTROL* controls = UICurrentControls();
@@ -293,7 +373,6 @@ int UIDialog(HWND window, _UI_DIALOGDATA* record) {
 
     g_open = OpenDialog{};
     g_open.record = record;
-    HWND focus = GetFocus();
     g_open.window = CreateWindowExA(0, kUIDialogClass, record->title, WS_POPUP | WS_VISIBLE, 0, 0, kUIDialogWidth,
                                     kUIDialogHeight, window, nullptr, nullptr, nullptr);
     if (g_open.window) {
@@ -310,6 +389,8 @@ int UIDialog(HWND window, _UI_DIALOGDATA* record) {
 
     master->SetPaintControls(true);
     UIEnableControls(window, controls, true);
+    // What the box covered is the screen's again.
+    UIPaintControls(window, controls);
     SystemSettings::SetPauseUIAnimations(paused);
     if (focus && IsWindow(focus)) SetFocus(focus);
     return result;
@@ -378,6 +459,15 @@ int UIDialogListRows(int listKind, UIDialogRow* rows, int n) {
             for (int i = 0; i < 8; ++i) StringRow(rows, n, count, kIds[i], i);
             break;
         }
+        case 6:
+            // The theatres set up in the data set, by the names their
+            // descriptions carry.
+            for (int i = 0; i < 10; ++i) {
+                if (!TheaterSettings::IsValidTheater(i)) continue;
+                const TheatreDesc* theatre = G_fpCampaignSystem.TheatreDesc ? G_fpCampaignSystem.TheatreDesc(i) : nullptr;
+                if (theatre) Row(rows, n, count, theatre->Name(), i);
+            }
+            break;
         case 8:
             StringRow(rows, n, count, 3980, 0);
             StringRow(rows, n, count, 3981, 1);

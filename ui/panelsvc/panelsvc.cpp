@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <strings.h>
 
 #include "input/joystick.h"
 #include "input/player.h"
+#include "campaign/theatdesc.h"
 #include "outside/corekit/corekit.h"
 #include "outside/hostlink/hostlink.h"
 #include "outside/lobbykit/lobbykit.h"
@@ -18,6 +20,7 @@
 #include "ui/panelsvc/gfxseam.h"
 #include "ui/panelwnd/panelwnd.h"
 #include "ui/paneltab/paneltab.h"
+#include "uidata/uidata.h"
 
 char G_aszCallsigns[kUICallsigns][255];
 
@@ -444,6 +447,98 @@ int UISaveGameLocationOfScreen(int screen) {
     for (int location = 0; location < 5; ++location)
         if (kScreenOfLocation[location] == screen) return location;
     return -1;
+}
+
+namespace {
+
+constexpr int kSaveSlotTitle = 1665, kSaveDescriptionTitle = 2327, kNewMissionSave = 4355, kNewCampaignSave = 4356;
+constexpr int kSaved = 8200, kNotSaved = 8197;
+constexpr int kMissionScreen = 5;
+constexpr UINT kSavedLineTime = 10000;
+
+// A text of the string table with its "%s" and "%d" filled in order and
+// nothing else taken as an insert: the table is data, not a format.
+void FillSaveText(int id, const char* name, int number, char* out, size_t size) {
+    char format[256] = {};
+    SystemSettings::WindowsLoadString(static_cast<UINT>(id), format, sizeof format);
+    std::string text;
+    bool nameUsed = false, numberUsed = false;
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's' && !nameUsed) {
+            text += name ? name : "";
+            nameUsed = true, ++p;
+        } else if (p[0] == '%' && p[1] == 'd' && !numberUsed) {
+            text += std::to_string(number);
+            numberUsed = true, ++p;
+        } else if (p[0] == '%' && p[1] == '%') {
+            text += '%', ++p;
+        } else {
+            text += *p;
+        }
+    }
+    std::snprintf(out, size, "%s", text.c_str());
+}
+
+}  // namespace
+
+void UIDefaultSaveButtonHandler(HWND window) {
+    intptr_t chosen = 0;
+    if (UIDialogList(window, kSaveSlotTitle, 10, &chosen, nullptr, 0) != 1) return;
+    auto* entry = reinterpret_cast<AirWingSettings*>(chosen);
+    const int screen = Master() ? Master()->Screen() : -1;
+    char fallback[256] = {};
+    if (entry) {
+        std::snprintf(fallback, sizeof fallback, "%s", entry->SaveGameDescription() ? entry->SaveGameDescription() : "");
+    } else if (screen == kMissionScreen) {
+        SystemSettings::WindowsLoadString(kNewMissionSave, fallback, sizeof fallback);
+    } else {
+        const TheatreDesc* theatre =
+            G_fpCampaignSystem.CurrentTheatreDesc ? G_fpCampaignSystem.CurrentTheatreDesc() : nullptr;
+        const UICommonData* common = UICommonData::Instance();
+        FillSaveText(kNewCampaignSave, theatre ? theatre->Name() : "", common ? common->Cycle() : 0, fallback,
+                     sizeof fallback);
+    }
+    char description[256];
+    std::snprintf(description, sizeof description, "%s", fallback);
+    if (UIDialogEdit(window, kSaveDescriptionTitle, description, 255) != 1) return;
+    if (!description[0]) std::snprintf(description, sizeof description, "%s", fallback);
+
+    SetUICursor(UI_CURSOR_WAITING);
+    // Nothing is said saved that was not: a screen without a place to resume
+    // at, no free number or a failed write gives the failure's text.
+    const int location = UISaveGameLocationOfScreen(screen);
+    char airWing[81] = {}, campaign[81] = {};
+    bool saved = false;
+    if (location < 0) {
+        MessageBeep(MB_ICONASTERISK);
+        debug("WARNING: Save: screen %d has no saved-game location: nothing saved\n", screen);
+    } else if (entry) {
+        std::snprintf(airWing, sizeof airWing, "%s", entry->CurrentFileName());
+        std::snprintf(campaign, sizeof campaign, "%s", entry->CampaignSystemFieldbook());
+    } else if (const int n = UINewSaveGameNumber(); n >= 0) {
+        std::snprintf(airWing, sizeof airWing, "AirWingSettings_%.4d.Tag", n);
+        std::snprintf(campaign, sizeof campaign, "TESSELSettings_%.4d.Tag", n);
+    } else {
+        debug("WARNING: Save: every saved-game number is taken: nothing saved\n");
+    }
+    AirWingSettings* player = PlayerAirWingSettings();
+    if (airWing[0] && player) {
+        player->SetSaveGameDescription(description);
+        player->SetSaveGameLocation(location);
+        player->SetCampaignSystemFieldbook(campaign);
+        if (location > 0) player->SaveCampaign(nullptr, true);
+        saved = player->Save(airWing);
+    }
+    AirWingSettings::CreateFileList("UserData\\AirWingSettings_*.Tag", true);
+    if (saved) {
+        if (AirWingSettings* current = AirWingSettings::FileList(airWing)) {
+            AirWingSettings::SetInstance(current);
+            current->SetSaved(true);
+        }
+        debug("STATUS: Save: \"%s\" as %s\n", description, airWing);
+    }
+    UIMessageLine(window, saved ? kSaved : kNotSaved, kSavedLineTime);
+    SetUICursor(UI_CURSOR_NORMAL);
 }
 
 int UINewSaveGameNumber() {

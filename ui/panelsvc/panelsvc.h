@@ -62,6 +62,9 @@ int UIPopData();
 void UIDefaultCancelButtonHandler(HWND window);
 void UIDefaultAcceptButtonHandler(HWND window);
 void UIDefaultOptionsButtonHandler(HWND window);
+// Asks for a saved game to write over (or a new one) and its description,
+// and saves the player's air wing (and campaign) there.
+void UIDefaultSaveButtonHandler(HWND window);
 // Asks to leave the front end; 6 when the answer was yes, else 7.
 int UIDefaultExitButtonHandler(HWND window);
 // The screen a saved game of the location (0-4) resumes at; 1 for others.
@@ -99,5 +102,14 @@ const char* UIFormatText(const char* source, char* destination, int size, const 
 // pages[0] = text, then a page after each "^p" (overwritten with zeros),
 // up to n pages; later entries are left alone.
 void UIFindPageBreaks(char* text, char** pages, int n);
+
+// A rich edit's text all selected, left-aligned.
+void UISetTextFormat(HWND window);
+// Between each pair of markers, the text takes the effects (0x1 bold, 0x2
+// italic, 0x4 underline, 0x8 white, 0x10 a bulleted paragraph); then every
+// marker becomes the replacement. A marker without its pair formats nothing.
+void UISetTextEffects(HWND window, const char* marker, const char* replacement, unsigned bits);
+// A framework rich edit emptied, in its own colours and no effects.
+void UIResetTextEffects(HWND window);
 
 #include "ui/panelsvc/services.h"

@@ -234,7 +234,9 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NCPAINT: return 0;
         case WM_PAINT:
-            if (type == UI_TYPE_BITMAP) {
+            // Their pictures are in the overlays buffer (UM_SETIMAGE): shown,
+            // not filled over by the static's own paint.
+            if (type == UI_TYPE_BITMAP || type == UI_TYPE_IMAGESTATIC) {
                 PaintWith(window, nullptr, 0);
                 UIGraphicsBlitBMPHwnd(window);
                 return 0;
@@ -293,7 +295,17 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case UM_GETTEXT: return CopyOut(WindowText(window), wParam, lParam);
         case UM_SETTEXT:
             SetText(control, window, lParam);
+            if (control && control->Type() == UI_TYPE_RICHEDIT) {
+                // The markers: |bold|, $italic$, @underline@, ^white^, ~bullet~.
+                UISetTextFormat(window);
+                UISetTextEffects(window, "|", "", 0x1);
+                UISetTextEffects(window, "$", " ", 0x2);
+                UISetTextEffects(window, "@", "", 0x4);
+                UISetTextEffects(window, "^", "", 0x8);
+                UISetTextEffects(window, "~", "", 0x10);
+            }
             Replaced(control, window, EM_SETMODIFY, TRUE, 0);
+            InvalidateRect(window, nullptr, TRUE);
             return lParam;
     }
     return CommonProc(control, window, message, wParam, lParam);

@@ -1,9 +1,14 @@
-// The long texts of the screens: insert expansion and the page split.
+// The long texts of the screens: insert expansion, the page split and the
+// rich edit's markers.
 #include <cstring>
 #include <string>
 
+#include "platform/controls.h"
 #include "platform/formatmsg.h"
+#include "platform/gdi.h"
+#include "platform/user.h"
 #include "ui/panelsvc/panelsvc.h"
+#include "ui/panelwnd/panelwnd.h"
 
 namespace {
 
@@ -53,4 +58,69 @@ void UIFindPageBreaks(char* text, char** pages, int n) {
         at = mark + 2;
         pages[found] = at;
     }
+}
+
+// ---- rich-edit markers ---------------------------------------------------------------
+
+namespace {
+
+std::string RichText(HWND window) {
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    GetWindowTextA(window, text.data(), static_cast<int>(text.size()));
+    text.resize(text.size() - 1);
+    return text;
+}
+
+}  // namespace
+
+void UISetTextFormat(HWND window) {
+    if (!window) return;
+    // Our rich edit keeps no paragraph indents: the text is all selected.
+    SendMessageA(window, EM_SETSEL, 0, -1);
+}
+
+void UISetTextEffects(HWND window, const char* marker, const char* replacement, unsigned bits) {
+    if (!window || !marker || !*marker) return;
+    const std::string mark = marker, with = replacement ? replacement : "";
+    CHARFORMATA format{};
+    format.cbSize = sizeof format;
+    if (bits & 0x1) format.dwMask |= CFM_BOLD, format.dwEffects |= CFE_BOLD;
+    if (bits & 0x2) format.dwMask |= CFM_ITALIC, format.dwEffects |= CFE_ITALIC;
+    if (bits & 0x4) format.dwMask |= CFM_UNDERLINE, format.dwEffects |= CFE_UNDERLINE;
+    if (bits & 0x8) {
+        format.dwMask |= CFM_COLOR;
+        const UIResources* resources = UIResources::Instance();
+        format.crTextColor = resources ? resources->ColorRef(UI_COLORREF_WHITE) : RGB(255, 255, 255);
+    }
+    const std::string text = RichText(window);
+    if (format.dwMask) {
+        for (size_t open = text.find(mark); open != std::string::npos;) {
+            const size_t close = text.find(mark, open + mark.size());
+            if (close == std::string::npos) break;
+            SendMessageA(window, EM_SETSEL, static_cast<WPARAM>(open + mark.size()), static_cast<LPARAM>(close));
+            SendMessageA(window, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+            open = text.find(mark, close + mark.size());
+        }
+    }
+    // Every marker replaced, from the start; what comes after shifts.
+    for (size_t at = RichText(window).find(mark); at != std::string::npos;) {
+        SendMessageA(window, EM_SETSEL, static_cast<WPARAM>(at), static_cast<LPARAM>(at + mark.size()));
+        SendMessageA(window, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(with.c_str()));
+        at = RichText(window).find(mark, at + with.size());
+    }
+    SendMessageA(window, EM_SETSEL, 0, 0);
+}
+
+void UIResetTextEffects(HWND window) {
+    UIMaster* master = UIMaster::Instance();
+    Panelwnd* control = master && window ? master->FindWindowA(window) : nullptr;
+    if (!control) return;
+    SendMessageA(window, UM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    SendMessageA(window, EM_SETSEL, 0, -1);
+    CHARFORMATA format{};
+    format.cbSize = sizeof format;
+    format.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_COLOR;
+    format.crTextColor = static_cast<COLORREF>(control->TextColor());
+    SendMessageA(window, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
+    SendMessageA(window, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(control->BackColor()));
 }

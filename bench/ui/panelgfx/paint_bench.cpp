@@ -20,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/user.h"
 #include "tools/uiart/uiartwriter.h"
+#include "tools/uiart/uifonts.h"
 #include "ui/panelgfx/panelgfx.h"
 #include "ui/panelsvc/panelsvc.h"
 #include "ui/panelwnd/panelwnd.h"
@@ -49,6 +50,16 @@ struct Screen {
         const std::vector<uint8_t> font = WriteFontFile(FontFromText(text.str()));
         std::ofstream(folder + "/E_FONT01.FNT", std::ios::binary).write(reinterpret_cast<const char*>(font.data()),
                                                                          std::streamsize(font.size()));
+        // The faces' own fonts, as the data set holds them.
+        auto source = [](const char* name) {
+            std::ifstream file(std::string(VEX_SOURCE_DIR) + "/data/fonts/" + name);
+            std::stringstream all;
+            all << file.rdbuf();
+            return all.str();
+        };
+        for (const uifonts::FontFile& f : uifonts::Build(source("uifonts.txt"), source("strokes.txt"), text.str()))
+            std::ofstream(folder + "/" + f.name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(f.bytes.data()), std::streamsize(f.bytes.size()));
         setenv("VEXDATA", folder.c_str(), 1);
         SettingsInit((folder + "/vexsettings.ini").c_str());
         platform::SetDesktopMode({kW, kH, 16});

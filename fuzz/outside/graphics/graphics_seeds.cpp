@@ -1,6 +1,7 @@
 // Writes seed inputs for graphics_fuzz into the folder given as argument:
-// valid images, fonts and palettes made with the library's writers.
+// valid images, fonts, palettes and a stroke source made with the library's writers.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,13 @@ int main(int argc, char** argv) {
     std::vector<PaletteEntry> entries(16, PaletteEntry{1, 2, 3, 4});
     std::vector<uint8_t> palette = WritePaletteData(entries);
     palette[0] = 15;  // the fuzzer reads the entry count from the first byte
-    bool ok =
+    constexpr const char* kStrokes = "'F' 3 : 3 0 0 0 0 6 | 0 3 2 3\n'z' 3 : 0 2 3 2 0 6 3 6\n";
+    StrokeStyle style;
+    std::strcpy(style.face, "Fuzz");
+    const Font proportional = FontFromStrokes(kStrokes, style);
+    const std::string strokes = kStrokes;
+    bool ok = Save(dir, "pfont", 1, WriteFontFile(proportional)) &&
+              Save(dir, "strokes", 3, std::vector<uint8_t>(strokes.begin(), strokes.end())) &&
         Save(dir, "tga1", 0, WriteTGA(Picture(1, 8, false))) && Save(dir, "tga9", 0, WriteTGA(Picture(1, 8, true))) &&
         Save(dir, "tga2", 0, WriteTGA(Picture(2, 24, false))) &&
         Save(dir, "tga10", 0, WriteTGA(Picture(2, 32, true))) && Save(dir, "tga11", 0, WriteTGA(Picture(3, 8, true))) &&

@@ -1,5 +1,6 @@
 // Writes generation requests into the fuzz corpus folder given as argument:
-// an empty one and one with every kind of tag.
+// an empty one and one with every kind of tag (zone requests and their
+// forces among them).
 #include <cstdio>
 #include <string>
 
@@ -23,6 +24,11 @@ int main(int argc, char** argv) {
     full.SetSideForPlayer(1, 1);
     full.SetRegeneration(7, 60000);
     full.SideDetails(1)->AddSquadron(2, 8);
+    full.DefaultZoneSettings().SetGeneratePlaced(false);
+    full.AddZoneRequest().SetZoneId(501);
+    full.ZoneRequestAt(0)->RequestBattleGroup(1, 2);
+    full.AddZoneRequest().SetZoneId(3);
+    full.ZoneRequestAt(1)->RequestStandardForce(1, 2);
     int n = 0;
     for (const GenerationRequest* request : {&empty, &full}) {
         Fieldbook file;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "outside/graphics/writers.h"
@@ -215,3 +216,108 @@ TEST(Font, MalformedSourceGivesAnEmptyFont) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kStrokes =
+    "; two glyphs\n"
+    "'l' 0 : 0 0 0 6\n"
+    "'A' 4 : 0 6 2 0 4 6 | 0.8 4 3.2 4\n";
+
+StrokeStyle StyleOf(const char* face, int height, int pen) {
+    StrokeStyle style;
+    std::strncpy(style.face, face, sizeof style.face - 1);
+    style.height = height;
+    style.pen = pen;
+    return style;
+}
+
+}  // namespace
+
+TEST(Font, AProportionalFontKeepsItsWidthsFaceAndWeightThroughItsFile) {
+    StrokeStyle style = StyleOf("Arial", 16, 1);
+    style.weight = 700;
+    const Font made = FontFromStrokes(kStrokes, style);
+    ASSERT_TRUE(made.Proportional());
+    EXPECT_EQ(made.charHeight, 16);
+    EXPECT_LT(made.Advance('l'), made.Advance('A'));
+    EXPECT_EQ(made.Advance('z'), made.charWidth);  // outside the font: the cell
+    const std::vector<uint8_t> bytes = WriteFontFile(made);
+    FontPtr loaded(SetFont(bytes.data(), bytes.size()));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_STREQ(loaded->face, "Arial");
+    EXPECT_EQ(loaded->weight, 700);
+    EXPECT_EQ(loaded->widths, made.widths);
+    EXPECT_EQ(loaded->bits, made.bits);
+    // Drawn, the 'A' starts where the 'l' ends.
+    MemoryBuffer b(40, 16, 8);
+    DrawingSurface s = DrawingSurface::Of(b, nullptr);
+    s.primitives->Text(s, "lA", loaded.get(), 0, 0, 255);
+    b.Finish();
+    int firstOfA = -1;
+    for (int x = loaded->Advance('l'); x < 40 && firstOfA < 0; ++x)
+        for (int y = 0; y < 16; ++y)
+            if (At(b, x, y) == 255) firstOfA = x;
+    EXPECT_GE(firstOfA, loaded->Advance('l'));
+    EXPECT_LT(firstOfA, loaded->Advance('l') + 3);
+    // The pen decides the strokes' weight.
+    const Font heavy = FontFromStrokes(kStrokes, StyleOf("Arial Black", 16, 3));
+    auto inked = [](const Font& f) {
+        int n = 0;
+        for (int y = 0; y < f.charHeight; ++y)
+            for (int x = 0; x < f.charWidth; ++x) n += f.Pixel('l', x, y);
+        return n;
+    };
+    EXPECT_GE(inked(heavy), 3 * inked(made));
+}
+
+TEST(Font, MalformedProportionalFilesAreRefused) {
+    const Font made = FontFromStrokes(kStrokes, StyleOf("Arial", 16, 1));
+    const std::vector<uint8_t> good = WriteFontFile(made);
+    const size_t widths = good.size() - size_t(made.charCount), face = 16, weight = 16 + Font::kFaceSize;
+    auto with = [&](size_t at, uint8_t value) {
+        auto bytes = good;
+        bytes[at] = value;
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"widths cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+        {"a glyph of no width", with(widths, 0)},
+        {"a glyph wider than its cell", with(widths, uint8_t(made.charWidth + 1))},
+        {"no face", with(face, 0)},
+        {"a face without its end", [&] {
+             auto b = good;
+             for (int i = 0; i < Font::kFaceSize; ++i) b[face + size_t(i)] = 'x';
+             return b;
+         }()},
+        {"weight 0", [&] {
+             auto b = with(weight, 0);
+             b[weight + 1] = 0;
+             return b;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gfxtest::LogCapture log;
+        EXPECT_EQ(SetFont(c.bytes.data(), c.bytes.size()), nullptr);
+        EXPECT_TRUE(log.Has("ERROR: SetFont"));
+    }
+}
+
+TEST(Font, MalformedStrokesOrStylesGiveAnEmptyFont) {
+    const char* bad[] = {"", "; nothing\n", "'A' 4 0 6 2 0\n", "'A' 4 : 0 6 2\n", "'A' x : 0 6\n",
+                         "300 4 : 0 6\n", "'A' 4 : 0 99\n", "'A' 40 : 0 0 40 6\n"};
+    for (const char* text : bad) {
+        gfxtest::LogCapture log;
+        EXPECT_EQ(FontFromStrokes(text, StyleOf("Arial", 16, 1)).charCount, 0) << text;
+        EXPECT_TRUE(log.Has("ERROR: stroke font")) << text;
+    }
+    for (StrokeStyle style : {StyleOf("", 16, 1), StyleOf("Arial", 2, 1), StyleOf("Arial", 16, 0)}) {
+        gfxtest::LogCapture log;
+        EXPECT_EQ(FontFromStrokes(kStrokes, style).charCount, 0);
+        EXPECT_TRUE(log.Has("ERROR: stroke font"));
+    }
+}

@@ -82,7 +82,7 @@ TEST(FrontEndHost, TheMenuScriptRefusesAMissingScreenAndExits) {
     EXPECT_EQ(RunVexsim(run, vextest::SourceDir() + "/data/input/menu.txt"), 0);
     const std::string log = vextest::ReadFile(run.file("VexRuntime.ERR"));
     const size_t menu = At(log, "STATUS: input script: control 1101 is there with its text");
-    const size_t refused = At(log, "MessageBoxA \"vexsim\": \"This screen is not installed.\"");
+    const size_t refused = At(log, "STATUS: Framework dialog \"vexsim\" (kind 1) -> 1");
     const size_t asked = At(log, "MessageBoxA \"vexsim\": \"Leave vexsim?\" (flags 0x4) -> IDYES");
     const size_t ended = At(log, "STATUS: panelhub: front end ends with code 0");
     const size_t main = At(log, "STATUS: Front end: end with code 0");

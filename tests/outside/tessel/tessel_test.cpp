@@ -206,3 +206,36 @@ TEST(GenerationRequest, ValuesOutOfRangeAreSkippedWithAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GenerationRequest, ZoneRequestsReadBackFromTheFile) {
+    GenerationRequest request;
+    request.DefaultZoneSettings().SetGeneratePlaced(false);
+    ZoneRequest& sea = request.AddZoneRequest();
+    sea.SetZoneId(501);
+    sea.RequestBattleGroup(1, 2);
+    ZoneRequest& node = request.AddZoneRequest();
+    node.SetZoneId(3);
+    node.SetActive(false);
+    node.RequestStandardForce(1, 2);
+    node.RequestStandardForce(1, 0x10005);
+    const std::vector<uint8_t> bytes = Written(request);
+    Fieldbook in;
+    ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
+    GenerationRequest loaded;
+    ASSERT_TRUE(loaded.LoadFromFieldbook(in));
+    EXPECT_FALSE(loaded.DefaultZoneSettings().GeneratePlaced());
+    EXPECT_TRUE(loaded.DefaultZoneSettings().Active());
+    ASSERT_EQ(loaded.NumberZoneRequests(), 2);
+    EXPECT_EQ(loaded.ZoneRequestAt(0)->ZoneId(), 501);
+    EXPECT_EQ(loaded.ZoneRequestAt(0)->BattleGroupRequested(), 1);
+    EXPECT_EQ(loaded.ZoneRequestAt(0)->BattleGroupSide(), 2);
+    EXPECT_FALSE(loaded.ZoneRequestAt(1)->Active());
+    EXPECT_EQ(loaded.ZoneRequestAt(1)->BattleGroupRequested(), ZoneRequest::NO_BATTLE_GROUP);
+    ASSERT_EQ(loaded.ZoneRequestAt(1)->NumStandardForcesRequested(1), 2);
+    EXPECT_EQ(loaded.ZoneRequestAt(1)->StandardForce(1, 1), 0x10005u);
+    EXPECT_EQ(Written(loaded), bytes);
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
 // The drawing library started over a data folder of its own (with the
-// bitmap font when asked), the headless display's desktop at 1024 x 768,
+// bitmap font and the faces' fonts when asked), the headless display's desktop at 1024 x 768,
 // and the program's bitmap calls put back after each test.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include "outside/settings/settings.h"
 #include "platform/display.h"
 #include "tests/support/testsupport.h"
+#include "tools/uiart/uifonts.h"
 #include "ui/panelgfx/panelgfx.h"
 #include "ui/panelwnd/panelwnd.h"
 
@@ -28,6 +29,10 @@ protected:
             const std::string source = vextest::ReadFile(vextest::SourceDir() + "/data/fonts/e_font01.txt");
             const std::vector<uint8_t> font = WriteFontFile(FontFromText(source));
             vextest::WriteFile(dir_.file("E_FONT01.FNT"), std::string(font.begin(), font.end()));
+            const std::string fonts = vextest::SourceDir() + "/data/fonts/";
+            for (const uifonts::FontFile& f : uifonts::Build(vextest::ReadFile(fonts + "uifonts.txt"),
+                                                             vextest::ReadFile(fonts + "strokes.txt"), source))
+                vextest::WriteFile(dir_.file(f.name), std::string(f.bytes.begin(), f.bytes.end()));
         }
         ASSERT_TRUE(SettingsInit(dir_.file("vexsettings.ini").c_str()));
         platform::SetDesktopMode({1024, 768, 16});

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,12 +21,14 @@
 #include "platform/controls.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
+#include "platform/inputscript.h"
 #include "platform/user.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/panelgfx/fixture.h"
 #include "tools/uiart/uiartwriter.h"
 #include "ui/panelgfx/painters.h"
 #include "ui/panelgfx/panelgfx.h"
+#include "ui/panelsvc/dialog.h"
 #include "ui/panelsvc/panelsvc.h"
 #include "ui/panelwnd/panelwnd.h"
 
@@ -280,6 +284,140 @@ TEST_F(PaintersTest, F10SavesTheScreenAsTheFirstFreeSnapshot) {
     EXPECT_EQ(vextest::ReadFile(dir_.file("SNAP0001.BMP")), "taken");
 }
 
+// The font table's faces draw in the data set's own glyphs, at their own
+// heights and widths: proportional but for the fixed pitches.
+TEST_F(PaintersTest, TheFontTablesFacesDrawInTheirOwnGlyphs) {
+    UIResources* resources = UIResources::Instance();
+    ASSERT_TRUE(resources->LoadFont());
+    HDC dc = GetDC(nullptr);
+    const int heights[kUIFonts] = {16, 8, 11, 15, 14, 12, 16, 20};
+    auto extent = [&](const char* text) {
+        SIZE size{};
+        GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+        return size;
+    };
+    for (int i = 0; i < kUIFonts; ++i) {
+        SCOPED_TRACE(i);
+        SelectObject(dc, resources->FontByIndex(i));
+        TEXTMETRICA metrics{};
+        ASSERT_TRUE(GetTextMetricsA(dc, &metrics));
+        EXPECT_EQ(metrics.tmHeight, heights[i]);
+        EXPECT_EQ(extent("W").cy, heights[i]);
+        const bool fixedPitch = i == 2 || i == 3 || i == 5;  // Courier New, QXType
+        if (fixedPitch) EXPECT_EQ(extent("i").cx, extent("W").cx);
+        else EXPECT_LT(extent("i").cx, extent("W").cx);
+    }
+    LOGFONTA title{};
+    title.lfHeight = -16;
+    title.lfWeight = FW_NORMAL;
+    std::strcpy(title.lfFaceName, "Arial Black");
+    HFONT black = CreateFontIndirectA(&title);
+    SelectObject(dc, black);
+    const LONG heavy = extent("Framework").cx;
+    SelectObject(dc, resources->Font());
+    EXPECT_GT(heavy, extent("Framework").cx);  // wider than Arial
+    ReleaseDC(nullptr, dc);
+    DeleteObject(black);
+}
+
+// A face's file that is not a font is said once and its text falls back to
+// the common glyphs; a missing one is a warning.
+TEST_F(PaintersTest, ABadFaceFileFallsBackToTheCommonFont) {
+    PanelgfxTerm();
+    vextest::WriteFile(dir_.file("ARIAL16.FNT"), "VXFN not a font");
+    std::remove(dir_.file("COUR11.FNT").c_str());
+    vextest::LogCapture log;
+    PanelgfxInit();
+    EXPECT_TRUE(log.Has("ERROR: LoadFont:")) << log.All();
+    EXPECT_TRUE(log.Has("WARNING: the font COUR11.FNT is missing")) << log.All();
+    UIResources* resources = UIResources::Instance();
+    ASSERT_TRUE(resources->LoadFont());
+    HDC dc = GetDC(nullptr);
+    SelectObject(dc, resources->Font());
+    SIZE i{}, w{};
+    GetTextExtentPoint32A(dc, "i", 1, &i);
+    GetTextExtentPoint32A(dc, "W", 1, &w);
+    EXPECT_EQ(i.cy, 16);  // the 8 x 8 glyphs at twice their size
+    SelectObject(dc, resources->FontBookLabel());
+    GetTextExtentPoint32A(dc, "W", 1, &w);
+    EXPECT_EQ(w.cy, 15);  // the other faces keep theirs
+    ReleaseDC(nullptr, dc);
+}
+
+// Immediate-mode shapes land in the overlays buffer in the palette's index
+// nearest their colour, inside their clips; without a palette, nothing.
+TEST_F(PaintersTest, ImmediateShapesDrawIntoTheOverlaysInTheNearestIndex) {
+    Open(1024, 768);
+    Buffer* overlays = UIBufferSlot(kUISlotOverlays);
+    ASSERT_NE(overlays, nullptr);
+    auto at = [&](int x, int y) {
+        const auto* p = static_cast<const uint8_t*>(overlays->GetMemoryPtr(false, false));
+        const int v = p[y * overlays->Pitch() + x];
+        overlays->Finish();
+        return v;
+    };
+    const int red = Index(255, 0, 0), white = Index(255, 255, 255), before = at(10, 10);
+    PanelgfxRectangleQX(RECT{10, 10, 50, 30}, RGB(250, 0, 0));
+    EXPECT_EQ(at(10, 10), red);
+    EXPECT_EQ(at(49, 29), red);
+    EXPECT_EQ(at(30, 20), before);  // an outline only
+    EXPECT_EQ(at(50, 30), before);  // right and bottom exclusive
+    PanelgfxLineQX(POINT{100, 100}, POINT{200, 100}, 0, RECT{0, 0, 150, 768}, RGB(255, 255, 255));
+    EXPECT_EQ(at(149, 100), white);
+    EXPECT_EQ(at(150, 100), before);  // clipped
+    PanelgfxLineQX(POINT{100, 200}, POINT{200, 200}, 5, RECT{0, 0, 1024, 768}, RGB(255, 255, 255));
+    EXPECT_EQ(at(150, 198), white);
+    EXPECT_EQ(at(150, 202), white);
+    EXPECT_EQ(at(150, 203), before);
+    PanelgfxCircleQX(POINT{300, 300}, 20, POINT{0, 0}, POINT{1024, 768}, RGB(255, 0, 0));
+    EXPECT_EQ(at(320, 300), red);
+    EXPECT_EQ(at(300, 300), before);
+    PanelgfxXRectangleQX(RECT{400, 400, 441, 441}, RGB(255, 0, 0), 1.0f);
+    EXPECT_EQ(at(420, 420), red);  // the diagonals meet in the middle
+    PanelgfxXRectangleQX(RECT{500, 400, 541, 441}, RGB(255, 0, 0), 0.5f);
+    EXPECT_EQ(at(520, 420), before);
+    EXPECT_EQ(at(505, 405), red);
+    PanelgfxTextQX("A", 600, 400, RECT{0, 0, 1024, 768}, RGB(255, 255, 255));
+    int inked = 0;
+    for (int y = 400; y < 408; ++y)
+        for (int x = 600; x < 608; ++x) inked += at(x, y) == white;
+    EXPECT_GT(inked, 0);
+    // Without a palette nothing is drawn.
+    UIGraphicsSetPalette(nullptr);
+    PanelgfxRectangleQX(RECT{700, 10, 750, 30}, RGB(250, 0, 0));
+    EXPECT_EQ(at(700, 10), before);
+}
+
+// The Yes/No box (type 4) over the menu, as it shows while it waits: its
+// background and button images, the title and the message in Arial Black.
+TEST_F(PaintersTest, TheYesNoBoxShowsOverTheScreen) {
+    Open(1024, 768);
+    Make(Record(UI_TYPE_BUTTON, UI_APPEARANCE_PUSHBUTTON, "BUTTON", BS_PUSHBUTTON, 412, 300, 200, 44, 4001), "Exit");
+    UIPaintControls(host_, nullptr);
+    platform::input::Reset();
+    ASSERT_TRUE(platform::input::ParseScript("ui wait 100\nui key 0x1B\n"));
+    static decltype(this) self;
+    static int kept;
+    self = this;
+    kept = 0;
+    SetTimer(host_, 77, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (kept++ == 0) self->ExpectKeptFrame("box4.bmp");
+    });
+    _UI_DIALOGDATA r{};
+    std::strcpy(r.title, "vexsim");
+    std::strcpy(r.text, "Leave vexsim?");
+    std::strcpy(r.label1, "Yes");
+    std::strcpy(r.label2, "No");
+    r.kind = UI_DIALOG_MESSAGE;
+    r.buttons = 2;
+    r.result1 = IDYES;
+    r.result2 = IDNO;
+    EXPECT_EQ(UIDialog(host_, &r), IDNO);  // Escape
+    KillTimer(host_, 77);
+    platform::input::Reset();
+    EXPECT_GT(kept, 0);
+}
+
 // Every painted kind of control, the buttons in each of their states.
 class SampleScreenTest : public PaintersTest {
 public:
@@ -337,6 +475,83 @@ public:
         UIPaintControls(host_, nullptr);
     }
 };
+
+// The kinds the sample screen leaves out, each enabled and disabled: image
+// statics and bitmaps with their pictures, the framed edit, the rich edit
+// and the two other combo boxes.
+class OtherKindsTest : public PaintersTest {
+public:
+    void Build() {
+        int id = 5000;
+        for (int disabled = 0; disabled < 2; ++disabled) {
+            const int y = 16 + 360 * disabled;
+            std::vector<Panelwnd*> made;
+            Panelwnd* image = Make(Record(UI_TYPE_IMAGESTATIC, 0, "STATIC", SS_BITMAP, 16, y, 64, 32, ++id));
+            SendMessageA(image->hWnd(), UM_SETIMAGE, UM_IMAGE_RESOURCE | UM_IMAGE_FLAG, 10215);
+            Panelwnd* bitmap = Make(Record(UI_TYPE_BITMAP, 0, "STATIC", 0, 100, y, 512, 192, ++id));
+            SendMessageA(bitmap->hWnd(), UM_SETIMAGE, UM_IMAGE_RESOURCE | UM_IMAGE_FLAG, 10245);
+            made = {image, bitmap};
+            made.push_back(Make(Record(UI_TYPE_FRAMEDEDIT, 0, "EDIT", 0, 640, y, 200, 28, ++id), "Framed edit"));
+            made.push_back(Make(Record(UI_TYPE_RICHEDIT, 0, "RichEdit", ES_MULTILINE, 640, y + 40, 360, 60, ++id),
+                                "A rich edit's text, long enough to wrap onto a second line of its box."));
+            for (int kind : {UI_TYPE_COMBOBOX2, UI_TYPE_COMBOBOX3}) {
+                Panelwnd* combo = Make(Record(kind, 0, "COMBOBOX", CBS_DROPDOWNLIST, 640, y + 120 + 40 * (kind - 13),
+                                              200, 24, ++id));
+                SendMessageA(combo->hWnd(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Second choice"));
+                SendMessageA(combo->hWnd(), CB_SETCURSEL, 0, 0);
+                made.push_back(combo);
+            }
+            if (disabled)
+                for (Panelwnd* c : made) EnableWindow(c->hWnd(), FALSE);
+        }
+        UIPaintControls(host_, nullptr);
+    }
+};
+
+TEST_F(OtherKindsTest, AtTheFullSize) {
+    Open(1024, 768);
+    Build();
+    ExpectKeptFrame("others1024.bmp");
+}
+
+TEST_F(OtherKindsTest, AtTheSmallestSize) {
+    Open(640, 480);
+    Build();
+    ExpectKeptFrame("others640.bmp");
+}
+
+// A rich edit's markers: "a|b|c" shows "abc" with the b bold, and each kind
+// of marker in a text that wraps across its runs.
+TEST_F(PaintersTest, ARichEditsMarkersDrawAsRuns) {
+    Open(1024, 768);
+    _UI_CONTROL small = Record(UI_TYPE_RICHEDIT, 0, "RichEdit", ES_MULTILINE, 100, 100, 200, 40, 4200);
+    small.textColor = 0x00ff00;
+    Panelwnd* abc = Make(small);
+    SendMessageA(abc->hWnd(), UM_SETTEXT, 0, reinterpret_cast<LPARAM>("a|b|c"));
+    char shown[16] = {};
+    GetWindowTextA(abc->hWnd(), shown, sizeof shown);
+    EXPECT_STREQ(shown, "abc");
+    _UI_CONTROL wide = Record(UI_TYPE_RICHEDIT, 0, "RichEdit", ES_MULTILINE, 100, 200, 420, 120, 4201);
+    wide.textColor = 0x00ff00;
+    Panelwnd* runs = Make(wide);
+    SendMessageA(runs->hWnd(), UM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>("Plain, |bold|, $italic$, @underlined@ and ^white^ words, and a "
+                                          "|bold run long enough to wrap| onto the next line; an |unpaired marker"));
+    UIPaintControls(host_, nullptr);
+    ExpectKeptFrame("richedit.bmp");
+}
+
+// An image static's picture stays when the static paints.
+TEST_F(PaintersTest, AnImageStaticKeepsItsPictureWhenItPaints) {
+    Open(1024, 768);
+    Panelwnd* image = Make(Record(UI_TYPE_IMAGESTATIC, 0, "STATIC", SS_BITMAP, 100, 100, 64, 32, 4100));
+    SendMessageA(image->hWnd(), UM_SETIMAGE, UM_IMAGE_RESOURCE | UM_IMAGE_FLAG, 10215);
+    Repaint(image);
+    const int paper = Index(0, 127, 0);  // the picture's ground
+    EXPECT_GT(Count(Area(image), paper), 64 * 32 / 2);
+    UIPaintControls(host_, nullptr);
+    EXPECT_GT(Count(Area(image), paper), 64 * 32 / 2);
+}
 
 TEST_F(SampleScreenTest, AtTheFullSize) {
     Open(1024, 768);

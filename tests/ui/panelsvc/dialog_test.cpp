@@ -4,12 +4,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
+#include "campaign/theatdesc.h"
+#include "outside/hostlink/hostlink.h"
 #include "outside/settings/settings.h"
 #include "platform/controls.h"
 #include "platform/inputscript.h"
 #include "platform/user.h"
+#include "tests/support/testsupport.h"
 #include "ui/panelsvc/dialog.h"
 #include "ui/panelsvc/panelsvc.h"
 #include "ui/panelwnd/panelwnd.h"
@@ -213,6 +217,60 @@ TEST_F(DialogTest, ListKindRows) {
     EXPECT_EQ(UIDialogListRows(0, rows, 64), 0);
     EXPECT_EQ(UIDialogListRows(12, rows, 64), 0);
     EXPECT_EQ(UIDialogListRows(9, nullptr, 64), 0);
+}
+
+// Kind 6: the theatres the data set sets up (not those marked unavailable),
+// each by the name its description carries.
+TEST_F(DialogTest, TheatreRowsNameTheSetUpTheatres) {
+    vextest::TempDir dir;
+    vextest::ScopedEnv data("VEXDATA", dir.path());
+    vextest::WriteFile(dir.file("theater01.thd"), "[Theater]\nId=1\nName=First\nStatus=1\n");
+    vextest::WriteFile(dir.file("theater02.thd"), "[Theater]\nId=2\nName=Second\nStatus=2\n");
+    vextest::WriteFile(dir.file("theater04.thd"), "[Theater]\nId=4\nName=Fourth\nStatus=1\n");
+    ASSERT_TRUE(SettingsInit(dir.file("vexsettings.ini").c_str()));
+    static TheatreDesc theatres[10];
+    std::strcpy(theatres[1].name, "Gulf of Sidra");
+    std::strcpy(theatres[2].name, "Unavailable");
+    const auto saved = G_fpCampaignSystem;
+    G_fpCampaignSystem.TheatreDesc = [](int i) -> const TheatreDesc* { return i == 4 ? nullptr : &theatres[i]; };
+    UIDialogRow rows[64];
+    ASSERT_EQ(UIDialogListRows(6, rows, 64), 1);  // 4 has no description
+    EXPECT_STREQ(rows[0].text, "Gulf of Sidra");
+    EXPECT_EQ(rows[0].data, 1);
+    G_fpCampaignSystem.TheatreDesc = nullptr;
+    EXPECT_EQ(UIDialogListRows(6, rows, 64), 0);
+    G_fpCampaignSystem = saved;
+    SettingsTerm();
+}
+
+// The save handler: a slot (Enter takes the new saved game's row), its
+// description (Enter keeps the default), the files of the first free
+// number; a screen without a place to resume at saves nothing and says so.
+TEST_F(DialogTest, TheSaveButtonSavesIntoTheChosenSlotOnlyWhereAScreenCanResume) {
+    vextest::TempDir dir;
+    vextest::ScopedEnv data("VEXDATA", dir.file("data"));
+    std::filesystem::create_directories(dir.file("data"));
+    ASSERT_TRUE(SettingsInit(dir.file("vexsettings.ini").c_str()));
+    ASSERT_NE(PlayerAirWingSettings(), nullptr);
+    UIMaster::Instance()->SetScreen(5);
+    Script("ui key 0x0D\nui key 0x0D\n");
+    vextest::LogCapture log;
+    UIDefaultSaveButtonHandler(window_);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("UserData/AirWingSettings_0021.Tag")));
+    EXPECT_TRUE(log.Has("STATUS: Save: ")) << log.All();
+    EXPECT_EQ(PlayerAirWingSettings()->SaveGameLocation(), 0);
+    // Escape on the slot list: nothing more.
+    Script("ui key 0x1B\n");
+    UIDefaultSaveButtonHandler(window_);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("UserData/AirWingSettings_0022.Tag")));
+    // The pilot roster (10) has no saved-game location.
+    UIMaster::Instance()->SetScreen(10);
+    Script("ui key 0x0D\nui key 0x0D\n");
+    UIDefaultSaveButtonHandler(window_);
+    EXPECT_TRUE(log.Has("WARNING: Save: screen 10 has no saved-game location: nothing saved")) << log.All();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("UserData/AirWingSettings_0022.Tag")));
+    platform::input::Reset();
+    SettingsTerm();
 }
 
 TEST_F(DialogTest, WheelScrollsTheFocusWindowByWholeNotches) {
