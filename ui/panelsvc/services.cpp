@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
+#include "ui/panelgfx/panelgfx.h"
 #include "ui/panelsvc/dialog.h"
 #include "ui/panelwnd/panelwnd.h"
 #include "uidata/uidata.h"
@@ -32,7 +33,9 @@ constexpr int kSeatControls[4] = {1015, 1016, 1017, 1018};
 constexpr int kSeatImages[4] = {10603, 10607, 10611, 10615};
 constexpr COLORREF kSeatWhite = 0xffffff;
 
+// A seat's outline, in the overlays buffer and on the window alike.
 void Outline(HDC dc, COLORREF color, int left, int top, int right, int bottom) {
+    PanelgfxRectangleQX(RECT{left, top, right, bottom}, color);
     HPEN pen = CreatePen(PS_SOLID, 1, color);
     HGDIOBJ oldPen = SelectObject(dc, pen);
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
