@@ -394,14 +394,23 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // The shared row model of list boxes and combo boxes.
-LRESULT Rows(HWND window, UINT request, WPARAM wParam, LPARAM lParam) {
+LRESULT Rows(HWND window, UINT request, WPARAM wParam, LPARAM lParam, bool sorted = false) {
     return WithModel(window, [&](Model& m) -> LRESULT {
         const int count = static_cast<int>(m.rows.size());
         const int index = static_cast<int>(wParam);
         switch (request) {
-            case LB_ADDSTRING:
-                m.rows.push_back(Row{lParam ? reinterpret_cast<const char*>(lParam) : "", 0});
-                return count;
+            case LB_ADDSTRING: {
+                Row row{lParam ? reinterpret_cast<const char*>(lParam) : "", 0};
+                auto at = m.rows.end();
+                if (sorted)
+                    at = std::upper_bound(m.rows.begin(), m.rows.end(), row, [](const Row& a, const Row& b) {
+                        return strcasecmp(a.text.c_str(), b.text.c_str()) < 0;
+                    });
+                const int placed = static_cast<int>(at - m.rows.begin());
+                m.rows.insert(at, std::move(row));
+                if (m.selection >= placed) ++m.selection;
+                return placed;
+            }
             case LB_DELETESTRING:
                 if (index < 0 || index >= count) return LB_ERR;
                 m.rows.erase(m.rows.begin() + index);
@@ -473,7 +482,8 @@ LRESULT ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case LB_ADDSTRING: case LB_DELETESTRING: case LB_RESETCONTENT: case LB_SETCURSEL: case LB_GETCURSEL:
         case LB_GETTEXT: case LB_GETTEXTLEN: case LB_GETCOUNT: case LB_GETTOPINDEX: case LB_SETTOPINDEX:
         case LB_GETITEMDATA: case LB_SETITEMDATA: case LB_FINDSTRINGEXACT: {
-            LRESULT result = Rows(window, message, wParam, lParam);
+            const bool sorted = (GetWindowLongPtrA(window, GWL_STYLE) & LBS_SORT) != 0;
+            LRESULT result = Rows(window, message, wParam, lParam, sorted);
             if (message != LB_GETCURSEL && message != LB_GETTEXT && message != LB_GETTEXTLEN &&
                 message != LB_GETCOUNT && message != LB_GETITEMDATA && message != LB_FINDSTRINGEXACT &&
                 message != LB_GETTOPINDEX) {

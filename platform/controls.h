@@ -72,6 +72,7 @@ struct CHARFORMATA {
 
 // ---- list boxes and combo boxes ------------------------------------------------------
 #define LBS_NOTIFY 0x0001L
+#define LBS_SORT 0x0002L
 #define LB_ERR (-1)
 #define LB_ADDSTRING 0x0180
 #define LB_DELETESTRING 0x0182

@@ -371,6 +371,20 @@ bool TargetOf(const DeviceContext& dc, Target* target) {
                     std::min<LONG>(s->width, target->dx + client.right),
                     std::min<LONG>(s->height, target->dy + client.bottom)};
     target->colours = s->colours;
+    // A child shows only inside its parents' client areas.
+    for (HWND inner = dc.window; GetWindowLongPtrA(inner, GWL_STYLE) & WS_CHILD;) {
+        HWND parent = GetParent(inner);
+        if (!parent) break;
+        POINT corner{0, 0};
+        ClientToScreen(parent, &corner);
+        RECT area{};
+        GetClientRect(parent, &area);
+        const LONG px = corner.x - origin.x, py = corner.y - origin.y;
+        target->clip = {std::max<LONG>(target->clip.left, px), std::max<LONG>(target->clip.top, py),
+                        std::min<LONG>(target->clip.right, px + area.right),
+                        std::min<LONG>(target->clip.bottom, py + area.bottom)};
+        inner = parent;
+    }
     return target->clip.left < target->clip.right && target->clip.top < target->clip.bottom;
 }
 

@@ -26,11 +26,12 @@ struct AttachedJoystick {
 };
 
 struct Step {
-    enum Kind { Click, RightClick, Drag, Key, Text, Wait, Answer, Expect } kind = Click;
+    enum Kind { Click, RightClick, Drag, Key, Text, Wait, Answer, Expect, Frame } kind = Click;
     int id = 0;
     long long a = 0, b = 0;
     std::string text;
     bool hasText = false;
+    bool hasPoint = false;  // a click at (a, b) from the control's top left
     std::string line;  // for the log
 };
 
@@ -49,6 +50,8 @@ Backend& State() {
     static Backend backend;
     return backend;
 }
+
+void (*g_frameTaker)(const char* fileName) = nullptr;
 
 void ReadEnvironmentScript() {
     Backend& b = State();
@@ -373,6 +376,13 @@ bool ParseStep(const std::vector<std::string>& w, std::string_view line) {
     if ((what == "click" || what == "rclick") && w.size() == 3 && Number(w[2], 1, 0xFFFF, &a)) {
         step.kind = what == "click" ? Step::Click : Step::RightClick;
         step.id = static_cast<int>(a);
+    } else if (what == "click" && w.size() == 5 && Number(w[2], 1, 0xFFFF, &a) && Number(w[3], 0, 10000, &b) &&
+               Number(w[4], 0, 10000, &c)) {
+        step.kind = Step::Click;
+        step.id = static_cast<int>(a);
+        step.a = b;
+        step.b = c;
+        step.hasPoint = true;
     } else if (what == "drag" && w.size() == 5 && Number(w[2], 1, 0xFFFF, &a) && Number(w[3], -10000, 10000, &b) &&
                Number(w[4], -10000, 10000, &c)) {
         step.kind = Step::Drag;
@@ -391,6 +401,9 @@ bool ParseStep(const std::vector<std::string>& w, std::string_view line) {
     } else if (what == "answer" && w.size() == 3 && Number(w[2], 1, 11, &a)) {
         step.kind = Step::Answer;
         step.a = a;
+    } else if (what == "frame" && w.size() == 3 && !w[2].empty() && w[2].find_first_of("/\\") == std::string::npos) {
+        step.kind = Step::Frame;
+        step.text = w[2];
     } else if (what == "expect" && (w.size() == 3 || w.size() == 4) && Number(w[2], 1, 0xFFFF, &a)) {
         step.kind = Step::Expect;
         step.id = static_cast<int>(a);
@@ -451,6 +464,12 @@ bool RunIdleStep() {
                 StopSteps(step, "finds no visible control of that id");
                 return true;
             }
+            if (step.hasPoint) {
+                RECT rect{};
+                GetWindowRect(control, &rect);
+                at.x += static_cast<LONG>(step.a) - (rect.right - rect.left) / 2;
+                at.y += static_cast<LONG>(step.b) - (rect.bottom - rect.top) / 2;
+            }
             debug("STATUS: input script: %s control %d", step.kind == Step::RightClick ? "right click on" : step.kind == Step::Drag ? "drag from" : "click on", step.id);
             platform::MouseInput(WM_MOUSEMOVE, at.x, at.y);
             platform::MouseInput(step.kind == Step::RightClick ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, at.x, at.y);
@@ -476,6 +495,14 @@ bool RunIdleStep() {
         case Step::Answer:
             platform::PushMessageBoxAnswer(static_cast<int>(step.a));
             return true;
+        case Step::Frame:
+            if (!g_frameTaker) {
+                StopSteps(step, "has no screen to take a frame of");
+            } else {
+                debug("STATUS: input script: frame %s", step.text.c_str());
+                g_frameTaker(step.text.c_str());
+            }
+            return true;
         case Step::Expect: {
             HWND window = platform::FindControl(step.id);
             if (!window) {
@@ -492,6 +519,8 @@ bool RunIdleStep() {
 }
 
 int PendingSteps() { return static_cast<int>(State().steps.size()); }
+
+void SetFrameTaker(void (*taker)(const char* fileName)) { g_frameTaker = taker; }
 
 bool ParseScript(std::string_view text, std::string_view source) {
     bool ok = true;

@@ -76,6 +76,9 @@ std::string ScriptProblem(const std::string& path);
 bool RunIdleStep();
 // Steps still to come.
 int PendingSteps();
+// What "ui frame NAME" calls to write the screen as it stands into the file
+// NAME (a plain name, in the run's folder); null: such a step is an ERROR.
+void SetFrameTaker(void (*taker)(const char* fileName));
 
 // ---- for the DirectInput layer ----------------------------------------------
 

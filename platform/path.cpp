@@ -1,5 +1,7 @@
 #include "platform/path.h"
 
+#include <cctype>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -67,7 +69,28 @@ bool WildcardMatch(const char* pattern, const char* name) {
     return *pattern == '\0';
 }
 
+namespace {
+std::string g_driveRoots[26];  // a drive letter's host folder; empty: none
+}
+
+void SetDriveRoot(char letter, std::string folder) {
+    const int index = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+    if (index >= 0 && index < 26) g_driveRoots[index] = std::move(folder);
+}
+
+std::string DriveRoot(char letter) {
+    const int index = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+    return index >= 0 && index < 26 ? g_driveRoots[index] : std::string();
+}
+
 std::string MapPath(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+        const std::string root = DriveRoot(path[0]);
+        if (!root.empty()) {
+            std::string rest(path.substr(2));
+            return rest.empty() ? root : MapPath(root + "/" + rest);
+        }
+    }
     std::string result;
     size_t i = 0;
     if (!path.empty() && (path[0] == '\\' || path[0] == '/')) {

@@ -13,7 +13,11 @@ namespace platform {
 // written is matched without regard to case against its folder's entries.
 // A component with no match is kept as written, so the result names where
 // a new file of that name would go.
+// A drive given a host folder ("D:\\DATA" is then that folder's DATA):
+// the configured CD-ROM drive. Other drive letters stay as written.
 std::string MapPath(std::string_view path);
+void SetDriveRoot(char letter, std::string folder);
+std::string DriveRoot(char letter);  // empty when the drive has none
 
 // True when two names are equal ignoring ASCII case.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);

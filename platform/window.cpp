@@ -4,6 +4,7 @@
 #include <string>
 
 #include "outside/corekit/corekit.h"
+#include "platform/comctl.h"
 #include "platform/controls.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
@@ -32,6 +33,7 @@ UserState& User() {
         auto* user = new UserState;  // outlives static destruction
         user->classes.push_back(SystemClass("Static", StaticProc));
         AddControlClasses(user->classes);
+        AddCommonControlClasses(user->classes);
         return user;
     }();
     return *state;

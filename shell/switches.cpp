@@ -21,6 +21,8 @@ constexpr Switch kSwitches[] = {
     {"VEXREGISTRY", Kind::Text, "the registry file",
      "$XDG_CONFIG_HOME/vexsim/registry.ini, else ~/.config/vexsim/registry.ini"},
     {"VEXOBJECTS", Kind::Text, "the namespace of the named objects (locks, shared memory)", "vexsim"},
+    {"VEXCDROOT", Kind::Text, "the folder that stands for the CD-ROM drive D: (the options window's theatre tab)",
+     "no CD-ROM drive"},
     {"VEXDESKTOP", Kind::Text, "the headless desktop mode, WIDTHxHEIGHTxBITS", "1024x768x16"},
     {"VEXDISPLAYMODES", Kind::Text, "the headless display modes, a comma list of WIDTHxHEIGHTxBITS",
      "640x480, 800x600, 1024x768 at 8, 16 and 32 bits"},

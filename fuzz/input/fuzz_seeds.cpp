@@ -38,6 +38,15 @@ int main(int argc, char** argv) {
               platform::IniFile::Parse(Read(data + "dbgplay.ini"), "dbgplay.ini")) &&
          ok;
 
+    // The options window's default binding files, as the data set writes them.
+    for (const char* from : {"qxplayE.ini", "dbgplay.ini"}) {
+        const std::string text = std::string("; The default bindings the keyboard tab goes back to, as ") + from +
+                                 " has them.\n" + Read(data + from);
+        ok = Seed(folder, std::string("default-") + from, platform::IniFile::Parse(Read(data + "playreq.ini"), "playreq.ini"),
+                  platform::IniFile::Parse(text, from)) &&
+             ok;
+    }
+
     platform::IniFile requests, bindings;
     requests.Set("playreq", "Fire", "505,4,1,2,T,150");
     requests.Set("playreq", "StickX", "15,0,1,2,P,-100,100");

@@ -118,6 +118,11 @@ public:
 
     int Position() const { return position_; }
     void SetPosition(int position) { position_ = position; }
+    // The screen the player is on, and the colour its seat is framed in.
+    int Screen() const { return screen_; }
+    void SetScreen(int screen) { screen_ = screen; }
+    uint32_t ScreenColor() const { return screenColor_; }
+    void SetScreenColor(uint32_t color) { screenColor_ = color; }
     // The callsign the player goes by in the game; cut to what it holds.
     const char* NickName() const { return nickName_.c_str(); }
     void SetNickName(const char* name);
@@ -147,6 +152,8 @@ private:
     int status_ = kNew;
     std::string pilotName_;
     int position_ = 0;
+    int screen_ = -1;
+    uint32_t screenColor_ = 0;  // 0x00bbggrr
     std::string nickName_;
     int kills_ = 0;
     int deaths_ = 0;

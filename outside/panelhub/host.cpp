@@ -7,6 +7,7 @@
 #include "outside/hostlink/hostlink.h"
 #include "outside/settings/settings.h"
 #include "platform/controls.h"
+#include "platform/inputscript.h"
 #include "platform/cursor.h"
 #include "platform/module.h"
 #include "platform/user.h"
@@ -250,6 +251,7 @@ void EndFrontEnd(HWND window) {
     KillTimer(window, kTickTimer);
     UIFreeScreen();
     if (UIMaster* master = UIMaster::Instance()) master->DestroyToolTip();
+    platform::input::SetFrameTaker(nullptr);
     UIGraphicsTerm(window);
     if (UIResources* resources = UIResources::Instance()) resources->Free();
     SendMessageA(g_main, kHostNoticeWindow, 0, 0);
@@ -339,6 +341,7 @@ int PanelhubRunFrontEnd(HINSTANCE instance, HWND mainWindow, int screen, int par
     master->CreateToolTip();
     if (!UIGraphicsInit(window, client.right, client.bottom, kDepth, true, true))
         debug("ERROR: panelhub: the front end's display cannot be opened; nothing is drawn\n");
+    platform::input::SetFrameTaker(UIGraphicsSaveToFile);  // the script's "ui frame" steps
     SetTimer(window, kTickTimer, kTickMs, nullptr);
     debug("STATUS: panelhub: front end window %d x %d, first screen %d (%d)\n", client.right, client.bottom, screen,
           parameter);

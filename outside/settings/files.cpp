@@ -17,6 +17,9 @@ namespace settings {
 namespace {
 
 constexpr UINT kDriveNoRootDir = 1;
+constexpr UINT kDriveCdRom = 5;
+// The CD-ROM drive a configured folder stands for (VEXCDROOT).
+constexpr int kCdDrive = 3;  // D:
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -125,7 +128,13 @@ FileSettings* FileSettings::Instance() {
 }
 
 const char* FileSettings::Find(const char* name, bool flag) {
-    if (!name || !*name || HasDrive(name) || std::strpbrk(name, "*?")) return nullptr;
+    if (!name || !*name || std::strpbrk(name, "*?")) return nullptr;
+    // Only the configured CD-ROM drive names a place on this host.
+    if (HasDrive(name)) {
+        if (platform::DriveRoot(name[0]).empty()) return nullptr;
+        std::string path = platform::MapPath(name);
+        return FileExists(path) ? Intern(path) : nullptr;
+    }
     std::string text = name;
     if (text[0] == '/' || text[0] == '\\') {
         std::string path = platform::MapPath(text);
@@ -142,7 +151,18 @@ const char* FileSettings::Find(const char* name, bool flag) {
     return nullptr;
 }
 
-UINT FileSettings::DriveType(int) { return kDriveNoRootDir; }
+UINT FileSettings::DriveType(int drive) {
+    if (drive != kCdDrive) return kDriveNoRootDir;
+    const char* root = std::getenv("VEXCDROOT");
+    struct stat st;
+    if (!root || !*root || stat(root, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (root && *root) debug("WARNING: VEXCDROOT \"%s\" is not a folder; no CD-ROM drive", root);
+        platform::SetDriveRoot('A' + kCdDrive, "");
+        return kDriveNoRootDir;
+    }
+    platform::SetDriveRoot('A' + kCdDrive, root);
+    return kDriveCdRom;
+}
 
 int FileSettings::CreateFileList(const char* pattern) {
     State& s = S();

@@ -38,6 +38,7 @@ struct ChipSet {
 constexpr ChipSet kChipSets[] = {
     {"Standard 3-D accelerator", 0},
     {"3-D accelerator without GDI", 1},
+    {"Compatible 3-D accelerator", 0},
 };
 constexpr int kChipSetCount = sizeof kChipSets / sizeof kChipSets[0];
 

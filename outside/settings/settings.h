@@ -159,7 +159,8 @@ public:
     // wins. "NAME.DLL" is the module lib<name>.so beside the program. The
     // text stays valid until SettingsTerm.
     static const char* Find(const char* name, bool flag);
-    // 5 for a CD-ROM drive; this host has none (drive 0 = A).
+    // 5 for a CD-ROM drive (drive 0 = A): drive D when VEXCDROOT names a
+    // folder, which then stands for that drive's root; 1 for the others.
     static UINT DriveType(int drive);
     // A list of the data files matching a pattern ("*" and "?" in the last
     // component); returns the count.

@@ -1,7 +1,8 @@
 // uidemo: a host for the user-interface framework over the real window,
 // drawing and services libraries, showing one sample screen with a control
 // of every type. Clicks and keys reach the screen as UM_NOTIFY and UM_KEYUP
-// lines in the log; Exit asks before it ends. The art comes from the data
+// lines in the log; Options opens the options window; Exit asks before it
+// ends. The art comes from the data
 // set's writer (tools/uiart), the font and texts from VEXDATA.
 //
 //   uidemo [--width 640|800|1024]
@@ -20,6 +21,7 @@
 #include "outside/hostlink/hostlink.h"
 #include "outside/settings/settings.h"
 #include "platform/controls.h"
+#include "platform/inputscript.h"
 #include "platform/module.h"
 #include "platform/user.h"
 #include "tools/uiart/uiartwriter.h"
@@ -60,6 +62,7 @@ _UI_CONTROL g_sample[] = {
     DEMO(UI_TYPE_TRACKBAR2, 0, "msctls_trackbar32", TBS_VERT, 860, 440, 40, 200, 3021),
     DEMO(UI_TYPE_UPDOWN, 0, "msctls_updown32", 0, 940, 440, 24, 40, 3022),
     DEMO(UI_TYPE_MESSAGEBOX, 0, "STATIC", 0, 32, 520, 400, 140, 3023),
+    DEMO(UI_TYPE_BUTTON, UI_APPEARANCE_PUSHBUTTON, "BUTTON", BS_PUSHBUTTON, 560, 690, 200, 44, kUIIdOptions),
     DEMO(UI_TYPE_BUTTON, UI_APPEARANCE_PUSHBUTTON, "BUTTON", BS_PUSHBUTTON, 780, 690, 200, 44, kUIIdExit),
     {},
 };
@@ -70,7 +73,7 @@ const char* const kTexts[][2] = {
     {"3006", "Check"},               {"3007", "Radio"},                 {"3009", "Group box"},
     {"3011", "Framed edit"},         {"3012", "Edit"},                  {"3013", "Rich edit text"},
     {"3015", "Combo"},               {"3016", "Combo 2"},               {"3017", "Combo 3"},
-    {"1002", "Exit"},
+    {"1002", "Exit"},                {"1004", "Options"},
 };
 
 std::vector<uiart::Image> g_images;
@@ -111,6 +114,10 @@ LRESULT CALLBACK DemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         case UM_NOTIFY:
             debug("STATUS: uidemo: UM_NOTIFY(%d, 0x%lx)\n", static_cast<int>(wParam), static_cast<long>(lParam));
             if (wParam == static_cast<WPARAM>(kUIIdExit) && lParam == UM_NOTIFY_CLICKED) UIDefaultExitButtonHandler(window);
+            if (wParam == static_cast<WPARAM>(kUIIdOptions) && lParam == UM_NOTIFY_CLICKED) {
+                UIDefaultOptionsButtonHandler(window);
+                debug("STATUS: uidemo: the options window closed; music volume %d\n", SystemSettings::MusicVolume());
+            }
             return 0;
         case UM_KEYUP:
             debug("STATUS: uidemo: UM_KEYUP(0x%02x, %d)\n", static_cast<int>(wParam), static_cast<int>(lParam));
@@ -175,6 +182,7 @@ int main(int argc, char** argv) {
     Palette* palette = LoadPalette(uiart::kPaletteId);
     UIGraphicsSetPalette(palette);
     UIGraphicsClearScreen();
+    platform::input::SetFrameTaker(UIGraphicsSaveToFile);  // the script's "ui frame" steps
     SetTimer(window, kTickTimer, 100, nullptr);
     debug("STATUS: uidemo: sample screen of %zu controls at %d x %d\n", sizeof g_sample / sizeof g_sample[0] - 1, width,
           height);
@@ -186,6 +194,7 @@ int main(int argc, char** argv) {
         DispatchMessageA(&message);
     }
     debug("STATUS: uidemo: ends with code %d\n", master->ExitCode());
+    platform::input::SetFrameTaker(nullptr);
     UIGraphicsTerm(window);
     UIGraphicsFreePalette(palette);
     UIResources::Instance()->Free();

@@ -7,6 +7,8 @@
 #include <string>
 #include <strings.h>
 
+#include "input/joystick.h"
+#include "input/player.h"
 #include "campaign/theatdesc.h"
 #include "outside/corekit/corekit.h"
 #include "outside/hostlink/hostlink.h"
@@ -27,6 +29,7 @@ namespace {
 constexpr int kExitCaption = 8192;
 constexpr int kExitQuestion = 8193;
 constexpr int kSkipFirstPaintDevice = 293;
+constexpr UINT_PTR kJoystickPanelTimer = 1020;
 
 // Palette 10001 everywhere, no background image, menu or music.
 constexpr UIScreenRow kScreens[] = {
@@ -266,18 +269,6 @@ void UILoadScreen(HWND window, int screen, bool push, int data) {
     DropInput();
 }
 
-void UIProgressUpdate(int stage, int percent) {
-    (void)stage, (void)percent;
-    // Only the front end's own window: a null filter would take the
-    // program's other messages (a phase's end, a quit) out of its loop.
-    UIMaster* master = Master();
-    if (!master || !master->hWnd()) return;
-    MSG message;
-    if (!PeekMessageA(&message, master->hWnd(), 0, 0, PM_REMOVE)) return;
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-}
-
 void UIFreeScreen() {
     UIMaster* master = Master();
     if (!master || !master->zUIScreen()) return;
@@ -417,8 +408,12 @@ void UIDefaultOptionsButtonHandler(HWND window) {
     UIMaster* master = Master();
     SystemSettings::SetPauseUIAnimations(true);
     master->PauseSounds(true);
-    // The options window is not built yet: it answers 0, nothing changed.
-    Paneltab(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE)), window, 0);
+    const int result = Paneltab(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE)), window, 0);
+    // Its second button asks for the game-controller panel.
+    if (Joystick* joystick = result == 1 && Player::s_instance ? Player::s_instance->GetJoystick(0) : nullptr) {
+        joystick->RunControlPanel();
+        SetTimer(window, kJoystickPanelTimer, 5000, nullptr);
+    }
     master->SetSoundVolume();
     master->PauseSounds(false);
     SystemSettings::SetPauseUIAnimations(false);

@@ -43,10 +43,6 @@ const char* UIScreenFileName(int screen);
 void UILoadScreen(HWND window, int screen, bool push, int data);
 void UIFreeScreen();
 
-// The campaign's progress callback during long generation steps: handles
-// one pending message of the front end's window (none waited for), so the
-// front end stays responsive. Stage and percent are not shown.
-void UIProgressUpdate(int stage, int percent);
 bool UICreateControls(HWND window, const _UI_CONTROL* first, const char* animation, int data);
 bool UIAddControls(HWND window, const _UI_CONTROL* first);
 void UIDelControls(HWND window, const _UI_CONTROL* first);
@@ -106,6 +102,7 @@ const char* UIFormatText(const char* source, char* destination, int size, const 
 // pages[0] = text, then a page after each "^p" (overwritten with zeros),
 // up to n pages; later entries are left alone.
 void UIFindPageBreaks(char* text, char** pages, int n);
+
 // A rich edit's text all selected, left-aligned.
 void UISetTextFormat(HWND window);
 // Between each pair of markers, the text takes the effects (0x1 bold, 0x2
@@ -114,3 +111,5 @@ void UISetTextFormat(HWND window);
 void UISetTextEffects(HWND window, const char* marker, const char* replacement, unsigned bits);
 // A framework rich edit emptied, in its own colours and no effects.
 void UIResetTextEffects(HWND window);
+
+#include "ui/panelsvc/services.h"

@@ -1,10 +1,13 @@
-// The string-table decoder and the store parser take any bytes without
-// failing; the first byte picks the reader.
+// The string-table decoder, the store parser and the theatre-description
+// reader (with its file list, written back as the theatre tab saves it)
+// take any bytes without failing; the first byte picks the reader.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "outside/corekit/corekit.h"
+#include "outside/settings/internal.h"
+#include "outside/settings/settings.h"
 #include "outside/settings/store.h"
 #include "outside/settings/stringtable.h"
 
@@ -20,6 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 1) {
         settings::StringMap texts;
         settings::DecodeStringTable(bytes, "fuzz", texts);
+    } else if (data[0] & 2) {
+        SettingsStore store;
+        store.Parse(bytes, "fuzz");
+        TheaterSettings theatre;
+        if (SettingsIo::ReadTheater(theatre, store, "fuzz")) {
+            for (int i = -1; i <= theatre.TheaterNumberOfFiles(); ++i) {
+                (void)theatre.TheaterFileName(i);
+                theatre.SetTheaterDiskType(i, 1);
+            }
+            SettingsStore written;
+            SettingsIo::WriteTheater(theatre, written);
+        }
     } else {
         SettingsStore store;
         store.Parse(bytes, "fuzz");

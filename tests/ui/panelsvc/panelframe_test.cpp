@@ -37,6 +37,6 @@ TEST(Panelsvc, RingsStartEmptyAndGoAtTerm) {
     EXPECT_EQ(UIScreenRing(), nullptr);
 }
 
-TEST(Paneltab, TheOptionsWindowChangesNothingYet) { EXPECT_EQ(Paneltab(nullptr, nullptr, 0), 0); }
+TEST(Paneltab, TheReferenceWordHoldsZero) { EXPECT_EQ(PaneltabReference, 0); }
 
 }  // namespace

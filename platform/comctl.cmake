@@ -1,0 +1,1 @@
+target_sources(platform PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/menu.cpp ${CMAKE_CURRENT_SOURCE_DIR}/files.cpp ${CMAKE_CURRENT_SOURCE_DIR}/comctl.cpp)
