@@ -146,7 +146,10 @@ Font FontFromStrokes(std::string_view text, const StrokeStyle& style) {
     }
     Font font = Font::Blank(cell, style.height, first, last - first + 1);
     font.widths.assign(static_cast<size_t>(font.charCount), static_cast<uint8_t>(advanceOf(StrokeGlyph{0, 2.5, {}})));
-    std::strncpy(font.face, style.face, Font::kFaceSize - 1);
+    // A face name is cut to what the font's field holds.
+    const size_t faceLength = strnlen(style.face, Font::kFaceSize - 1);
+    std::memcpy(font.face, style.face, faceLength);
+    font.face[faceLength] = 0;
     font.weight = style.weight;
     const double reachOfPen = style.pen / 2.0 + 0.01;
     for (const StrokeGlyph& g : glyphs) {

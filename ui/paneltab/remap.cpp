@@ -2,6 +2,7 @@
 // bound, with their keyboard and joystick bindings; a key (alone or with
 // one modifier) or a joystick control is bound to the chosen request at
 // once, in the live devices and the player's binding file.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -234,9 +235,10 @@ void FillKeys(HWND page, int id, int firstName, int codes) {
         LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
         SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), k);
         for (int bit : {1, 2, 4}) {
-            char entry[kTextSize];
-            std::snprintf(entry, sizeof entry, "%s%s%s", name.c_str(), ", ", ModifierName(bit).c_str());
-            at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+            // A list text is cut to the list's longest.
+            std::string entry = std::string(name.c_str()) + ", " + ModifierName(bit);
+            entry.resize(std::min(entry.size(), size_t(kTextSize - 1)));
+            at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
             SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), k + bit * 65536);
         }
     }
