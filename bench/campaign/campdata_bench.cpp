@@ -10,22 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/campaign/benchdata.h"
 #include "campaign/campaign.h"
 #include "outside/corekit/corekit.h"
 #include "tools/campaign/campsession.h"
 
 namespace {
 
-struct Quiet {
-    Quiet() { debug_set_sink([](const char*, void*) {}, nullptr), debug_open("/dev/null", false, 0); }
-} quiet;
+benchdata::Quiet quiet;
 
-std::string DataSet() {
-    const char* set = std::getenv("VEXDATA");
-    return set && *set ? set : VEX_TEST_DATA;
-}
-
-std::string Store() { return std::string(VEX_TEST_DATA) + "/../campdata_bench.ini"; }
+std::string DataSet() { return benchdata::DataSet(); }
+std::string Store() { return benchdata::Store("campdata_bench"); }
 
 // The theatre selected and generated from scratch each time.
 void GenerateTheatre(benchmark::State& state) {

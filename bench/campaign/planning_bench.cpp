@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "campaign/bestpath.h"
+#include "bench/campaign/benchdata.h"
 #include "campaign/campaign.h"
 #include "campaign/planroute.h"
 #include "campaign/side.h"
@@ -24,16 +25,10 @@
 
 namespace {
 
-struct Quiet {
-    Quiet() { debug_set_sink([](const char*, void*) {}, nullptr), debug_open("/dev/null", false, 0); }
-} quiet;
+benchdata::Quiet quiet;
 
-std::string DataSet() {
-    const char* set = std::getenv("VEXDATA");
-    return set && *set ? set : VEX_TEST_DATA;
-}
-
-std::string Store() { return std::string(VEX_TEST_DATA) + "/../planning_bench.ini"; }
+std::string DataSet() { return benchdata::DataSet(); }
+std::string Store() { return benchdata::Store("planning_bench"); }
 
 void Generate(Campaign& campaign) {
     campaign.SetRandomSeed(7);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/campaign/benchdata.h"
 #include "campaign/campaign.h"
 #include "campaign/manager.h"
 #include "campaign/missplan.h"
@@ -19,16 +20,10 @@
 
 namespace {
 
-struct Quiet {
-    Quiet() { debug_set_sink([](const char*, void*) {}, nullptr), debug_open("/dev/null", false, 0); }
-} quiet;
+benchdata::Quiet quiet;
 
-std::string DataSet() {
-    const char* set = std::getenv("VEXDATA");
-    return set && *set ? set : VEX_TEST_DATA;
-}
-
-std::string Store() { return std::string(VEX_TEST_DATA) + "/../turn_bench.ini"; }
+std::string DataSet() { return benchdata::DataSet(); }
+std::string Store() { return benchdata::Store("turn_bench"); }
 
 struct Routes : FlightRoutes {
     void GenerateWaypoints(AirTaskingOrderElement& flight) override {
