@@ -54,6 +54,9 @@ public:
         virtual int PlayerSquadronBaseId() { return -1; }
         // The mission's briefing data for the front end.
         virtual void FillMissionBriefingData(int mission) { (void)mission; }
+        // The selected mission is about to fly: every side lets go of what
+        // it held of it.
+        virtual void PrepareForTakeoff(AirTaskingOrderElement& flight) { (void)flight; }
     };
     Briefing() = default;
     ~Briefing();

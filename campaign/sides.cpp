@@ -9,8 +9,12 @@
 #include "outside/corekit/corekit.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "outside/tessel/tessel.h"
+#include "theatre/airbase.h"
+#include "theatre/ato.h"
 #include "theatre/gndgroup.h"
+#include "theatre/squadron.h"
 #include "theatre/theatrmn.h"
+#include "world/formtype.h"
 
 CampaignSides::CampaignSides(CampaignManager& manager, TheatreMan& theatre, const SideTypes& types)
     : manager_(manager), theatre_(theatre) {
@@ -66,6 +70,73 @@ void CampaignSides::StepSides() { Step(false); }
 
 void CampaignSides::SetPlayerBriefing(Briefing* briefing) {
     for (auto& side : sides_) side->SetBriefing(briefing);
+    if (briefing) briefing->SetSide(&briefingSide_);
+}
+
+void CampaignSides::FillMissionSummaries() {
+    for (auto& side : sides_) side->FillMissionSummaries();
+}
+
+SideManager* PlayerSideBriefing::Player() const { return sides_.Side(sides_.Manager().PlayerSide()); }
+
+std::vector<AirTaskingOrderElement*> PlayerSideBriefing::PlayerMissions() {
+    SideManager* side = Player();
+    return side ? side->PlayerMissions() : std::vector<AirTaskingOrderElement*>();
+}
+
+AirTaskingOrderElement* PlayerSideBriefing::PreparePlayerFlight(int mission, int aircraft) {
+    SideManager* side = Player();
+    return side ? side->PreparePlayerFlight(mission, aircraft) : nullptr;
+}
+
+void PlayerSideBriefing::ReplaceFlight(AirTaskingOrderElement* selected, AirTaskingOrderElement* saved) {
+    if (SideManager* side = Player()) side->ReplaceFlight(selected, saved);
+}
+
+void PlayerSideBriefing::ComputeWaypointTimes(AirTaskingOrderElement& flight) {
+    if (SideManager* side = Player()) side->ComputeWaypointTimes(flight);
+}
+
+void PlayerSideBriefing::RefreshPlanningWaypoints(AirTaskingOrderElement&) {
+    if (SideManager* side = Player()) side->RefreshPlanningWaypoints();
+}
+
+int PlayerSideBriefing::FormationTypes() { return g_FormationTypeList.Count(); }
+
+bool PlayerSideBriefing::SpeedLimits(const AirTaskingOrderElement& flight, int* lowest, int* highest) {
+    const SideManager* side = Player();
+    if (!side) return false;
+    *lowest = side->Types().StallSpeed(flight.AircraftType());
+    *highest = side->Types().MaxSpeed(flight.AircraftType());
+    return *highest > 0;
+}
+
+bool PlayerSideBriefing::ClipToBoundary(const WOPosition& from, WOPosition* position) {
+    const SideManager* side = Player();
+    if (!side || side->Theatre().InsideCampaignBoundary(*position)) return false;
+    *position = side->Theatre().ClipToBoundary(*position, from);
+    return true;
+}
+
+void PlayerSideBriefing::AdoptSavedMission(AirTaskingOrderElement& mission) {
+    // The loaded copy joins the player squadron when it is put back
+    // (ReplaceFlight): until then the briefing may outlive the squadron.
+    mission.AttachSquadron(nullptr);
+}
+
+int PlayerSideBriefing::PlayerSquadronBaseId() {
+    const SideManager* side = Player();
+    const AirBase* base = side && side->PlayerSquadron() ? side->PlayerSquadron()->GetAirBase() : nullptr;
+    return base ? base->Id() : -1;
+}
+
+void PlayerSideBriefing::FillMissionBriefingData(int mission) {
+    if (SideManager* side = Player()) side->FillMissionBriefingData(mission);
+}
+
+void PlayerSideBriefing::PrepareForTakeoff(AirTaskingOrderElement& flight) {
+    for (int slot = 1; slot <= 2; ++slot)
+        if (SideManager* side = sides_.Side(slot)) side->PrepareForPlayerFlight(flight);
 }
 
 bool CampaignSides::LoadPlayerBriefing(Fieldbook& file, int side) {
@@ -130,11 +201,13 @@ void CampaignSides::GenerateMissions() {
     for (auto& side : sides_) side->ComputeMissionMix();
     for (auto& side : sides_) side->GenerateMissions(side->Opponent());
     PlanBoard();
+    FillMissionSummaries();
 }
 
 void CampaignSides::RegenerateMissions() {
     for (auto& side : sides_) side->RegenerateMissions(side->Opponent());
     PlanBoard();
+    FillMissionSummaries();
 }
 
 void CampaignSides::PlanBoard() {
