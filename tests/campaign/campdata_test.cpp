@@ -610,3 +610,56 @@ TEST_F(CampaignDataTest, AnInstantActionStartUpLogsTheCampaignsLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A side without ground inside the boundary lands when one of its battle
+// groups sits in a landing sea zone (level 2) and steers for one.
+class CampaignLandingTest : public CampaignDataTest {
+protected:
+    StdBattleGroup& Prepare() {
+        campaign_->SetRandomSeed(4242);
+        campaign_->SelectGenerationType(Campaign::kCampaign1);
+        campaign_->SelectTheatre(1);
+        campaign_->GenerateTheatre();
+        TheatreMan& theatre = *campaign_->TheatreMan();
+        for (int i = 0; i < theatre.NodeCount(); ++i) theatre.NodeAt(i)->SetSide(2);
+        campaign_->Side(1)->SetScore(55);
+        campaign_->Side(2)->SetScore(66);
+        return *theatre.BattleGroupAt(1, 0);
+    }
+};
+
+TEST_F(CampaignLandingTest, TransportsInTheLandingZoneLandAndResetTheScores) {
+    StdBattleGroup& group = Prepare();
+    group.zoneLevel = 2;
+    group.sideData17[0] = 2;
+    vextest::LogCapture log;
+    EXPECT_FALSE(campaign_->Side(1)->CheckObjectives(false));
+    EXPECT_TRUE(log.Has(std::string("Battle Group ") + group.Name() + ": current 2, target 2, landing 2")) << log.All();
+    EXPECT_TRUE(log.Has(" - transports in landing zone, attempting landing")) << log.All();
+    EXPECT_EQ(campaign_->Side(1)->Score(), campaign_->Side(1)->Table().initialScore);
+    EXPECT_EQ(campaign_->Side(2)->Score(), campaign_->Side(2)->Table().initialScore);
+}
+
+TEST_F(CampaignLandingTest, AGroupElsewhereOrBoundElsewhereDoesNotLand) {
+    StdBattleGroup& group = Prepare();
+    struct Case {
+        int level, mode;
+        bool inZone;
+    };
+    for (const Case& c : {Case{2, 0, true}, Case{3, 2, true}, Case{2, 2, false}}) {
+        group.zoneLevel = static_cast<uint8_t>(c.level);
+        group.sideData17[0] = static_cast<uint8_t>(c.mode);
+        const int16_t zone = group.seaZone;
+        if (!c.inZone) group.seaZone = -1;
+        vextest::LogCapture log;
+        campaign_->Side(1)->CheckObjectives(false);
+        group.seaZone = zone;
+        EXPECT_TRUE(log.Has("Side 1: checking for landing")) << log.All();
+        EXPECT_FALSE(log.Has("attempting landing")) << c.level << " " << c.mode << " " << c.inZone;
+        EXPECT_EQ(campaign_->Side(1)->Score(), 55);
+    }
+}
+
+}  // namespace
