@@ -8,6 +8,7 @@
 #include "campaign/sidetabl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/fieldbook/fieldbook.h"
+#include "outside/settings/settings.h"
 #include "outside/tessel/tessel.h"
 #include "theatre/airbase.h"
 #include "theatre/ato.h"
@@ -173,8 +174,32 @@ void CampaignSides::SelectBattleGroups(int slot, const GenerationRequest* reques
     if (SideManager* side = Side(slot)) side->SelectBattleGroups(request);
 }
 
+namespace {
+
+// A request's file name stays inside the data folders: no absolute path,
+// no way up.
+bool InsideDataFolders(const std::string& name) {
+    return !name.empty() && name[0] != '/' && name[0] != '\\' && name.find("..") == std::string::npos &&
+           name.find(':') == std::string::npos;
+}
+
+}  // namespace
+
 void CampaignSides::PlaceRequestedForces(const GenerationRequest& request) {
     for (auto& side : sides_) side->PlaceRequestedForces(request);
+    // Then the legions go onto the request's node grid. The theatre's own
+    // grid holds every node in order and misreads a request that leaves
+    // nodes out, so without a file of its own nothing is placed.
+    const char* asked = request.NodePlacementFile();
+    if (!asked) return;
+    const char* found = InsideDataFolders(asked) ? FileSettings::Find(asked, false) : nullptr;
+    if (!found) {
+        debug("ERROR: the configured mission's node placement file \"%s\" is not in the data folders; no legions "
+              "are placed\n",
+              asked);
+        return;
+    }
+    theatre_.PlaceGroundForces(found);
 }
 
 void CampaignSides::ConfigureMissions(const GenerationRequest& request) {

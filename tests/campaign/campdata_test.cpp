@@ -17,6 +17,7 @@
 #include "tests/support/testsupport.h"
 #include "theatre/ato.h"
 #include "theatre/campdata.h"
+#include "theatre/gndgroup.h"
 #include "theatre/squadron.h"
 #include "theatre/theatrmn.h"
 #include "theatre/airbase.h"
@@ -659,6 +660,36 @@ TEST_F(CampaignLandingTest, AGroupElsewhereOrBoundElsewhereDoesNotLand) {
         EXPECT_TRUE(log.Has("Side 1: checking for landing")) << log.All();
         EXPECT_FALSE(log.Has("attempting landing")) << c.level << " " << c.mode << " " << c.inZone;
         EXPECT_EQ(campaign_->Side(1)->Score(), 55);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A configured mission's legions stand on the node grid its request names;
+// a name outside the data folders places none.
+TEST_F(CampaignDataTest, AConfiguredMissionPlacesItsLegionsOnTheRequestsNodeGrid) {
+    struct Case {
+        const char* grid;
+        bool placed;
+    };
+    for (const Case& c : {Case{"theatre/nodegrid.bin", true}, Case{"../theatre/nodegrid.bin", false},
+                          Case{"/etc/nodegrid.bin", false}}) {
+        GenerationRequest request;
+        request.SetTheatreId(1);
+        request.SetRandomSeed(99);
+        for (int s : {1, 2}) request.SetUseSide(s, true);
+        request.SetNodePlacementFile(c.grid);
+        vextest::LogCapture log;
+        campaign_->GenerateConfigurableMission(&request);
+        const TheatreMan& theatre = *campaign_->TheatreMan();
+        int standing = 0;  // legions given a place on the grid
+        for (int s = 1; s <= 2; ++s)
+            for (int i = 0; i < theatre.PlacedGroupCount(s); ++i)
+                if (const PlacedGroup* group = theatre.PlacedGroupAt(s, i)) standing += group->Position().x.Raw() > 0;
+        EXPECT_EQ(standing > 0, c.placed) << c.grid;
+        EXPECT_EQ(log.Has("node placement file"), !c.placed) << c.grid << "\n" << log.All();
     }
 }
 
