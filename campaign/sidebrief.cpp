@@ -2,6 +2,7 @@
 // player squadron's missions.
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "campaign/brief.h"
@@ -98,7 +99,8 @@ void SideManager::FillMissionSummaries() {
         else
             summary->SetMission(static_cast<unsigned char>(flight->Mission()), MissionText(flight->Mission(), false),
                                 MissionText(flight->Mission(), true));
-        summary->SetSuggestedFuel(briefing_ ? briefing_->SuggestedFuel(flight) : Briefing::SuggestedFuel(flight->Waypoints()));
+        summary->SetSuggestedFuel(briefing_ ? briefing_->SuggestedFuel(flight)
+                                            : Briefing::SuggestedFuel(flight->Waypoints()));
         summary->SetTargetName(flight->Target() ? flight->Target()->Name() : "");
         if (lead && lead != flight) summary->SetEscortedAircraft(types_.Name(lead->AircraftType()).c_str());
         briefing->AddMissionSummary(summary);
@@ -300,7 +302,8 @@ void SideManager::PrepareForPlayerFlight(AirTaskingOrderElement& element) {
     for (const AirTaskingOrderElement* flight : ato_) own = own || flight == &element;
     if (own) {
         WayList& route = element.Waypoints();
-        for (int i = 0; i < route.Count(); ++i) std::fill(std::begin(route[i].legThreats), std::end(route[i].legThreats), 0);
+        for (int i = 0; i < route.Count(); ++i)
+            std::fill(std::begin(route[i].legThreats), std::end(route[i].legThreats), uint8_t{0});
         return;
     }
     const WOID id = element.Id();

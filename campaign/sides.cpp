@@ -85,6 +85,11 @@ std::vector<AirTaskingOrderElement*> PlayerSideBriefing::PlayerMissions() {
     return side ? side->PlayerMissions() : std::vector<AirTaskingOrderElement*>();
 }
 
+bool PlayerSideBriefing::HasPlayerSquadron() {
+    const SideManager* side = Player();
+    return side && side->PlayerSquadron();
+}
+
 AirTaskingOrderElement* PlayerSideBriefing::PreparePlayerFlight(int mission, int aircraft) {
     SideManager* side = Player();
     return side ? side->PreparePlayerFlight(mission, aircraft) : nullptr;

@@ -20,6 +20,7 @@ class PlayerSideBriefing : public Briefing::Side {
 public:
     explicit PlayerSideBriefing(CampaignSides& sides) : sides_(sides) {}
     std::vector<AirTaskingOrderElement*> PlayerMissions() override;
+    bool HasPlayerSquadron() override;
     AirTaskingOrderElement* PreparePlayerFlight(int mission, int aircraft) override;
     void ReplaceFlight(AirTaskingOrderElement* selected, AirTaskingOrderElement* saved) override;
     void ComputeWaypointTimes(AirTaskingOrderElement& flight) override;
