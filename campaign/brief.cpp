@@ -131,7 +131,7 @@ bool Briefing::MakePriorityMission(int) { return false; }
 int Briefing::SelectPlayerMission(int mission, int aircraft) {
     mission_ = mission;
     aircraft_ = aircraft;
-    if (!side_) return 0;
+    if (!side_ || !side_->HasPlayerSquadron()) return 0;
     const std::vector<AirTaskingOrderElement*> missions = side_->PlayerMissions();
     // A loaded briefing is input: a squadron without its missions is an
     // error there, not the end of the program.
@@ -189,6 +189,7 @@ int Briefing::Takeoff() {
     // The edited mission flies; the copy of it as planned is done with.
     delete saved_;
     saved_ = nullptr;
+    if (side_ && selected_) side_->PrepareForTakeoff(*selected_);
     if (side_) previousBase_ = side_->PlayerSquadronBaseId();
     debug("Takeoff!!\n");
     return 0;

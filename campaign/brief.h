@@ -31,6 +31,9 @@ public:
         virtual ~Side() = default;
         // The player squadron's missions, in list order.
         virtual std::vector<AirTaskingOrderElement*> PlayerMissions() = 0;
+        // False before the campaign has made the player squadron: the
+        // briefing then selects nothing, as without a side.
+        virtual bool HasPlayerSquadron() { return true; }
         // Makes the player's flight of the mission; the saved copy of the
         // mission as it was, which the briefing then owns.
         virtual AirTaskingOrderElement* PreparePlayerFlight(int mission, int aircraft) = 0;
@@ -54,6 +57,9 @@ public:
         virtual int PlayerSquadronBaseId() { return -1; }
         // The mission's briefing data for the front end.
         virtual void FillMissionBriefingData(int mission) { (void)mission; }
+        // The selected mission is about to fly: every side lets go of what
+        // it held of it.
+        virtual void PrepareForTakeoff(AirTaskingOrderElement& flight) { (void)flight; }
     };
     Briefing() = default;
     ~Briefing();

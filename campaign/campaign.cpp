@@ -1,7 +1,6 @@
 #include "campaign/campaign.h"
 #include "campaign/camptabl.h"
 #include "campaign/loadout.h"
-#include "campaign/playside.h"
 #include "campaign/sides.h"
 #include "campaign/sidetabl.h"
 #include "campaign/theatdesc.h"
@@ -251,7 +250,6 @@ int Campaign::GenerateMission() {
     sides_->GenerateMissions();
     sides_->LogSummary();
     manager_->FillBriefingData();
-    ReachPlayerSide();
     debug("   - done.\n");
     return 0;
 }
@@ -260,7 +258,6 @@ int Campaign::RegenerateMissions() {
     debug("Campaign System: Regenerating Mission\n");
     manager_->RegenerateMissions();
     sides_->RegenerateMissions();
-    ReachPlayerSide();
     debug("   - done.\n");
     return 0;
 }
@@ -317,7 +314,6 @@ int Campaign::Load(Fieldbook* file) {
         sides_->Clear();
         briefing_.Clear();  // a save without a briefing has none
         if (!manager_->LoadWithinScope(*file)) sides_->Restore(before);
-        ReachPlayerSide();
     }
     debug("   - done.\n");
     return 0;
@@ -414,17 +410,6 @@ Squadron* Campaign::PlayerSquadron(int side) const {
 }
 
 SideManager* Campaign::Side(int side) const { return sides_->Side(side); }
-
-void Campaign::ReachPlayerSide() {
-    if (!briefingSide_) briefingSide_ = std::make_unique<PlayerSideBriefing>();
-    // The briefing reaches the side once its squadron has missions: before
-    // a generation it keeps what it is asked, as without a side.
-    SideManager* side = Side(PlayerSide());
-    const Squadron* squadron = side ? side->PlayerSquadron() : nullptr;
-    if (!squadron || squadron->NumFlights() == 0) side = nullptr;
-    briefingSide_->SetSide(side, theatreMan_.get());
-    briefing_.SetSide(side ? briefingSide_.get() : nullptr);
-}
 
 void Campaign::RecordDestruction(const DestructionRecord& record) {
     for (int side = 1; side <= 2; ++side)

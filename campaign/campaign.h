@@ -266,15 +266,10 @@ public:
 private:
     Campaign();
     ~Campaign();
-    // The player's briefing over the player side, once its squadron has
-    // missions (after each generation and load).
-    void ReachPlayerSide();
-
     // The theatre outlives the manager, which clears it.
     std::unique_ptr<class TheatreMan> theatreMan_;
     std::unique_ptr<CampaignManager> manager_;
     Briefing briefing_;
-    std::unique_ptr<class PlayerSideBriefing> briefingSide_;
     class GenerationRequest request_;
     bool hasRequest_ = false;
     // Goes first: the sides hold the theatre's and the manager's records.

@@ -12,6 +12,7 @@
 #include "theatre/gndgroup.h"
 #include "theatre/misstarg.h"
 #include "theatre/squadron.h"
+#include "theatre/stdbgrp.h"
 #include "theatre/theatrmn.h"
 #include "theatre/zone.h"
 #include "uidata/uidata.h"
@@ -196,9 +197,24 @@ bool SideManager::CheckObjectives(bool allSidesReached) {
 }
 
 void SideManager::TryLanding() {
+    // A group's state is the level of the sea zone it sits in (0 outside
+    // any), its target the level its movement mode steers for; the landing
+    // zone's sea zones are of level 2.
+    constexpr int kLandingState = 2;
     debug("Side %d: checking for landing\n", side_);
-    // The side table's battle groups come with the side tables: until then
-    // a side has none to land with.
+    for (int i = 0; i < table_.NumBattleGroups(); ++i) {
+        const StdBattleGroup* group = table_.BattleGroupAt(i);
+        if (!group) continue;
+        const int current = group->seaZone >= 0 ? group->zoneLevel : 0;
+        const int target = group->sideData17[0];
+        debug("Battle Group %s: current %d, target %d, landing %d\n", group->Name(), current, target, kLandingState);
+        if (current != kLandingState || target != kLandingState) continue;
+        debug(" - transports in landing zone, attempting landing\n");
+        ResetScore();
+        if (opponent_) opponent_->ResetScore();
+        theatre_.LandTroops(side_);
+        return;
+    }
 }
 
 int SideManager::EnemySkillLevel() const {

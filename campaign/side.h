@@ -345,6 +345,29 @@ public:
     // The player's flight's route and its escort's (nothing without one).
     void RefreshPlanningWaypoints();
 
+    // ---- the player's flight and the briefing's data ----
+    // The player squadron's flights, in its order.
+    std::vector<AirTaskingOrderElement*> PlayerMissions() const;
+    // The player squadron's missions into the briefing's list (nothing
+    // without a player squadron); a package without its lead gets an
+    // ERROR and no summary.
+    void FillMissionSummaries();
+    // The mission becomes the player's flight, with aircraft taken from the
+    // last flight that has some when it has none; the copy of it as it was
+    // before, which the caller owns (null for a bad index).
+    AirTaskingOrderElement* PreparePlayerFlight(int mission, int lineout);
+    void FillMissionBriefingData(int mission);
+    // Where the escort flies with the lead: its start and end waypoints and
+    // the lead's join and leave; -1 for none.
+    void EscortWaypoints(const AirTaskingOrderElement* lead, const AirTaskingOrderElement* escort, int* join,
+                         int* leave, int* start, int* end) const;
+    // A flight about to fly as the player's, or going away: an own flight
+    // loses its leg threats, another side's every reference of this side.
+    void PrepareForPlayerFlight(AirTaskingOrderElement& element);
+    // The replacement stands where old stood: theatre, order, squadron and
+    // player flight.
+    void ReplaceFlight(AirTaskingOrderElement* old, AirTaskingOrderElement* replacement);
+
     // ---- mission mix and target priority ----
     using TargetLists = std::vector<MissionTarget*>[kMissionTypes];
     void ComputeMissionPercentages();
@@ -461,6 +484,10 @@ private:
     void ChoosePlayerSquadronTargets();
     void NumberTarget(MissionTarget& target);
     void TryLanding();
+    const char* MissionText(int type, bool second) const;
+    // The time (s) at the flight's target waypoint.
+    int TimeOnTarget(const AirTaskingOrderElement& flight) const;
+    void ShowSummaryAircraft(const AirTaskingOrderElement& flight, int assigned);
     void RecordOwnLoss(const DestructionRecord& event);
     void RecordSideKill(const DestructionRecord& event);
     bool PlayerFlightMadeKill(const DestructionRecord& event) const;

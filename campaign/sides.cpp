@@ -8,9 +8,14 @@
 #include "campaign/sidetabl.h"
 #include "outside/corekit/corekit.h"
 #include "outside/fieldbook/fieldbook.h"
+#include "outside/settings/settings.h"
 #include "outside/tessel/tessel.h"
+#include "theatre/airbase.h"
+#include "theatre/ato.h"
 #include "theatre/gndgroup.h"
+#include "theatre/squadron.h"
 #include "theatre/theatrmn.h"
+#include "world/formtype.h"
 
 CampaignSides::CampaignSides(CampaignManager& manager, TheatreMan& theatre, const SideTypes& types)
     : manager_(manager), theatre_(theatre) {
@@ -66,6 +71,78 @@ void CampaignSides::StepSides() { Step(false); }
 
 void CampaignSides::SetPlayerBriefing(Briefing* briefing) {
     for (auto& side : sides_) side->SetBriefing(briefing);
+    if (briefing) briefing->SetSide(&briefingSide_);
+}
+
+void CampaignSides::FillMissionSummaries() {
+    for (auto& side : sides_) side->FillMissionSummaries();
+}
+
+SideManager* PlayerSideBriefing::Player() const { return sides_.Side(sides_.Manager().PlayerSide()); }
+
+std::vector<AirTaskingOrderElement*> PlayerSideBriefing::PlayerMissions() {
+    SideManager* side = Player();
+    return side ? side->PlayerMissions() : std::vector<AirTaskingOrderElement*>();
+}
+
+bool PlayerSideBriefing::HasPlayerSquadron() {
+    const SideManager* side = Player();
+    return side && side->PlayerSquadron();
+}
+
+AirTaskingOrderElement* PlayerSideBriefing::PreparePlayerFlight(int mission, int aircraft) {
+    SideManager* side = Player();
+    return side ? side->PreparePlayerFlight(mission, aircraft) : nullptr;
+}
+
+void PlayerSideBriefing::ReplaceFlight(AirTaskingOrderElement* selected, AirTaskingOrderElement* saved) {
+    if (SideManager* side = Player()) side->ReplaceFlight(selected, saved);
+}
+
+void PlayerSideBriefing::ComputeWaypointTimes(AirTaskingOrderElement& flight) {
+    if (SideManager* side = Player()) side->ComputeWaypointTimes(flight);
+}
+
+void PlayerSideBriefing::RefreshPlanningWaypoints(AirTaskingOrderElement&) {
+    if (SideManager* side = Player()) side->RefreshPlanningWaypoints();
+}
+
+int PlayerSideBriefing::FormationTypes() { return g_FormationTypeList.Count(); }
+
+bool PlayerSideBriefing::SpeedLimits(const AirTaskingOrderElement& flight, int* lowest, int* highest) {
+    const SideManager* side = Player();
+    if (!side) return false;
+    *lowest = side->Types().StallSpeed(flight.AircraftType());
+    *highest = side->Types().MaxSpeed(flight.AircraftType());
+    return *highest > 0;
+}
+
+bool PlayerSideBriefing::ClipToBoundary(const WOPosition& from, WOPosition* position) {
+    const SideManager* side = Player();
+    if (!side || side->Theatre().InsideCampaignBoundary(*position)) return false;
+    *position = side->Theatre().ClipToBoundary(*position, from);
+    return true;
+}
+
+void PlayerSideBriefing::AdoptSavedMission(AirTaskingOrderElement& mission) {
+    // The loaded copy joins the player squadron when it is put back
+    // (ReplaceFlight): until then the briefing may outlive the squadron.
+    mission.AttachSquadron(nullptr);
+}
+
+int PlayerSideBriefing::PlayerSquadronBaseId() {
+    const SideManager* side = Player();
+    const AirBase* base = side && side->PlayerSquadron() ? side->PlayerSquadron()->GetAirBase() : nullptr;
+    return base ? base->Id() : -1;
+}
+
+void PlayerSideBriefing::FillMissionBriefingData(int mission) {
+    if (SideManager* side = Player()) side->FillMissionBriefingData(mission);
+}
+
+void PlayerSideBriefing::PrepareForTakeoff(AirTaskingOrderElement& flight) {
+    for (int slot = 1; slot <= 2; ++slot)
+        if (SideManager* side = sides_.Side(slot)) side->PrepareForPlayerFlight(flight);
 }
 
 bool CampaignSides::LoadPlayerBriefing(Fieldbook& file, int side) {
@@ -102,8 +179,32 @@ void CampaignSides::SelectBattleGroups(int slot, const GenerationRequest* reques
     if (SideManager* side = Side(slot)) side->SelectBattleGroups(request);
 }
 
+namespace {
+
+// A request's file name stays inside the data folders: no absolute path,
+// no way up.
+bool InsideDataFolders(const std::string& name) {
+    return !name.empty() && name[0] != '/' && name[0] != '\\' && name.find("..") == std::string::npos &&
+           name.find(':') == std::string::npos;
+}
+
+}  // namespace
+
 void CampaignSides::PlaceRequestedForces(const GenerationRequest& request) {
     for (auto& side : sides_) side->PlaceRequestedForces(request);
+    // Then the legions go onto the request's node grid. The theatre's own
+    // grid holds every node in order and misreads a request that leaves
+    // nodes out, so without a file of its own nothing is placed.
+    const char* asked = request.NodePlacementFile();
+    if (!asked) return;
+    const char* found = InsideDataFolders(asked) ? FileSettings::Find(asked, false) : nullptr;
+    if (!found) {
+        debug("ERROR: the configured mission's node placement file \"%s\" is not in the data folders; no legions "
+              "are placed\n",
+              asked);
+        return;
+    }
+    theatre_.PlaceGroundForces(found);
 }
 
 void CampaignSides::ConfigureMissions(const GenerationRequest& request) {
@@ -131,12 +232,14 @@ void CampaignSides::GenerateMissions() {
     for (auto& side : sides_) side->GenerateMissions(side->Opponent());
     PlanBoard();
     ResolveInteractions();
+    FillMissionSummaries();
 }
 
 void CampaignSides::RegenerateMissions() {
     for (auto& side : sides_) side->RegenerateMissions(side->Opponent());
     PlanBoard();
     ResolveInteractions();
+    FillMissionSummaries();
 }
 
 void CampaignSides::PlanBoard() {

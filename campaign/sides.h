@@ -7,10 +7,36 @@
 #include <memory>
 #include <vector>
 
+#include "campaign/brief.h"
 #include "campaign/manager.h"
 #include "campaign/side.h"
 
 class TheatreMan;
+class CampaignSides;
+
+// What the player's briefing asks of the side the player flies for (the
+// manager's player side at the time of the call).
+class PlayerSideBriefing : public Briefing::Side {
+public:
+    explicit PlayerSideBriefing(CampaignSides& sides) : sides_(sides) {}
+    std::vector<AirTaskingOrderElement*> PlayerMissions() override;
+    bool HasPlayerSquadron() override;
+    AirTaskingOrderElement* PreparePlayerFlight(int mission, int aircraft) override;
+    void ReplaceFlight(AirTaskingOrderElement* selected, AirTaskingOrderElement* saved) override;
+    void ComputeWaypointTimes(AirTaskingOrderElement& flight) override;
+    void RefreshPlanningWaypoints(AirTaskingOrderElement& flight) override;
+    int FormationTypes() override;
+    bool SpeedLimits(const AirTaskingOrderElement& flight, int* lowest, int* highest) override;
+    bool ClipToBoundary(const WOPosition& from, WOPosition* position) override;
+    void AdoptSavedMission(AirTaskingOrderElement& mission) override;
+    int PlayerSquadronBaseId() override;
+    void FillMissionBriefingData(int mission) override;
+    void PrepareForTakeoff(AirTaskingOrderElement& flight) override;
+
+private:
+    SideManager* Player() const;
+    CampaignSides& sides_;
+};
 
 class CampaignSides : public CampaignSideRecords {
 public:
@@ -37,7 +63,11 @@ public:
     void ConfigureMissions(const GenerationRequest& request) override;
     SideManager* SideAt(int side) const override { return Side(side); }
     // The player's briefing, which the player's side saves and loads.
+    // Its side is the player's side of these sides.
     void SetPlayerBriefing(Briefing* briefing);
+    // Every side's mission summaries into the briefing's data.
+    void FillMissionSummaries();
+    CampaignManager& Manager() const { return manager_; }
     bool LoadPlayerBriefing(Fieldbook& file, int side) override;
     // Both sides' turn step.
     void Step(bool skipBattleGroups);
@@ -68,4 +98,5 @@ private:
     TheatreMan& theatre_;
     SideTablePlan plans_[2];
     std::unique_ptr<SideManager> sides_[2];
+    PlayerSideBriefing briefingSide_{*this};
 };

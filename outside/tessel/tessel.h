@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "shell/blocklist.h"
@@ -223,6 +224,9 @@ public:
     bool SetPlayerStartLocation(int location);
     bool IgnorePlayerStartLocationOptions() const { return ignoreStartOptions_; }
     void SetIgnorePlayerStartLocationOptions(bool ignore) { ignoreStartOptions_ = ignore; }
+    // The node grid the legions are placed on; null: the theatre's own.
+    const char* NodePlacementFile() const { return nodePlacement_.empty() ? nullptr : nodePlacement_.c_str(); }
+    void SetNodePlacementFile(const char* name) { nodePlacement_ = name ? name : ""; }
     // 0: a random time of day, else the daylight level 1-4.
     int TimeOfDay() const { return timeOfDay_; }
     void SetTimeOfDay(int level) { timeOfDay_ = level; }
@@ -300,5 +304,6 @@ private:
     SideRequest sides_[kSides];
     ZoneRequest defaultZone_;
     std::vector<ZoneRequest> zones_;
+    std::string nodePlacement_;
     int32_t delays_[kMissionTypes];  // -1: not regeneratable
 };

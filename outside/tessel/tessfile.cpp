@@ -29,7 +29,8 @@ enum : int {
     kZoneRequest = 25,
     kZoneForce = 26,
     kDefaultZone = 27,
-    kEnd = 28,
+    kNodePlacement = 28,
+    kEnd = 29,
 };
 
 void InitRequest() {
@@ -39,7 +40,7 @@ void InitRequest() {
                            "Player Number", "Side For Player", "Regeneration",   "Squadron",
                            "Full Map Generation", "Board Level Planning", "Mission Scheduling",
                            "Generate Battle Groups", "Non-Player Start Location", "Maximum Number Of Players",
-                           "Zone Request", "Zone Force", "Default Zone Settings"};
+                           "Zone Request", "Zone Force", "Default Zone Settings", "Node Placement File"};
     for (int tag = kSeed; tag < kEnd; ++tag) g_request.Add(tag, names[tag - kSeed], 1, kSeed);
 }
 
@@ -184,6 +185,11 @@ void LoadTag(void* self, Fieldbook& file, Tag& tag) {
             if (Good(file, errors, flags, 0, 15, "default zone switches")) SetZoneFlags(r.DefaultZoneSettings(), flags);
             break;
         }
+        case kNodePlacement: {
+            const char* name = file.GetString();
+            if (file.ReadErrors() == errors && name) r.SetNodePlacementFile(name);
+            break;
+        }
         default: file.UnhandledTag(tag, "Generation Request doesn't understand"); break;
     }
 }
@@ -277,5 +283,9 @@ void GenerationRequest::SaveToFieldbook(Fieldbook& file) const {
             file.PutUInt16(squadron->total);
             file.EndList();
         }
+    if (NodePlacementFile()) {
+        file.PutTag(kNodePlacement);
+        file.PutString(nodePlacement_.c_str());
+    }
     file.CloseScope();
 }

@@ -17,6 +17,7 @@
 #include "tests/support/testsupport.h"
 #include "theatre/ato.h"
 #include "theatre/campdata.h"
+#include "theatre/gndgroup.h"
 #include "theatre/squadron.h"
 #include "theatre/theatrmn.h"
 #include "theatre/airbase.h"
@@ -607,6 +608,89 @@ TEST_F(CampaignDataTest, AnInstantActionStartUpLogsTheCampaignsLines) {
     EXPECT_EQ(log.With("   - done.").size(), 3u) << log.All();
     EXPECT_FALSE(log.With(" -- it is ").empty()) << log.All();
     EXPECT_TRUE(log.With("ERROR:").empty()) << log.All();
+}
+
+}  // namespace
+
+namespace {
+
+// A side without ground inside the boundary lands when one of its battle
+// groups sits in a landing sea zone (level 2) and steers for one.
+class CampaignLandingTest : public CampaignDataTest {
+protected:
+    StdBattleGroup& Prepare() {
+        campaign_->SetRandomSeed(4242);
+        campaign_->SelectGenerationType(Campaign::kCampaign1);
+        campaign_->SelectTheatre(1);
+        campaign_->GenerateTheatre();
+        TheatreMan& theatre = *campaign_->TheatreMan();
+        for (int i = 0; i < theatre.NodeCount(); ++i) theatre.NodeAt(i)->SetSide(2);
+        campaign_->Side(1)->SetScore(55);
+        campaign_->Side(2)->SetScore(66);
+        return *theatre.BattleGroupAt(1, 0);
+    }
+};
+
+TEST_F(CampaignLandingTest, TransportsInTheLandingZoneLandAndResetTheScores) {
+    StdBattleGroup& group = Prepare();
+    group.zoneLevel = 2;
+    group.sideData17[0] = 2;
+    vextest::LogCapture log;
+    EXPECT_FALSE(campaign_->Side(1)->CheckObjectives(false));
+    EXPECT_TRUE(log.Has(std::string("Battle Group ") + group.Name() + ": current 2, target 2, landing 2")) << log.All();
+    EXPECT_TRUE(log.Has(" - transports in landing zone, attempting landing")) << log.All();
+    EXPECT_EQ(campaign_->Side(1)->Score(), campaign_->Side(1)->Table().initialScore);
+    EXPECT_EQ(campaign_->Side(2)->Score(), campaign_->Side(2)->Table().initialScore);
+}
+
+TEST_F(CampaignLandingTest, AGroupElsewhereOrBoundElsewhereDoesNotLand) {
+    StdBattleGroup& group = Prepare();
+    struct Case {
+        int level, mode;
+        bool inZone;
+    };
+    for (const Case& c : {Case{2, 0, true}, Case{3, 2, true}, Case{2, 2, false}}) {
+        group.zoneLevel = static_cast<uint8_t>(c.level);
+        group.sideData17[0] = static_cast<uint8_t>(c.mode);
+        const int16_t zone = group.seaZone;
+        if (!c.inZone) group.seaZone = -1;
+        vextest::LogCapture log;
+        campaign_->Side(1)->CheckObjectives(false);
+        group.seaZone = zone;
+        EXPECT_TRUE(log.Has("Side 1: checking for landing")) << log.All();
+        EXPECT_FALSE(log.Has("attempting landing")) << c.level << " " << c.mode << " " << c.inZone;
+        EXPECT_EQ(campaign_->Side(1)->Score(), 55);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A configured mission's legions stand on the node grid its request names;
+// a name outside the data folders places none.
+TEST_F(CampaignDataTest, AConfiguredMissionPlacesItsLegionsOnTheRequestsNodeGrid) {
+    struct Case {
+        const char* grid;
+        bool placed;
+    };
+    for (const Case& c : {Case{"theatre/nodegrid.bin", true}, Case{"../theatre/nodegrid.bin", false},
+                          Case{"/etc/nodegrid.bin", false}}) {
+        GenerationRequest request;
+        request.SetTheatreId(1);
+        request.SetRandomSeed(99);
+        for (int s : {1, 2}) request.SetUseSide(s, true);
+        request.SetNodePlacementFile(c.grid);
+        vextest::LogCapture log;
+        campaign_->GenerateConfigurableMission(&request);
+        const TheatreMan& theatre = *campaign_->TheatreMan();
+        int standing = 0;  // legions given a place on the grid
+        for (int s = 1; s <= 2; ++s)
+            for (int i = 0; i < theatre.PlacedGroupCount(s); ++i)
+                if (const PlacedGroup* group = theatre.PlacedGroupAt(s, i)) standing += group->Position().x.Raw() > 0;
+        EXPECT_EQ(standing > 0, c.placed) << c.grid;
+        EXPECT_EQ(log.Has("node placement file"), !c.placed) << c.grid << "\n" << log.All();
+    }
 }
 
 }  // namespace

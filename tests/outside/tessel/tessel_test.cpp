@@ -105,6 +105,7 @@ TEST(GenerationRequest, ARequestReadsBackFromItsFile) {
     request.SetSideForPlayer(1, 1);
     request.SetRegeneration(7, 60000);
     request.SideDetails(2)->AddSquadron(1, 12);
+    request.SetNodePlacementFile("theatre/mission.bin");
     const std::vector<uint8_t> bytes = Written(request);
     Fieldbook in;
     ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
@@ -122,6 +123,8 @@ TEST(GenerationRequest, ARequestReadsBackFromItsFile) {
     EXPECT_EQ(loaded.RegenerationDelay(7), 60000);
     ASSERT_EQ(loaded.SideDetails(2)->SquadronDetails().Count(), 1);
     EXPECT_EQ(loaded.SideDetails(2)->SquadronDetails()[0]->total, 12);
+    EXPECT_STREQ(loaded.NodePlacementFile(), "theatre/mission.bin");
+    EXPECT_EQ(GenerationRequest().NodePlacementFile(), nullptr);
     EXPECT_EQ(Written(loaded), bytes);
 }
 

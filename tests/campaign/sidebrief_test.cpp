@@ -1,0 +1,162 @@
+// The player's side behind the product's briefing, on the default data
+// set's campaign: the mission list the front end shows, the player's flight
+// prepared, cancelled and flown.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "campaign/brief.h"
+#include "campaign/campaign.h"
+#include "campaign/side.h"
+#include "campaign/sides.h"
+#include "tests/support/testsupport.h"
+#include "theatre/ato.h"
+#include "theatre/squadron.h"
+#include "tools/campaign/campsession.h"
+#include "uidata/details.h"
+#include "uidata/uidata.h"
+#include "world/strike.h"
+#include "world/waypoint.h"
+
+namespace {
+
+class SideBriefingTest : public testing::Test {
+protected:
+    void SetUp() override {
+        session_ = std::make_unique<campsession::Session>(vextest::DataSet(), dir_.file("vexsettings.ini"));
+        ASSERT_TRUE(session_->Ok());
+        campaign_ = &session_->Get();
+        campaign_->SetRandomSeed(7);
+        campaign_->SelectGenerationType(Campaign::kCampaign1);
+        campaign_->SelectTheatre(1);
+        campaign_->GenerateTheatre();
+        campaign_->GenerateMission();
+        side_ = campaign_->Side(campaign_->PlayerSide());
+        ASSERT_NE(side_, nullptr);
+        briefing_ = campaign_->PlayerBriefing();
+    }
+    std::vector<AirTaskingOrderElement*> Missions() const { return side_->PlayerMissions(); }
+    bool InOrder(const AirTaskingOrderElement* flight) const {
+        for (int i = 0; i < side_->NumMissions(); ++i)
+            if (side_->MissionAt(i) == flight) return true;
+        return false;
+    }
+
+    vextest::TempDir dir_;
+    std::unique_ptr<campsession::Session> session_;
+    Campaign* campaign_ = nullptr;
+    SideManager* side_ = nullptr;
+    Briefing* briefing_ = nullptr;
+};
+
+TEST_F(SideBriefingTest, TheTurnListsThePlayerSquadronsMissions) {
+    const std::vector<AirTaskingOrderElement*> missions = Missions();
+    ASSERT_FALSE(missions.empty());
+    const UIBriefingData& data = *UIBriefingData::Instance();
+    ASSERT_EQ(data.NumMissionSummaries(), int(missions.size()));
+    int sorties = 0;
+    for (size_t i = 0; i < missions.size(); ++i) {
+        const UIMissionSummary& summary = *data.MissionSummary(int(i));
+        EXPECT_EQ(summary.NumAircraftAllocated(), missions[i]->Assigned()) << i;
+        EXPECT_EQ(summary.NumAircraftRecommended(), missions[i]->Recommended()) << i;
+        EXPECT_EQ(summary.SuggestedFuel(), briefing_->SuggestedFuel(missions[i])) << i;
+        EXPECT_STRNE(summary.ShortMissionName(), "") << i;
+        sorties += missions[i]->Assigned();
+    }
+    EXPECT_EQ(UICommonData::Instance()->PlayerSquadronMissionsScheduled(), missions.size());
+    EXPECT_EQ(UICommonData::Instance()->PlayerSquadronSortiesScheduled(), sorties);
+    EXPECT_STRNE(UICommonData::Instance()->PlayerSquadronAirbaseName(), "");
+    EXPECT_EQ(data.InteligenceReliability(), side_->IntelligenceLevel());
+}
+
+TEST_F(SideBriefingTest, APackageWithoutItsLeadHasNoSummary) {
+    AirTaskingOrderElement& flight = *Missions().front();
+    StrikePackage* own = flight.GetStrikePackage();
+    StrikePackage leaderless;  // slot 0 empty
+    flight.SetStrikePackage(&leaderless);
+    vextest::LogCapture log;
+    side_->FillMissionSummaries();
+    flight.SetStrikePackage(own);
+    EXPECT_TRUE(log.Has("ERROR: No main flight for element ")) << log.All();
+    EXPECT_EQ(UIBriefingData::Instance()->NumMissionSummaries(), int(Missions().size()) - 1);
+}
+
+TEST_F(SideBriefingTest, SelectingAMissionPreparesThePlayersFlightAndCancelPutsItBack) {
+    AirTaskingOrderElement* chosen = Missions().front();
+    vextest::LogCapture log;
+    briefing_->SelectPlayerMission(0, 0);
+    EXPECT_TRUE(log.Has("Mission Data for mission number 0")) << log.All();
+    EXPECT_EQ(briefing_->SelectedMission(), chosen);
+    EXPECT_EQ(side_->PlayerFlight(), chosen);
+    ASSERT_NE(briefing_->SavedMission(), nullptr);
+    EXPECT_TRUE(chosen->HasPlayerLineout());
+    EXPECT_EQ(UICommonData::Instance()->PlayerMissionIndex(), 0);
+    EXPECT_EQ(UICommonData::Instance()->MissionType(), chosen->Mission());
+    EXPECT_EQ(UIBriefingData::Instance()->SuggestedFuel(), briefing_->SuggestedFuel(chosen));
+
+    const AirTaskingOrderElement* saved = briefing_->SavedMission();
+    briefing_->CancelPlayerMission();
+    // The copy as planned stands in the order, the squadron and the
+    // player's place; the edited flight is gone.
+    EXPECT_TRUE(InOrder(saved));
+    EXPECT_FALSE(InOrder(chosen));
+    EXPECT_EQ(Missions().front(), saved);
+    EXPECT_EQ(side_->PlayerFlight(), saved);
+    EXPECT_FALSE(saved->HasPlayerLineout());
+}
+
+TEST_F(SideBriefingTest, AMissionWithoutAircraftTakesTheLastFlightsThatHasSome) {
+    AirTaskingOrderElement* donor = Missions().back();
+    const int given = donor->Assigned();
+    ASSERT_GT(given, 0);
+    auto* empty = new AirTaskingOrderElement(3, side_->PlayerSquadron(), nullptr);
+    empty->SetSquadron(side_->PlayerSquadron());
+    ASSERT_TRUE(side_->AddMission(empty));
+    const int index = int(Missions().size()) - 1;
+    ASSERT_EQ(Missions().back(), empty);
+    side_->FillMissionSummaries();
+    briefing_->SelectPlayerMission(index, 0);
+    EXPECT_EQ(empty->Assigned(), given);
+    EXPECT_EQ(donor->Assigned(), 0);
+    const UIBriefingData& data = *UIBriefingData::Instance();
+    EXPECT_EQ(data.MissionSummary(index)->NumAircraftAllocated(), given);
+    EXPECT_EQ(data.MissionSummary(index - 1)->NumAircraftAllocated(), 0);
+}
+
+TEST_F(SideBriefingTest, TakeOffClearsThePlayersLegThreats) {
+    briefing_->SelectPlayerMission(0, 0);
+    AirTaskingOrderElement& flight = *briefing_->SelectedMission();
+    ASSERT_GT(flight.Waypoints().Count(), 0);
+    flight.Waypoints()[0].legThreats[2] = 9;
+    briefing_->Takeoff();
+    for (const Waypoint& w : flight.Waypoints())
+        for (uint8_t threat : w.legThreats) EXPECT_EQ(threat, 0);
+    EXPECT_EQ(briefing_->SavedMission(), nullptr);
+}
+
+TEST_F(SideBriefingTest, AnEscortJoinsAndLeavesWhereItsRouteMeetsTheLeads) {
+    auto point = [](int x, int type) {
+        Waypoint w;
+        w.position = WOPosition(Fint(double(x)), Fint(0.0), Fint(1000.0));
+        w.type = static_cast<uint8_t>(type);
+        return w;
+    };
+    AirTaskingOrderElement lead, escort;
+    for (auto [x, type] : std::vector<std::pair<int, int>>{{0, 0}, {100, 1}, {200, 2}, {300, 5}, {200, 2}, {0, 8}})
+        lead.Waypoints().Append(point(x, type));
+    for (auto [x, type] : std::vector<std::pair<int, int>>{{0, 0}, {100, 10}, {200, 2}, {300, 1}, {0, 8}})
+        escort.Waypoints().Append(point(x, type));
+    int join = 0, leave = 0, start = 0, end = 0;
+    side_->EscortWaypoints(&lead, &escort, &join, &leave, &start, &end);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 2);  // the last route point before another type
+    EXPECT_EQ(join, 1);
+    EXPECT_EQ(leave, 4);  // the later of the lead's points there
+    side_->EscortWaypoints(&lead, nullptr, &join, &leave, &start, &end);
+    EXPECT_EQ(join, -1);
+    EXPECT_EQ(end, -1);
+}
+
+}  // namespace
