@@ -99,6 +99,11 @@ constexpr int kUITextLimit = 0x3000;
 // in them. Returns source.
 const char* UIFormatText(const char* source, char* destination, int size, const char* const* arguments,
                          unsigned literal = 0);
+// The long text template id (low 16 bits) of the module, formatted into
+// destination as UIFormatText does; returns the template, or null with an
+// ERROR and "???" when the module holds no such text. The settings library's
+// string module (SystemSettings::WindowsStringTable) holds the templates.
+const char* UILoadText(HINSTANCE module, UINT id, char* destination, int size, const char* const* arguments);
 // pages[0] = text, then a page after each "^p" (overwritten with zeros),
 // up to n pages; later entries are left alone.
 void UIFindPageBreaks(char* text, char** pages, int n);

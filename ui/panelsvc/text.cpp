@@ -6,6 +6,8 @@
 #include "platform/controls.h"
 #include "platform/formatmsg.h"
 #include "platform/gdi.h"
+#include "outside/corekit/corekit.h"
+#include "outside/settings/settings.h"
 #include "platform/user.h"
 #include "ui/panelsvc/panelsvc.h"
 #include "ui/panelwnd/panelwnd.h"
@@ -45,6 +47,20 @@ const char* UIFormatText(const char* source, char* destination, int size, const 
     }
     std::memcpy(destination, out.c_str(), out.size() + 1);
     return source;
+}
+
+const char* UILoadText(HINSTANCE module, UINT id, char* destination, int size, const char* const* arguments) {
+    const UINT resource = id & 0xFFFF;
+    const char* text = SettingsModuleText(module, resource);
+    if (!text) {
+        debug("ERROR: long text %u is missing", resource);
+        Failed(destination, size);
+        return nullptr;
+    }
+    UIFormatText(text, destination, size, arguments);
+    if (destination && size > 0 && std::strcmp(destination, kFailed) == 0 && std::strcmp(text, kFailed) != 0)
+        debug("ERROR: long text %u cannot be formatted", resource);
+    return text;
 }
 
 void UIFindPageBreaks(char* text, char** pages, int n) {
