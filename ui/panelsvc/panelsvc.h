@@ -111,7 +111,8 @@ void UIFindPageBreaks(char* text, char** pages, int n);
 // A rich edit's text all selected, left-aligned.
 void UISetTextFormat(HWND window);
 // Between each pair of markers, the text takes the effects (0x1 bold, 0x2
-// italic, 0x4 underline, 0x8 white, 0x10 a bulleted paragraph); then every
+// italic, 0x4 underline, 0x8 white, 0x10 bulleted paragraphs: those the
+// pair touches, offset 8 twips); then every
 // marker becomes the replacement. A marker without its pair formats nothing.
 void UISetTextEffects(HWND window, const char* marker, const char* replacement, unsigned bits);
 // A framework rich edit emptied, in its own colours and no effects.

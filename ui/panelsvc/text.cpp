@@ -108,13 +108,21 @@ void UISetTextEffects(HWND window, const char* marker, const char* replacement, 
         const UIResources* resources = UIResources::Instance();
         format.crTextColor = resources ? resources->ColorRef(UI_COLORREF_WHITE) : RGB(255, 255, 255);
     }
+    PARAFORMAT paragraph{};
+    paragraph.cbSize = sizeof paragraph;
+    if (bits & 0x10) {
+        paragraph.dwMask = PFM_NUMBERING | PFM_OFFSET;
+        paragraph.wNumbering = PFN_BULLET;
+        paragraph.dxOffset = 8;
+    }
     const std::string text = RichText(window);
-    if (format.dwMask) {
+    if (format.dwMask || paragraph.dwMask) {
         for (size_t open = text.find(mark); open != std::string::npos;) {
             const size_t close = text.find(mark, open + mark.size());
             if (close == std::string::npos) break;
             SendMessageA(window, EM_SETSEL, static_cast<WPARAM>(open + mark.size()), static_cast<LPARAM>(close));
-            SendMessageA(window, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+            if (paragraph.dwMask) SendMessageA(window, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&paragraph));
+            if (format.dwMask) SendMessageA(window, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
             open = text.find(mark, close + mark.size());
         }
     }
@@ -133,6 +141,10 @@ void UIResetTextEffects(HWND window) {
     if (!control) return;
     SendMessageA(window, UM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
     SendMessageA(window, EM_SETSEL, 0, -1);
+    PARAFORMAT paragraph{};
+    paragraph.cbSize = sizeof paragraph;
+    paragraph.dwMask = PFM_STARTINDENT | PFM_RIGHTINDENT | PFM_OFFSET | PFM_ALIGNMENT | PFM_NUMBERING;
+    SendMessageA(window, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&paragraph));
     CHARFORMATA format{};
     format.cbSize = sizeof format;
     format.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_COLOR;
