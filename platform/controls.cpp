@@ -22,13 +22,18 @@ struct Row {
     LPARAM data = 0;
 };
 
-// A rich edit character's own format.
+// A rich edit character's own format, with its paragraph's.
 struct CharStyle {
     DWORD effects = 0;      // CFE_*
     bool coloured = false;  // its own colour, else the control's
     COLORREF colour = 0;
+    WORD numbering = 0;  // PFN_BULLET or 0
+    LONG startIndent = 0, rightIndent = 0, offset = 0;  // twips
     bool operator==(const CharStyle&) const = default;
+    void ClearCharacter() { effects = 0, coloured = false, colour = 0; }
 };
+
+constexpr LONG kTwipsPerPixel = 15;  // 1440 a 96-pixel inch
 
 struct Model {
     // buttons
@@ -225,16 +230,44 @@ void PaintRuns(HWND window, const std::string& text, const std::vector<CharStyle
         return w;
     };
     LONG x = left, y = client.top + 2;
+    // Where the current paragraph's lines start and end.
+    LONG lineLeft = left, wrapLeft = left, lineRight = right;
+    bool paragraphStart = true;
     for (size_t i = 0; i < text.size() && y < client.bottom;) {
+        if (paragraphStart) {
+            paragraphStart = false;
+            const CharStyle& p = styles[i];
+            const LONG indent = left + p.startIndent / kTwipsPerPixel;
+            lineRight = std::max(indent + 1, right - p.rightIndent / kTwipsPerPixel);
+            if (p.numbering == PFN_BULLET) {
+                const LONG dot = std::max<LONG>(3, metrics.tmHeight / 4);
+                const LONG cell = std::max<LONG>(p.offset / kTwipsPerPixel, 3 * dot);
+                HBRUSH ink = CreateSolidBrush(p.coloured ? p.colour : (own ? *own : GetTextColor(dc)));
+                const LONG top = y + (metrics.tmAscent - dot) / 2 + 1;
+                RECT mark{indent + dot / 2, top, indent + dot / 2 + dot, top + dot};
+                FillRect(dc, &mark, ink);
+                DeleteObject(ink);
+                lineLeft = wrapLeft = indent + cell;
+            } else {
+                lineLeft = indent;
+                wrapLeft = indent + p.offset / kTwipsPerPixel;
+            }
+            x = lineLeft;
+        }
+        if (text[i] == '\r') {
+            ++i;
+            continue;
+        }
         if (text[i] == '\n') {
             x = left, y += metrics.tmHeight, ++i;
+            paragraphStart = i < text.size();
             continue;
         }
         size_t end = i;
         const bool blank = text[i] == ' ';
-        while (end < text.size() && text[end] != '\n' && (text[end] == ' ') == blank) ++end;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r' && (text[end] == ' ') == blank) ++end;
         const LONG w = width(i, end);
-        if (!blank && x > left && x + w > right) x = left, y += metrics.tmHeight;
+        if (!blank && x > wrapLeft && x > lineLeft && x + w > lineRight) x = wrapLeft, y += metrics.tmHeight;
         for (size_t k = i; k < end;) {
             size_t j = k;
             while (j < end && styles[j] == styles[k]) ++j;
@@ -317,10 +350,34 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 }
                 if (format->dwMask & CFM_COLOR) m.format.crTextColor = format->crTextColor;
                 m.format.dwMask |= format->dwMask;
-                if (wParam & SCF_ALL) m.styles.assign(m.styles.size(), CharStyle{});
+                if (wParam & SCF_ALL)
+                    for (CharStyle& c : m.styles) c.ClearCharacter();
                 return 0;
             });
             return 1;
+        case EM_SETPARAFORMAT: {
+            if (!lParam) return 0;
+            const std::string text = TextOf(window);
+            const auto* format = reinterpret_cast<const PARAFORMAT*>(lParam);
+            WithModel(window, [&](Model& m) -> LRESULT {
+                m.styles.resize(text.size());
+                const size_t from = std::min(m.selectionFrom, text.size()), to = std::min(m.selectionTo, text.size());
+                const size_t before = from == 0 ? std::string::npos : text.rfind('\n', from - 1);
+                const size_t start = before == std::string::npos ? 0 : before + 1;
+                size_t end = text.find('\n', to > from ? to - 1 : to);
+                if (end == std::string::npos) end = text.size();
+                for (size_t i = start; i < end; ++i) {
+                    CharStyle& c = m.styles[i];
+                    if (format->dwMask & PFM_NUMBERING) c.numbering = format->wNumbering;
+                    if (format->dwMask & PFM_STARTINDENT) c.startIndent = format->dxStartIndent;
+                    if (format->dwMask & PFM_RIGHTINDENT) c.rightIndent = format->dxRightIndent;
+                    if (format->dwMask & PFM_OFFSET) c.offset = format->dxOffset;
+                }
+                return 0;
+            });
+            InvalidateRect(window, nullptr, TRUE);
+            return 1;
+        }
         case EM_REPLACESEL: {
             std::string text = TextOf(window);
             const std::string with = lParam ? reinterpret_cast<const char*>(lParam) : "";

@@ -70,6 +70,32 @@ struct CHARFORMATA {
     char szFaceName[32];
 };
 
+// A rich edit's paragraph format: EM_SETPARAFORMAT formats every paragraph
+// ("\n" separated) the selection touches. Indents are in twips; a bulleted
+// paragraph (PFN_BULLET) draws a dot at its start indent and its text, every
+// line of it, past the dot (or at the offset when that is wider). Only left
+// alignment is drawn.
+#define EM_SETPARAFORMAT (WM_USER + 71)
+#define PFM_STARTINDENT 0x00000001
+#define PFM_RIGHTINDENT 0x00000002
+#define PFM_OFFSET 0x00000004
+#define PFM_ALIGNMENT 0x00000008
+#define PFM_NUMBERING 0x00000020
+#define PFN_BULLET 1
+#define PFA_LEFT 1
+struct PARAFORMAT {
+    UINT cbSize;
+    DWORD dwMask;
+    WORD wNumbering;
+    WORD wReserved;
+    LONG dxStartIndent;
+    LONG dxRightIndent;
+    LONG dxOffset;
+    WORD wAlignment;
+    SHORT cTabCount;
+    LONG rgxTabs[32];
+};
+
 // ---- list boxes and combo boxes ------------------------------------------------------
 #define LBS_NOTIFY 0x0001L
 #define LBS_SORT 0x0002L

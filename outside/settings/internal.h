@@ -61,6 +61,7 @@ struct State {
     MissionSettings preferences;
     MissionSettings multiPlayer;
     StringMap strings;
+    StringMap longTexts;  // the long text templates, by resource id
     std::set<std::string> paths;  // texts handed out by FileSettings::Find
     std::vector<std::string> fileList;
     bool pauseUI = false;

@@ -96,13 +96,15 @@ void CopyText(char* buffer, size_t size, const char* text) {
     buffer[n] = '\0';
 }
 
-void LoadStrings() {
-    State& s = S();
-    s.strings.clear();
-    std::string name = StringTableFileName(LanguageSettings::LanguageType(LanguageSettings::LanguageIndex(s.system.language)));
+namespace {
+
+// A missing table leaves its texts empty with a WARNING; a bad one says so
+// (DecodeStringTable) and keeps what it could read.
+void LoadTable(const std::string& name, const char* what, StringMap& texts) {
+    texts.clear();
     const char* path = FileSettings::Find(name.c_str(), false);
     if (!path) {
-        debug("WARNING: string table %s not found; texts are empty", name.c_str());
+        debug("WARNING: %s %s not found; texts are empty", what, name.c_str());
         return;
     }
     std::ifstream in(path, std::ios::binary);
@@ -112,7 +114,16 @@ void LoadStrings() {
         debug("ERROR: cannot read %s", path);
         return;
     }
-    DecodeStringTable(bytes.str(), path, s.strings);
+    DecodeStringTable(bytes.str(), path, texts);
+}
+
+}  // namespace
+
+void LoadStrings() {
+    State& s = S();
+    const char* language = LanguageSettings::LanguageType(LanguageSettings::LanguageIndex(s.system.language));
+    LoadTable(StringTableFileName(language), "string table", s.strings);
+    LoadTable(LongTextFileName(language), "long text table", s.longTexts);
 }
 
 }  // namespace settings
@@ -220,6 +231,12 @@ char* SystemSettings::WindowsLoadString(UINT id, char* buffer, int size) {
 const char* SystemSettings::WindowsDisplayString(UINT id) {
     const char* text = SettingsModuleString(WindowsStringTable(), id);
     return text ? text : "";
+}
+
+extern "C" const char* SettingsModuleText(HINSTANCE module, UINT id) {
+    if (module != reinterpret_cast<HINSTANCE>(&stringModule)) return nullptr;
+    auto it = S().longTexts.find(id);
+    return it == S().longTexts.end() ? nullptr : it->second.c_str();
 }
 
 HINSTANCE SystemSettings::WindowsStringTable() { return reinterpret_cast<HINSTANCE>(&stringModule); }

@@ -32,6 +32,9 @@ void SettingsSetKillClassifier(SettingsKillClassifier classifier);
 // gave, or null for any other handle or an id without text. LoadStringA binds
 // it by name (weakly), as the program binds the library's other exports.
 extern "C" const char* SettingsModuleString(HINSTANCE module, UINT id);
+// The long text template (a resource of the string module) with that id, or
+// null for another handle or an id without one.
+extern "C" const char* SettingsModuleText(HINSTANCE module, UINT id);
 
 class SquadronSettings;
 

@@ -78,4 +78,8 @@ std::string StringTableFileName(const char* languageType) {
     return std::string("strings") + (languageType ? languageType : "") + ".tab";
 }
 
+std::string LongTextFileName(const char* languageType) {
+    return std::string("texts") + (languageType ? languageType : "") + ".tab";
+}
+
 }  // namespace settings

@@ -21,5 +21,8 @@ bool DecodeStringTable(std::string_view bytes, const std::string& source, String
 
 // The run-time file name of a language ("E" -> "stringsE.tab").
 std::string StringTableFileName(const char* languageType);
+// The file of a language's long text templates, in the same format
+// ("E" -> "textsE.tab").
+std::string LongTextFileName(const char* languageType);
 
 }  // namespace settings

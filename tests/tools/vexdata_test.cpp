@@ -90,6 +90,13 @@ TEST_F(VexdataTest, TheDefaultDataSetLoads) {
                     4356u, 5508u, 5512u, 5517u, 8193u, 8197u, 8200u})
         EXPECT_STRNE(SystemSettings::WindowsDisplayString(id), "") << id;
     for (UINT id = 5376; id <= 5415; ++id) EXPECT_STRNE(SystemSettings::WindowsDisplayString(id), "") << id;
+    // The training screen's long texts: descriptions and follow-ups.
+    for (UINT id = 10496; id <= 10511; ++id) {
+        const char* text = SettingsModuleText(SystemSettings::WindowsStringTable(), id);
+        ASSERT_NE(text, nullptr) << id;
+        EXPECT_GT(std::strlen(text), 40u) << id;
+        EXPECT_EQ(std::strchr(text, '\n'), nullptr) << id;
+    }
     // Its fonts, one per face and height, and its 59 sounds at 20001-20117.
     for (const char* font : {"ARIAL16.FNT", "ARIALN8.FNT", "COUR11.FNT", "COUR15.FNT", "QXSCR14.FNT", "QXTYPE12.FNT",
                              "QXSCR16.FNT", "QXSCR20.FNT", "ARIBLK16.FNT"})
@@ -289,6 +296,40 @@ TEST_F(VexdataTest, MalformedStringLinesAreSkippedWithAWarning) {
         EXPECT_EQ(texts[1], "first\nline");
         EXPECT_EQ(texts[2], "last");
     }
+}
+
+TEST_F(VexdataTest, LongTextsJoinTheirLinesAndKeepParagraphs) {
+    settings::StringMap texts;
+    EXPECT_EQ(vextools::ParseLongTexts("# comment\n[10496]\n|Title|\n\nOne line\r\nand the next.\n\n\n"
+                                       "[7]\nInsert %1 of %2, line%nbreak, 100%% and %99.\n",
+                                       "english-texts.txt", texts),
+              0);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[10496], "|Title|%n%nOne line and the next.");
+    EXPECT_EQ(texts[7], "Insert %1 of %2, line%nbreak, 100%% and %99.");
+}
+
+TEST_F(VexdataTest, BadLongTextsAreSkippedWithAWarning) {
+    for (BadLine bad : {BadLine{"[x]\ntext", "line 3: the text id is not a number"},
+                        {"[65536]\ntext", "line 3: the text id is not a number"},
+                        {"[5\ntext", "line 3: the text id is not a number"},
+                        {"[5]\n50%off", "line 3: text 5 has a bad insert at character 2"},
+                        {"[5]\nends in %", "line 3: text 5 has a bad insert"},
+                        {"[1]\nagain", "line 3: repeated text id 1"}}) {
+        lines_.clear();
+        settings::StringMap texts;
+        std::string text = std::string("[1]\nfirst\n") + bad.text + "\n[2]\nlast";
+        EXPECT_EQ(vextools::ParseLongTexts(text, "english-texts.txt", texts), 1) << bad.text;
+        EXPECT_TRUE(Logged(std::string("WARNING: english-texts.txt ") + bad.why)) << bad.text;
+        EXPECT_EQ(texts.size(), 2u) << bad.text;
+        EXPECT_EQ(texts[1], "first");
+        EXPECT_EQ(texts[2], "last");
+    }
+    lines_.clear();
+    settings::StringMap texts;
+    EXPECT_EQ(vextools::ParseLongTexts("stray line\n[3]\nkept", "t.txt", texts), 1);
+    EXPECT_TRUE(Logged("WARNING: t.txt line 1: a line outside a text"));
+    EXPECT_EQ(texts[3], "kept");
 }
 
 TEST_F(VexdataTest, StringTablesRoundTrip) {

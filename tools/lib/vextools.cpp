@@ -1,6 +1,7 @@
 #include "tools/lib/vextools.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +137,95 @@ int ParseStrings(std::string_view text, const std::string& source, settings::Str
             warn("repeated id");
         }
     }
+    return skipped;
+}
+
+namespace {
+
+// Where a long text breaks the insert syntax, or npos.
+size_t BadInsert(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (next >= '1' && next <= '9') {
+            ++i;
+            if (i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))) ++i;
+        } else if (std::strchr("n0%rtb.! ", next) && next != '\0') {
+            ++i;
+        } else {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+int ParseLongTexts(std::string_view text, const std::string& source, settings::StringMap& texts) {
+    int skipped = 0;
+    int lineNumber = 0;
+    int startLine = 0;
+    bool open = false;  // a text is being read (false also after a bad header)
+    bool inText = false;  // the current block is a text, good or bad
+    uint32_t id = 0;
+    std::string body;
+    bool pendingBreak = false;
+    auto close = [&]() {
+        if (!open) return;
+        open = false;
+        size_t bad = BadInsert(body);
+        if (bad != std::string::npos) {
+            debug("WARNING: %s line %d: text %u has a bad insert at character %zu; text skipped", source.c_str(),
+                  startLine, id, bad);
+            ++skipped;
+        } else if (!texts.emplace(id, body).second) {
+            debug("WARNING: %s line %d: repeated text id %u; text skipped", source.c_str(), startLine, id);
+            ++skipped;
+        }
+    };
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.front() == '#') continue;
+        if (!line.empty() && line.front() == '[') {
+            close();
+            inText = true;
+            std::string idText(line.substr(1, line.find(']') == std::string_view::npos ? 0 : line.find(']') - 1));
+            char* idEnd = nullptr;
+            errno = 0;
+            unsigned long value = std::strtoul(idText.c_str(), &idEnd, 10);
+            if (line.back() != ']' || idText.empty() || *idEnd != '\0' || errno != 0 || value > 0xFFFFul ||
+                !std::isdigit(static_cast<unsigned char>(idText[0]))) {
+                debug("WARNING: %s line %d: the text id is not a number up to 65535; text skipped", source.c_str(),
+                      lineNumber);
+                ++skipped;
+                continue;
+            }
+            open = true;
+            id = static_cast<uint32_t>(value);
+            startLine = lineNumber;
+            body.clear();
+            pendingBreak = false;
+            continue;
+        }
+        if (line.empty()) {
+            if (!body.empty()) pendingBreak = true;
+            continue;
+        }
+        if (!inText) {
+            debug("WARNING: %s line %d: a line outside a text; line skipped", source.c_str(), lineNumber);
+            ++skipped;
+            continue;
+        }
+        if (!open) continue;
+        if (!body.empty()) body += pendingBreak ? "%n%n" : " ";
+        pendingBreak = false;
+        body += line;
+    }
+    close();
     return skipped;
 }
 

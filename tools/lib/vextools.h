@@ -45,6 +45,14 @@ private:
 int ParseStrings(std::string_view text, const std::string& source, settings::StringMap& texts);
 bool WriteStringTable(Output& output, std::string_view name, const settings::StringMap& texts);
 
+// Long-text sources: "[id]" starts a text; its lines join with one blank, an
+// empty line between them is a paragraph break ("%n%n"); "#" starts a
+// comment line. The texts keep the insert syntax "%1".."%99", "%n", "%0",
+// "%%", "%r", "%t", "%b", "%.", "%!", "% ". A text with another "%" escape, a bad or
+// repeated id, or lines outside a text are skipped with a WARNING. Returns
+// the number of skipped texts and lines.
+int ParseLongTexts(std::string_view text, const std::string& source, settings::StringMap& texts);
+
 // What the builder's steps work on: the source folder (the repository's
 // data/) and the output. A step claims the source files it turns into data
 // so that the final plain-copy step leaves them alone.

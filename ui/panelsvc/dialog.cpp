@@ -468,6 +468,13 @@ int UIDialogListRows(int listKind, UIDialogRow* rows, int n) {
                 if (theatre) Row(rows, n, count, theatre->Name(), i);
             }
             break;
+        case 7:
+            // The multiplayer games' payloads.
+            for (int type = 12; type <= 14; ++type) {
+                char text[256];
+                Row(rows, n, count, UIPayloadNameFromMissionType(type, text, sizeof text), type);
+            }
+            break;
         case 8:
             StringRow(rows, n, count, 3980, 0);
             StringRow(rows, n, count, 3981, 1);

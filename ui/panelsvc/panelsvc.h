@@ -99,6 +99,11 @@ constexpr int kUITextLimit = 0x3000;
 // in them. Returns source.
 const char* UIFormatText(const char* source, char* destination, int size, const char* const* arguments,
                          unsigned literal = 0);
+// The long text template id (low 16 bits) of the module, formatted into
+// destination as UIFormatText does; returns the template, or null with an
+// ERROR and "???" when the module holds no such text. The settings library's
+// string module (SystemSettings::WindowsStringTable) holds the templates.
+const char* UILoadText(HINSTANCE module, UINT id, char* destination, int size, const char* const* arguments);
 // pages[0] = text, then a page after each "^p" (overwritten with zeros),
 // up to n pages; later entries are left alone.
 void UIFindPageBreaks(char* text, char** pages, int n);
@@ -106,7 +111,8 @@ void UIFindPageBreaks(char* text, char** pages, int n);
 // A rich edit's text all selected, left-aligned.
 void UISetTextFormat(HWND window);
 // Between each pair of markers, the text takes the effects (0x1 bold, 0x2
-// italic, 0x4 underline, 0x8 white, 0x10 a bulleted paragraph); then every
+// italic, 0x4 underline, 0x8 white, 0x10 bulleted paragraphs: those the
+// pair touches, offset 8 twips); then every
 // marker becomes the replacement. A marker without its pair formats nothing.
 void UISetTextEffects(HWND window, const char* marker, const char* replacement, unsigned bits);
 // A framework rich edit emptied, in its own colours and no effects.

@@ -6,6 +6,8 @@
 #include "platform/controls.h"
 #include "platform/formatmsg.h"
 #include "platform/gdi.h"
+#include "outside/corekit/corekit.h"
+#include "outside/settings/settings.h"
 #include "platform/user.h"
 #include "ui/panelsvc/panelsvc.h"
 #include "ui/panelwnd/panelwnd.h"
@@ -45,6 +47,20 @@ const char* UIFormatText(const char* source, char* destination, int size, const 
     }
     std::memcpy(destination, out.c_str(), out.size() + 1);
     return source;
+}
+
+const char* UILoadText(HINSTANCE module, UINT id, char* destination, int size, const char* const* arguments) {
+    const UINT resource = id & 0xFFFF;
+    const char* text = SettingsModuleText(module, resource);
+    if (!text) {
+        debug("ERROR: long text %u is missing", resource);
+        Failed(destination, size);
+        return nullptr;
+    }
+    UIFormatText(text, destination, size, arguments);
+    if (destination && size > 0 && std::strcmp(destination, kFailed) == 0 && std::strcmp(text, kFailed) != 0)
+        debug("ERROR: long text %u cannot be formatted", resource);
+    return text;
 }
 
 void UIFindPageBreaks(char* text, char** pages, int n) {
@@ -92,13 +108,21 @@ void UISetTextEffects(HWND window, const char* marker, const char* replacement, 
         const UIResources* resources = UIResources::Instance();
         format.crTextColor = resources ? resources->ColorRef(UI_COLORREF_WHITE) : RGB(255, 255, 255);
     }
+    PARAFORMAT paragraph{};
+    paragraph.cbSize = sizeof paragraph;
+    if (bits & 0x10) {
+        paragraph.dwMask = PFM_NUMBERING | PFM_OFFSET;
+        paragraph.wNumbering = PFN_BULLET;
+        paragraph.dxOffset = 8;
+    }
     const std::string text = RichText(window);
-    if (format.dwMask) {
+    if (format.dwMask || paragraph.dwMask) {
         for (size_t open = text.find(mark); open != std::string::npos;) {
             const size_t close = text.find(mark, open + mark.size());
             if (close == std::string::npos) break;
             SendMessageA(window, EM_SETSEL, static_cast<WPARAM>(open + mark.size()), static_cast<LPARAM>(close));
-            SendMessageA(window, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+            if (paragraph.dwMask) SendMessageA(window, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&paragraph));
+            if (format.dwMask) SendMessageA(window, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
             open = text.find(mark, close + mark.size());
         }
     }
@@ -117,6 +141,10 @@ void UIResetTextEffects(HWND window) {
     if (!control) return;
     SendMessageA(window, UM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
     SendMessageA(window, EM_SETSEL, 0, -1);
+    PARAFORMAT paragraph{};
+    paragraph.cbSize = sizeof paragraph;
+    paragraph.dwMask = PFM_STARTINDENT | PFM_RIGHTINDENT | PFM_OFFSET | PFM_ALIGNMENT | PFM_NUMBERING;
+    SendMessageA(window, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&paragraph));
     CHARFORMATA format{};
     format.cbSize = sizeof format;
     format.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_COLOR;

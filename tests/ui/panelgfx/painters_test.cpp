@@ -537,6 +537,18 @@ TEST_F(PaintersTest, ARichEditsMarkersDrawAsRuns) {
     SendMessageA(runs->hWnd(), UM_SETTEXT, 0,
                  reinterpret_cast<LPARAM>("Plain, |bold|, $italic$, @underlined@ and ^white^ words, and a "
                                           "|bold run long enough to wrap| onto the next line; an |unpaired marker"));
+    // Bulleted paragraphs: each line the pair touches, its wrapped lines
+    // under its text, not under the dot.
+    _UI_CONTROL listed = Record(UI_TYPE_RICHEDIT, 0, "RichEdit", ES_MULTILINE, 100, 340, 420, 120, 4202);
+    listed.textColor = 0x00ff00;
+    Panelwnd* bullets = Make(listed);
+    SendMessageA(bullets->hWnd(), UM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>("Before the list:\r\n~A first item, long enough to wrap onto a second "
+                                          "line under its own text~\r\n~A |bold| second item~\r\nAfter the list."));
+    char list[160] = {};
+    GetWindowTextA(bullets->hWnd(), list, sizeof list);
+    EXPECT_STREQ(list, "Before the list:\r\nA first item, long enough to wrap onto a second line under its own "
+                       "text\r\nA bold second item\r\nAfter the list.");
     UIPaintControls(host_, nullptr);
     ExpectKeptFrame("richedit.bmp");
 }

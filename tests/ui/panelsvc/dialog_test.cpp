@@ -14,6 +14,7 @@
 #include "platform/inputscript.h"
 #include "platform/user.h"
 #include "tests/support/testsupport.h"
+#include "tools/lib/vextools.h"
 #include "ui/panelsvc/dialog.h"
 #include "ui/panelsvc/panelsvc.h"
 #include "ui/panelwnd/panelwnd.h"
@@ -240,6 +241,25 @@ TEST_F(DialogTest, TheatreRowsNameTheSetUpTheatres) {
     G_fpCampaignSystem.TheatreDesc = nullptr;
     EXPECT_EQ(UIDialogListRows(6, rows, 64), 0);
     G_fpCampaignSystem = saved;
+    SettingsTerm();
+}
+
+// Kind 7: the payloads of mission types 12 to 14, by their names.
+TEST_F(DialogTest, PayloadRowsNameTheMultiplayerPayloads) {
+    vextest::TempDir dir;
+    vextest::ScopedEnv data("VEXDATA", dir.path());
+    vextools::Output output(dir.path());
+    ASSERT_TRUE(vextools::WriteStringTable(
+        output, "stringsE.tab", {{6241, "Reconnaissance pod"}, {6242, "Flag raid stores"}, {6243, "Fuel tanks"}}));
+    ASSERT_TRUE(SettingsInit(dir.file("vexsettings.ini").c_str()));
+    UIDialogRow rows[64];
+    ASSERT_EQ(UIDialogListRows(7, rows, 64), 3);
+    const char* names[] = {"Reconnaissance pod", "Flag raid stores", "Fuel tanks"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(rows[i].text, names[i]) << i;
+        EXPECT_EQ(rows[i].data, 12 + i) << i;
+    }
+    EXPECT_EQ(UIDialogListRows(7, rows, 2), 2);
     SettingsTerm();
 }
 

@@ -12,7 +12,10 @@
 
 namespace {
 
+std::vector<WPARAM> g_keysUp;  // the screen's UM_KEYUP keys
+
 LRESULT ScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == UM_KEYUP) g_keysUp.push_back(wParam);
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -231,6 +234,29 @@ TEST_F(ProcsTest, EndAndHomeClickTheExitAndOptionsButtons) {
     }
     (void)keyUp;
     EXPECT_TRUE(clicked);
+}
+
+// Enter clicks control 1048 only while it is visible and enabled; the
+// screen gets the key either way.
+TEST_F(ProcsTest, EnterClicksTheEnterButtonOnlyWhenItCanBeUsed) {
+    std::vector<_UI_CONTROL> more = {Record(UI_TYPE_BUTTON, "BUTTON", kUIIdEnter, 600, 600), _UI_CONTROL{}};
+    UIAddControls(window_, more.data());
+    Drain();
+    struct Case {
+        bool visible, enabled, clicked;
+    };
+    for (Case c : {Case{true, true, true}, {true, false, false}, {false, true, false}}) {
+        ShowWindow(Item(kUIIdEnter), c.visible ? SW_SHOW : SW_HIDE);
+        EnableWindow(Item(kUIIdEnter), c.enabled);
+        Drain();
+        g_keysUp.clear();
+        Send(1, WM_KEYUP, VK_RETURN);
+        bool clicked = false;
+        for (const MSG& message : Drain())
+            clicked = clicked || (message.message == BM_CLICK && message.hwnd == Item(kUIIdEnter));
+        EXPECT_EQ(clicked, c.clicked) << c.visible << c.enabled;
+        EXPECT_EQ(g_keysUp, std::vector<WPARAM>{VK_RETURN}) << c.visible << c.enabled;
+    }
 }
 
 }  // namespace

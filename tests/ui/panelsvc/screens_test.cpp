@@ -140,6 +140,19 @@ TEST_F(ScreensTest, LoadingAScreenInitialisesShowsAndRemembers) {
     EXPECT_EQ(posted[1].message, UM_SHOWNDONE);
 }
 
+// An array that ends at once (its first record has no class name) makes no
+// control, and the screen is still initialised with it.
+TEST_F(ScreensTest, AnEmptyArrayStillInitialisesTheScreen) {
+    UILoadScreen(window_, 11, false, 0);
+    Drain();
+    ScreenLog()->clear();
+    _UI_CONTROL empty[1] = {};
+    UICreateControls(window_, empty, nullptr, 5);
+    EXPECT_EQ(ScreenMessages(), std::vector<UINT>{UM_INITSCREEN});
+    EXPECT_EQ(Controls(), 3);
+    EXPECT_EQ(UICurrentControls(), empty);
+}
+
 TEST_F(ScreensTest, LoadingTheSameScreenAgainEndsAndStartsIt) {
     UILoadScreen(window_, 11, false, 1);
     HMODULE module = UIMaster::Instance()->zUIScreen();
