@@ -189,6 +189,7 @@ int Briefing::Takeoff() {
     // The edited mission flies; the copy of it as planned is done with.
     delete saved_;
     saved_ = nullptr;
+    if (manager_) manager_->Takeoff();
     if (side_) previousBase_ = side_->PlayerSquadronBaseId();
     debug("Takeoff!!\n");
     return 0;

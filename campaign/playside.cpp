@@ -48,6 +48,7 @@ AirTaskingOrderElement* PlayerSideBriefing::PreparePlayerFlight(int mission, int
         debug("WARNING: the player's mission %d has no aircraft to fly: the player has no seat\n", mission);
     flight->SetFlag(AirTaskingOrderElement::kContainsPlayer, true);
     side_->SetPlayerFlight(flight);
+    side_->PreparePlayerScore();
     return saved;
 }
 
