@@ -190,6 +190,7 @@ int Briefing::Takeoff() {
     delete saved_;
     saved_ = nullptr;
     if (side_ && selected_) side_->PrepareForTakeoff(*selected_);
+    if (manager_) manager_->Takeoff();
     if (side_) previousBase_ = side_->PlayerSquadronBaseId();
     debug("Takeoff!!\n");
     return 0;

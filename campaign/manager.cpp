@@ -358,9 +358,8 @@ bool CampaignManager::RecordLanding(WOID id, int grade, int wire) {
 double CampaignManager::SuppressionFactor(int value) { return std::clamp(1.0 - value / 10.0, 0.0, 1.0); }
 
 void CampaignManager::Takeoff() {
-    // Each side's own preparations and its after-take-off step come with the
-    // side managers.
     if (!theatre_) return;
+    if (sides_) sides_->PrepareSidesForTakeoff();
     for (int p = 0; p < theatre_->StrikePackageCount(); ++p) {
         StrikePackage* package = theatre_->StrikePackageAt(p);
         const WOID* escortId = package ? package->Element(2) : nullptr;
@@ -379,6 +378,7 @@ void CampaignManager::Takeoff() {
         }
     }
     if (!server_) theatre_->ChangeOwner(1, 2);
+    if (sides_) sides_->SidesAfterTakeoff();
 }
 
 void CampaignManager::LoadTheatre() {

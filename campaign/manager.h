@@ -90,6 +90,10 @@ public:
     virtual void TablesLoaded(CTMan* tables) { (void)tables; }
     // Every side's turn step (at the end of a sequence).
     virtual void StepSides() {}
+    // Take-off: every side readies its missions for the flight, and after
+    // the take-off counts its sorties and lets its planning go.
+    virtual void PrepareSidesForTakeoff() {}
+    virtual void SidesAfterTakeoff() {}
     // A configured mission's sides: each its players and the request's
     // squadrons as its stock, the theatre's air bases, then the squadrons.
     virtual void ConfigureSides(GenerationRequest& request) { (void)request; }

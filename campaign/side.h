@@ -415,6 +415,14 @@ public:
     void RecordBulkLoss(uint16_t type, int count) override;
     void LoseStock(int type, int count);
     int ScoreTurn(int gained, int lost, SideManager& opponent, int pointsPerNode, int costFactor, int spread);
+    // The player flight's mission score as it takes off: what it is worth,
+    // what it is to destroy and what it escorts.
+    void PreparePlayerScore();
+    // Before take-off: planning let go, the player's package timed around
+    // the player, the pilots seated, the debriefing told the flight's size.
+    void PreparePlayerMission();
+    // The mission score's three results into the debriefing, each logged.
+    void FillDamageAssessment();
     void RepairAirBases(const std::vector<AirBase*>& bases);
     const std::vector<KillRecord>& PlayerTypeKills() const { return kills_[0]; }
     const std::vector<KillRecord>& OtherKills() const { return kills_[1]; }

@@ -52,8 +52,16 @@ void SideManager::AssignCallsigns() {
 int SideManager::GenerateMissions(SideManager* opponent) {
     const int game = manager_.GenerationType();
     if (game == kHeadToHead && side_ == manager_.PlayerSide()) return 0;
-    InitialisePlanning(opponent);
     GenerationRequest* request = manager_.Request();
+    // A configured mission is made again from its request.
+    if (game == CampaignManager::kConfigured) {
+        if (request)
+            Configure(opponent, *request);
+        else
+            debug("ERROR: a configured mission without its request generates nothing\n");
+        return ato_.Count();
+    }
+    InitialisePlanning(opponent);
     // The computer's flights start where the request puts them.
     const int start = request ? request->NonPlayerStartLocation() : 1;
     switch (game) {

@@ -179,6 +179,7 @@ AirTaskingOrderElement* SideManager::PreparePlayerFlight(int mission, int lineou
         if (flight->Lineout(k))
             flight->SetLineoutOwner(k, k == lineout ? AircraftLineout::kLocalPlayer : AircraftLineout::kLocalAI);
     flight->SetFlag(AirTaskingOrderElement::kContainsPlayer, true);
+    PreparePlayerScore();
     FillMissionBriefingData(mission);
     if (UICommonData* common = UICommonData::Instance()) common->SetPlayerMissionIndex(mission);
     return saved;

@@ -69,6 +69,14 @@ void CampaignSides::TablesLoaded(CTMan* tables) {
 
 void CampaignSides::StepSides() { Step(false); }
 
+void CampaignSides::PrepareSidesForTakeoff() {
+    for (auto& side : sides_) side->PreparePlayerMission();
+}
+
+void CampaignSides::SidesAfterTakeoff() {
+    for (auto& side : sides_) side->AfterTakeoff();
+}
+
 void CampaignSides::SetPlayerBriefing(Briefing* briefing) {
     for (auto& side : sides_) side->SetBriefing(briefing);
     if (briefing) briefing->SetSide(&briefingSide_);

@@ -57,6 +57,8 @@ public:
     // given a table starts its score from the table's.
     void TablesLoaded(CTMan* tables) override;
     void StepSides() override;
+    void PrepareSidesForTakeoff() override;
+    void SidesAfterTakeoff() override;
     void ConfigureSides(GenerationRequest& request) override;
     void SelectBattleGroups(int slot, const GenerationRequest* request) override;
     void PlaceRequestedForces(const GenerationRequest& request) override;

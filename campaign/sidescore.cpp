@@ -9,8 +9,10 @@
 #include "theatre/ato.h"
 #include "theatre/misstarg.h"
 #include "theatre/squadron.h"
+#include "theatre/stdbgrp.h"
 #include "theatre/theatrmn.h"
 #include "theatre/zone.h"
+#include "uidata/uidata.h"
 #include "world/strike.h"
 
 namespace {
@@ -159,22 +161,33 @@ int SideManager::ScoreTurn(int gained, int lost, SideManager& opponent, int poin
         // A ground escort answers for losses to ground fire only.
         const bool toGround = record.killerType == 0xFFFF || (types_.Flags(record.killerType).CategoryBits() &
                                                               ~WOFlags::kGroundForce) == 0;
-        if (!(record.flags & KillRecord::kPlayerFlightLoss) && (playerMission != kGroundEscort || toGround))
+        if (record.flags & KillRecord::kPlayerFlightLoss)
+            flightScore_.playerFlightLosses += v;
+        else if (playerMission != kGroundEscort || toGround)
             escorteeLosses += v;
         score -= v * c;
     }
+    flightScore_.escortedFlightLosses += escorteeLosses;
     for (const KillRecord& record : kills_[1]) {
-        if (record.victimSide == side_) continue;
         const int v = types_.Value(record.victimType);
-        if (record.flags & KillRecord::kByPlayerFlight) playerKills += v;
+        if (record.victimSide == side_) {
+            if (record.flags & KillRecord::kByPlayerFlight) flightScore_.friendlyFire += v;
+            continue;
+        }
+        if (record.flags & KillRecord::kByPlayerFlight) {
+            flightScore_.destroyed += v;
+            playerKills += v;
+        }
         score += v;
         CreditNodes(record);
     }
     for (const KillRecord& record : kills_[0]) {
         const int v = types_.Value(record.victimType);
         if (record.victimSide == side_) {
+            flightScore_.friendlyFire += v;
             score -= v;
         } else {
+            flightScore_.destroyed += v;
             playerKills += v;
             score += v * c;
             CreditNodes(record);
@@ -205,15 +218,67 @@ int SideManager::ScoreTurn(int gained, int lost, SideManager& opponent, int poin
                 score += landed * c;
         }
     }
+    flightScore_.targetDestroyed = targetResult_;
     const int r = manager_.Seed().Next();
     if (spread > 0) score += ((r % (2 * spread)) - spread) * score / 100;
+    FillDamageAssessment();
     int result = score + 2 * (score_ / 3);
     if (result <= 0) {
         opponent.score_ -= result;
         result = 1;
     }
     score_ = result;
+    if (playerFlight_)
+        if (UIDebriefingData* debriefing = UIDebriefingData::Instance())
+            debriefing->SetEscorteeFlightsSurvivalPercentage(flightScore_.EscortSurvival());
     return result;
+}
+
+void SideManager::PreparePlayerScore() {
+    flightScore_.Reset();
+    if (!playerFlight_) return;
+    const int aircraftValue = types_.Value(playerFlight_->AircraftType());
+    const int assigned = playerFlight_->Assigned();
+    flightScore_.missionType = playerFlight_->Mission();
+    flightScore_.playerFlightValue = assigned * aircraftValue;
+    // A flight sent against aircraft is to destroy about its own worth.
+    flightScore_.pointsToDestroy = !playerTarget_ || playerTarget_->AsAirTarget()
+                                       ? aircraftValue * (assigned + 3) / 2
+                                       : playerTarget_->CalculatePoints() / 2;
+    const int mission = flightScore_.missionType;
+    if (mission == kFighterEscort || mission == kGroundEscort) {
+        StrikePackage* package = playerFlight_->GetStrikePackage();
+        const WOID* leadId = package ? package->Element(0) : nullptr;
+        const AirTaskingOrderElement* lead = leadId ? theatre_.FindFlight(*leadId) : nullptr;
+        if (lead && lead != playerFlight_)
+            flightScore_.escortedFlightValue = lead->Assigned() * types_.Value(lead->AircraftType());
+    }
+}
+
+void SideManager::PreparePlayerMission() {
+    ReleasePlanning();
+    if (playerFlight_) ScheduleAroundPlayer(*playerFlight_);
+    AssignPilots();
+    if (playerFlight_)
+        if (UIDebriefingData* debriefing = UIDebriefingData::Instance())
+            debriefing->SetNumAircraftAssignedToPlayersFlight(playerFlight_->Assigned());
+}
+
+void SideManager::FillDamageAssessment() {
+    // Only the side that flew the player's mission has results to show; the
+    // other side must not overwrite them with its empty record.
+    if (!playerFlight_) return;
+    flightScore_.SetFlightTime(playerFlightSeconds_);
+    if (const SeaTarget* sea = playerTarget_ ? playerTarget_->AsSeaTarget() : nullptr; sea && sea->BattleGroup() && sea->BattleGroup()->seenBy[side_])
+        flightScore_.playerSawTarget = 1;
+    const float assessment = flightScore_.BattleDamageAssessment();
+    const float effectiveness = flightScore_.Effectiveness();
+    const float destroyed = flightScore_.TargetDestruction();
+    if (UIDebriefingData* debriefing = UIDebriefingData::Instance()) {
+        debriefing->SetBattleDamageAssessment(static_cast<int>(assessment));
+        debriefing->SetMissionEffectiveness(static_cast<int>(effectiveness));
+        debriefing->SetPercentageOfTargetDestroyed(static_cast<int>(destroyed));
+    }
 }
 
 void SideManager::RepairAirBases(const std::vector<AirBase*>& bases) {

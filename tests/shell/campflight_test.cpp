@@ -20,6 +20,7 @@
 #include "campaign/side.h"
 #include "platform/arena.h"
 #include "tests/support/testsupport.h"
+#include "uidata/uidata.h"
 #include "theatre/ato.h"
 #include "theatre/squadron.h"
 #include "theatre/stdbgrp.h"
@@ -201,6 +202,30 @@ TEST(WholeCampaign, FiveTurnsRepeatInFreshProcessesAndEverySaveResavesByteForByt
     EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
 }
 
+// The player's flight shoots down an aircraft of the enemy's first flight in
+// every scripted turn: each evaluation scores that mission, once, for the
+// player's side.
+TEST(WholeCampaign, EachTurnsEvaluationScoresThePlayersMission) {
+    vextest::TempDir dir;
+    const std::string out = dir.file("score");
+    ASSERT_EQ(CampTurns(out, 2, 4242, 1), 0);
+    const std::vector<std::string> lines = Lines(vextest::ReadFile(out + "/campturns.log"));
+    const std::regex destroyed(R"(^SCORE: destroy \[([0-9]+)\] - friendly fire \[0\]$)");
+    const std::regex expected(R"(^SCORE: divided by how many they were supposed to kill \[([0-9]+)\]$)");
+    int evaluations = 0, assessments = 0, effectiveness = 0;
+    for (const std::string& line : lines) {
+        std::smatch m;
+        if (line == "Campaign System: Evaluating Mission") ++evaluations;
+        if (line == "SCORE: Battle Damage Assessment") ++assessments;
+        if (line.rfind("SCORE: effectiveness - ", 0) == 0) ++effectiveness;
+        if (std::regex_search(line, m, destroyed)) EXPECT_GT(std::stoi(m[1]), 0) << line;
+        if (std::regex_search(line, m, expected)) EXPECT_GT(std::stoi(m[1]), 0) << line;
+    }
+    EXPECT_EQ(evaluations, 2);
+    EXPECT_EQ(assessments, evaluations);
+    EXPECT_EQ(effectiveness, evaluations);
+}
+
 TEST(WholeCampaign, OneTurnsProgressRunsThroughTheGenerationsPointsAndEachSidesStages) {
     vextest::TempDir dir;
     const std::string out = dir.file("progress");
@@ -240,7 +265,8 @@ TEST(WholeCampaign, OneTurnsProgressRunsThroughTheGenerationsPointsAndEachSidesS
 }
 
 // Capture the flag (5) needs an unowned air base, which the default theatre
-// has none of; a configurable mission (8) is configured, not generated.
+// has none of; a configurable mission (8) is configured, then made again
+// from its request.
 TEST(WholeCampaign, TheOtherGameTypesGenerateWithoutAnError) {
     for (int type : {2, 3, 4, 6, 8}) {
         vextest::TempDir dir;
@@ -252,6 +278,7 @@ TEST(WholeCampaign, TheOtherGameTypesGenerateWithoutAnError) {
                   std::string::npos)
             << type << "\n" << log;
         EXPECT_EQ(Errors(log), "") << "game type " << type << "\n" << log;
+        if (type == 8) EXPECT_NE(log.find("Campaign System: Regenerating Mission"), std::string::npos) << log;
         EXPECT_TRUE(std::filesystem::exists(out + "/turn1.tag")) << type;
     }
 }
@@ -323,6 +350,44 @@ TEST_F(CampaignFacade, ALossOfTheFlownMissionReachesBothSides) {
     campaign_->RecordDestruction(record);
     EXPECT_EQ(campaign_->Side(1)->OwnLosses().size(), lost + 1);
     EXPECT_EQ(campaign_->Side(2)->PlayerTypeKills().size() + campaign_->Side(2)->OtherKills().size(), 1u);
+}
+
+// Selection values the player's flight, take-off tells the debriefing its
+// size, and a kill by it reaches the mission score and the debriefing.
+TEST_F(CampaignFacade, AKillByThePlayersFlightIsScoredAtTheEvaluation) {
+    // The user-interface data library makes its singletons as it loads.
+    ASSERT_NE(UIDebriefingData::Instance(), nullptr);
+    const TheatreMan& theatre = *campaign_->TheatreMan();
+    ASSERT_GT(theatre.FlightCount(1), 0);
+    campaign_->PlayerBriefing()->SelectPlayerMission(0, 0);
+    SideManager& side = *campaign_->Side(2);
+    const AirTaskingOrderElement* flight = side.PlayerFlight();
+    ASSERT_NE(flight, nullptr);
+    const MissionScore& score = side.FlightScore();
+    EXPECT_EQ(score.missionType, flight->Mission());
+    EXPECT_GT(score.playerFlightValue, 0);
+    EXPECT_EQ(score.playerFlightValue % flight->Assigned(), 0);
+    EXPECT_GT(score.pointsToDestroy, 0);
+    campaign_->PlayerBriefing()->Takeoff();
+    EXPECT_EQ(UIDebriefingData::Instance()->NumAircraftAssignedToPlayersFlight(), flight->Assigned());
+    const AirTaskingOrderElement* enemy = theatre.FlightAt(1, 0);
+    DestructionRecord record;
+    record.victim.Set(enemy->Id().GroupType(), 1, enemy->Id().GroupNumber(), 0);
+    record.victimType = static_cast<int16_t>(enemy->AircraftType());
+    record.aggressor.Set(flight->Id().GroupType(), 2, flight->Id().GroupNumber(), 0);
+    record.aggressorType = static_cast<int16_t>(flight->AircraftType());
+    record.killerSide = 2;
+    record.kind = DestructionRecord::kWeapon;
+    campaign_->RecordDestruction(record);
+    campaign_->EvaluateMission(-1);
+    EXPECT_GT(score.destroyed, 0);
+    EXPECT_EQ(score.friendlyFire, 0);
+    EXPECT_EQ(score.playerFlightLosses, 0);
+    // No flight time recorded: bound to the short flight's 25 percent.
+    EXPECT_EQ(UIDebriefingData::Instance()->MissionEffectiveness(), 25);
+    EXPECT_EQ(UIDebriefingData::Instance()->BattleDamageAssessment(),
+              static_cast<int>(score.BattleDamageAssessment()));
+    EXPECT_GT(UIDebriefingData::Instance()->BattleDamageAssessment(), 0);
 }
 
 TEST_F(CampaignFacade, ABattleGroupReportedByASideIsReportedForThatSideAlone) {

@@ -2,17 +2,19 @@
 // play it: the game type on the data set's theatre 0 with a fixed seed, the
 // theatre generated, then per turn the missions generated, the player's
 // first mission selected and taken off, a scripted loss on each side
-// reported to the campaign (an aircraft of each side's first flight and a
-// member of each side's first placed group), the turn evaluated and saved
-// as turn<N>.tag, and the campaign stepped. Game types other than the
-// campaigns generate one turn and save it; a configurable mission (8) is
-// configured from a request of one squadron a side. The campaign's log goes to
+// reported to the campaign (an aircraft of each side's first flight, the
+// enemy's shot down by the player's flight, and a member of each side's
+// first placed group), the turn evaluated and saved as turn<N>.tag, and the
+// campaign stepped. Game types other than the campaigns generate one turn
+// and save it; a configurable mission (8) is configured from a request of
+// one squadron a side, then regenerated. The campaign's log goes to
 // campturns.log, the first turn's (stage, percent) progress to
 // progress.txt, both in the output folder.
 //   campturns <data set> <output folder> <turns> <seed> [game type]
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,30 +49,55 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     return static_cast<bool>(out);
 }
 
-// A loss the flight would report: the victim's id, the other side the killer.
-void ReportLoss(Campaign& campaign, WOID victim, int victimSide) {
+// A loss the flight would report: the victim's id and type, the other side
+// the killer; with a killer flight, its lead made the kill.
+void ReportLoss(Campaign& campaign, WOID victim, int victimType, int victimSide,
+                const AirTaskingOrderElement* killer = nullptr) {
     if (victim.IsNull()) return;
     DestructionRecord record;
     record.victim = victim;
     record.victimDamage = 100;
+    record.victimType = static_cast<int16_t>(victimType);
     record.killerSide = static_cast<int8_t>(3 - victimSide);
     record.kind = DestructionRecord::kWeapon;
+    if (killer) {
+        record.aggressor.Set(killer->Id().GroupType(), killer->Id().Side(), killer->Id().GroupNumber(), 0);
+        record.aggressorType = static_cast<int16_t>(killer->AircraftType());
+    }
     campaign.RecordDestruction(record);
 }
 
 void ScriptedKills(Campaign& campaign) {
     const TheatreMan& theatre = *campaign.TheatreMan();
+    const SideManager* playerSide = campaign.Side(campaign.PlayerSide());
+    const AirTaskingOrderElement* playerFlight = playerSide ? playerSide->PlayerFlight() : nullptr;
     for (int side = 1; side <= 2; ++side) {
         if (const AirTaskingOrderElement* flight = theatre.FlightCount(side) > 0 ? theatre.FlightAt(side, 0) : nullptr) {
             WOID id;
             id.Set(flight->Id().GroupType(), flight->Id().Side(), flight->Id().GroupNumber(), 0);
-            ReportLoss(campaign, id, side);
+            // The enemy's aircraft falls to the player's flight.
+            ReportLoss(campaign, id, flight->AircraftType(), side,
+                       side != campaign.PlayerSide() ? playerFlight : nullptr);
         }
         if (const PlacedGroup* group = theatre.PlacedGroupCount(side) > 0 ? theatre.PlacedGroupAt(side, 0) : nullptr) {
             WOID id;
             id.Set(group->Id().GroupType(), group->Id().Side(), group->Id().GroupNumber(), 0);
-            ReportLoss(campaign, id, side);
+            ReportLoss(campaign, id, 0, side);
         }
+    }
+}
+
+// Each side's planned missions by type, as "type x count".
+void LogMissionTypes(const Campaign& campaign, int turn) {
+    const TheatreMan& theatre = *campaign.TheatreMan();
+    for (int side = 1; side <= 2; ++side) {
+        std::map<int, int> byType;
+        for (int i = 0; i < theatre.FlightCount(side); ++i)
+            if (const AirTaskingOrderElement* flight = theatre.FlightAt(side, i)) ++byType[flight->Mission()];
+        std::string text;
+        for (const auto& [type, count] : byType)
+            text += " " + std::to_string(type) + "x" + std::to_string(count);
+        debug("campturns: turn %d: side %d missions:%s\n", turn, side, text.empty() ? " none" : text.c_str());
     }
 }
 
@@ -130,10 +157,15 @@ int main(int argc, char** argv) {
                     g_progress = &progress;
                     campaignprogress::SetHandler(RecordProgress);
                 }
-                // A configurable mission is generated from its request.
-                if (type != Campaign::kConfigurable) campaign.GenerateMission();
+                // A configurable mission is generated from its request, and
+                // made again from it when the player asks for new missions.
+                if (type != Campaign::kConfigurable)
+                    campaign.GenerateMission();
+                else
+                    campaign.RegenerateMissions();
                 campaignprogress::SetHandler(nullptr);
                 g_progress = nullptr;
+                LogMissionTypes(campaign, turn);
                 const Squadron* squadron = campaign.PlayerSquadron(campaign.PlayerSide());
                 if (squadron && squadron->NumFlights() > 0) {
                     campaign.PlayerBriefing()->SelectPlayerMission(0, 0);
