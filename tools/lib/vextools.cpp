@@ -105,17 +105,23 @@ std::vector<Step>& Registry() {
     return steps;
 }
 
+// The next line of the text (without its "\r"), taken off its front.
+std::string_view TakeLine(std::string_view& text) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
 }  // namespace
 
 int ParseStrings(std::string_view text, const std::string& source, settings::StringMap& texts) {
     int skipped = 0;
     int lineNumber = 0;
     while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::string_view line = TakeLine(text);
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
         auto warn = [&](const char* why) {
             debug("WARNING: %s line %d: %s; line skipped", source.c_str(), lineNumber, why);
@@ -184,11 +190,8 @@ int ParseLongTexts(std::string_view text, const std::string& source, settings::S
         }
     };
     while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::string_view line = TakeLine(text);
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (!line.empty() && line.front() == '#') continue;
         if (!line.empty() && line.front() == '[') {
             close();
