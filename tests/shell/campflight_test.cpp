@@ -29,12 +29,7 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using vextest::Lines;
 
 std::string Errors(const std::string& log) {
     std::string errors;

@@ -74,6 +74,8 @@ ChildResult RunInChild(const std::function<void()>& fn);
 // Writes and reads whole files.
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// The text's lines, without their newlines.
+std::vector<std::string> Lines(const std::string& text);
 
 // The build tree and the source tree of the project: VEX_BUILD_DIR and
 // VEX_SOURCE_DIR when set, else the folders the tests were built with.
