@@ -3,12 +3,15 @@
 // 0x2003 with the framework's exit code once the window is gone.
 #include "outside/panelhub/host.h"
 
+#include <cstring>
+
 #include "outside/corekit/corekit.h"
 #include "outside/hostlink/hostlink.h"
 #include "outside/settings/settings.h"
 #include "platform/controls.h"
 #include "platform/inputscript.h"
 #include "platform/cursor.h"
+#include "platform/menu.h"
 #include "platform/module.h"
 #include "platform/user.h"
 #include "ui/panelgfx/panelgfx.h"
@@ -230,6 +233,49 @@ constexpr int kDepth = 8;
 
 HWND g_main = nullptr;
 
+// The planning map's menu (screen 14): item 51000 + n mirrors toolbar button
+// 24000 + n and is labelled with that button's help text up to its count.
+constexpr int kPlanningScreen = 14;
+constexpr UINT kFirstPlanningItem = 51001, kLastPlanningItem = 51062;
+HMENU g_planningMenu = nullptr;
+
+int PlanningItemText(UINT item) {
+    const int button = static_cast<int>(item) - 51000 + 24000;
+    if (button == 24001) return 2976;
+    if (button == 24002) return 2977;
+    if (button == 24022) return 3998;
+    if (button == 24023) return 3999;
+    return button - 21024;
+}
+
+HMENU MakePlanningMenu() {
+    HMENU bar = CreateMenu();
+    HMENU planning = CreatePopupMenu(), display = CreatePopupMenu(), route = CreatePopupMenu();
+    for (UINT item = kFirstPlanningItem; item <= kLastPlanningItem; ++item) {
+        char text[256] = {};
+        SystemSettings::WindowsLoadString(PlanningItemText(item), text, 255);
+        if (char* count = std::strchr(text, '%')) *count = 0;
+        for (size_t n = std::strlen(text); n > 0 && std::strchr(" :(", text[n - 1]); --n) text[n - 1] = 0;
+        const bool isSwitch = (item >= 51009 && item <= 51051) || item == 51054 || item == 51056;
+        const bool isRoute = (item >= 51057 && item <= 51060) || item == 51002;
+        AppendMenuA(isSwitch ? display : isRoute ? route : planning, MF_STRING, item, text);
+    }
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(planning), "Map");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(display), "Display");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(route), "Route");
+    return bar;
+}
+
+// After each switch: the menu is the framework's only while screen 14 is up.
+void SetScreenMenu() {
+    UIMaster* master = UIMaster::Instance();
+    if (!master) return;
+    const bool planning = master->Screen() == kPlanningScreen;
+    if (planning && !g_planningMenu) g_planningMenu = MakePlanningMenu();
+    master->SethMenu(planning ? g_planningMenu : nullptr);
+    if (g_main) SetMenu(g_main, planning ? g_planningMenu : nullptr);
+}
+
 LRESULT ToScreen(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     UIMaster* master = UIMaster::Instance();
     auto procedure = master ? master->UIWndProcScreen() : nullptr;
@@ -255,6 +301,12 @@ void EndFrontEnd(HWND window) {
     UIGraphicsTerm(window);
     if (UIResources* resources = UIResources::Instance()) resources->Free();
     SendMessageA(g_main, kHostNoticeWindow, 0, 0);
+    if (UIMaster* master = UIMaster::Instance()) master->SethMenu(nullptr);
+    if (g_planningMenu) {
+        SetMenu(g_main, nullptr);
+        DestroyMenu(g_planningMenu);
+        g_planningMenu = nullptr;
+    }
     DestroyWindow(window);
 }
 
@@ -262,8 +314,14 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     switch (message) {
         case UM_FREESCREEN:
             if (lParam) FreeLibrary(reinterpret_cast<HMODULE>(lParam));
+            SetScreenMenu();
             return 0;
         case WM_COMMAND:
+            // The planning menu's items act as the toolbar's buttons.
+            if (lParam == 0 && LOWORD(wParam) >= kFirstPlanningItem && LOWORD(wParam) <= kLastPlanningItem) {
+                PostMessageA(window, UM_NOTIFY, LOWORD(wParam), UM_NOTIFY_CLICKED);
+                return 0;
+            }
             if (HIWORD(wParam) == BN_CLICKED && lParam) {
                 UIMaster* master = UIMaster::Instance();
                 if (Panelwnd* control = master ? master->FindWindowA(reinterpret_cast<HWND>(lParam)) : nullptr) {

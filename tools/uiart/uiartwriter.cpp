@@ -8,6 +8,7 @@
 #include "outside/graphics/font.h"
 #include "outside/graphics/writers.h"
 #include "shell/nobfile.h"
+#include "tools/uiart/page14art.h"
 
 namespace uiart {
 
@@ -164,6 +165,7 @@ std::vector<Image> Images(const Font* font) {
     images.push_back(StateImage(font, 10883, kThumbLook, false, true, false));
     images.push_back(StateImage(font, 10885, kThumbLook, false, false, false));
     images.push_back(StateImage(font, 10887, kThumbLook, false, false, true));
+    AddPlanningMapImages(images, font);
     return images;
 }
 
