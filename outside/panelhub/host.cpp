@@ -332,6 +332,10 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
                 }
             }
             break;
+        case WM_SETCURSOR:
+            // A screen may set its own cursor (the planning map's by mode).
+            if (ToScreen(window, UM_SETCURSOR, wParam, lParam)) return TRUE;
+            break;
         case WM_TIMER:
             if (wParam == kTickTimer) {
                 Tick(window);

@@ -251,8 +251,13 @@ void ShowWaypointPanel() {
         SetText(24096, "");
         EnableWaypointEditing(false, false, false);
     }
-    if (w->FormationType() < 8) SetString(24099, kFormations[w->FormationType()]);
-    else SetText(24099, "");
+    if (w->FormationType() < 8) {
+        SetString(24099, kFormations[w->FormationType()]);
+    } else {
+        if (FirstWarning(kWarnFormation))
+            debug("WARNING: page14: waypoint formation %d has no name; none shown\n", w->FormationType());
+        SetText(24099, "");
+    }
     SetInt(24102, w->WaypointAltitude());
     SetInt(24105, w->WaypointSpeed());
     if (!Editable()) EnableWaypointEditing(false, false, false);

@@ -274,6 +274,40 @@ TEST_F(PlanningMapTest, MoreWaypointsInViewThanTheHitTableHoldsAreDrawnButNotAll
     EXPECT_EQ(Drawn::Get().texts.size(), 120u);
 }
 
+TEST_F(PlanningMapTest, InformationModeTellsThePositionAndTheNearestThreat) {
+    Open();
+    Notify(24004);
+    EXPECT_EQ(Settings().MapMode(), 1);
+    MouseAt(400, 172);  // map pixel (200, 200)
+    Notify(page14::kIdMap, UM_NOTIFY_MOUSEMOVE);
+    EXPECT_EQ(Text(kUIIdMessageLine), "Map position 20000, 20000");
+    UIMissionPlanningData::Instance()->AddSurfaceThreat(new UISurfaceThreatDetails("Flak", 21000, 20000), 1);
+    Notify(page14::kIdMap, UM_NOTIFY_MOUSEMOVE);
+    EXPECT_EQ(Text(kUIIdMessageLine).rfind("Nearest threat: zone ", 0), 0u) << Text(kUIIdMessageLine);
+    EXPECT_NE(Text(kUIIdMessageLine).find("Flak"), std::string::npos);
+}
+
+TEST_F(PlanningMapTest, TheCursorFollowsTheModeOnlyOverTheMap) {
+    Open();
+    MouseAt(650, 400);
+    EXPECT_EQ(SendMessageA(window_, UM_SETCURSOR, 0, 0), TRUE);
+    MouseAt(100, 400);
+    EXPECT_EQ(SendMessageA(window_, UM_SETCURSOR, 0, 0), FALSE);
+}
+
+TEST_F(PlanningMapTest, AMissingLoadoutScreenIsRefusedAndExitEndsThePlanning) {
+    Open();
+    Notify(page14::kIdLoadout);
+    ASSERT_EQ(platform::MessageBoxes().size(), 1u);
+    // The air wing has unsaved changes: asked to save (No), then to leave (Yes).
+    PlayerAirWingSettings()->SetSaved(false);
+    platform::PushMessageBoxAnswer(IDNO);
+    platform::PushMessageBoxAnswer(IDYES);
+    Notify(kUIIdExit);
+    EXPECT_EQ(planningtest::Campaign::Get().endSequences, 1);
+    EXPECT_EQ(platform::MessageBoxes().size(), 3u);
+}
+
 // ---- the host's menu ------------------------------------------------------------------
 
 TEST_F(PlanningMapTest, TheMenuItemsFollowTheSwitches) {
