@@ -82,7 +82,14 @@ void DrawIcon(const Frame& f, int first, const UIPoint& at) {
     if (Inside(f, r)) Ops().icon(f.window, IconOf(first), r);
 }
 
+// Rings larger than this are a range no threat has: bad data, not drawn.
+constexpr int kLargestRing = 1 << 16;
+
 void Ring(const Frame& f, POINT centre, int radius, COLORREF colour) {
+    if (radius > kLargestRing) {
+        if (FirstWarning(kWarnRange)) debug("WARNING: page14: a threat ring of %d pixels; not drawn\n", radius);
+        return;
+    }
     if (radius >= 1) Ops().circle(centre, radius, f.clipTopLeft, f.clipBottomRight, colour);
 }
 
@@ -279,7 +286,7 @@ bool WorldToMapScreen(int x, int y, POINT* out) {
     const double sx = std::trunc(f.w * ((double(mx) - double(p->MapX())) / double(p->MapCX()))) + f.x0;
     const double sy = std::trunc(f.h * ((double(my) - double(p->MapY())) / double(p->MapCY()))) + f.y0;
     // Far off the map a point has no pixel; the line code must not see it.
-    constexpr double kFar = 1 << 24;
+    constexpr double kFar = 1 << 20;
     if (!(std::fabs(sx) < kFar && std::fabs(sy) < kFar)) {
         if (FirstWarning(kWarnPosition)) debug("WARNING: page14: position (%d, %d) lies far off the map; skipped\n", x, y);
         return false;
@@ -299,6 +306,7 @@ bool MapScreenToWorld(int sx, int sy, int* x, int* y) {
 }
 
 int ThreatRingRadius(int range) {
+    if (range <= 0) return 0;
     const double a = static_cast<double>(static_cast<float>(Altitude()) * 0.3048f);
     const double reach = double(range) * double(range) - a * a;
     if (reach < 0) return 0;

@@ -56,6 +56,7 @@ State& S();
 enum WarnKind : unsigned {
     kWarnZoom = 1, kWarnMode = 2, kWarnAltitude = 4, kWarnMapSize = 8, kWarnPoints = 16, kWarnWaypoints = 32,
     kWarnPosition = 64, kWarnType = 128, kWarnFormation = 256, kWarnView = 512, kWarnHits = 1024,
+    kWarnRange = 2048,
 };
 bool FirstWarning(WarnKind kind);
 

@@ -251,6 +251,48 @@ TEST_F(PlanningMapTest, AMapWithoutSizeIsNeitherDrawnNorProjected) {
     EXPECT_EQ(Drawn::Get().blits, 0);
 }
 
+TEST_F(PlanningMapTest, AMapWindowWithoutSizeDrawsNothing) {
+    Route({{10000, 10000}, {20000, 20000}});
+    Open();
+    page14::MapWindow()->SetActualCY(0);
+    planningtest::Record();
+    page14::DrawPlanningMap();
+    EXPECT_EQ(Drawn::Get().blits, 0);
+    EXPECT_TRUE(Drawn::Get().lines.empty());
+    EXPECT_EQ(page14::S().hitCount, 0);
+    MouseAt(400, 72);
+    Notify(page14::kIdMap);  // a zoom click recentres nothing
+    Notify(page14::kIdMap, UM_NOTIFY_MOUSEMOVE);
+}
+
+TEST_F(PlanningMapTest, SettingsAndDataOutsideTheTablesAreSkippedWithAWarning) {
+    vextest::LogCapture log;
+    Settings().SetAltitude(99000);
+    Settings().SetMapX(-50);
+    Route({{10000, 10000, 7, 12}, {30000, 30000, 200}});
+    UIMissionPlanningData::Instance()->AddObjective("Far", 2000000000, 10000, 1);
+    auto* far = new UISurfaceThreatDetails("Far", 50000, 50000);
+    far->AddTypeInfo(0, WOFlags::FromBytes(0, 1 << 4, WOFlags::kGroundForce, 1));
+    far->SetRanges(2000000000, 0, 0);
+    UIMissionPlanningData::Instance()->AddSurfaceThreat(far, 1);
+    Open();
+    EXPECT_EQ(Settings().Altitude(), 60000);
+    EXPECT_EQ(Settings().MapX(), 0);
+    EXPECT_EQ(Text(24096), "");  // type 7 has no name
+    EXPECT_EQ(Text(24099), "");  // nor formation 12
+    EXPECT_FALSE(Enabled(page14::kIdInsert));
+    planningtest::Record();
+    page14::DrawPlanningMap();
+    EXPECT_TRUE(Drawn::Get().circles.empty());
+    for (const auto& icon : Drawn::Get().icons) EXPECT_NE(icon.image, 10283);  // the objective far off the map
+    for (const char* line : {"WARNING: page14: stored planning altitude 99000 is outside 0-60000; 60000 taken",
+                             "WARNING: page14: stored map corner (-50, 0) lies off the map",
+                             "WARNING: page14: waypoint type 7 has no name", "WARNING: page14: waypoint formation 12",
+                             "WARNING: page14: position (2000000000, 10000) lies far off the map",
+                             "WARNING: page14: a threat ring of"})
+        EXPECT_TRUE(log.Has(line)) << line << "\n" << log.All();
+}
+
 TEST_F(PlanningMapTest, ThreeHundredFebaPointsDrawTheFirst256) {
     vextest::LogCapture log;
     for (int i = 0; i < 300; ++i) UIMissionPlanningData::Instance()->AddFEBAPoint(1000 + 300 * i, 5000, 1);
