@@ -3,7 +3,10 @@
 // UIGraphicsBlitBufferWithZoom of the same view into the same window.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "outside/graphics/buffer.h"
@@ -37,10 +40,27 @@ MemoryBuffer* Map() {
 }
 int ToMap(int x, int y, int* px, int* py) { return *px = x / 100, *py = y / 100, 1; }
 int ToWorld(int px, int py, int* x, int* y) { return *x = px * 100, *y = py * 100, 1; }
+// The program's bitmap call, each image decoded once, as the program keeps
+// its art loaded.
 bool DrawArt(DrawBitmapByIDRecord r) {
-    static const std::vector<uiart::Image> images = uiart::Images(nullptr);
+    static std::map<int, std::unique_ptr<MemoryBuffer>> decoded = [] {
+        std::map<int, std::unique_ptr<MemoryBuffer>> m;
+        for (const uiart::Image& image : uiart::Images(nullptr)) {
+            const std::vector<uint8_t> tga = uiart::TgaOf(image, uiart::Palette());
+            m[image.id].reset(MemoryBuffer::FromTGAData(tga.data(), tga.size()));
+        }
+        return m;
+    }();
+    const auto it = decoded.find(r.what);
+    if (it == decoded.end() || !it->second || !r.target) return false;
+    MemoryBuffer& picture = *it->second;
     const RECT& d = r.destination;
-    return uiart::DrawImage(images, r.what, r.target, d.left, d.top, d.right, d.bottom);
+    const int width = std::min(picture.Width(), int(d.right - d.left)), height = std::min(picture.Height(), int(d.bottom - d.top));
+    picture.SetTarget(r.target);
+    picture.SetSrcRect(0, 0, width, height);
+    picture.SetDestRect(d.left, d.top, d.left + width, d.top + height);
+    picture.Blit();
+    return true;
 }
 
 LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
