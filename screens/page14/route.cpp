@@ -67,7 +67,7 @@ void Modify(int index, const Values& v) {
     G_fpCampaignSystem.ModifyWaypoint(index, v.formation, v.type, v.speed, v.x, v.y, v.altitude);
 }
 
-void Pressed(int id, int image) {
+void PressedImage(int id, int image) {
     if (HWND control = Control(id)) SendMessageA(control, UM_SETIMAGE, 10, image);
 }
 
@@ -86,7 +86,7 @@ void Next() {
 }
 
 void Restore() {
-    Pressed(kIdRestore, 10815);
+    PressedImage(kIdRestore, 10815);
     if (G_fpCampaignSystem.SetWaypointsToDefault) G_fpCampaignSystem.SetWaypointsToDefault();
     S().current = 0;
     ShowWaypointPanel();
@@ -96,7 +96,7 @@ void Restore() {
 void Insert() {
     const UIWaypointDetails* c = ShownWaypoint(S().current);
     if (!c) return;
-    Pressed(kIdInsert, 10855);
+    PressedImage(kIdInsert, 10855);
     // After the last waypoint there is no next one: the new one starts where
     // the current one is.
     const UIWaypointDetails* n = ShownWaypoint(S().current + 1);
@@ -112,7 +112,7 @@ void Insert() {
 
 void Delete() {
     if (!ShownWaypoint(S().current)) return;
-    Pressed(kIdDelete, 10847);
+    PressedImage(kIdDelete, 10847);
     if (G_fpCampaignSystem.DeleteWaypoint) G_fpCampaignSystem.DeleteWaypoint(S().current);
     if (S().current > 0) S().current -= 1;
     ShowWaypointPanel();

@@ -329,7 +329,9 @@ protected:
         Close();
         platform::input::SetFrameTaker(nullptr);
         platform::input::Reset();
-        if (!cwd_.empty()) EXPECT_EQ(chdir(cwd_.c_str()), 0);
+        if (!cwd_.empty()) {
+            EXPECT_EQ(chdir(cwd_.c_str()), 0);
+        }
         UIGraphicsFreeTheaterMap();
         UIGraphicsTerm(window_);
         UIGraphicsFreePalette(palette_);
