@@ -58,11 +58,16 @@ const char* SideManager::MissionText(int type, bool second) const {
 }
 
 int SideManager::TimeOnTarget(const AirTaskingOrderElement& flight) const {
+    // The time of day the flight reaches its mission's target waypoint
+    // (the take-off waypoint never counts); -1 for none.
     const struct MissionDescription* mission = tables_ ? tables_->Mission(flight.Mission()) : nullptr;
     const WayList& route = flight.Waypoints();
-    for (int i = 0; mission && i < route.Count(); ++i)
-        if (route[i].type == mission->targetWaypoint) return route[i].timeAtWaypoint;
-    return route.Count() > 0 ? route[route.Count() - 1].timeAtWaypoint : 0;
+    for (int i = 1; mission && i < route.Count(); ++i)
+        if (route[i].type == mission->targetWaypoint)
+            return static_cast<int>(static_cast<float>(flight.StartTime()) * 0.001f +
+                                    static_cast<float>(route[i].timeAtWaypoint) +
+                                    static_cast<float>(manager_.Clock().Time()));
+    return -1;
 }
 
 void SideManager::FillMissionSummaries() {

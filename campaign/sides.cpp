@@ -70,7 +70,10 @@ void CampaignSides::TablesLoaded(CTMan* tables) {
 void CampaignSides::StepSides() { Step(false); }
 
 void CampaignSides::PrepareSidesForTakeoff() {
-    for (auto& side : sides_) side->PreparePlayerMission();
+    for (auto& side : sides_) {
+        side->PreparePlayerMission(side->Opponent());
+        side->AssignDepartureRunways();
+    }
 }
 
 void CampaignSides::SidesAfterTakeoff() {
@@ -149,8 +152,11 @@ void PlayerSideBriefing::FillMissionBriefingData(int mission) {
 }
 
 void PlayerSideBriefing::PrepareForTakeoff(AirTaskingOrderElement& flight) {
+    SideManager* owner = sides_.Side(flight.Id().Side());
+    if (owner && flight.Mission() == SideManager::kReadyAlert) owner->ReadyAlert(flight);
     for (int slot = 1; slot <= 2; ++slot)
         if (SideManager* side = sides_.Side(slot)) side->PrepareForPlayerFlight(flight);
+    if (owner) owner->ReleaseInteraction(flight);
 }
 
 bool CampaignSides::LoadPlayerBriefing(Fieldbook& file, int side) {

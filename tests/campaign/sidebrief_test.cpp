@@ -3,6 +3,7 @@
 // prepared, cancelled and flown.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,11 @@
 #include "campaign/side.h"
 #include "campaign/sides.h"
 #include "tests/support/testsupport.h"
+#include "theatre/airbase.h"
 #include "theatre/ato.h"
+#include "theatre/misstarg.h"
+#include "theatre/stdbgrp.h"
+#include "theatre/theatrmn.h"
 #include "theatre/squadron.h"
 #include "tools/campaign/campsession.h"
 #include "uidata/details.h"
@@ -157,6 +162,84 @@ TEST_F(SideBriefingTest, AnEscortJoinsAndLeavesWhereItsRouteMeetsTheLeads) {
     side_->EscortWaypoints(&lead, nullptr, &join, &leave, &start, &end);
     EXPECT_EQ(join, -1);
     EXPECT_EQ(end, -1);
+}
+
+TEST_F(SideBriefingTest, TakeOffRemovesAFlightLeftWithoutAircraftAndKeepsTheOthers) {
+    AirTaskingOrderElement* donor = Missions().back();
+    ASSERT_GT(donor->Assigned(), 0);
+    auto* empty = new AirTaskingOrderElement(3, side_->PlayerSquadron(), nullptr);
+    empty->SetSquadron(side_->PlayerSquadron());
+    ASSERT_TRUE(side_->AddMission(empty));
+    side_->FillMissionSummaries();
+    briefing_->SelectPlayerMission(int(Missions().size()) - 1, 0);
+    ASSERT_EQ(donor->Assigned(), 0);
+    const WOID donorId = donor->Id();
+    std::vector<AirTaskingOrderElement*> kept;
+    for (SideManager* side : {campaign_->Side(1), campaign_->Side(2)})
+        for (int i = 0; i < side->NumMissions(); ++i)
+            if (side->MissionAt(i) != donor) kept.push_back(side->MissionAt(i));
+    vextest::LogCapture log;
+    briefing_->Takeoff();
+    EXPECT_TRUE(log.Has("Removing group ")) << log.All();
+    EXPECT_FALSE(InOrder(donor));
+    EXPECT_EQ(side_->Theatre().FindFlight(donorId), nullptr);
+    int remaining = 0;
+    for (SideManager* side : {campaign_->Side(1), campaign_->Side(2)}) {
+        remaining += side->NumMissions();
+        for (int i = 0; i < side->NumMissions(); ++i) {
+            const AirTaskingOrderElement& flight = *side->MissionAt(i);
+            EXPECT_GT(flight.Assigned(), 0);
+            // Every flight flies with its lineouts, each from a parking
+            // place of its squadron's base.
+            ASSERT_NE(flight.Lineout(0), nullptr);
+            const AirBase* base = flight.GetSquadron() ? flight.GetSquadron()->GetAirBase() : nullptr;
+            if (base && base->GetAirfield()) {
+                EXPECT_FALSE(flight.Lineout(0)->ParkingPlace().IsNull());
+                EXPECT_EQ(flight.Lineout(0)->ParkingPlace().Base(), base->Id());
+            }
+        }
+    }
+    EXPECT_EQ(remaining, int(kept.size()));
+    EXPECT_EQ(side_->PlayerFlight(), empty);
+    EXPECT_TRUE(InOrder(empty));
+}
+
+TEST_F(SideBriefingTest, TheMissionScoreTakesTheTimeOnTargetAtSelection) {
+    briefing_->SelectPlayerMission(0, 0);
+    const MissionScore& score = side_->FlightScore();
+    const int t = score.takeoffValue;
+    ASSERT_GT(t, 0);
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
+    EXPECT_STREQ(UICommonData::Instance()->TimeOnTarget(), shown);
+}
+
+TEST_F(SideBriefingTest, ASeaPatrolThatSightedItsGroupScoresTheGroupsWorth) {
+    SideManager* enemy = side_->Opponent();
+    ASSERT_NE(enemy, nullptr);
+    TheatreMan& theatre = side_->Theatre();
+    StdBattleGroup* group = nullptr;
+    for (int i = 0; !group && i < theatre.BattleGroupCount(enemy->Side()); ++i)
+        group = theatre.BattleGroupAt(enemy->Side(), i);
+    ASSERT_NE(group, nullptr);
+    ASSERT_GT(group->NumMembers(), 0);
+    int worth = 0;
+    for (int m = 0; m < group->NumMembers(); ++m) worth += side_->Types().Value(group->MemberType(m));
+    SeaPatrolTarget target(group->seaZone, group, 1.0f, 15);
+    AirTaskingOrderElement* flight = Missions().front();
+    flight->SetMission(15);
+    flight->SetTarget(&target);
+    side_->SetPlayerFlight(flight);
+    side_->SetPlayerFlightSeconds(600);
+    SideManager* opponent = enemy;
+    group->seenBy[side_->Side()] = 0;
+    side_->ScoreTurn(0, 0, *opponent, 10, 3, 0);
+    EXPECT_EQ(side_->TargetResult(), 0);  // not found: no kills either
+    group->seenBy[side_->Side()] = 2;
+    side_->ScoreTurn(0, 0, *opponent, 10, 3, 0);
+    EXPECT_EQ(side_->TargetResult(), worth);
+    flight->SetTarget(nullptr);
+    side_->SetPlayerFlight(nullptr);
 }
 
 }  // namespace
