@@ -365,6 +365,10 @@ public:
     // before, which the caller owns (null for a bad index).
     AirTaskingOrderElement* PreparePlayerFlight(int mission, int lineout);
     void FillMissionBriefingData(int mission);
+    // The request's seating of several players: separate squadrons fly the
+    // first mission, separate flights the first aircraft, alternate sides
+    // half the aircraft index.
+    void ApplyPlayerArrangement(int* mission, int* aircraft) const;
     // Where the escort flies with the lead: its start and end waypoints and
     // the lead's join and leave; -1 for none.
     void EscortWaypoints(const AirTaskingOrderElement* lead, const AirTaskingOrderElement* escort, int* join,

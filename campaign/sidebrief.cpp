@@ -162,9 +162,15 @@ AirTaskingOrderElement* SideManager::PreparePlayerFlight(int mission, int lineou
     // may outlive the squadron.
     auto* saved = new AirTaskingOrderElement(*flight);
     saved->AttachSquadron(nullptr);
-    // The request carries no wingmen count yet: the flight keeps its size,
-    // grown to the side's players in the multiplayer campaign.
     const GenerationRequest* request = manager_.Request();
+    if (int wingmen = request ? request->NumberOfPlayerWingmen() : 255; wingmen != 255) {
+        if (wingmen + 1 > AirTaskingOrderElement::kMaxAircraft) {
+            debug("WARNING: %d wingmen asked for; the player's flight is one of %d\n", wingmen,
+                  AirTaskingOrderElement::kMaxAircraft);
+            wingmen = AirTaskingOrderElement::kMaxAircraft - 1;
+        }
+        if (wingmen + 1 > flight->Assigned()) flight->AssignAircraft(wingmen + 1 - flight->Assigned(), true);
+    }
     if (manager_.GenerationType() == 6 && players_ > flight->Assigned())
         flight->AssignAircraft(players_ - flight->Assigned(), true);
     if (request) flight->SetStartPosition(static_cast<uint8_t>(request->PlayerStartLocation()));
@@ -188,6 +194,16 @@ AirTaskingOrderElement* SideManager::PreparePlayerFlight(int mission, int lineou
     FillMissionBriefingData(mission);
     if (UICommonData* common = UICommonData::Instance()) common->SetPlayerMissionIndex(mission);
     return saved;
+}
+
+void SideManager::ApplyPlayerArrangement(int* mission, int* aircraft) const {
+    const GenerationRequest* request = manager_.Request();
+    if (!request) return;
+    if (request->PlayersInSeperateSquadrons()) *mission = 0;
+    if (request->PlayersInSeperateFlights())
+        *aircraft = 0;
+    else if (request->PlayersOnAlturnateSides())
+        *aircraft /= 2;
 }
 
 void SideManager::EscortWaypoints(const AirTaskingOrderElement* lead, const AirTaskingOrderElement* escort, int* join,

@@ -151,6 +151,10 @@ void PlayerSideBriefing::FillMissionBriefingData(int mission) {
     if (SideManager* side = Player()) side->FillMissionBriefingData(mission);
 }
 
+void PlayerSideBriefing::ApplyPlayerArrangement(int* mission, int* aircraft) {
+    if (SideManager* side = Player()) side->ApplyPlayerArrangement(mission, aircraft);
+}
+
 void PlayerSideBriefing::PrepareForTakeoff(AirTaskingOrderElement& flight) {
     SideManager* owner = sides_.Side(flight.Id().Side());
     if (owner && flight.Mission() == SideManager::kReadyAlert) owner->ReadyAlert(flight);

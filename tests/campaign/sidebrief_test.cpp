@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "campaign/brief.h"
+#include "campaign/loadout.h"
 #include "campaign/campaign.h"
 #include "campaign/side.h"
 #include "campaign/sides.h"
+#include "outside/tessel/tessel.h"
 #include "tests/support/testsupport.h"
 #include "theatre/airbase.h"
 #include "theatre/ato.h"
@@ -240,6 +242,63 @@ TEST_F(SideBriefingTest, ASeaPatrolThatSightedItsGroupScoresTheGroupsWorth) {
     EXPECT_EQ(side_->TargetResult(), worth);
     flight->SetTarget(nullptr);
     side_->SetPlayerFlight(nullptr);
+}
+
+TEST_F(SideBriefingTest, ASavedCampaignKeepsALineoutsCustomLoadout) {
+    briefing_->SelectPlayerMission(0, 0);
+    AirTaskingOrderElement& flight = *briefing_->SelectedMission();
+    const WOID id = flight.Id();
+    ASSERT_NE(flight.Lineout(0), nullptr);
+    auto* custom = new CustomLoadoutComposition;
+    custom->AppendEntry(5, 2).AddPair(3, 1);
+    custom->SetFuel(9000);
+    flight.Lineout(0)->SetCustomLoadout(custom);
+    const std::vector<uint8_t> saved = session_->Save();
+    ASSERT_TRUE(session_->Load(saved));
+    SideManager* side = campaign_->Side(id.Side());
+    ASSERT_NE(side, nullptr);
+    const AirTaskingOrderElement* loaded = side->Theatre().FindFlight(id);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->Lineout(0), nullptr);
+    const CustomLoadoutComposition* back = loaded->Lineout(0)->CustomLoadout();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Fuel(), 9000);
+    ASSERT_EQ(back->CustomCount(), 1);
+    EXPECT_EQ(*back->CustomEntry(0)->WeaponType(), 5);
+    EXPECT_EQ(back->CustomEntry(0)->Count(), 2);
+    for (int i = 1; i < AirTaskingOrderElement::kMaxAircraft; ++i)
+        if (loaded->Lineout(i)) EXPECT_EQ(loaded->Lineout(i)->CustomLoadout(), nullptr) << i;
+    EXPECT_EQ(session_->Save(), saved);
+}
+
+TEST_F(SideBriefingTest, TheRequestSeatsSeveralPlayersAndGrowsTheFlightToItsWingmen) {
+    GenerationRequest& request = *side_->Manager().Request();
+    struct Case {
+        bool squadrons, flights, alternate;
+        int mission, aircraft;
+    };
+    const Case cases[] = {
+        {false, false, false, 2, 3}, {true, false, false, 0, 3}, {false, true, false, 2, 0},
+        {false, false, true, 2, 1},  {true, true, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        request.SetPlayersInSeperateSquadrons(c.squadrons);
+        request.SetPlayersInSeperateFlights(c.flights);
+        request.SetPlayersOnAlturnateSides(c.alternate);
+        int mission = 2, aircraft = 3;
+        side_->ApplyPlayerArrangement(&mission, &aircraft);
+        EXPECT_EQ(mission, c.mission) << c.squadrons << c.flights << c.alternate;
+        EXPECT_EQ(aircraft, c.aircraft) << c.squadrons << c.flights << c.alternate;
+    }
+    request.SetPlayersInSeperateSquadrons(false);
+    request.SetPlayersInSeperateFlights(false);
+    request.SetPlayersOnAlturnateSides(false);
+    request.SetNumberOfPlayerWingmen(5);  // more than a flight holds
+    vextest::LogCapture log;
+    briefing_->SelectPlayerMission(0, 0);
+    EXPECT_EQ(briefing_->SelectedMission()->Assigned(), 4);
+    EXPECT_TRUE(log.Has("WARNING: 5 wingmen asked for")) << log.All();
+    request.SetNumberOfPlayerWingmen(255);
 }
 
 }  // namespace
