@@ -435,10 +435,11 @@ public:
     // lineouts, sea patrols sighting, planning let go, the player's package
     // timed around the player, the pilots seated, the flights left without
     // aircraft removed, the debriefing told the flight's size.
-    void PreparePlayerMission(SideManager* opponent);
+    // The number of flights removed.
+    int PreparePlayerMission(SideManager* opponent);
     // Every flight of every squadron takes its parking places from its
-    // squadron's air base.
-    void AssignDepartureRunways();
+    // squadron's air base; the number of aircraft given one.
+    int AssignDepartureRunways();
     // A flight leaves the order, its package and the theatre; every side
     // forgets it; it is deleted.
     void RemoveFlightWithoutAircraft(int atoIndex);

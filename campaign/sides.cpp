@@ -71,8 +71,11 @@ void CampaignSides::StepSides() { Step(false); }
 
 void CampaignSides::PrepareSidesForTakeoff() {
     for (auto& side : sides_) {
-        side->PreparePlayerMission(side->Opponent());
-        side->AssignDepartureRunways();
+        const int removed = side->PreparePlayerMission(side->Opponent());
+        const int placed = side->AssignDepartureRunways();
+        debug("STATUS: Take-off: side %d: %d flights ready, %d removed without aircraft, %d aircraft at parking "
+              "places\n",
+              side->Side(), side->NumMissions(), removed, placed);
     }
 }
 

@@ -21,7 +21,7 @@ constexpr int kSeaPatrol = 15;
 constexpr int kSightedByPatrol = 2;
 }  // namespace
 
-void SideManager::PreparePlayerMission(SideManager* opponent) {
+int SideManager::PreparePlayerMission(SideManager* opponent) {
     const GenerationRequest* request = manager_.Request();
     // Forces the turn's planning did not know go into the grids; the
     // flights' leg threats are read again over them.
@@ -48,15 +48,19 @@ void SideManager::PreparePlayerMission(SideManager* opponent) {
     if (playerFlight_) ScheduleAroundPlayer(*playerFlight_);
     AssignPilots();
     // The last flight takes the removed one's place and is looked at next.
+    int removed = 0;
     for (int i = 0; i < ato_.Count();) {
-        if (ato_[i] && ato_[i]->Assigned() == 0)
+        if (ato_[i] && ato_[i]->Assigned() == 0) {
             RemoveFlightWithoutAircraft(i);
-        else
+            ++removed;
+        } else {
             ++i;
+        }
     }
     if (playerFlight_)
         if (UIDebriefingData* debriefing = UIDebriefingData::Instance())
             debriefing->SetNumAircraftAssignedToPlayersFlight(playerFlight_->Assigned());
+    return removed;
 }
 
 void SideManager::RemoveFlightWithoutAircraft(int atoIndex) {
@@ -85,13 +89,18 @@ void SideManager::RemoveFlightWithoutAircraft(int atoIndex) {
     delete flight;  // leaves its squadron
 }
 
-void SideManager::AssignDepartureRunways() {
+int SideManager::AssignDepartureRunways() {
+    int placed = 0;
     for (Squadron* squadron : squadrons_) {
         AirBase* base = squadron ? squadron->GetAirBase() : nullptr;
         for (int f = 0; base && f < squadron->NumFlights(); ++f) {
             AirTaskingOrderElement* flight = squadron->FlightAt(f);
             for (int i = 0; flight && i < flight->Assigned(); ++i)
-                if (AircraftLineout* lineout = flight->Lineout(i)) lineout->SetParkingPlace(base->AssignRunway(true, false));
+                if (AircraftLineout* lineout = flight->Lineout(i)) {
+                    lineout->SetParkingPlace(base->AssignRunway(true, false));
+                    placed += lineout->ParkingPlace().IsNull() ? 0 : 1;
+                }
         }
     }
+    return placed;
 }
