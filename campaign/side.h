@@ -29,6 +29,7 @@ class MissionTarget;
 class PilotSettings;
 class Node;
 class GroundGroup;
+class Loadout;
 class PlacedGroup;
 class RandSeed;
 class Squadron;
@@ -365,6 +366,12 @@ public:
     // before, which the caller owns (null for a bad index).
     AirTaskingOrderElement* PreparePlayerFlight(int mission, int lineout);
     void FillMissionBriefingData(int mission);
+    // The briefing's largest fuel load: the base fuel and what the
+    // loadout's tanks carry (none: the base fuel alone).
+    int UpdateMaximumFuel(const Loadout* loadout) const;
+    // What lineout i of the flight carries: its custom loadout, else its
+    // mission's standard one; null for none.
+    const Loadout* LineoutLoadout(const AirTaskingOrderElement& flight, int i) const;
     // The request's seating of several players: separate squadrons fly the
     // first mission, separate flights the first aircraft, alternate sides
     // half the aircraft index.

@@ -7,6 +7,7 @@
 
 #include "campaign/brief.h"
 #include "campaign/camptabl.h"
+#include "campaign/loadout.h"
 #include "campaign/manager.h"
 #include "campaign/side.h"
 #include "outside/corekit/corekit.h"
@@ -29,6 +30,7 @@ constexpr int kDefenceEscort = 11;  // the ground escort's mission type
 constexpr int kEscortSummaryName = 5581, kEscortSummaryText = 5580;
 constexpr int kEscortSlot = 2;
 constexpr const char* kNoEscort = "ERROR: NO ESCORT";
+constexpr int kBaseFuel = 14400;  // lbs
 constexpr const char* kRule = "----------------------------------------------------------------------\n";
 
 std::string BriefText(int id) {
@@ -193,7 +195,28 @@ AirTaskingOrderElement* SideManager::PreparePlayerFlight(int mission, int lineou
     PreparePlayerScore();
     FillMissionBriefingData(mission);
     if (UICommonData* common = UICommonData::Instance()) common->SetPlayerMissionIndex(mission);
+    UpdateMaximumFuel(LineoutLoadout(*flight, 0));
     return saved;
+}
+
+const Loadout* SideManager::LineoutLoadout(const AirTaskingOrderElement& flight, int i) const {
+    const AircraftLineout* lineout = flight.Lineout(i);
+    if (!lineout) return nullptr;
+    if (const CustomLoadoutComposition* custom = lineout->CustomLoadout()) return custom;
+    const StandardLoadouts standard = tables_ ? tables_->StandardLoadoutsOf(flight.AircraftType(), side_)
+                                              : StandardLoadouts();
+    return standard.Composition(lineout->Mission());
+}
+
+int SideManager::UpdateMaximumFuel(const Loadout* loadout) const {
+    int fuel = kBaseFuel;
+    const LoadoutTypes& types = LoadoutTypes::Database();
+    for (int i = 0; loadout && i < loadout->NumEntries(); ++i) {
+        const uint16_t* type = loadout->WeaponType(i);
+        if (type && (types.IsWeapon(*type) || types.IsStore(*type))) fuel += types.FuelValue(*type) * loadout->Count(i);
+    }
+    if (UIBriefingData* briefing = UIBriefingData::Instance()) briefing->SetMaximumFuel(fuel);
+    return fuel;
 }
 
 void SideManager::ApplyPlayerArrangement(int* mission, int* aircraft) const {

@@ -301,4 +301,23 @@ TEST_F(SideBriefingTest, TheRequestSeatsSeveralPlayersAndGrowsTheFlightToItsWing
     request.SetNumberOfPlayerWingmen(255);
 }
 
+TEST_F(SideBriefingTest, TheMaximumFuelIsTheBaseFuelAndTheLoadoutsTanks) {
+    class TankTypes : public LoadoutTypes {
+    public:
+        int Category(int type) const override { return type == 70 ? kStore : type == 71 ? 0x01 : kWeapon; }
+        int FuelValue(int type) const override { return type == 70 ? 2000 : type == 71 ? 5000 : 0; }
+    } types;
+    LoadoutTypes::SetDatabase(&types);
+    CustomLoadoutComposition loadout;
+    loadout.AppendEntry(70, 2);  // two tanks
+    loadout.AppendEntry(71, 1);  // not a store: its fuel does not count
+    loadout.AppendEntry(72, 4);
+    EXPECT_EQ(side_->UpdateMaximumFuel(&loadout), 14400 + 2 * 2000);
+    EXPECT_EQ(UIBriefingData::Instance()->MaximumFuel(), 18400);
+    EXPECT_EQ(side_->UpdateMaximumFuel(nullptr), 14400);
+    LoadoutTypes::SetDatabase(nullptr);
+    briefing_->SelectPlayerMission(0, 0);
+    EXPECT_EQ(UIBriefingData::Instance()->MaximumFuel(), 14400);  // the neutral types carry no tanks
+}
+
 }  // namespace
