@@ -273,10 +273,17 @@ void SideManager::FillMissionBriefingData(int mission) {
     const int onTarget = TimeOnTarget(flight);
     const int takeOff = int(manager_.Clock().CycleStart()) + flight.StartTime() / 1000;
     if (common) {
-        common->SetTimeOnTarget(onTarget);
+        // A route without its target waypoint has no time on target.
+        if (onTarget >= 0)
+            common->SetTimeOnTarget(onTarget);
+        else
+            common->ClearTimeOnTarget();
         common->SetTakeOffTime(takeOff);
     }
-    LogClock(" - Time on Target: ", onTarget);
+    if (onTarget >= 0)
+        LogClock(" - Time on Target: ", onTarget);
+    else
+        debug(" - Time on Target: none (%d)\n", onTarget);
     LogClock(" - take off Time:  ", takeOff);
 
     const MissionTarget* target = flight.Target();

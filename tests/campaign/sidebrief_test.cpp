@@ -10,6 +10,7 @@
 
 #include "campaign/brief.h"
 #include "campaign/loadout.h"
+#include "campaign/missplan.h"
 #include "campaign/campaign.h"
 #include "campaign/side.h"
 #include "campaign/sides.h"
@@ -318,6 +319,34 @@ TEST_F(SideBriefingTest, TheMaximumFuelIsTheBaseFuelAndTheLoadoutsTanks) {
     LoadoutTypes::SetDatabase(nullptr);
     briefing_->SelectPlayerMission(0, 0);
     EXPECT_EQ(UIBriefingData::Instance()->MaximumFuel(), 14400);  // the neutral types carry no tanks
+}
+
+TEST_F(SideBriefingTest, AReadyAlertLaunchesWhenItsFirstEnemyArrivesAndItsPairIsLetGo) {
+    briefing_->SelectPlayerMission(0, 0);
+    AirTaskingOrderElement& alert = *briefing_->SelectedMission();
+    alert.SetMission(SideManager::kReadyAlert);
+    SideManager* enemy = side_->Opponent();
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_GE(enemy->NumMissions(), 2);
+    AirTaskingOrderElement& first = *enemy->MissionAt(0);
+    AirTaskingOrderElement& paired = *enemy->MissionAt(1);
+    ASSERT_GT(first.Waypoints().Count(), 1);
+    ASSERT_GT(paired.Waypoints().Count(), 1);
+    first.Waypoints()[1].opposition = alert.Id();
+    first.Waypoints()[1].timeAtWaypoint = 1234;
+    first.Waypoints()[1].legThreats[1] = 7;
+    paired.Waypoints()[1].opposition = alert.Id();
+    paired.Waypoints()[1].timeAtWaypoint = 5000;
+    paired.Waypoints()[1].legThreats[2] = 9;
+    MissionPlanner::Program().Pairs(side_->Side()).Record(alert, paired);
+    briefing_->Takeoff();
+    EXPECT_EQ(alert.StartTime(), 1234 * 1000);
+    for (const AirTaskingOrderElement* flight : {&first, &paired})
+        for (const Waypoint& w : flight->Waypoints()) {
+            EXPECT_TRUE(w.opposition.IsNull());
+            for (uint8_t threat : w.legThreats) EXPECT_EQ(threat, 0);
+        }
+    MissionPlanner::Program().Pairs(side_->Side()).Clear();
 }
 
 }  // namespace
