@@ -20,6 +20,7 @@
 #include "theatre/ato.h"
 #include "theatre/misstarg.h"
 #include "theatre/stdbgrp.h"
+#include "theatre/tactsea.h"
 #include "theatre/theatrmn.h"
 #include "theatre/squadron.h"
 #include "tools/campaign/campsession.h"
@@ -347,6 +348,32 @@ TEST_F(SideBriefingTest, AReadyAlertLaunchesWhenItsFirstEnemyArrivesAndItsPairIs
             for (uint8_t threat : w.legThreats) EXPECT_EQ(threat, 0);
         }
     MissionPlanner::Program().Pairs(side_->Side()).Clear();
+}
+
+TEST_F(SideBriefingTest, ASeaPatrolSightsTheGroupsOfItsZonesAtTakeOff) {
+    SideManager* enemy = side_->Opponent();
+    TheatreMan& theatre = side_->Theatre();
+    ASSERT_GT(theatre.SeaZoneCount(), 0);
+    ASSERT_GT(theatre.BattleGroupCount(enemy->Side()), 0);
+    StdBattleGroup* group = theatre.BattleGroupAt(enemy->Side(), 0);
+    ASSERT_NE(group, nullptr);
+    TactSeaZone* zone = theatre.SeaZoneAt(0);
+    StdBattleGroup* before = zone->BattleGroup();
+    zone->SetBattleGroup(group);
+    SeaPatrolTarget target(TheatreMan::kFirstSeaZone, nullptr, 1.0f, 15);
+    target.AddPatrolZone(TheatreMan::kFirstSeaZone);
+    AirTaskingOrderElement* patrol = nullptr;
+    for (int i = 0; !patrol && i < side_->NumMissions(); ++i)
+        if (side_->MissionAt(i)->Assigned() > 0 && side_->MissionAt(i) != side_->PlayerFlight())
+            patrol = side_->MissionAt(i);
+    ASSERT_NE(patrol, nullptr);
+    patrol->SetMission(15);
+    patrol->SetTarget(&target);
+    group->seenBy[side_->Side()] = 0;
+    side_->PreparePlayerMission(enemy);
+    EXPECT_EQ(group->seenBy[side_->Side()], 2);
+    patrol->SetTarget(nullptr);
+    zone->SetBattleGroup(before);
 }
 
 }  // namespace
