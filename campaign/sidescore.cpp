@@ -20,7 +20,7 @@ namespace {
 constexpr int kFlightGroup = 1;
 constexpr int kShortFlightSeconds = 120;
 constexpr int kGroundEscort = 11;  // the escort against ground threats
-constexpr int kSeaPatrol = 15;
+constexpr int kScoredSeaPatrol = 15;
 
 int OppositeOf(int side) {
     if (side == 1) return 2;
@@ -199,7 +199,7 @@ int SideManager::ScoreTurn(int gained, int lost, SideManager& opponent, int poin
         const int mission = playerFlight_ ? playerFlight_->Mission() : 0;
         const SeaTarget* sea = playerTarget_->AsSeaTarget();
         const StdBattleGroup* group = sea ? sea->BattleGroup() : nullptr;
-        if (mission == kSeaPatrol) {
+        if (mission == kScoredSeaPatrol) {
             // A patrol's result is the worth of the group it found.
             if (group && side_ >= 0 && side_ < StdBattleGroup::kSides && group->seenBy[side_]) {
                 targetResult_ = 0;

@@ -17,7 +17,7 @@
 #include "world/strike.h"
 
 namespace {
-constexpr int kSeaPatrol = 15;
+constexpr int kTakeoffSeaPatrol = 15;
 constexpr int kSightedByPatrol = 2;
 }  // namespace
 
@@ -31,7 +31,7 @@ int SideManager::PreparePlayerMission(SideManager* opponent) {
     for (AirTaskingOrderElement* flight : ato_) {
         if (!flight || flight->Assigned() == 0) continue;
         flight->DefineLineout(0);
-        if (flight->Mission() != kSeaPatrol || flight == playerFlight_) continue;
+        if (flight->Mission() != kTakeoffSeaPatrol || flight == playerFlight_) continue;
         const SeaPatrolTarget* patrol = flight->Target() ? flight->Target()->AsSeaPatrolTarget() : nullptr;
         for (int i = 0; patrol && i < patrol->NumPatrolZones(); ++i) {
             const TactSeaZone* zone = RequestedSeaZone(patrol->PatrolZoneAt(i));
