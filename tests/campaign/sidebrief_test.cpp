@@ -376,4 +376,31 @@ TEST_F(SideBriefingTest, ASeaPatrolSightsTheGroupsOfItsZonesAtTakeOff) {
     zone->SetBattleGroup(before);
 }
 
+// An enemy flight outside any package, its second leg's air threat marked
+// with a value no grid gives; after take-off the mark is what is left.
+int TakeOffLeavesMark(SideManager& player, Briefing& briefing, bool board) {
+    player.Manager().Request()->SetBoardLevelPlanning(board);
+    SideManager& enemy = *player.Opponent();
+    AirTaskingOrderElement* flight = nullptr;
+    for (int i = 0; !flight && i < enemy.NumMissions(); ++i) {
+        AirTaskingOrderElement* f = enemy.MissionAt(i);
+        if (f->Assigned() > 0 && !f->GetStrikePackage() && f->Waypoints().Count() > 2) flight = f;
+    }
+    if (!flight) return -1;
+    briefing.SelectPlayerMission(0, 0);
+    flight->Waypoints()[2].legThreats[4] = 251;
+    briefing.Takeoff();
+    return flight->Waypoints()[2].legThreats[4];
+}
+
+TEST_F(SideBriefingTest, WithBoardPlanningTakeOffReadsTheLegThreatsAgain) {
+    const int left = TakeOffLeavesMark(*side_, *briefing_, true);
+    ASSERT_NE(left, -1);
+    EXPECT_NE(left, 251);
+}
+
+TEST_F(SideBriefingTest, WithoutBoardPlanningTakeOffKeepsTheLegThreats) {
+    EXPECT_EQ(TakeOffLeavesMark(*side_, *briefing_, false), 251);
+}
+
 }  // namespace
