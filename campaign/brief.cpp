@@ -129,6 +129,7 @@ bool Briefing::TransferAircraft(int, int, int) { return false; }
 bool Briefing::MakePriorityMission(int) { return false; }
 
 int Briefing::SelectPlayerMission(int mission, int aircraft) {
+    if (side_ && !reselect_) side_->ApplyPlayerArrangement(&mission, &aircraft);
     mission_ = mission;
     aircraft_ = aircraft;
     if (!side_ || !side_->HasPlayerSquadron()) return 0;
@@ -148,8 +149,6 @@ int Briefing::SelectPlayerMission(int mission, int aircraft) {
         reselect_ = false;
         return 0;
     }
-    // The request's player arrangement (separate squadrons, flights or
-    // sides) comes with the side managers.
     selected_ = missions[size_t(mission)];
     if (reselect_) {
         // A loaded briefing: the flight was prepared before the save.

@@ -57,6 +57,9 @@ public:
         virtual int PlayerSquadronBaseId() { return -1; }
         // The mission's briefing data for the front end.
         virtual void FillMissionBriefingData(int mission) { (void)mission; }
+        // The request's seating of several players, both indexes changed in
+        // place.
+        virtual void ApplyPlayerArrangement(int* mission, int* aircraft) { (void)mission, (void)aircraft; }
         // The selected mission is about to fly: every side lets go of what
         // it held of it.
         virtual void PrepareForTakeoff(AirTaskingOrderElement& flight) { (void)flight; }

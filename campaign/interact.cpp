@@ -62,6 +62,14 @@ void Pairs::Release(const AirTaskingOrderElement& y) {
         }
 }
 
+void Pairs::Forget(const AirTaskingOrderElement& flight) {
+    for (size_t i = own.size(); i-- > 0;)
+        if (own[i] == &flight || opposing[i] == &flight) {
+            own.erase(own.begin() + static_cast<std::ptrdiff_t>(i));
+            opposing.erase(opposing.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+}
+
 void ClearLegThreats(AirTaskingOrderElement& flight) {
     for (Waypoint& point : flight.Waypoints())
         for (uint8_t& threat : point.legThreats) threat = 0;

@@ -30,6 +30,8 @@ struct Pairs {
     void Record(AirTaskingOrderElement& own, AirTaskingOrderElement& opposing);
     // The opposing flight of own forgets its oppositions and leg threats.
     void Release(const AirTaskingOrderElement& own);
+    // Every pair the flight is in goes (the flight is being deleted).
+    void Forget(const AirTaskingOrderElement& flight);
     void Clear() { own.clear(), opposing.clear(); }
 };
 

@@ -8,6 +8,7 @@
 #include "outside/corekit/corekit.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "platform/arena.h"
+#include "theatre/ato.h"
 
 namespace {
 
@@ -426,6 +427,15 @@ CustomLoadoutComposition* Loadout::LoadByType(Fieldbook& file) {
 void Loadout::Destroy(Loadout* loadout) {
     if (loadout && loadout->IsCustom()) delete static_cast<CustomLoadoutComposition*>(loadout);
 }
+
+namespace {
+// A lineout's custom loadout is saved, read and deleted by these classes.
+const AircraftLineout::LoadoutHandlers g_lineoutLoadouts{
+    [](const CustomLoadoutComposition& loadout, Fieldbook& file) { loadout.SaveByType(file); },
+    [](Fieldbook& file) { return Loadout::LoadByType(file); },
+    [](CustomLoadoutComposition* loadout) { Loadout::Destroy(loadout); }};
+const bool g_lineoutLoadoutsSet = (AircraftLineout::SetLoadoutHandlers(&g_lineoutLoadouts), true);
+}  // namespace
 
 // ---- custom compositions -----------------------------------------------------
 

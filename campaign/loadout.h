@@ -49,6 +49,8 @@ public:
     // A rack's load: the type it carries and how many.
     virtual int CarriedType(int type) const { return (void)type, 0xFFFF; }
     virtual int CarriedCount(int type) const { return (void)type, 0; }
+    // The fuel a store carries (a tank's), in pounds.
+    virtual int FuelValue(int type) const { return (void)type, 0; }
 
     // Category bits only 0x04 (0 counts).
     bool IsWeapon(int type) const { return (Category(type) & ~kWeapon) == 0; }

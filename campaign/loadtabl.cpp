@@ -49,6 +49,10 @@ public:
         const ObjectProperty* record = LoadoutPropertyOf(type);
         return record && IsRack(type) ? WeaponProperty(*record).RackCount() : 0;
     }
+    int FuelValue(int type) const override {
+        const ObjectProperty* record = LoadoutPropertyOf(type);
+        return record ? WeaponProperty(*record).FuelCapacity() : 0;
+    }
 };
 
 }  // namespace

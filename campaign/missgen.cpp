@@ -254,29 +254,30 @@ void MissionGenerator::AddGroundGroupTarget(const MissionDescription& d, Node& n
     if (v > 0.0f) working_.push_back(new LandTarget(node.Id(), &group, v, d.missionType));
 }
 
-void MissionGenerator::SpreadGroundTargets(const MissionDescription& d) {
-    const int separation = d.minimumSeparation;
+void MissionGenerator::SpreadGroundTargets(const MissionDescription& d) { SpreadTargets(working_, d.minimumSeparation); }
+
+void MissionGenerator::SpreadTargets(std::vector<MissionTarget*>& list, int separation) {
     std::vector<MissionTarget*> chosen;
-    while (!working_.empty()) {
-        MissionTarget::SortByValue(working_);
+    while (!list.empty()) {
+        MissionTarget::SortByValue(list);
         size_t equal = 1;
-        while (equal < working_.size() && working_[equal]->Value() == working_[0]->Value()) ++equal;
+        while (equal < list.size() && list[equal]->Value() == list[0]->Value()) ++equal;
         const size_t k = seed_.Next() % equal;
-        MissionTarget* pick = working_[k];
-        working_[k] = working_.back();
-        working_.pop_back();
+        MissionTarget* pick = list[k];
+        list[k] = list.back();
+        list.pop_back();
         chosen.push_back(pick);
         const WOPosition at = pick->Position();
         std::vector<MissionTarget*> kept;
-        for (MissionTarget* target : working_) {
+        for (MissionTarget* target : list) {
             if (static_cast<int>(target->Position().Distance(at)) < separation)
                 delete target;
             else
                 kept.push_back(target);
         }
-        working_ = std::move(kept);
+        list = std::move(kept);
     }
-    working_ = std::move(chosen);
+    list = std::move(chosen);
 }
 
 void MissionGenerator::AddSeaTargets(TactSeaZone& zone, const MissionDescription& d) {

@@ -67,6 +67,10 @@ public:
     float TargetValue(float base, const TheatreZone* zone);
     void SetSkipValueChecks(bool skip) { skipChecks_ = skip; }
     void SetWeight(float weight) { weight_ = weight; }
+    // Keeps targets at least separation metres apart: of the most valuable
+    // left, a random one is chosen and every target nearer to it deleted;
+    // the list holds them in the order chosen.
+    void SpreadTargets(std::vector<MissionTarget*>& list, int separation);
 
 private:
     void AddZoneTargets(TheatreZone& zone, std::vector<MissionTarget*>& out, const MissionDescription& d, bool apply);

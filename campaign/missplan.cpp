@@ -139,3 +139,19 @@ bool MissionPlanner::Interact(SideManager& side) {
     interactions::Context context{side, *other, side.Manager().Seed(), *routes_, *this, Pairs(side.Side())};
     return interactions::Interact(context);
 }
+
+void MissionPlanner::ReadyAlert(SideManager& side, AirTaskingOrderElement& alert) {
+    if (SideManager* other = side.Opponent()) interactions::ReadyAlert(side, alert, *other);
+}
+
+void MissionPlanner::ReleaseInteraction(SideManager& side, const AirTaskingOrderElement& own) {
+    Pairs(side.Side()).Release(own);
+}
+
+void MissionPlanner::ForgetFlight(const AirTaskingOrderElement& flight) {
+    for (interactions::Pairs& pairs : pairs_) pairs.Forget(flight);
+}
+
+void MissionPlanner::PrepareTakeoff(SideManager& side) {
+    if (PlanningRoutes* planning = Planning()) planning->PrepareTakeoff(side);
+}

@@ -40,6 +40,12 @@ public:
     // The interaction step of the player's side against its opponent.
     bool Interact(SideManager& side) override;
     interactions::Pairs& Pairs(int side) { return pairs_[side == 2 ? 2 : 1]; }
+    void ReadyAlert(SideManager& side, AirTaskingOrderElement& alert) override;
+    void ReleaseInteraction(SideManager& side, const AirTaskingOrderElement& own) override;
+    void ForgetFlight(const AirTaskingOrderElement& flight) override;
+    // Board-level planning's take-off threat update, through the program's
+    // planning routes.
+    void PrepareTakeoff(SideManager& side) override;
 
     // The player's choices and the flight sizes of mission description 9
     // (1 to 4, with an ERROR, while the campaign has no tables).

@@ -29,6 +29,7 @@ class MissionTarget;
 class PilotSettings;
 class Node;
 class GroundGroup;
+class Loadout;
 class PlacedGroup;
 class RandSeed;
 class Squadron;
@@ -115,6 +116,14 @@ public:
     // The interaction step of the player's side against its opponent; true
     // when it changed flights (here nothing is done).
     virtual bool Interact(SideManager& side) { return (void)side, false; }
+    // At take-off: the ready alert's launch against the opponent, the
+    // opposing flight paired with an own flight let go, a flight about to
+    // be deleted forgotten, and the forces the turn did not know added to
+    // the side's grids with its flights' leg threats read again.
+    virtual void ReadyAlert(SideManager& side, AirTaskingOrderElement& alert) { (void)side, (void)alert; }
+    virtual void ReleaseInteraction(SideManager& side, const AirTaskingOrderElement& own) { (void)side, (void)own; }
+    virtual void ForgetFlight(const AirTaskingOrderElement& flight) { (void)flight; }
+    virtual void PrepareTakeoff(SideManager& side) { (void)side; }
     // A mission score's result for the flown mission.
     virtual int TargetResult() const { return 0; }
 };
@@ -357,6 +366,16 @@ public:
     // before, which the caller owns (null for a bad index).
     AirTaskingOrderElement* PreparePlayerFlight(int mission, int lineout);
     void FillMissionBriefingData(int mission);
+    // The briefing's largest fuel load: the base fuel and what the
+    // loadout's tanks carry (none: the base fuel alone).
+    int UpdateMaximumFuel(const Loadout* loadout) const;
+    // What lineout i of the flight carries: its custom loadout, else its
+    // mission's standard one; null for none.
+    const Loadout* LineoutLoadout(const AirTaskingOrderElement& flight, int i) const;
+    // The request's seating of several players: separate squadrons fly the
+    // first mission, separate flights the first aircraft, alternate sides
+    // half the aircraft index.
+    void ApplyPlayerArrangement(int* mission, int* aircraft) const;
     // Where the escort flies with the lead: its start and end waypoints and
     // the lead's join and leave; -1 for none.
     void EscortWaypoints(const AirTaskingOrderElement* lead, const AirTaskingOrderElement* escort, int* join,
@@ -418,9 +437,22 @@ public:
     // The player flight's mission score as it takes off: what it is worth,
     // what it is to destroy and what it escorts.
     void PreparePlayerScore();
-    // Before take-off: planning let go, the player's package timed around
-    // the player, the pilots seated, the debriefing told the flight's size.
-    void PreparePlayerMission();
+    // Before take-off: the leg threats read again over what the turn did
+    // not know (board-level planning), every flight with aircraft given its
+    // lineouts, sea patrols sighting, planning let go, the player's package
+    // timed around the player, the pilots seated, the flights left without
+    // aircraft removed, the debriefing told the flight's size.
+    // The number of flights removed.
+    int PreparePlayerMission(SideManager* opponent);
+    // Every flight of every squadron takes its parking places from its
+    // squadron's air base; the number of aircraft given one.
+    int AssignDepartureRunways();
+    // A flight leaves the order, its package and the theatre; every side
+    // forgets it; it is deleted.
+    void RemoveFlightWithoutAircraft(int atoIndex);
+    // The ready alert launches when its first enemy arrives.
+    void ReadyAlert(AirTaskingOrderElement& alert) { planner_->ReadyAlert(*this, alert); }
+    void ReleaseInteraction(const AirTaskingOrderElement& own) { planner_->ReleaseInteraction(*this, own); }
     // The mission score's three results into the debriefing, each logged.
     void FillDamageAssessment();
     void RepairAirBases(const std::vector<AirBase*>& bases);

@@ -7,6 +7,7 @@
 
 #include "campaign/brief.h"
 #include "campaign/camptabl.h"
+#include "campaign/loadout.h"
 #include "campaign/manager.h"
 #include "campaign/side.h"
 #include "outside/corekit/corekit.h"
@@ -29,6 +30,7 @@ constexpr int kDefenceEscort = 11;  // the ground escort's mission type
 constexpr int kEscortSummaryName = 5581, kEscortSummaryText = 5580;
 constexpr int kEscortSlot = 2;
 constexpr const char* kNoEscort = "ERROR: NO ESCORT";
+constexpr int kBaseFuel = 14400;  // lbs
 constexpr const char* kRule = "----------------------------------------------------------------------\n";
 
 std::string BriefText(int id) {
@@ -58,11 +60,16 @@ const char* SideManager::MissionText(int type, bool second) const {
 }
 
 int SideManager::TimeOnTarget(const AirTaskingOrderElement& flight) const {
+    // The time of day the flight reaches its mission's target waypoint
+    // (the take-off waypoint never counts); -1 for none.
     const struct MissionDescription* mission = tables_ ? tables_->Mission(flight.Mission()) : nullptr;
     const WayList& route = flight.Waypoints();
-    for (int i = 0; mission && i < route.Count(); ++i)
-        if (route[i].type == mission->targetWaypoint) return route[i].timeAtWaypoint;
-    return route.Count() > 0 ? route[route.Count() - 1].timeAtWaypoint : 0;
+    for (int i = 1; mission && i < route.Count(); ++i)
+        if (route[i].type == mission->targetWaypoint)
+            return static_cast<int>(static_cast<float>(flight.StartTime()) * 0.001f +
+                                    static_cast<float>(route[i].timeAtWaypoint) +
+                                    static_cast<float>(manager_.Clock().Time()));
+    return -1;
 }
 
 void SideManager::FillMissionSummaries() {
@@ -157,9 +164,15 @@ AirTaskingOrderElement* SideManager::PreparePlayerFlight(int mission, int lineou
     // may outlive the squadron.
     auto* saved = new AirTaskingOrderElement(*flight);
     saved->AttachSquadron(nullptr);
-    // The request carries no wingmen count yet: the flight keeps its size,
-    // grown to the side's players in the multiplayer campaign.
     const GenerationRequest* request = manager_.Request();
+    if (int wingmen = request ? request->NumberOfPlayerWingmen() : 255; wingmen != 255) {
+        if (wingmen + 1 > AirTaskingOrderElement::kMaxAircraft) {
+            debug("WARNING: %d wingmen asked for; the player's flight is one of %d\n", wingmen,
+                  AirTaskingOrderElement::kMaxAircraft);
+            wingmen = AirTaskingOrderElement::kMaxAircraft - 1;
+        }
+        if (wingmen + 1 > flight->Assigned()) flight->AssignAircraft(wingmen + 1 - flight->Assigned(), true);
+    }
     if (manager_.GenerationType() == 6 && players_ > flight->Assigned())
         flight->AssignAircraft(players_ - flight->Assigned(), true);
     if (request) flight->SetStartPosition(static_cast<uint8_t>(request->PlayerStartLocation()));
@@ -182,7 +195,38 @@ AirTaskingOrderElement* SideManager::PreparePlayerFlight(int mission, int lineou
     PreparePlayerScore();
     FillMissionBriefingData(mission);
     if (UICommonData* common = UICommonData::Instance()) common->SetPlayerMissionIndex(mission);
+    UpdateMaximumFuel(LineoutLoadout(*flight, 0));
     return saved;
+}
+
+const Loadout* SideManager::LineoutLoadout(const AirTaskingOrderElement& flight, int i) const {
+    const AircraftLineout* lineout = flight.Lineout(i);
+    if (!lineout) return nullptr;
+    if (const CustomLoadoutComposition* custom = lineout->CustomLoadout()) return custom;
+    const StandardLoadouts standard = tables_ ? tables_->StandardLoadoutsOf(flight.AircraftType(), side_)
+                                              : StandardLoadouts();
+    return standard.Composition(lineout->Mission());
+}
+
+int SideManager::UpdateMaximumFuel(const Loadout* loadout) const {
+    int fuel = kBaseFuel;
+    const LoadoutTypes& types = LoadoutTypes::Database();
+    for (int i = 0; loadout && i < loadout->NumEntries(); ++i) {
+        const uint16_t* type = loadout->WeaponType(i);
+        if (type && (types.IsWeapon(*type) || types.IsStore(*type))) fuel += types.FuelValue(*type) * loadout->Count(i);
+    }
+    if (UIBriefingData* briefing = UIBriefingData::Instance()) briefing->SetMaximumFuel(fuel);
+    return fuel;
+}
+
+void SideManager::ApplyPlayerArrangement(int* mission, int* aircraft) const {
+    const GenerationRequest* request = manager_.Request();
+    if (!request) return;
+    if (request->PlayersInSeperateSquadrons()) *mission = 0;
+    if (request->PlayersInSeperateFlights())
+        *aircraft = 0;
+    else if (request->PlayersOnAlturnateSides())
+        *aircraft /= 2;
 }
 
 void SideManager::EscortWaypoints(const AirTaskingOrderElement* lead, const AirTaskingOrderElement* escort, int* join,
@@ -229,10 +273,17 @@ void SideManager::FillMissionBriefingData(int mission) {
     const int onTarget = TimeOnTarget(flight);
     const int takeOff = int(manager_.Clock().CycleStart()) + flight.StartTime() / 1000;
     if (common) {
-        common->SetTimeOnTarget(onTarget);
+        // A route without its target waypoint has no time on target.
+        if (onTarget >= 0)
+            common->SetTimeOnTarget(onTarget);
+        else
+            common->ClearTimeOnTarget();
         common->SetTakeOffTime(takeOff);
     }
-    LogClock(" - Time on Target: ", onTarget);
+    if (onTarget >= 0)
+        LogClock(" - Time on Target: ", onTarget);
+    else
+        debug(" - Time on Target: none (%d)\n", onTarget);
     LogClock(" - take off Time:  ", takeOff);
 
     const MissionTarget* target = flight.Target();

@@ -70,7 +70,13 @@ void CampaignSides::TablesLoaded(CTMan* tables) {
 void CampaignSides::StepSides() { Step(false); }
 
 void CampaignSides::PrepareSidesForTakeoff() {
-    for (auto& side : sides_) side->PreparePlayerMission();
+    for (auto& side : sides_) {
+        const int removed = side->PreparePlayerMission(side->Opponent());
+        const int placed = side->AssignDepartureRunways();
+        debug("STATUS: Take-off: side %d: %d flights ready, %d removed without aircraft, %d aircraft at parking "
+              "places\n",
+              side->Side(), side->NumMissions(), removed, placed);
+    }
 }
 
 void CampaignSides::SidesAfterTakeoff() {
@@ -148,9 +154,16 @@ void PlayerSideBriefing::FillMissionBriefingData(int mission) {
     if (SideManager* side = Player()) side->FillMissionBriefingData(mission);
 }
 
+void PlayerSideBriefing::ApplyPlayerArrangement(int* mission, int* aircraft) {
+    if (SideManager* side = Player()) side->ApplyPlayerArrangement(mission, aircraft);
+}
+
 void PlayerSideBriefing::PrepareForTakeoff(AirTaskingOrderElement& flight) {
+    SideManager* owner = sides_.Side(flight.Id().Side());
+    if (owner && flight.Mission() == SideManager::kReadyAlert) owner->ReadyAlert(flight);
     for (int slot = 1; slot <= 2; ++slot)
         if (SideManager* side = sides_.Side(slot)) side->PrepareForPlayerFlight(flight);
+    if (owner) owner->ReleaseInteraction(flight);
 }
 
 bool CampaignSides::LoadPlayerBriefing(Fieldbook& file, int side) {

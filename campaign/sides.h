@@ -32,6 +32,7 @@ public:
     int PlayerSquadronBaseId() override;
     void FillMissionBriefingData(int mission) override;
     void PrepareForTakeoff(AirTaskingOrderElement& flight) override;
+    void ApplyPlayerArrangement(int* mission, int* aircraft) override;
 
 private:
     SideManager* Player() const;

@@ -20,6 +20,7 @@ namespace {
 constexpr int kFlightGroup = 1;
 constexpr int kShortFlightSeconds = 120;
 constexpr int kGroundEscort = 11;  // the escort against ground threats
+constexpr int kScoredSeaPatrol = 15;
 
 int OppositeOf(int side) {
     if (side == 1) return 2;
@@ -196,7 +197,18 @@ int SideManager::ScoreTurn(int gained, int lost, SideManager& opponent, int poin
     targetResult_ = playerKills;
     if (playerSquadron_ && playerTarget_) {
         const int mission = playerFlight_ ? playerFlight_->Mission() : 0;
-        if (mission != kFighterEscort) targetResult_ = std::min(targetPoints - remaining, playerKills);
+        const SeaTarget* sea = playerTarget_->AsSeaTarget();
+        const StdBattleGroup* group = sea ? sea->BattleGroup() : nullptr;
+        if (mission == kScoredSeaPatrol) {
+            // A patrol's result is the worth of the group it found.
+            if (group && side_ >= 0 && side_ < StdBattleGroup::kSides && group->seenBy[side_]) {
+                targetResult_ = 0;
+                for (int m = 0; m < group->NumMembers(); ++m) targetResult_ += types_.Value(group->MemberType(m));
+                remaining = 0;
+            }
+        } else if (mission != kFighterEscort) {
+            targetResult_ = std::min(targetPoints - remaining, playerKills);
+        }
         remaining = std::max(remaining, 0);
         if (playerFlightSeconds_ <= kShortFlightSeconds) remaining = targetPoints;
         if (remaining > targetPoints / 2 && targetPoints - remaining < targetPoints / 4)
@@ -245,6 +257,7 @@ void SideManager::PreparePlayerScore() {
     flightScore_.pointsToDestroy = !playerTarget_ || playerTarget_->AsAirTarget()
                                        ? aircraftValue * (assigned + 3) / 2
                                        : playerTarget_->CalculatePoints() / 2;
+    flightScore_.takeoffValue = TimeOnTarget(*playerFlight_);
     const int mission = flightScore_.missionType;
     if (mission == kFighterEscort || mission == kGroundEscort) {
         StrikePackage* package = playerFlight_->GetStrikePackage();
@@ -253,15 +266,6 @@ void SideManager::PreparePlayerScore() {
         if (lead && lead != playerFlight_)
             flightScore_.escortedFlightValue = lead->Assigned() * types_.Value(lead->AircraftType());
     }
-}
-
-void SideManager::PreparePlayerMission() {
-    ReleasePlanning();
-    if (playerFlight_) ScheduleAroundPlayer(*playerFlight_);
-    AssignPilots();
-    if (playerFlight_)
-        if (UIDebriefingData* debriefing = UIDebriefingData::Instance())
-            debriefing->SetNumAircraftAssignedToPlayersFlight(playerFlight_->Assigned());
 }
 
 void SideManager::FillDamageAssessment() {

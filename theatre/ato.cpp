@@ -40,6 +40,7 @@ void InitLineout() {
 }
 
 const Theatre* g_loadTheatre = nullptr;
+const AircraftLineout::LoadoutHandlers* g_loadoutHandlers = nullptr;
 
 bool IsPlayerOwner(int owner) { return owner == AircraftLineout::kLocalPlayer || owner == AircraftLineout::kRemotePlayer; }
 
@@ -50,9 +51,23 @@ TagScope& AircraftLineout::Scope() { return g_lineout; }
 
 // ---- AircraftLineout -----------------------------------------------------
 
+void AircraftLineout::SetLoadoutHandlers(const LoadoutHandlers* handlers) { g_loadoutHandlers = handlers; }
+
+AircraftLineout::~AircraftLineout() { SetCustomLoadout(nullptr); }
+
+void AircraftLineout::SetCustomLoadout(CustomLoadoutComposition* loadout) {
+    if (custom_ == loadout) return;
+    if (custom_ && g_loadoutHandlers) g_loadoutHandlers->destroy(custom_);
+    custom_ = loadout;
+}
+
 void AircraftLineout::Save(Fieldbook& file) const {
     file.PutTag(8);
     file.PutByte(mission_);
+    if (custom_ && g_loadoutHandlers) {
+        file.PutTag(9);
+        g_loadoutHandlers->save(*custom_, file);
+    }
     file.PutTag(10);
     file.PutByte(owner_);
     file.PutTag(12);
@@ -62,6 +77,12 @@ void AircraftLineout::Save(Fieldbook& file) const {
 void AircraftLineout::Load(Fieldbook& file, Tag& tag) {
     switch (tag.Number()) {
         case 8: mission_ = file.GetByte(); break;
+        case 9:
+            if (g_loadoutHandlers)
+                SetCustomLoadout(g_loadoutHandlers->load(file));
+            else
+                file.UnhandledTag(tag, "oops.");
+            break;
         case 10: owner_ = file.GetByte(); break;
         case 12: pilotId_ = file.GetByte(); break;
         default: file.UnhandledTag(tag, "oops.");

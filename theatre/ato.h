@@ -11,21 +11,39 @@
 #include "world/waypoint.h"
 
 class AirBase;
+class CustomLoadoutComposition;
 class MissionTarget;
 class Squadron;
 class StrikePackage;
 class Theatre;
 
-// One aircraft of a flight. Loadout sets and custom loadouts come with the
-// side tables: until then a lineout has neither and flies its mission's
-// standard stores.
+// One aircraft of a flight: without a custom loadout of its own it flies
+// its mission's standard stores.
 class AircraftLineout : public Persistent {
 public:
     enum Owner : uint8_t { kLocalPlayer = 0, kLocalAI = 1, kRemote = 2, kRemotePlayer = 3 };
     static constexpr uint8_t kNoPilot = 255;
 
+    // How a custom loadout is written, read (null for none, the record
+    // skipped) and deleted: the campaign's loadout classes, which install
+    // them. Without them a lineout keeps no custom loadout.
+    struct LoadoutHandlers {
+        void (*save)(const CustomLoadoutComposition& loadout, Fieldbook& file);
+        CustomLoadoutComposition* (*load)(Fieldbook& file);
+        void (*destroy)(CustomLoadoutComposition* loadout);
+    };
+    static void SetLoadoutHandlers(const LoadoutHandlers* handlers);
+
     AircraftLineout() = default;
     explicit AircraftLineout(int mission) : mission_(static_cast<uint8_t>(mission)) {}
+    ~AircraftLineout() override;
+    AircraftLineout(const AircraftLineout&) = delete;
+    AircraftLineout& operator=(const AircraftLineout&) = delete;
+
+    // Null: the mission's standard loadout.
+    CustomLoadoutComposition* CustomLoadout() const { return custom_; }
+    // The lineout owns the loadout (null: none); the one it held is deleted.
+    void SetCustomLoadout(CustomLoadoutComposition* loadout);
 
     uint8_t Owner() const { return owner_; }
     void SetOwner(uint8_t owner) { owner_ = owner; }
@@ -42,6 +60,7 @@ public:
     static TagScope& Scope();
 
 private:
+    CustomLoadoutComposition* custom_ = nullptr;  // owned
     ParkID parking_;
     uint8_t owner_ = kLocalAI;
     uint8_t mission_ = 0;

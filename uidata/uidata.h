@@ -96,6 +96,7 @@ public:
     void SetMissionType(int type) { missionType_ = type; }
     const char* TimeOnTarget() const { return timeOnTarget_.Get(); }
     void SetTimeOnTarget(int seconds) { timeOnTarget_.SetTime(seconds); }
+    void ClearTimeOnTarget() { timeOnTarget_.Reset(); }
     const char* TakeOffTime() const { return takeOffTime_.Get(); }
     void SetTakeOffTime(int seconds) { takeOffTime_.SetTime(seconds); }
     int PlayersTargetNumber() const { return targetNumber_; }

@@ -1,12 +1,15 @@
 // Writes saved campaigns into the fuzz corpus folder given as argument: one
 // made before any generation, one after a mission generation, one won, and
-// a record that holds a carrier airfield.
+// a record that holds a carrier airfield, and one whose sides hold
+// squadrons and flights with custom loadouts.
 #include <cstdio>
 #include <string>
 
+#include "campaign/loadout.h"
 #include "campaign/manager.h"
 #include "fuzz/support/tagfile.h"
 #include "outside/fieldbook/fieldbook.h"
+#include "tests/campaign/sidefix.h"
 #include "theatre/airfield.h"
 
 int main(int argc, char** argv) {
@@ -35,5 +38,23 @@ int main(int argc, char** argv) {
     CarrierAirfield().SaveWithinScope(file);
     file.CloseScope();
     if (!vexfuzz::WriteTagSeeds(folder + "/campaign3", file.Bytes())) return 1;
+    sidefix::Campaign campaign;
+    for (int side = 1; side <= 2; ++side) {
+        SideManager& s = *campaign.sides.Side(side);
+        s.CreateSquadrons();
+        sidefix::PlanFlights(s, 1);
+        for (int i = 0; i < s.NumMissions(); ++i) {
+            AirTaskingOrderElement& flight = *s.MissionAt(i);
+            flight.DefineLineout(0);
+            if (!flight.Lineout(0)) continue;
+            auto* custom = new CustomLoadoutComposition;
+            custom->AppendEntry(static_cast<uint16_t>(5 + side), 2).AddPair(3, 1);
+            flight.Lineout(0)->SetCustomLoadout(custom);
+        }
+    }
+    Fieldbook sides;
+    sides.OpenForWrite();
+    campaign.manager.SaveWithinScope(sides);
+    if (!vexfuzz::WriteTagSeeds(folder + "/campaign4", sides.Bytes())) return 1;
     return 0;
 }

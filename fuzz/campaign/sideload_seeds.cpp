@@ -1,9 +1,11 @@
 // Writes saved campaigns with side records into the fuzz corpus folder
 // given as argument: squadrons only, and squadrons with planned flights,
-// a player flight and mission percentages.
+// a player flight and mission percentages, and flights whose lineouts
+// carry custom loadouts.
 #include <cstdio>
 #include <string>
 
+#include "campaign/loadout.h"
 #include "fuzz/support/tagfile.h"
 #include "outside/fieldbook/fieldbook.h"
 #include "tests/campaign/sidefix.h"
@@ -14,7 +16,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    for (int n = 0; n < 2; ++n) {
+    for (int n = 0; n < 3; ++n) {
         sidefix::Campaign campaign;
         for (int side = 1; side <= 2; ++side) {
             SideManager& s = *campaign.sides.Side(side);
@@ -24,6 +26,14 @@ int main(int argc, char** argv) {
             if (n == 0) continue;
             sidefix::PlanFlights(s, 1);
             s.SetPlayerFlight(s.MissionAt(0));
+            for (int i = 0; n == 2 && i < s.NumMissions(); ++i) {
+                AirTaskingOrderElement& flight = *s.MissionAt(i);
+                flight.DefineLineout(0);
+                auto* custom = new CustomLoadoutComposition;
+                custom->AppendEntry(static_cast<uint16_t>(5 + i), 2).AddPair(3, 1);
+                if (flight.Lineout(0)) flight.Lineout(0)->SetCustomLoadout(custom);
+                else delete custom;
+            }
         }
         if (n == 1) campaign.briefing.SelectPlayerMission(0, 1);
         Fieldbook file;

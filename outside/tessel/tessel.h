@@ -246,6 +246,18 @@ public:
     void SetMissionScheduling(bool on) { scheduling_ = on; }
     bool GenerateBattleGroups() const { return battleGroups_; }
     void SetGenerateBattleGroups(bool on) { battleGroups_ = on; }
+    // The player's flight grows to this many wingmen (255: as generated).
+    int NumberOfPlayerWingmen() const { return wingmen_; }
+    void SetNumberOfPlayerWingmen(int n) { wingmen_ = n < 0 || n > 255 ? 255 : n; }
+    // How several players sit: each in the first mission of the squadron,
+    // each in the first aircraft of a flight, or on alternate sides (two
+    // players to an aircraft index).
+    bool PlayersInSeperateSquadrons() const { return separateSquadrons_; }
+    void SetPlayersInSeperateSquadrons(bool on) { separateSquadrons_ = on; }
+    bool PlayersInSeperateFlights() const { return separateFlights_; }
+    void SetPlayersInSeperateFlights(bool on) { separateFlights_ = on; }
+    bool PlayersOnAlturnateSides() const { return alternateSides_; }
+    void SetPlayersOnAlturnateSides(bool on) { alternateSides_ = on; }
     // At most this many players (0: no limit given).
     int MaximumNumberOfPlayers() const { return maximumPlayers_; }
     void SetMaximumNumberOfPlayers(int n) { maximumPlayers_ = n < 0 ? 0 : n; }
@@ -300,6 +312,10 @@ private:
     bool scheduling_ = false;
     bool battleGroups_ = false;
     int maximumPlayers_ = 0;
+    int wingmen_ = 255;
+    bool separateSquadrons_ = false;
+    bool separateFlights_ = false;
+    bool alternateSides_ = false;
     bool useSide_[kSides] = {};
     SideRequest sides_[kSides];
     ZoneRequest defaultZone_;

@@ -30,7 +30,13 @@ enum : int {
     kZoneForce = 26,
     kDefaultZone = 27,
     kNodePlacement = 28,
-    kEnd = 29,
+    kDefaultTargets = 29,
+    kTargetRequest = 30,
+    kWingmen = 31,
+    kSeparateSquadrons = 32,
+    kSeparateFlights = 33,
+    kAlternateSides = 34,
+    kEnd = 35,
 };
 
 void InitRequest() {
@@ -40,7 +46,10 @@ void InitRequest() {
                            "Player Number", "Side For Player", "Regeneration",   "Squadron",
                            "Full Map Generation", "Board Level Planning", "Mission Scheduling",
                            "Generate Battle Groups", "Non-Player Start Location", "Maximum Number Of Players",
-                           "Zone Request", "Zone Force", "Default Zone Settings", "Node Placement File"};
+                           "Zone Request", "Zone Force", "Default Zone Settings", "Node Placement File",
+                           "Default Target Details", "Target Request", "Number Of Player Wingmen",
+                           "Players In Seperate Squadrons", "Players In Seperate Flights",
+                           "Players On Alturnate Sides"};
     for (int tag = kSeed; tag < kEnd; ++tag) g_request.Add(tag, names[tag - kSeed], 1, kSeed);
 }
 
@@ -62,6 +71,38 @@ void SetZoneFlags(ZoneRequest& zone, int flags) {
     zone.SetAllowTargets(flags & kZoneTargets);
     zone.SetGenerateStatics(flags & kZoneStatics);
     zone.SetGeneratePlaced(flags & kZonePlaced);
+}
+
+// A target request's kinds (bit k: kind k) and its two switches.
+enum TargetBits : int { kImposeLimits = 1, kSkipChecks = 2 };
+
+int TargetKinds(const TargetRequest& request) {
+    int kinds = 0;
+    for (int kind = 0; kind < TargetRequest::kKinds; ++kind)
+        if (request.Generate(kind)) kinds |= 1 << kind;
+    return kinds;
+}
+
+int TargetSwitches(const TargetRequest& request) {
+    return (request.ImposeTargetLimits() ? kImposeLimits : 0) | (request.SkipValueChecks() ? kSkipChecks : 0);
+}
+
+void SetTarget(TargetRequest& request, int mission, int kinds, int switches) {
+    request.SetMission(mission);
+    for (int kind = 0; kind < TargetRequest::kKinds; ++kind) request.SetGenerate(kind, (kinds >> kind) & 1);
+    request.SetImposeTargetLimits(switches & kImposeLimits);
+    request.SetSkipValueChecks(switches & kSkipChecks);
+}
+
+void PutTarget(Fieldbook& file, int tag, int side, const TargetRequest& request, bool zone) {
+    file.PutTag(tag);
+    file.StartList();
+    file.PutByte(static_cast<uint8_t>(side));
+    if (zone) file.PutUInt16(static_cast<uint16_t>(request.ZoneId()));
+    file.PutByte(static_cast<uint8_t>(request.Mission()));
+    file.PutByte(static_cast<uint8_t>(TargetKinds(request)));
+    file.PutByte(static_cast<uint8_t>(TargetSwitches(request)));
+    file.EndList();
 }
 
 // A value the handler can trust: it read without an error and lies in range.
@@ -190,6 +231,36 @@ void LoadTag(void* self, Fieldbook& file, Tag& tag) {
             if (file.ReadErrors() == errors && name) r.SetNodePlacementFile(name);
             break;
         }
+        case kDefaultTargets:
+        case kTargetRequest: {
+            const bool zoned = tag.Number() == kTargetRequest;
+            if (!file.StartList()) break;
+            // A cut list is reported once: reading stops at its first error.
+            auto byte = [&] { return file.ReadErrors() == errors ? int(file.GetByte()) : 0; };
+            const int side = byte();
+            const int zone = zoned && file.ReadErrors() == errors ? file.GetUInt16() : 0;
+            const int mission = byte();
+            const int kinds = byte();
+            const int switches = byte();
+            file.ReadEndList();
+            if (!Good(file, errors, side, 0, GenerationRequest::kSides - 1, "target request side") ||
+                !Good(file, errors, kinds, 0, (1 << TargetRequest::kKinds) - 1, "target kinds") ||
+                !Good(file, errors, switches, 0, kImposeLimits | kSkipChecks, "target switches"))
+                break;
+            SideRequest& details = *r.SideDetails(side);
+            TargetRequest& request = zoned ? details.AddTargetRequest() : details.DefaultTargetDetails();
+            if (zoned) request.SetZoneId(zone);
+            SetTarget(request, mission, kinds, switches);
+            break;
+        }
+        case kWingmen: {
+            const int n = file.GetByte();
+            if (Good(file, errors, n, 0, 255, "player wingmen")) r.SetNumberOfPlayerWingmen(n);
+            break;
+        }
+        case kSeparateSquadrons: r.SetPlayersInSeperateSquadrons(true); break;
+        case kSeparateFlights: r.SetPlayersInSeperateFlights(true); break;
+        case kAlternateSides: r.SetPlayersOnAlturnateSides(true); break;
         default: file.UnhandledTag(tag, "Generation Request doesn't understand"); break;
     }
 }
@@ -283,6 +354,23 @@ void GenerationRequest::SaveToFieldbook(Fieldbook& file) const {
             file.PutUInt16(squadron->total);
             file.EndList();
         }
+    const TargetRequest fresh;
+    for (int side = 0; side < kSides; ++side) {
+        const SideRequest& details = sides_[side];
+        const TargetRequest& defaults = details.DefaultTargetDetails();
+        if (defaults.Mission() != fresh.Mission() || TargetKinds(defaults) != TargetKinds(fresh) ||
+            TargetSwitches(defaults) != TargetSwitches(fresh))
+            PutTarget(file, kDefaultTargets, side, defaults, false);
+        for (int i = 0; i < details.NumTargetRequests(); ++i)
+            PutTarget(file, kTargetRequest, side, *details.TargetRequestAt(i), true);
+    }
+    if (wingmen_ != 255) {
+        file.PutTag(kWingmen);
+        file.PutByte(static_cast<uint8_t>(wingmen_));
+    }
+    if (separateSquadrons_) file.PutTag(kSeparateSquadrons);
+    if (separateFlights_) file.PutTag(kSeparateFlights);
+    if (alternateSides_) file.PutTag(kAlternateSides);
     if (NodePlacementFile()) {
         file.PutTag(kNodePlacement);
         file.PutString(nodePlacement_.c_str());

@@ -190,6 +190,44 @@ TEST_F(MissionGeneratorTest, TheSameSeedGivesTheSameListTwice) {
     Delete(runs[1]);
 }
 
+TEST_F(MissionGeneratorTest, SpreadingKeepsTargetsTheSeparationApart) {
+    // Five targets of equal value along a line, `spacing` metres apart.
+    auto line = [](int spacing) {
+        std::vector<MissionTarget*> list;
+        for (int i = 0; i < 5; ++i)
+            list.push_back(new PointTarget(WOPosition(Fint(double(i * spacing)), Fint(0.0), Fint(0.0)), 10.0f, 2, 0));
+        return list;
+    };
+    MissionGenerator generator(ratings_, theatre_, 1, seed_);
+    std::vector<MissionTarget*> wide = line(10000);
+    generator.SpreadTargets(wide, 10000);
+    EXPECT_EQ(wide.size(), 5u);  // 10 km apart: every one stays
+    Delete(wide);
+    for (int seed : {1, 2, 3, 4, 5, 6}) {
+        seed_.SetSeed(uint16_t(seed));
+        std::vector<MissionTarget*> close = line(5000);
+        generator.SpreadTargets(close, 10000);
+        // 5 km apart: no two kept nearer than 10 km, and between two and
+        // three kept, as the random choices fall.
+        EXPECT_GE(close.size(), 2u) << seed;
+        EXPECT_LE(close.size(), 3u) << seed;
+        for (size_t a = 0; a < close.size(); ++a)
+            for (size_t b = a + 1; b < close.size(); ++b)
+                EXPECT_GE(close[a]->Position().Distance(close[b]->Position()), 10000.0f) << seed;
+        Delete(close);
+    }
+    // The same seed chooses the same targets in the same order.
+    std::vector<double> picks[2];
+    for (auto& pick : picks) {
+        seed_.SetSeed(9);
+        std::vector<MissionTarget*> close = line(5000);
+        generator.SpreadTargets(close, 10000);
+        for (const MissionTarget* target : close) pick.push_back(double(target->Position().x));
+        Delete(close);
+    }
+    EXPECT_EQ(picks[0], picks[1]);
+}
+
 TEST_F(MissionGeneratorTest, FarAirSuperiorityIsWorthMoreNearTheFront) {
     Description d(14);
     d->febaNear = d->febaFar = 20000;  // node 2 only

@@ -3,16 +3,25 @@
 // prepared, cancelled and flown.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "campaign/brief.h"
+#include "campaign/loadout.h"
+#include "campaign/missplan.h"
 #include "campaign/campaign.h"
 #include "campaign/side.h"
 #include "campaign/sides.h"
+#include "outside/tessel/tessel.h"
 #include "tests/support/testsupport.h"
+#include "theatre/airbase.h"
 #include "theatre/ato.h"
+#include "theatre/misstarg.h"
+#include "theatre/stdbgrp.h"
+#include "theatre/tactsea.h"
+#include "theatre/theatrmn.h"
 #include "theatre/squadron.h"
 #include "tools/campaign/campsession.h"
 #include "uidata/details.h"
@@ -157,6 +166,241 @@ TEST_F(SideBriefingTest, AnEscortJoinsAndLeavesWhereItsRouteMeetsTheLeads) {
     side_->EscortWaypoints(&lead, nullptr, &join, &leave, &start, &end);
     EXPECT_EQ(join, -1);
     EXPECT_EQ(end, -1);
+}
+
+TEST_F(SideBriefingTest, TakeOffRemovesAFlightLeftWithoutAircraftAndKeepsTheOthers) {
+    AirTaskingOrderElement* donor = Missions().back();
+    ASSERT_GT(donor->Assigned(), 0);
+    auto* empty = new AirTaskingOrderElement(3, side_->PlayerSquadron(), nullptr);
+    empty->SetSquadron(side_->PlayerSquadron());
+    ASSERT_TRUE(side_->AddMission(empty));
+    side_->FillMissionSummaries();
+    briefing_->SelectPlayerMission(int(Missions().size()) - 1, 0);
+    ASSERT_EQ(donor->Assigned(), 0);
+    const WOID donorId = donor->Id();
+    std::vector<AirTaskingOrderElement*> kept;
+    for (SideManager* side : {campaign_->Side(1), campaign_->Side(2)})
+        for (int i = 0; i < side->NumMissions(); ++i)
+            if (side->MissionAt(i) != donor) kept.push_back(side->MissionAt(i));
+    vextest::LogCapture log;
+    briefing_->Takeoff();
+    EXPECT_TRUE(log.Has("Removing group ")) << log.All();
+    EXPECT_FALSE(InOrder(donor));
+    EXPECT_EQ(side_->Theatre().FindFlight(donorId), nullptr);
+    int remaining = 0;
+    for (SideManager* side : {campaign_->Side(1), campaign_->Side(2)}) {
+        remaining += side->NumMissions();
+        for (int i = 0; i < side->NumMissions(); ++i) {
+            const AirTaskingOrderElement& flight = *side->MissionAt(i);
+            EXPECT_GT(flight.Assigned(), 0);
+            // Every flight flies with its lineouts, each from a parking
+            // place of its squadron's base.
+            ASSERT_NE(flight.Lineout(0), nullptr);
+            const AirBase* base = flight.GetSquadron() ? flight.GetSquadron()->GetAirBase() : nullptr;
+            if (base && base->GetAirfield()) {
+                EXPECT_FALSE(flight.Lineout(0)->ParkingPlace().IsNull());
+                EXPECT_EQ(flight.Lineout(0)->ParkingPlace().Base(), base->Id());
+            }
+        }
+    }
+    EXPECT_EQ(remaining, int(kept.size()));
+    EXPECT_EQ(side_->PlayerFlight(), empty);
+    EXPECT_TRUE(InOrder(empty));
+}
+
+TEST_F(SideBriefingTest, TheMissionScoreTakesTheTimeOnTargetAtSelection) {
+    briefing_->SelectPlayerMission(0, 0);
+    const MissionScore& score = side_->FlightScore();
+    const int t = score.takeoffValue;
+    ASSERT_GT(t, 0);
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
+    EXPECT_STREQ(UICommonData::Instance()->TimeOnTarget(), shown);
+}
+
+TEST_F(SideBriefingTest, ASeaPatrolThatSightedItsGroupScoresTheGroupsWorth) {
+    SideManager* enemy = side_->Opponent();
+    ASSERT_NE(enemy, nullptr);
+    TheatreMan& theatre = side_->Theatre();
+    StdBattleGroup* group = nullptr;
+    for (int i = 0; !group && i < theatre.BattleGroupCount(enemy->Side()); ++i)
+        group = theatre.BattleGroupAt(enemy->Side(), i);
+    ASSERT_NE(group, nullptr);
+    ASSERT_GT(group->NumMembers(), 0);
+    int worth = 0;
+    for (int m = 0; m < group->NumMembers(); ++m) worth += side_->Types().Value(group->MemberType(m));
+    SeaPatrolTarget target(group->seaZone, group, 1.0f, 15);
+    AirTaskingOrderElement* flight = Missions().front();
+    flight->SetMission(15);
+    flight->SetTarget(&target);
+    side_->SetPlayerFlight(flight);
+    side_->SetPlayerFlightSeconds(600);
+    SideManager* opponent = enemy;
+    group->seenBy[side_->Side()] = 0;
+    side_->ScoreTurn(0, 0, *opponent, 10, 3, 0);
+    EXPECT_EQ(side_->TargetResult(), 0);  // not found: no kills either
+    group->seenBy[side_->Side()] = 2;
+    side_->ScoreTurn(0, 0, *opponent, 10, 3, 0);
+    EXPECT_EQ(side_->TargetResult(), worth);
+    flight->SetTarget(nullptr);
+    side_->SetPlayerFlight(nullptr);
+}
+
+TEST_F(SideBriefingTest, ASavedCampaignKeepsALineoutsCustomLoadout) {
+    briefing_->SelectPlayerMission(0, 0);
+    AirTaskingOrderElement& flight = *briefing_->SelectedMission();
+    const WOID id = flight.Id();
+    ASSERT_NE(flight.Lineout(0), nullptr);
+    auto* custom = new CustomLoadoutComposition;
+    custom->AppendEntry(5, 2).AddPair(3, 1);
+    custom->SetFuel(9000);
+    flight.Lineout(0)->SetCustomLoadout(custom);
+    const std::vector<uint8_t> saved = session_->Save();
+    ASSERT_TRUE(session_->Load(saved));
+    SideManager* side = campaign_->Side(id.Side());
+    ASSERT_NE(side, nullptr);
+    const AirTaskingOrderElement* loaded = side->Theatre().FindFlight(id);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->Lineout(0), nullptr);
+    const CustomLoadoutComposition* back = loaded->Lineout(0)->CustomLoadout();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Fuel(), 9000);
+    ASSERT_EQ(back->CustomCount(), 1);
+    EXPECT_EQ(*back->CustomEntry(0)->WeaponType(), 5);
+    EXPECT_EQ(back->CustomEntry(0)->Count(), 2);
+    for (int i = 1; i < AirTaskingOrderElement::kMaxAircraft; ++i)
+        if (loaded->Lineout(i)) EXPECT_EQ(loaded->Lineout(i)->CustomLoadout(), nullptr) << i;
+    EXPECT_EQ(session_->Save(), saved);
+}
+
+TEST_F(SideBriefingTest, TheRequestSeatsSeveralPlayersAndGrowsTheFlightToItsWingmen) {
+    GenerationRequest& request = *side_->Manager().Request();
+    struct Case {
+        bool squadrons, flights, alternate;
+        int mission, aircraft;
+    };
+    const Case cases[] = {
+        {false, false, false, 2, 3}, {true, false, false, 0, 3}, {false, true, false, 2, 0},
+        {false, false, true, 2, 1},  {true, true, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        request.SetPlayersInSeperateSquadrons(c.squadrons);
+        request.SetPlayersInSeperateFlights(c.flights);
+        request.SetPlayersOnAlturnateSides(c.alternate);
+        int mission = 2, aircraft = 3;
+        side_->ApplyPlayerArrangement(&mission, &aircraft);
+        EXPECT_EQ(mission, c.mission) << c.squadrons << c.flights << c.alternate;
+        EXPECT_EQ(aircraft, c.aircraft) << c.squadrons << c.flights << c.alternate;
+    }
+    request.SetPlayersInSeperateSquadrons(false);
+    request.SetPlayersInSeperateFlights(false);
+    request.SetPlayersOnAlturnateSides(false);
+    request.SetNumberOfPlayerWingmen(5);  // more than a flight holds
+    vextest::LogCapture log;
+    briefing_->SelectPlayerMission(0, 0);
+    EXPECT_EQ(briefing_->SelectedMission()->Assigned(), 4);
+    EXPECT_TRUE(log.Has("WARNING: 5 wingmen asked for")) << log.All();
+    request.SetNumberOfPlayerWingmen(255);
+}
+
+TEST_F(SideBriefingTest, TheMaximumFuelIsTheBaseFuelAndTheLoadoutsTanks) {
+    class TankTypes : public LoadoutTypes {
+    public:
+        int Category(int type) const override { return type == 70 ? kStore : type == 71 ? 0x01 : kWeapon; }
+        int FuelValue(int type) const override { return type == 70 ? 2000 : type == 71 ? 5000 : 0; }
+    } types;
+    LoadoutTypes::SetDatabase(&types);
+    CustomLoadoutComposition loadout;
+    loadout.AppendEntry(70, 2);  // two tanks
+    loadout.AppendEntry(71, 1);  // not a store: its fuel does not count
+    loadout.AppendEntry(72, 4);
+    EXPECT_EQ(side_->UpdateMaximumFuel(&loadout), 14400 + 2 * 2000);
+    EXPECT_EQ(UIBriefingData::Instance()->MaximumFuel(), 18400);
+    EXPECT_EQ(side_->UpdateMaximumFuel(nullptr), 14400);
+    LoadoutTypes::SetDatabase(nullptr);
+    briefing_->SelectPlayerMission(0, 0);
+    EXPECT_EQ(UIBriefingData::Instance()->MaximumFuel(), 14400);  // the neutral types carry no tanks
+}
+
+TEST_F(SideBriefingTest, AReadyAlertLaunchesWhenItsFirstEnemyArrivesAndItsPairIsLetGo) {
+    briefing_->SelectPlayerMission(0, 0);
+    AirTaskingOrderElement& alert = *briefing_->SelectedMission();
+    alert.SetMission(SideManager::kReadyAlert);
+    SideManager* enemy = side_->Opponent();
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_GE(enemy->NumMissions(), 2);
+    AirTaskingOrderElement& first = *enemy->MissionAt(0);
+    AirTaskingOrderElement& paired = *enemy->MissionAt(1);
+    ASSERT_GT(first.Waypoints().Count(), 1);
+    ASSERT_GT(paired.Waypoints().Count(), 1);
+    first.Waypoints()[1].opposition = alert.Id();
+    first.Waypoints()[1].timeAtWaypoint = 1234;
+    first.Waypoints()[1].legThreats[1] = 7;
+    paired.Waypoints()[1].opposition = alert.Id();
+    paired.Waypoints()[1].timeAtWaypoint = 5000;
+    paired.Waypoints()[1].legThreats[2] = 9;
+    MissionPlanner::Program().Pairs(side_->Side()).Record(alert, paired);
+    briefing_->Takeoff();
+    EXPECT_EQ(alert.StartTime(), 1234 * 1000);
+    for (const AirTaskingOrderElement* flight : {&first, &paired})
+        for (const Waypoint& w : flight->Waypoints()) {
+            EXPECT_TRUE(w.opposition.IsNull());
+            for (uint8_t threat : w.legThreats) EXPECT_EQ(threat, 0);
+        }
+    MissionPlanner::Program().Pairs(side_->Side()).Clear();
+}
+
+TEST_F(SideBriefingTest, ASeaPatrolSightsTheGroupsOfItsZonesAtTakeOff) {
+    SideManager* enemy = side_->Opponent();
+    TheatreMan& theatre = side_->Theatre();
+    ASSERT_GT(theatre.SeaZoneCount(), 0);
+    ASSERT_GT(theatre.BattleGroupCount(enemy->Side()), 0);
+    StdBattleGroup* group = theatre.BattleGroupAt(enemy->Side(), 0);
+    ASSERT_NE(group, nullptr);
+    TactSeaZone* zone = theatre.SeaZoneAt(0);
+    StdBattleGroup* before = zone->BattleGroup();
+    zone->SetBattleGroup(group);
+    SeaPatrolTarget target(TheatreMan::kFirstSeaZone, nullptr, 1.0f, 15);
+    target.AddPatrolZone(TheatreMan::kFirstSeaZone);
+    AirTaskingOrderElement* patrol = nullptr;
+    for (int i = 0; !patrol && i < side_->NumMissions(); ++i)
+        if (side_->MissionAt(i)->Assigned() > 0 && side_->MissionAt(i) != side_->PlayerFlight())
+            patrol = side_->MissionAt(i);
+    ASSERT_NE(patrol, nullptr);
+    patrol->SetMission(15);
+    patrol->SetTarget(&target);
+    group->seenBy[side_->Side()] = 0;
+    side_->PreparePlayerMission(enemy);
+    EXPECT_EQ(group->seenBy[side_->Side()], 2);
+    patrol->SetTarget(nullptr);
+    zone->SetBattleGroup(before);
+}
+
+// An enemy flight outside any package, its second leg's air threat marked
+// with a value no grid gives; after take-off the mark is what is left.
+int TakeOffLeavesMark(SideManager& player, Briefing& briefing, bool board) {
+    player.Manager().Request()->SetBoardLevelPlanning(board);
+    SideManager& enemy = *player.Opponent();
+    AirTaskingOrderElement* flight = nullptr;
+    for (int i = 0; !flight && i < enemy.NumMissions(); ++i) {
+        AirTaskingOrderElement* f = enemy.MissionAt(i);
+        if (f->Assigned() > 0 && !f->GetStrikePackage() && f->Waypoints().Count() > 2) flight = f;
+    }
+    if (!flight) return -1;
+    briefing.SelectPlayerMission(0, 0);
+    flight->Waypoints()[2].legThreats[4] = 251;
+    briefing.Takeoff();
+    return flight->Waypoints()[2].legThreats[4];
+}
+
+TEST_F(SideBriefingTest, WithBoardPlanningTakeOffReadsTheLegThreatsAgain) {
+    const int left = TakeOffLeavesMark(*side_, *briefing_, true);
+    ASSERT_NE(left, -1);
+    EXPECT_NE(left, 251);
+}
+
+TEST_F(SideBriefingTest, WithoutBoardPlanningTakeOffKeepsTheLegThreats) {
+    EXPECT_EQ(TakeOffLeavesMark(*side_, *briefing_, false), 251);
 }
 
 }  // namespace

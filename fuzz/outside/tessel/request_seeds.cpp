@@ -1,6 +1,6 @@
 // Writes generation requests into the fuzz corpus folder given as argument:
 // an empty one and one with every kind of tag (zone requests and their
-// forces among them).
+// forces, default target details and target requests among them).
 #include <cstdio>
 #include <string>
 
@@ -29,6 +29,11 @@ int main(int argc, char** argv) {
     full.ZoneRequestAt(0)->RequestBattleGroup(1, 2);
     full.AddZoneRequest().SetZoneId(3);
     full.ZoneRequestAt(1)->RequestStandardForce(1, 2);
+    full.SideDetails(1)->DefaultTargetDetails().SetGenerate(3, false);
+    TargetRequest& target = full.SideDetails(2)->AddTargetRequest();
+    target.SetZoneId(4);
+    target.SetMission(6);
+    target.SetSkipValueChecks(true);
     int n = 0;
     for (const GenerationRequest* request : {&empty, &full}) {
         Fieldbook file;

@@ -242,3 +242,102 @@ TEST(GenerationRequest, ZoneRequestsReadBackFromTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GenerationRequest, TargetRequestsReadBackFromTheFile) {
+    GenerationRequest request;
+    TargetRequest& defaults = request.SideDetails(1)->DefaultTargetDetails();
+    defaults.SetGenerate(0, false);
+    defaults.SetImposeTargetLimits(false);
+    TargetRequest& first = request.SideDetails(2)->AddTargetRequest();
+    first.SetZoneId(502);
+    first.SetMission(15);
+    TargetRequest& second = request.SideDetails(2)->AddTargetRequest();
+    second.SetZoneId(7);
+    second.SetGenerate(3, false);
+    second.SetSkipValueChecks(true);
+    const std::vector<uint8_t> bytes = Written(request);
+    Fieldbook in;
+    ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
+    GenerationRequest loaded;
+    ASSERT_TRUE(loaded.LoadFromFieldbook(in));
+    const TargetRequest& d = loaded.SideDetails(1)->DefaultTargetDetails();
+    EXPECT_FALSE(d.Generate(0));
+    EXPECT_TRUE(d.Generate(1) && d.Generate(2) && d.Generate(3));
+    EXPECT_FALSE(d.ImposeTargetLimits());
+    EXPECT_TRUE(loaded.SideDetails(2)->DefaultTargetDetails().ImposeTargetLimits());
+    ASSERT_EQ(loaded.SideDetails(2)->NumTargetRequests(), 2);
+    const TargetRequest& a = *loaded.SideDetails(2)->TargetRequestAt(0);
+    const TargetRequest& b = *loaded.SideDetails(2)->TargetRequestAt(1);
+    EXPECT_EQ(a.ZoneId(), 502);
+    EXPECT_EQ(a.Mission(), 15);
+    EXPECT_EQ(b.ZoneId(), 7);
+    EXPECT_FALSE(b.Generate(3));
+    EXPECT_TRUE(b.SkipValueChecks());
+    EXPECT_EQ(loaded.SideDetails(1)->NumTargetRequests(), 0);
+    EXPECT_EQ(Written(loaded), bytes);
+}
+
+TEST(GenerationRequest, ACutTargetRequestIsSkippedWithOneError) {
+    Fieldbook file;
+    file.OpenForWrite();
+    file.OpenScope(*TagScope::Find("Generation Request"));
+    file.PutTag(30);  // side and zone, then the list ends
+    file.StartList();
+    file.PutByte(1);
+    file.PutUInt16(4);
+    file.EndList();
+    file.PutTag(30);  // kinds beyond the four
+    file.StartList();
+    file.PutByte(1);
+    file.PutUInt16(5);
+    file.PutByte(0);
+    file.PutByte(0x10);
+    file.PutByte(0);
+    file.EndList();
+    file.PutTag(11);
+    file.PutByte(2);
+    file.CloseScope();
+    const std::vector<uint8_t> bytes = file.Bytes();
+    std::vector<std::string> errors;
+    debug_set_sink(
+        [](const char* line, void* out) {
+            if (std::string(line).rfind("ERROR:", 0) == 0) static_cast<std::vector<std::string>*>(out)->push_back(line);
+        },
+        &errors);
+    Fieldbook in;
+    ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
+    GenerationRequest loaded;
+    EXPECT_TRUE(loaded.LoadFromFieldbook(in));
+    debug_set_sink(nullptr, nullptr);
+    EXPECT_EQ(errors.size(), 2u);  // one a bad record
+    EXPECT_EQ(loaded.SideDetails(1)->NumTargetRequests(), 0);
+    EXPECT_EQ(loaded.PlayerStartLocation(), 2);  // the rest still loads
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GenerationRequest, TheWingmenAndSeatingReadBackAndAFreshRequestWritesNone) {
+    GenerationRequest fresh;
+    EXPECT_EQ(fresh.NumberOfPlayerWingmen(), 255);
+    GenerationRequest request;
+    request.SetNumberOfPlayerWingmen(2);
+    request.SetPlayersInSeperateFlights(true);
+    request.SetPlayersOnAlturnateSides(true);
+    const std::vector<uint8_t> bytes = Written(request);
+    EXPECT_GT(bytes.size(), Written(fresh).size());
+    Fieldbook in;
+    ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
+    GenerationRequest loaded;
+    ASSERT_TRUE(loaded.LoadFromFieldbook(in));
+    EXPECT_EQ(loaded.NumberOfPlayerWingmen(), 2);
+    EXPECT_FALSE(loaded.PlayersInSeperateSquadrons());
+    EXPECT_TRUE(loaded.PlayersInSeperateFlights());
+    EXPECT_TRUE(loaded.PlayersOnAlturnateSides());
+    EXPECT_EQ(Written(loaded), bytes);
+}
+
+}  // namespace
