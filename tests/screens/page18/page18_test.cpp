@@ -108,7 +108,9 @@ TEST_F(DailyReportTest, TheScreenDataChoosesThePageAndAnyOtherGoesBackAtOnce) {
         vextest::LogCapture log;
         Open(18, c.data);
         EXPECT_EQ(Screen(), c.screen);
-        if (c.page) EXPECT_NE(TextOf(c.page).find(c.text), std::string::npos) << TextOf(c.page);
+        if (c.page) {
+            EXPECT_NE(TextOf(c.page).find(c.text), std::string::npos) << TextOf(c.page);
+        }
         EXPECT_EQ(log.Has("names no page; back to the previous screen"), c.page == 0) << log.All();
     }
 }
