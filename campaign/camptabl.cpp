@@ -14,6 +14,7 @@
 #include "outside/settings/settings.h"
 #include "outside/settings/stringtable.h"
 #include "outside/tessel/tessel.h"
+#include "platform/user.h"
 
 namespace {
 
@@ -168,6 +169,11 @@ void CTMan::LoadTheatreDescriptions(const DescriptionSource& source) {
                 languages_.push_back(std::move(texts));
                 desc->languageLibrary = uint32_t(languages_.size());
                 const auto& library = languages_.back();
+                // The screens read its texts as string resources of the
+                // theatre's string module.
+                for (const auto& [textId, text] : library)
+                    platform::RegisterString(TheatreDesc::TheatreStringModule(desc->languageLibrary), textId,
+                                             text.c_str());
                 CopyTheatreText(library, desc->nameId, desc->name);
                 for (int i = 0; i < 2; ++i) CopyTheatreText(library, desc->textIds[i], desc->texts[i]);
             }
@@ -181,6 +187,9 @@ void CTMan::FreeTheatreDescriptions() {
     for (void* block : descriptionBlocks_)
         if (releaseDescription_) releaseDescription_(block);
     descriptionBlocks_.clear();
+    for (size_t i = 0; i < languages_.size(); ++i)
+        for (const auto& entry : languages_[i])
+            platform::RegisterString(TheatreDesc::TheatreStringModule(uint32_t(i + 1)), entry.first, nullptr);
     languages_.clear();
     descriptions_.Clear();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/addr32.h"
+#include "platform/wintypes.h"
 
 // What a theatre description gives the terrain.
 struct TheatreTerrain {
@@ -81,6 +82,21 @@ public:
     const char* OverlayFile(int gameType) const;
     const char* NodeGridFile(int gameType) const;
     const char* Name() const { return name; }
+
+    // The debriefing screen's picture of the theatre (its first image and
+    // how many it animates through) and the id of the theatre's description
+    // text in its string module.
+    int32_t DebriefingImage() const { return debriefingImage; }
+    int32_t DebriefingImages() const { return debriefingImages; }
+    int32_t DescriptionTextId() const { return descriptionTextId; }
+    // The string module of the theatre's language table (its texts are
+    // string resources of that handle); null when none was loaded.
+    HMODULE StringModule() const { return TheatreStringModule(languageLibrary); }
+    // The handle of the string module with that number (1 the first); the
+    // handle stands for the table, nothing is behind it.
+    static HMODULE TheatreStringModule(uint32_t number) {
+        return number ? reinterpret_cast<HMODULE>(uintptr_t{0x7e540000} + uintptr_t{number} * 0x10) : nullptr;
+    }
 
     // The render archive (mounted for a flight) and the resources in it:
     // the flight palette (256 entries of 4 bytes), the colour-index table

@@ -56,6 +56,12 @@ void RegisterString(HINSTANCE instance, UINT id, const char* text) {
         S().texts.erase({instance, id});
 }
 
+const char* FindString(HINSTANCE instance, UINT id) {
+    std::lock_guard<std::mutex> guard(S().lock);
+    auto it = S().texts.find({instance, id});
+    return it == S().texts.end() ? nullptr : it->second.c_str();
+}
+
 void ClearStrings() {
     std::lock_guard<std::mutex> guard(S().lock);
     S().texts.clear();

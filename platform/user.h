@@ -649,6 +649,9 @@ void ClearMessageBoxes();
 // A string resource of an instance for LoadStringA; null text removes it.
 void RegisterString(HINSTANCE instance, UINT id, const char* text);
 void ClearStrings();
+// The registered text of a string resource, valid until it is registered
+// again or removed; null when there is none.
+const char* FindString(HINSTANCE instance, UINT id);
 
 // How often DefWindowProcA has handled a message since the last reset.
 int DefWindowProcCalls(UINT message);

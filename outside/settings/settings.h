@@ -373,6 +373,7 @@ public:
     int KillCredited(int kind) const;
     int MedalAwarded(int medal) const;  // 1-6; 0 the total
     DWORD AwardMask() const { return awardMask_; }
+    bool SetAwardMask(DWORD mask) { return awardMask_ = mask, true; }
     bool RecordKill(int objectType);
     // Kills of this sequence whose class lies within the WOFlags mask (the
     // four bytes as one little-endian word).
@@ -585,6 +586,10 @@ public:
     bool SetMissionGenerated(bool v) { missionGenerated_ = v; return true; }
     bool CampaignStepped() const { return campaignStepped_; }
     bool SetCampaignStepped(bool v) { campaignStepped_ = v; return true; }
+    // A stalemate the player chose to fight on through; kept while the
+    // program runs, never saved.
+    bool StalemateIgnored() const { return stalemateIgnored_; }
+    bool SetStalemateIgnored(bool v) { stalemateIgnored_ = v; return true; }
 
     // Writes the air wing (null: under its current file name; a name makes
     // it the current file name). True on success.
@@ -625,6 +630,7 @@ private:
     bool theaterGenerated_ = false;
     bool missionGenerated_ = false;
     bool campaignStepped_ = false;
+    bool stalemateIgnored_ = false;
     bool temporary_ = false;
 };
 

@@ -116,6 +116,42 @@ Image Background(const Font* font) {
     return image;
 }
 
+// The debriefing (screen 17): its background with the places of its
+// buttons framed and named, the text dialogs' two white pages, and the
+// default theatre's debriefing picture.
+Image DebriefingBackground(const Font* font) {
+    Image image = Background(font);
+    image.id = 10241;
+    Canvas canvas{image};
+    constexpr int green = 1, white = 4;
+    const struct {
+        int x, y, cx, cy;
+        const char* label;
+    } places[] = {{0, 72, 330, 606, "CONTINUE"},       {354, 550, 267, 174, "CAMPAIGN SUMMARY"},
+                  {643, 556, 264, 168, "MISSION DEBRIEFING"}, {715, 220, 52, 52, "AGAIN"},
+                  {851, 164, 162, 268, "BACK"},         {397, 84, 170, 314, ""}};
+    for (const auto& p : places) {
+        canvas.Fill(p.x + 1, p.y + 1, p.x + p.cx - 1, p.y + p.cy - 1, 16 + 6 * 1);
+        canvas.Frame(p.x, p.y, p.x + p.cx, p.y + p.cy, green);
+        const int width = int(std::string(p.label).size()) * 6;
+        canvas.Text(font, p.label, p.x + (p.cx - width) / 2, p.y + p.cy / 2 - 4, white);
+    }
+    canvas.Text(font, "DEBRIEFING", 470, 30, white);
+    return image;
+}
+
+Image TextPages(const Font* font) {
+    constexpr int width = 1024, height = 768, white = 4, grey = 6;
+    Image image{10243, width, height, std::vector<uint8_t>(size_t(width) * height, uint8_t(16 + 6 * 1))};
+    Canvas canvas{image};
+    for (int left : {52, 522}) {
+        canvas.Fill(left, 45, left + 449, 717, white);
+        canvas.Frame(left, 45, left + 449, 717, grey);
+    }
+    canvas.Text(font, "10243", 8, height - 12, 1);
+    return image;
+}
+
 }  // namespace
 
 std::vector<PaletteEntry> Palette() {
@@ -166,6 +202,10 @@ std::vector<Image> Images(const Font* font) {
     images.push_back(StateImage(font, 10885, kThumbLook, false, false, false));
     images.push_back(StateImage(font, 10887, kThumbLook, false, false, true));
     AddPlanningMapImages(images, font);
+    // The debriefing (screen 17) and the default theatre's picture on it.
+    images.push_back(DebriefingBackground(font));
+    images.push_back(TextPages(font));
+    images.push_back(Picture(font, 10951, 170, 314, 16 + 36 * 1 + 6 * 2 + 1));
     return images;
 }
 

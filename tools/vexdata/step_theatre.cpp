@@ -2,7 +2,9 @@
 // single-mission overlay theatre2.thr, the node grid nodegrid.bin and the
 // carriers' airfields cvfields.tag, from
 // data/theatre/theatre.txt over the flight terrain (data/terrain/flight.txt),
-// and the theatre's description theatdsc.nob from data/theatre/theatdesc.txt.
+// and the theatre's description theatdsc.nob from data/theatre/theatdesc.txt;
+// its string table theatre/kerrin<letters>.tab from
+// data/theatre/strings-<language name>.txt.
 // theatretool, built beside this program, writes them: it links the
 // theatre's world model, which this program's other steps do not.
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "outside/corekit/corekit.h"
+#include "outside/settings/stringtable.h"
 #include "tools/lib/vextools.h"
 
 namespace fs = std::filesystem;
@@ -54,6 +57,21 @@ bool BuildTheatre(vextools::Context& context) {
     return ok;
 }
 
+// The theatre's own texts: English, the language every table falls back to.
+bool BuildTheatreStrings(vextools::Context& context) {
+    constexpr const char* source = "theatre/strings-english.txt";
+    context.Claim(source);
+    std::string text;
+    if (!vextools::ReadFile(context.SourcePath(source), text)) {
+        debug("ERROR: %s cannot be read", source);
+        return false;
+    }
+    settings::StringMap texts;
+    if (vextools::ParseStrings(text, context.SourcePath(source), texts) != 0) return false;
+    return vextools::WriteStringTable(context.output, "theatre/kerrinE.tab", texts);
+}
+
 vextools::StepRegistrar registrar("theatre", 245, BuildTheatre);
+vextools::StepRegistrar stringsRegistrar("theatre strings", 246, BuildTheatreStrings);
 
 }  // namespace

@@ -52,6 +52,8 @@ const char* UIFormatText(const char* source, char* destination, int size, const 
 const char* UILoadText(HINSTANCE module, UINT id, char* destination, int size, const char* const* arguments) {
     const UINT resource = id & 0xFFFF;
     const char* text = SettingsModuleText(module, resource);
+    // Another module's texts are its string resources (a theatre's table).
+    if (!text && module && module != SystemSettings::WindowsStringTable()) text = platform::FindString(module, resource);
     if (!text) {
         debug("ERROR: long text %u is missing", resource);
         Failed(destination, size);

@@ -1,0 +1,125 @@
+// The inserts of the daily report: the player's squadron's day, its
+// aircraft and missions, the replacements and ordnance that came or are
+// coming, the contested nodes of both sides.
+#include "screens/page18/report.h"
+
+#include "outside/hostlink/hostlink.h"
+#include "outside/settings/settings.h"
+#include "uidata/uidata.h"
+
+namespace page18 {
+
+namespace {
+
+constexpr int kNothing = 1042, kAircraftWord = 1051;
+constexpr int kTransferred = 6244, kArrived = 6245, kExpected = 6246, kOrdnance = 6247, kOrdnanceDays = 6248;
+constexpr size_t kHotNodeLimit = 20400, kOrdnanceLimit = 10200, kShortLimit = 255;
+constexpr int kMostOrdnanceNames = 255;
+
+std::string Text(int id) {
+    char buffer[256] = {};
+    SystemSettings::WindowsLoadString(static_cast<UINT>(id), buffer, 255);
+    return buffer;
+}
+
+// A name as an insert: its "%" stand for themselves.
+std::string Literal(const char* text) {
+    std::string out;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p == '%') out.push_back('%');
+        out.push_back(*p);
+    }
+    return out;
+}
+
+std::string Short(std::string text) {
+    if (text.size() > kShortLimit) text.resize(kShortLimit);
+    return text;
+}
+
+// A count of 1 to 254; 255 stands for none.
+bool Given(int value) { return value >= 1 && value <= 254; }
+
+// Names joined by line breaks, none after the last, up to the limit.
+void Join(std::string& list, const char* name, size_t limit) {
+    const std::string item = Literal(name);
+    const size_t grown = list.size() + item.size() + (list.empty() ? 0 : 2);
+    if (grown > limit) return;
+    if (!list.empty()) list += "%n";
+    list += item;
+}
+
+std::string HotNodes(const UICampaignBriefingData& report, int side) {
+    std::string list;
+    for (int i = 0; i < report.NumHotNodes(side); ++i)
+        if (const UIObjectDetails* node = report.HotNode(side, i)) Join(list, node->Name(), kHotNodeLimit);
+    return report.NumHotNodes(side) > 0 ? list : Text(kNothing);
+}
+
+}  // namespace
+
+const char* const* Inserts::Arguments() const {
+    arguments_.clear();
+    for (const std::string& text : texts_) arguments_.push_back(text.c_str());
+    arguments_.push_back(nullptr);
+    return arguments_.data();
+}
+
+Inserts ReportInserts() {
+    Inserts inserts(kReportInserts);
+    if (const PilotSettings* pilot = PlayerPilotSettings()) {
+        char rank[256] = {};
+        inserts[1] = Literal(pilot->PilotName());
+        inserts[2] = Literal(pilot->Callsign());
+        inserts[3] = Literal(pilot->ConstructPilotRank(rank, 255, false));
+        inserts[4] = Literal(pilot->ConstructPilotRank(rank, 255, true));
+    }
+    if (const SquadronSettings* squadron = PlayerSquadronSettings()) inserts[5] = Literal(squadron->SquadronName());
+    inserts[7] = Literal(PlayerAirWingSettings()->AirWingName());
+    if (const UICommonData* common = UICommonData::Instance()) {
+        inserts[8] = Short(Literal(common->PlayerSquadronAirbaseName()));
+        inserts[9] = std::to_string(common->Day());
+        inserts[10] = std::to_string(common->Cycle());
+        inserts[11] = Short(Literal(common->CycleStartTime()));
+        inserts[12] = std::to_string(common->NumPlayerSquadronAircraft());
+    }
+    if (const UIBriefingData* briefing = UIBriefingData::Instance()) {
+        int allocated = 0;
+        for (int i = 0; i < briefing->NumMissionSummaries(); ++i)
+            if (const UIMissionSummary* summary = briefing->MissionSummary(i)) allocated += summary->NumAircraftAllocated();
+        inserts[13] = std::to_string(briefing->NumMissionSummaries());
+        inserts[14] = std::to_string(allocated);
+    }
+    if (const UICampaignBriefingData* report = UICampaignBriefingData::Instance()) {
+        const UICampaignBriefingData& r = *report;
+        const bool arrived = Given(r.NumAircraftReplacementsToday());
+        const bool expected = Given(r.NextExpectedPlayerSquadronReplacements()) && Given(r.DaysUntilPlayerSquadronReplacements());
+        const bool ordnanceDays = Given(r.DaysUntilOrdnanceArrive());
+        if (arrived) inserts[15] = std::to_string(r.NumAircraftReplacementsToday());
+        if (expected) {
+            inserts[16] = std::to_string(r.NextExpectedPlayerSquadronReplacements());
+            inserts[17] = std::to_string(r.DaysUntilPlayerSquadronReplacements());
+        }
+        if (ordnanceDays) inserts[18] = std::to_string(r.DaysUntilOrdnanceArrive());
+        inserts[19] = HotNodes(r, 2);
+        inserts[20] = HotNodes(r, 1);
+        if (r.SquadronTransferred()) inserts[21] = Text(kTransferred);
+        if (arrived) inserts[22] = Text(kArrived);
+        if (expected) inserts[23] = Text(kExpected);
+        if (ordnanceDays) inserts[25] = Text(kOrdnanceDays);
+        std::string ordnance;
+        int named = 0;
+        for (int type = 0; type < r.NumOrdnanceTypesArrivedToday() && named < kMostOrdnanceNames; ++type) {
+            if (r.OrdnanceArrivedToday(type) == 0) continue;
+            const char* name = G_fpCampaignSystem.ObjectName ? G_fpCampaignSystem.ObjectName(type) : "";
+            Join(ordnance, name, kOrdnanceLimit);
+            ++named;
+        }
+        if (named > 0) inserts[24] = Text(kOrdnance);
+        inserts[26] = ordnance;
+    }
+    inserts[40] = Text(kAircraftWord);
+    return inserts;
+}
+
+}  // namespace page18

@@ -1,0 +1,265 @@
+// A screen module over a fake main program, headless at 1024 x 768: the real
+// window, drawing and services libraries, the data set's texts and images,
+// a host window that passes every message to the bound screen (as the host
+// does), the manual clock, and a scripted campaign in the hostlink tables
+// that answers what the test sets and logs what the screen calls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "campaign/theatdesc.h"
+#include "outside/graphics/writers.h"
+#include "outside/hostlink/hostlink.h"
+#include "outside/settings/settings.h"
+#include "outside/settings/stringtable.h"
+#include "platform/clock.h"
+#include "platform/module.h"
+#include "platform/user.h"
+#include "tests/support/testsupport.h"
+#include "tests/ui/panelgfx/fixture.h"
+#include "tools/lib/vextools.h"
+#include "tools/uiart/uiartwriter.h"
+#include "ui/panelgfx/panelgfx.h"
+#include "ui/panelsvc/panelsvc.h"
+#include "ui/panelwnd/panelwnd.h"
+#include "uidata/uidata.h"
+
+// What the fake main program answers, and what it was asked.
+struct ScriptedCampaign {
+    int generation = 1;  // CAMPAIGN_GENERATION
+    int state = 3;       // running
+    int playerNumber = 0;
+    const TheatreDesc* theatre = nullptr;
+    std::map<int, std::string> objectNames;
+    std::function<void()> onGenerate;
+    std::vector<std::string> calls;
+
+    static ScriptedCampaign& Now() {
+        static ScriptedCampaign campaign;
+        return campaign;
+    }
+    int Count(const std::string& call) const {
+        int n = 0;
+        for (const std::string& c : calls) n += c == call;
+        return n;
+    }
+    // Fills the campaign table with this script's answers.
+    static void Install() {
+        _FP_CAMPAIGNSYSTEM& t = G_fpCampaignSystem;
+        t = {};
+        t.GenerationType = [] { return Now().generation; };
+        t.CampaignState = [] { return Now().state; };
+        t.StepCampaign = [] { return Now().calls.push_back("StepCampaign"), 1; };
+        t.EndSequence = [](bool) { return Now().calls.push_back("EndSequence"), 1; };
+        t.GenerateMission = [] {
+            Now().calls.push_back("GenerateMission");
+            if (Now().onGenerate) Now().onGenerate();
+            return 1;
+        };
+        t.SelectPlayerMission = [](int mission, int player) {
+            Now().calls.push_back("SelectPlayerMission " + std::to_string(mission) + " " + std::to_string(player));
+            return 1;
+        };
+        t.PlayerNumber = [] { return Now().playerNumber; };
+        t.CurrentTheatreDesc = [] { return Now().theatre; };
+        t.ObjectName = [](int type) -> const char* {
+            auto it = Now().objectNames.find(type);
+            return it == Now().objectNames.end() ? "" : it->second.c_str();
+        };
+    }
+};
+
+class ScreenModuleTest : public FrontEndTest {
+protected:
+    ScreenModuleTest() : FrontEndTest(true) {}
+
+    void SetUp() override {
+        WriteTexts({});
+        FrontEndTest::SetUp();
+        G_fpMiscellaneous.DrawBitmapByID = DrawArt;
+        G_fpMiscellaneous.LoadPaletteByID = [](int) {
+            const std::vector<uint8_t> colours = WritePaletteData(uiart::Palette());
+            return Palette::FromBinary(colours.data(), Palette::kMaxEntries, kFormatRGB, colours.size());
+        };
+        G_fpMiscellaneous.LoadSoundByID = [](int id) -> Sound* { return Sounds().push_back(id), nullptr; };
+        Sounds().clear();
+        campaignTable_ = G_fpCampaignSystem;
+        ScriptedCampaign::Now() = ScriptedCampaign{};
+        ScriptedCampaign::Install();
+        platform::UseManualClock(1000);
+        platform::ClearMessageBoxes();
+        SystemSettings::SetSoundVolume(5);
+        SystemSettings::SetPlayUISounds(1);
+        SystemSettings::SetShowUIAnimations(0);
+        ResetData();
+        PanelsvcInit();
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = HostProc;
+        windowClass.lpszClassName = "ScreenModuleTestHost";
+        RegisterClassA(&windowClass);
+        host_ = CreateWindowExA(0, "ScreenModuleTestHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr,
+                                nullptr, nullptr, nullptr);
+        UIMaster::Instance()->SethWnd(host_);
+        UIMaster::Instance()->SetPlaySound(true);
+        UIResources::Instance()->Load(host_, nullptr);
+        ASSERT_TRUE(UIGraphicsInit(host_, 1024, 768, 8, true, false));
+        const std::vector<uint8_t> colours = WritePaletteData(uiart::Palette());
+        palette_ = Palette::FromBinary(colours.data(), Palette::kMaxEntries, kFormatRGB, colours.size());
+        UIGraphicsSetPalette(palette_);
+    }
+    void TearDown() override {
+        UIFreeScreen();
+        Drain();
+        UIGraphicsTerm(host_);
+        UIGraphicsFreePalette(palette_);
+        UIResources::Instance()->Free();
+        DestroyWindow(host_);
+        UnregisterClassA("ScreenModuleTestHost", nullptr);
+        PanelsvcTerm();
+        ResetData();
+        G_fpCampaignSystem = campaignTable_;
+        platform::UseRealClock();
+        platform::ClearMessageBoxes();
+        FrontEndTest::TearDown();
+    }
+
+    // The data set's string tables, with some texts changed (an empty text
+    // removes the string); call Reload() after SetUp for them to take.
+    void WriteTexts(const std::map<uint32_t, std::string>& changes) {
+        vextools::Output output(dir_.path());
+        for (const char* name : {"english.txt", "english-texts.txt"}) {
+            const std::string source = vextest::SourceDir() + "/data/strings/" + name;
+            std::string text;
+            ASSERT_TRUE(vextools::ReadFile(source, text));
+            settings::StringMap texts;
+            const bool longTexts = std::string(name).find("texts") != std::string::npos;
+            if (longTexts)
+                vextools::ParseLongTexts(text, source, texts);
+            else
+                vextools::ParseStrings(text, source, texts);
+            for (const auto& [id, value] : changes) {
+                if ((id >= 10000 && id < 12000) != longTexts) continue;
+                if (value.empty())
+                    texts.erase(id);
+                else
+                    texts[id] = value;
+            }
+            ASSERT_TRUE(vextools::WriteStringTable(output, longTexts ? "textsE.tab" : "stringsE.tab", texts));
+        }
+    }
+    void ChangeTexts(const std::map<uint32_t, std::string>& changes) {
+        WriteTexts(changes);
+        // Away to a language without tables and back: the tables load again.
+        const int language = SystemSettings::Language();
+        SystemSettings::SetLanguage(language + 1000, true);
+        SystemSettings::SetLanguage(language, true);
+    }
+
+    static void ResetData() {
+        UICommonData::Instance()->ResetMission();
+        UIBriefingData::Instance()->ResetMission();
+        UICampaignBriefingData::Instance()->ResetMission();
+        UIDebriefingData::Instance()->ResetMission();
+    }
+
+    // The host's part: timers, paints and posted clicks reach the screen, the
+    // previous module is freed after a switch.
+    void Drain() {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == UM_FREESCREEN) {
+                FreeLibrary(reinterpret_cast<HMODULE>(message.lParam));
+                continue;
+            }
+            DispatchMessageA(&message);
+            if (message.message == WM_PAINT) ValidateRect(message.hwnd, nullptr);
+        }
+    }
+    void Open(int screen, int data) {
+        UILoadScreen(host_, screen, false, data);
+        Drain();
+    }
+    void Click(int id) {
+        SendMessageA(host_, UM_NOTIFY, static_cast<WPARAM>(id), UM_NOTIFY_CLICKED);
+        Drain();
+    }
+    void Wait(DWORD milliseconds) {
+        platform::AdvanceClock(milliseconds);
+        Drain();
+    }
+    static Panelwnd* Control(int id) {
+        Panelwnd* found = nullptr;
+        for (Panelwnd* c = UIMaster::Instance()->Window(); c; c = c->Next())
+            if (c->Id() == id) found = c;
+        return found;
+    }
+    static bool Enabled(int id) {
+        Panelwnd* c = Control(id);
+        return c && IsWindowEnabled(c->hWnd());
+    }
+    static std::string TextOf(int id) {
+        Panelwnd* c = Control(id);
+        if (!c) return "<none>";
+        char text[0x3000] = {};
+        GetWindowTextA(c->hWnd(), text, sizeof text);
+        return text;
+    }
+    static int Screen() { return UIMaster::Instance()->Screen(); }
+    // How many screens the return stack holds; Unwind empties it.
+    static int Pushed() {
+        int n = 0;
+        for (int i = 0; i < kUIRingSize; ++i) n += UIScreenRing()[i] != -1;
+        return n;
+    }
+    static void Unwind() {
+        while (Pushed() > 0) UIPopData(), UIPopScreen();
+    }
+    static std::vector<int>& Sounds() {
+        static std::vector<int> sounds;
+        return sounds;
+    }
+    static std::string String(int id) { return SystemSettings::WindowsDisplayString(static_cast<UINT>(id)); }
+
+    // The frame as it stands, against its kept golden (tests/screens/golden).
+    void ExpectGolden(const std::string& name) {
+        Drain();
+        const std::string made = dir_.file(name);
+        UIGraphicsSaveToFile(made.c_str());
+        const std::string path = vextest::SourceDir() + "/tests/screens/golden/" + name;
+        const std::string bytes = vextest::ReadFile(made);
+        ASSERT_FALSE(bytes.empty());
+        if (const char* update = std::getenv("VEX_UPDATE_GOLDEN"); update && *update == '1')
+            vextest::WriteFile(path, bytes);
+        EXPECT_TRUE(vextest::ReadFile(path) == bytes) << "differs from " << path << " (made: " << made << ")";
+    }
+
+    HWND host_ = nullptr;
+
+private:
+    static bool DrawArt(DrawBitmapByIDRecord r) {
+        static const std::vector<uiart::Image> images = [] {
+            const std::string source = vextest::ReadFile(vextest::SourceDir() + "/data/fonts/e_font01.txt");
+            static const Font font = FontFromText(source);
+            return uiart::Images(&font);
+        }();
+        const RECT& d = r.destination;
+        return uiart::DrawImage(images, r.what, r.target, d.left, d.top, d.right, d.bottom);
+    }
+    static LRESULT HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_CTLCOLORSTATIC || message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX)
+            return reinterpret_cast<LRESULT>(
+                UIColorText(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), 1));
+        if (UIMaster* master = UIMaster::Instance(); master && master->UIWndProcScreen())
+            return master->UIWndProcScreen()(window, message, wParam, lParam);
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+
+    Palette* palette_ = nullptr;
+    _FP_CAMPAIGNSYSTEM campaignTable_{};
+};
