@@ -42,7 +42,7 @@ bool FormatInserts(const char* text, const char* const* inserts, int count, unsi
             continue;
         }
         const char* insert = inserts[number - 1];
-        if ((literal >> (number - 1)) & 1u || depth <= 0) {
+        if ((number <= 32 && ((literal >> (number - 1)) & 1u)) || depth <= 0) {
             *out += insert;
         } else if (!FormatInserts(insert, inserts, count, literal, depth - 1, out)) {
             return false;
