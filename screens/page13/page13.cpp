@@ -228,7 +228,7 @@ void TakeOff(HWND window) {
 
 void CloseBoard(HWND window, const _UI_CONTROL* array) {
     SetCursorOf(UI_CURSOR_WAITING);
-    UIDestroyDialog(window, array, true);
+    CloseDialog(window, array);
     ShowScreenImages(window);
     SetCursorOf(UI_CURSOR_NORMAL);
 }
@@ -247,17 +247,21 @@ void Clicked(HWND window, int id) {
         case kTakeOff: TakeOff(window); return;
         case kBack: Back(window); return;
     }
-    if (id >= kReadyRoomEdge && id < kReadyRoomEdge + 4) return CloseBoard(window, ReadyRoomArray());
-    if (id >= kLandingEdge && id < kLandingEdge + 4) return CloseBoard(window, LandingArray());
-    if (id >= kRecordEdge && id < kRecordEdge + 4) return CloseBoard(window, RecordArray());
-    if (id >= kPageEdge && id < kPageEdge + 4) {
+    // A dialog's controls act only while it is open.
+    const _UI_CONTROL* open = g_state.dialog;
+    if (id >= kReadyRoomEdge && id < kReadyRoomEdge + 4 && open == ReadyRoomArray())
+        return CloseBoard(window, ReadyRoomArray());
+    if (id >= kLandingEdge && id < kLandingEdge + 4 && open == LandingArray()) return CloseBoard(window, LandingArray());
+    if (id >= kRecordEdge && id < kRecordEdge + 4 && open == RecordArray()) return CloseBoard(window, RecordArray());
+    if (id >= kPageEdge && id < kPageEdge + 4 && open == PageArray()) {
         CloseBriefingPage(window);
         OpenReadyRoom(window);
         return;
     }
-    if (id >= kRowType && id < kRowType + kRowStep * kSeats && (id - kRowType) % kRowStep == 0) {
+    if (id >= kRowType && id < kRowType + kRowStep * kSeats && (id - kRowType) % kRowStep == 0 &&
+        open == ReadyRoomArray()) {
         const int k = (id - kRowType) / kRowStep;
-        UIDestroyDialog(window, ReadyRoomArray(), true);
+        CloseDialog(window, ReadyRoomArray());
         OpenBriefingPage(window, g_state.seatMission[k], g_state.seatAircraft[k]);
     }
 }
@@ -315,6 +319,18 @@ void Backdrop(std::vector<_UI_CONTROL>& array, int firstEdge, int help) {
         r.idWindowHelp = help;
         array.push_back(r);
     }
+}
+
+void OpenDialog(HWND window, const _UI_CONTROL* array) {
+    if (g_state.dialog) CloseDialog(window, g_state.dialog);
+    UICreateDialog(window, array, true);
+    g_state.dialog = array;
+}
+
+void CloseDialog(HWND window, const _UI_CONTROL* array) {
+    if (g_state.dialog != array) return;
+    UIDestroyDialog(window, array, true);
+    g_state.dialog = nullptr;
 }
 
 HWND Control(HWND window, const _UI_CONTROL* array, int id) {

@@ -53,6 +53,8 @@ struct State {
     int selectedPilot = -1;
     // The player's mission while the briefing page shows another.
     int pageReturnMission = -1;
+    // The dialog array open on the screen; null when none.
+    const _UI_CONTROL* dialog = nullptr;
 };
 State& S();
 
@@ -75,6 +77,9 @@ HWND Control(HWND window, const _UI_CONTROL* array, int id);
 void SetText(HWND control, const char* text);
 void SetImage(HWND control, int image);
 void SetCursorOf(int cursor);
+// Opens or closes one of the screen's dialog arrays (the one open is kept).
+void OpenDialog(HWND window, const _UI_CONTROL* array);
+void CloseDialog(HWND window, const _UI_CONTROL* array);
 // A string of the string table (at most 255 characters).
 const char* String(int id, char* buffer);
 // A name with " *" for the player's pilot.

@@ -180,7 +180,7 @@ void BuildSeats() {
 void OpenReadyRoom(HWND window) {
     State& s = S();
     SetCursorOf(UI_CURSOR_WAITING);
-    UICreateDialog(window, ReadyRoomArray(), true);
+    OpenDialog(window, ReadyRoomArray());
     SetImage(Board(window, kBackground), kBoardImage);
     UIBriefingData* briefing = UIBriefingData::Instance();
     const bool escort = UICommonData::Instance() && UICommonData::Instance()->IsEscort();
@@ -234,6 +234,7 @@ void OpenReadyRoom(HWND window) {
 
 void PickUp(int id) {
     State& s = S();
+    if (s.dialog != ReadyRoomArray()) return;
     s.selectedSeat = SeatOfControl(id);
     if (s.selectedSeat < 0) return;
     s.selectedPilot = s.seatPilot[s.selectedSeat];
@@ -241,7 +242,7 @@ void PickUp(int id) {
 
 void Drop(HWND window, int id) {
     State& s = S();
-    const int target = SeatOfControl(id), source = s.selectedSeat;
+    const int target = s.dialog == ReadyRoomArray() ? SeatOfControl(id) : -1, source = s.selectedSeat;
     if (source >= 0 && target >= 0 && target != source) {
         const int other = s.seatPilot[target];
         const SquadronSettings* squadron = PlayerSquadronSettings();

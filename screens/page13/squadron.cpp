@@ -111,7 +111,7 @@ int CloudText(int type) { return type >= 0 && type <= 2 ? 6252 + type : -1; }
 
 void OpenBoard(HWND window, const _UI_CONTROL* array, int image) {
     SetCursorOf(UI_CURSOR_WAITING);
-    UICreateDialog(window, array, true);
+    OpenDialog(window, array);
     SetImage(Control(window, array, kBackground), image);
 }
 
@@ -308,7 +308,7 @@ void OpenBriefingPage(HWND window, int mission, int aircraft) {
 
 void CloseBriefingPage(HWND window) {
     State& s = S();
-    UIDestroyDialog(window, PageArray(), true);
+    CloseDialog(window, PageArray());
     // The data singletons show the player's mission again.
     if (s.pageReturnMission >= 0 && G_fpCampaignSystem.SetMissionBriefingData)
         G_fpCampaignSystem.SetMissionBriefingData(s.pageReturnMission);
