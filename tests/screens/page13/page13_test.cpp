@@ -92,7 +92,9 @@ TEST_F(BriefingScreen, DropsSwapPilotsAndKeepThePlayerInALeadSeat) {
         const std::string from = TextOf(c.from), to = TextOf(c.to);
         DragTo(c.from, c.to);
         EXPECT_EQ(Boxes().size(), c.refused ? 1u : 0u);
-        if (c.refused && !Boxes().empty()) EXPECT_EQ(Boxes()[0], StringOf(8243));
+        if (c.refused && !Boxes().empty()) {
+            EXPECT_EQ(Boxes()[0], StringOf(8243));
+        }
         if (c.swapped) {
             EXPECT_EQ(TextOf(c.from), to);
             EXPECT_EQ(TextOf(c.to), from);
@@ -126,6 +128,26 @@ TEST_F(BriefingScreen, DropsSwapPilotsAndKeepThePlayerInALeadSeat) {
         UIFreeScreen();
         Drain();
     }
+}
+
+TEST_F(BriefingScreen, TheMouseDragsAPilotsNameOntoAnothers) {
+    Brief(kThreeMissions);
+    Open();
+    Click(kBoard);
+    const std::string first = TextOf(Seat(1)), second = TextOf(Seat(3));
+    auto centre = [](int id) {
+        Panelwnd* c = Find(id);
+        return POINT{c->ActualX() + c->ActualCX() / 2, c->ActualY() + c->ActualCY() / 2};
+    };
+    const POINT from = centre(Seat(1)), to = centre(Seat(3));
+    platform::MouseInput(WM_MOUSEMOVE, from.x, from.y);
+    platform::MouseInput(WM_LBUTTONDOWN, from.x, from.y);
+    Drain();
+    platform::MouseInput(WM_MOUSEMOVE, to.x, to.y);
+    platform::MouseInput(WM_LBUTTONUP, to.x, to.y);
+    Drain();
+    EXPECT_EQ(TextOf(Seat(1)), second);
+    EXPECT_EQ(TextOf(Seat(3)), first);
 }
 
 TEST_F(BriefingScreen, TheReserveShowsTheFirstTenOfTwelveFreePilots) {
@@ -177,7 +199,9 @@ TEST_F(BriefingScreen, TheTypeLabelFollowsTheTableTheEscortAndNothingPastIt) {
         Open();
         Click(kBoard);
         EXPECT_EQ(TextOf(TypeButton(0)), c.label < 0 ? "" : StringOf(c.label));
-        if (c.payload) EXPECT_EQ(TextOf(23024), c.payload);
+        if (c.payload) {
+            EXPECT_EQ(TextOf(23024), c.payload);
+        }
         UIFreeScreen();
         Drain();
     }
