@@ -77,7 +77,29 @@ WOPosition UIWorldPosition(int x, int y, int altitudeFeet) {
 
 int UISpeed(int knots) { return static_cast<int>(double(knots) * 0.5144); }
 
+namespace {
+
+// A saved game's campaign data file, written and read whole.
+bool SaveCampaignFile(const char* path) {
+    Fieldbook file;
+    file.SetFileName(path);
+    if (!file.OpenForWrite()) return false;
+    CampaignSystemSave(&file);
+    return file.Close();
+}
+
+bool LoadCampaignFile(const char* path) {
+    Fieldbook file;
+    file.SetFileName(path);
+    if (!file.OpenForRead()) return false;
+    CampaignSystemLoad(&file);
+    return file.Close();
+}
+
+}  // namespace
+
 void InstallTheatreRecorders() {
+    SettingsSetCampaignStore(SaveCampaignFile, LoadCampaignFile);
     TheatreMan::SetLandingRecorder(RecordTroopLanding);
     // The turn's evaluation tells the debriefing data.
     campaigndebrief::Calls calls;

@@ -105,5 +105,6 @@ WOPosition UIWorldPosition(int x, int y, int altitudeFeet);
 int UISpeed(int knots);
 
 // Installs what the theatre tells the user-interface data (a troop landing
-// goes to the debriefing); the main window does it at start-up.
+// goes to the debriefing) and the campaign store of saved games; the main
+// window does it at start-up.
 void InstallTheatreRecorders();

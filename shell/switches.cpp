@@ -75,6 +75,8 @@ constexpr Switch kSwitches[] = {
     {"VEXLOADDLLS", Kind::Present, "set: the screen modules are loaded at start-up", "unset"},
     {"VEXNOFLY", Kind::Present, "set: every flight ends at once", "unset"},
     {"VEXCHEATS", Kind::Present, "set: the debug bindings and the chat line's commands", "unset"},
+    {"VEXJOYSTICK", Kind::Present, "set, even empty: the briefing's take-off goes ahead without a joystick",
+     "a take-off needs the settings' JoystickAvailable"},
     {"VEXCHEATWORD", Kind::Text, "the five letters of the chat line's commands", "VEXQA"},
     {"VEXNIGHTMODE", Kind::Text, "a number: not 0 flies by night, 0 by day, whatever the mission says",
      "the mission's time of day"},

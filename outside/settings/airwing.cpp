@@ -242,6 +242,33 @@ bool PilotSettings::RecordLandingAttempt(int grade, int wire) {
 int PilotSettings::LandingGrade(int index) const { return (index >= 0 && index < kGrades) ? grades_[index] : 0; }
 int PilotSettings::LandingWire(int index) const { return (index >= 0 && index < kGrades) ? wires_[index] : 0; }
 
+int PilotSettings::LandingGradeSummary(int grade) const {
+    if (grade <= 0) return 0;
+    return static_cast<int>(std::count(grades_, grades_ + kGrades, grade));
+}
+
+bool PilotSettings::SetAssigned(bool assigned) {
+    if (!assigned) {
+        assignedMission_ = assignedAircraft_ = -1;
+    } else if (assignedMission_ < 0) {
+        assignedMission_ = 0;
+        assignedAircraft_ = 0;
+    }
+    return true;
+}
+
+bool PilotSettings::SetAssignedMission(int mission) {
+    if (mission < 0) return false;
+    assignedMission_ = mission;
+    return true;
+}
+
+bool PilotSettings::SetAssignedAircraft(int aircraft) {
+    if (aircraft < 0) return false;
+    assignedAircraft_ = aircraft;
+    return true;
+}
+
 bool PilotSettings::SequenceEndCleanup() {
     missionKillCount_ = 0;
     gradeThisMission_ = false;
@@ -545,14 +572,43 @@ bool AirWingSettings::Delete() {
     return true;
 }
 
-bool AirWingSettings::SaveCampaign(const char*, bool) {
-    debug("WARNING: no campaign store: the campaign of %s is not saved", fileName_);
-    return false;
+namespace {
+
+SettingsCampaignFile g_campaignSave = nullptr;
+SettingsCampaignFile g_campaignLoad = nullptr;
+
+// The campaign data file of a saved game: a bare name in the saved-games
+// folder; "" for none.
+std::string CampaignFilePath(const char* fileName, const char* fieldbook) {
+    const char* name = fileName && *fileName ? fileName : fieldbook;
+    if (!name || !*name || std::strcmp(name, "???") == 0) return std::string();
+    return UserFilePath(BaseName(name));
 }
 
-bool AirWingSettings::LoadCampaign(const char*) {
-    debug("WARNING: no campaign store: the campaign of %s is not loaded", fileName_);
-    return false;
+}  // namespace
+
+void SettingsSetCampaignStore(SettingsCampaignFile save, SettingsCampaignFile load) {
+    g_campaignSave = save;
+    g_campaignLoad = load;
+}
+
+bool AirWingSettings::SaveCampaign(const char* fileName, bool) {
+    const std::string path = CampaignFilePath(fileName, fieldbook_);
+    if (!g_campaignSave || path.empty()) {
+        debug("WARNING: no campaign store or file: the campaign of %s is not saved", fileName_);
+        return false;
+    }
+    MakeFolder(UserDataFolder());
+    return g_campaignSave(path.c_str());
+}
+
+bool AirWingSettings::LoadCampaign(const char* fileName) {
+    const std::string path = CampaignFilePath(fileName, fieldbook_);
+    if (!g_campaignLoad || path.empty()) {
+        debug("WARNING: no campaign store or file: the campaign of %s is not loaded", fileName_);
+        return false;
+    }
+    return g_campaignLoad(path.c_str());
 }
 
 // ---- AirWingSettings: file format ----------------------------------------------------

@@ -36,6 +36,13 @@ extern "C" const char* SettingsModuleString(HINSTANCE module, UINT id);
 // null for another handle or an id without one.
 extern "C" const char* SettingsModuleText(HINSTANCE module, UINT id);
 
+// The campaign's part of a saved game: the program's writer and reader of a
+// campaign data file (the full path of a file in the saved-games folder),
+// true on success. Without them SaveCampaign and LoadCampaign report
+// failure.
+using SettingsCampaignFile = bool (*)(const char* path);
+void SettingsSetCampaignStore(SettingsCampaignFile save, SettingsCampaignFile load);
+
 class SquadronSettings;
 
 // ---- system ---------------------------------------------------------------------
@@ -384,6 +391,10 @@ public:
     bool ReceivedLandingGrade() const { return gradeThisMission_; }
     int LandingGrade(int index) const;
     int LandingWire(int index) const;
+    // Of the last fifteen: landings of grade 1-3, bolters (4), wave-offs (5).
+    int LandingGradeSummary(int grade) const;
+    int LandingBolters() const { return LandingGradeSummary(4); }
+    int LandingWaveOffs() const { return LandingGradeSummary(5); }
     // End of a play sequence (mission kills, assignment, landing flag) and
     // of a campaign cycle (nugget mark).
     bool SequenceEndCleanup();
@@ -392,6 +403,11 @@ public:
     bool Assigned() const { return assignedMission_ >= 0; }
     int AssignedMission() const { return assignedMission_; }
     int AssignedAircraft() const { return assignedAircraft_; }
+    // A seat given by hand (the ready room): false clears the seat; a pilot
+    // marked assigned keeps mission 0 until told otherwise.
+    bool SetAssigned(bool assigned);
+    bool SetAssignedMission(int mission);
+    bool SetAssignedAircraft(int aircraft);
 
     SquadronSettings* zSquadronSettings = nullptr;  // its squadron
 
@@ -596,8 +612,9 @@ public:
     bool Save(const char* fileName);
     // Deletes the air wing's file.
     bool Delete();
-    // The campaign data of a saved game is written and read by the campaign;
-    // without it these report failure.
+    // The campaign data of a saved game (fileName, else the air wing's
+    // campaign data file, in the saved-games folder) through the program's
+    // campaign store; false without a store, a file name or success.
     bool SaveCampaign(const char* fileName, bool flag);
     bool LoadCampaign(const char* fileName);
 

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "campaign/campaign.h"
+#include "outside/settings/settings.h"
 #include "shell/campsys.h"
 #include "shell/woflags.h"
 #include "theatre/theatrmn.h"
@@ -219,10 +220,30 @@ TEST_F(TheatreExportsTest, ATroopLandingReachesTheDebriefing) {
     InstallTheatreRecorders();
     man.LandTroops(2);
     TheatreMan::SetLandingRecorder(nullptr);
+    SettingsSetCampaignStore(nullptr, nullptr);
     EXPECT_TRUE(debriefing->LandingOccured());
     EXPECT_STREQ(debriefing->NameOfLandingArea(), landing->Name());
     EXPECT_NE(debriefing->NameOfLandingArea(), landing->Name());  // its own copy
     debriefing->ResetMission();
+}
+
+// A saved game's campaign file is the campaign's own tagged file once the
+// program installs its store.
+TEST_F(TheatreExportsTest, ASavedGamesCampaignIsWrittenAndReadThroughTheCampaign) {
+    AirWingSettings* air = PlayerAirWingSettings();
+    ASSERT_NE(air, nullptr);
+    SettingsSetCampaignStore(nullptr, nullptr);
+    EXPECT_FALSE(air->SaveCampaign("TESSELSettings_0030.Tag", true));  // no store yet
+    InstallTheatreRecorders();
+    TheatreMan::SetLandingRecorder(nullptr);
+    ASSERT_TRUE(air->SaveCampaign("TESSELSettings_0030.Tag", true));
+    const std::string path = store.file("UserData/TESSELSettings_0030.Tag");
+    Fieldbook file;
+    file.SetFileName(path.c_str());
+    EXPECT_TRUE(file.OpenForRead());
+    file.Close();
+    EXPECT_TRUE(air->LoadCampaign("TESSELSettings_0030.Tag"));
+    SettingsSetCampaignStore(nullptr, nullptr);
 }
 
 struct Reference {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "outside/graphics/buffer.h"
 #include "outside/graphics/font.h"
@@ -149,6 +150,27 @@ Image TextPages(const Font* font) {
         canvas.Frame(left, 45, left + 449, 717, grey);
     }
     canvas.Text(font, "10243", 8, height - 12, 1);
+// The briefing's ready room (10551): framed places for what its buttons do.
+Image ReadyRoom(const Font* font) {
+    Image image{10551, 1024, 768, std::vector<uint8_t>(size_t(1024) * 768, uint8_t(16 + 6 * 1 + 1))};
+    Canvas canvas{image};
+    canvas.Frame(0, 0, 1024, 768, 1);
+    canvas.Text(font, "10551", 8, 700, 1);
+    constexpr int ink = 16 + 36 * 4 + 6 * 5 + 4, lines = 16 + 36 * 2 + 6 * 3 + 3;
+    const struct {
+        int x, y, cx, cy;
+        const char* label;
+    } places[] = {{179, 144, 58, 46, "CLOCK"},         {467, 355, 60, 70, "BOOK 8"},
+                  {527, 355, 75, 70, "BOOK 9"},        {245, 140, 235, 192, "READY ROOM"},
+                  {515, 145, 202, 173, "LANDING GRADES"}, {720, 125, 152, 182, "PILOT RECORDS"},
+                  {232, 332, 216, 101, "PLANNING MAP"}, {0, 200, 232, 281, "TAKE OFF"},
+                  {875, 190, 101, 189, "BACK"}};
+    for (const auto& p : places) {
+        canvas.Frame(p.x, p.y, p.x + p.cx, p.y + p.cy, lines);
+        canvas.Frame(p.x + 2, p.y + 2, p.x + p.cx - 2, p.y + p.cy - 2, lines);
+        const int width = font ? int(std::string(p.label).size()) * (font->charWidth - 2) : 0;
+        canvas.Text(font, p.label, p.x + (p.cx - width) / 2, p.y + p.cy / 2 - 4, ink);
+    }
     return image;
 }
 
@@ -206,6 +228,18 @@ std::vector<Image> Images(const Font* font) {
     images.push_back(DebriefingBackground(font));
     images.push_back(TextPages(font));
     images.push_back(Picture(font, 10951, 170, 314, 16 + 36 * 1 + 6 * 2 + 1));
+    // The briefing (screen 13): the ready room 10551, its boards' white
+    // boards and the briefing page's paper, and the landing grades'
+    // two pictures each of OK (10377, 10379), fair (10381, 10383) and
+    // no-grade (10373, 10375) passes.
+    for (const auto& [id, paper] : {std::pair{10391, 16 + 36 * 4 + 6 * 4 + 4}, std::pair{10531, 16 + 36 * 4 + 6 * 4 + 4},
+                                    std::pair{10549, 16 + 36 * 5 + 6 * 5 + 4}, std::pair{10565, 16 + 36 * 4 + 6 * 4 + 4}})
+        images.push_back(Picture(font, id, 1024, 768, paper));
+    images.push_back(ReadyRoom(font));
+    for (const auto& [id, paper] : {std::pair{10373, 16 + 36 * 5 + 6 * 3}, std::pair{10375, 16 + 36 * 4 + 6 * 2},
+                                    std::pair{10377, 16 + 6 * 5}, std::pair{10379, 16 + 6 * 4},
+                                    std::pair{10381, 16 + 36 * 5 + 6 * 5}, std::pair{10383, 16 + 36 * 4 + 6 * 4}})
+        images.push_back(Picture(font, id, 27, 24, paper));
     return images;
 }
 

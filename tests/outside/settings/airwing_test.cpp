@@ -233,4 +233,53 @@ TEST_F(SettingsTest, PlayerPreferencesReachThePlayersMission) {
     EXPECT_FALSE(PlayerMissionSettings()->SetAircraftSkillLevel(0, 1));
 }
 
+TEST_F(SettingsTest, APilotIsSeatedByHandAndItsGradesAreSummed) {
+    Init();
+    SquadronSettings* squadron = PlayerSquadronSettings();
+    squadron->ClearPilotAssignments();
+    PilotSettings* pilot = squadron->PilotProfile(1);
+    ASSERT_TRUE(pilot->SetAssigned(true));
+    ASSERT_TRUE(pilot->SetAssignedMission(2));
+    ASSERT_TRUE(pilot->SetAssignedAircraft(3));
+    EXPECT_FALSE(pilot->SetAssignedMission(-1));
+    EXPECT_EQ(squadron->ReturnPilotInAircraft(2, 3), pilot->PilotNumber());
+    pilot->SetAssigned(false);
+    EXPECT_FALSE(pilot->Assigned());
+    EXPECT_EQ(squadron->ReturnPilotInAircraft(2, 3), kNoPilot);
+    for (int grade : {1, 1, 2, 3, 4, 5, 5, 0}) pilot->RecordLandingAttempt(grade, 1);
+    EXPECT_EQ(pilot->LandingGradeSummary(1), 2);
+    EXPECT_EQ(pilot->LandingGradeSummary(2), 1);
+    EXPECT_EQ(pilot->LandingGradeSummary(3), 1);
+    EXPECT_EQ(pilot->LandingBolters(), 1);
+    EXPECT_EQ(pilot->LandingWaveOffs(), 2);
+    EXPECT_EQ(pilot->LandingGradeSummary(0), 0);
+}
+
+bool g_campaignWritten = false;
+bool WriteCampaign(const char* path) {
+    g_campaignWritten = true;
+    vextest::WriteFile(path, "campaign");
+    return true;
+}
+
+TEST_F(SettingsTest, TheCampaignOfASavedGameGoesThroughTheProgramsStore) {
+    Init();
+    AirWingSettings* air = PlayerAirWingSettings();
+    // Without a store, or without a file, nothing is written.
+    air->SetCampaignSystemFieldbook("TESSELSettings_0021.Tag");
+    EXPECT_FALSE(air->SaveCampaign(nullptr, true));
+    SettingsSetCampaignStore(WriteCampaign, nullptr);
+    air->SetCampaignSystemFieldbook("???");
+    EXPECT_FALSE(air->SaveCampaign(nullptr, true));
+    EXPECT_FALSE(g_campaignWritten);
+    // A name with folders is written into the saved-games folder.
+    air->SetCampaignSystemFieldbook("..\\elsewhere/TESSELSettings_0021.Tag");
+    EXPECT_TRUE(air->SaveCampaign(nullptr, true));
+    EXPECT_EQ(vextest::ReadFile(user() + "/UserData/TESSELSettings_0021.Tag"), "campaign");
+    EXPECT_TRUE(air->SaveCampaign("TESSELSettings_Auto.Tag", true));
+    EXPECT_EQ(vextest::ReadFile(user() + "/UserData/TESSELSettings_Auto.Tag"), "campaign");
+    EXPECT_FALSE(air->LoadCampaign(nullptr));  // no reader
+    SettingsSetCampaignStore(nullptr, nullptr);
+}
+
 }  // namespace

@@ -48,6 +48,15 @@ TEST(UIFormatText, Cases) {
     }
 }
 
+TEST(UIFormatText, InsertsPastTheLiteralMasksBitsExpandAsTheOthersDo) {
+    std::vector<const char*> arguments(40, "a");
+    arguments[32] = "%1";  // insert 33: no bit of the mask stands for it
+    arguments.push_back(nullptr);
+    char destination[64];
+    UIFormatText("%33 %40", destination, sizeof destination, arguments.data(), ~0u);
+    EXPECT_STREQ(destination, "a a");
+}
+
 TEST(UIFormatText, TooLongForTheDestination) {
     EXPECT_EQ(Format("abcdef", {}, 0, 7), "abcdef");
     EXPECT_EQ(Format("abcdef", {}, 0, 6), "???");
