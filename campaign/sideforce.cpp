@@ -50,6 +50,16 @@ void SideManager::PlaceGroundForces() {
     }
 }
 
+void SideManager::ReturnGroundForces() {
+    // The turn's legions go with the zones' step; their men and vehicles
+    // stand ready for the next turn's placement.
+    for (int i = 0; i < theatre_.PlacedGroupCount(side_); ++i) {
+        const PlacedGroup* group = theatre_.PlacedGroupAt(side_, i);
+        for (int m = 0; group && m < group->NumMembers(); ++m)
+            if (ObjectAvailability* record = table_.stock.Find(group->MemberType(m))) record->Recover(1);
+    }
+}
+
 bool SideManager::PlaceNodeForces(Node& node) { return PlaceForces(node, 0.3f, false); }
 
 void SideManager::PlaceFallbackForces(Node& node) { PlaceForces(node, 1.0f, true); }
