@@ -231,6 +231,7 @@ void Campaign::PlaceLegions() {
     if (!grid) grid = kNodeGridFile;
     const char* found = FileSettings::Find(grid, false);
     theatreMan_->PlaceGroundForces(found ? found : grid);
+    sides_->CountGroundForces();
 }
 
 void Campaign::PlaceTheatre() {

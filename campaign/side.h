@@ -274,6 +274,9 @@ public:
     // The members of the side's placed groups back into its stock, before
     // the zones' step deletes the groups.
     void ReturnGroundForces();
+    // The stock's used counts from the side's placed groups, once the
+    // ground placement has kept the legions it could place.
+    void CountGroundForces();
     bool PlaceNodeForces(Node& node);
     void PlaceFallbackForces(Node& node);
     // Which of the side table's battle groups join the theatre: all of

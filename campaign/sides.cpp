@@ -217,6 +217,7 @@ void CampaignSides::PlaceRequestedForces(const GenerationRequest& request) {
         return;
     }
     theatre_.PlaceGroundForces(found);
+    CountGroundForces();
 }
 
 void CampaignSides::ConfigureMissions(const GenerationRequest& request) {
@@ -241,6 +242,10 @@ bool CampaignSides::PlaceGroundForces() {
             placed = true;
         }
     return placed;
+}
+
+void CampaignSides::CountGroundForces() {
+    for (auto& side : sides_) side->CountGroundForces();
 }
 
 void CampaignSides::GenerateMissions() {

@@ -80,6 +80,8 @@ public:
     // the last turn's went with the campaign step) into the nodes it may
     // hold, when the theatre has active nodes; true when any were placed.
     bool PlaceGroundForces();
+    // After the node grid: each side's stock counts the legions kept.
+    void CountGroundForces();
     // The turn's missions: each side takes its mission mix, then plans
     // against the other. Generated again without a campaign step between,
     // the sides first forget the old missions (their turn step).
