@@ -78,6 +78,9 @@ Campaign::Campaign()
     // The campaign's theatre is the one its air bases stand in, even when a
     // mission's own theatre was made first.
     AirBase::SetTheatre(theatreMan_.get());
+    // The theatre draws from the campaign's one seed (landing zones, battle
+    // groups, sightings, the legions' places), so a campaign replays whole.
+    theatreMan_->SetRandom(&manager_->Seed());
     theatreMan_->SetPointsRatio([](int side) {
         const Campaign* campaign = Instance();
         return campaign ? campaign->SidePointsRatio(side) : 1.0f;
@@ -221,13 +224,17 @@ int Campaign::SelectTheatre(int index) {
     return index;
 }
 
-void Campaign::PlaceTheatre() {
-    // The legions go onto the node grid of the description's game type.
+void Campaign::PlaceLegions() {
+    // The node grid of the description's game type.
     const class TheatreDesc* desc = FilesOf(*this);
     const char* grid = desc ? desc->NodeGridFile(manager_->GenerationType()) : nullptr;
     if (!grid) grid = kNodeGridFile;
     const char* found = FileSettings::Find(grid, false);
     theatreMan_->PlaceGroundForces(found ? found : grid);
+    sides_->CountGroundForces();
+}
+
+void Campaign::PlaceTheatre() {
     theatreMan_->CreateLandAirBases();
     theatreMan_->CreateCarrierAirBases();
     theatreMan_->CreateCATCs();
@@ -239,7 +246,11 @@ int Campaign::GenerateTheatre() {
     manager_->GenerateTheatre();
     // A new theatre only: a loaded one brings its air bases in its state.
     PlaceTheatre();
+    // The squadrons, then the first turn's ground forces, each side's into
+    // its nodes and the legions onto the node grid.
     sides_->GenerateTheatre();
+    if (sides_->PlaceGroundForces()) PlaceLegions();
+    sides_->LogSummary();
     debug("   - done.\n");
     return 0;
 }
@@ -247,6 +258,9 @@ int Campaign::GenerateTheatre() {
 int Campaign::GenerateMission() {
     debug("Campaign System: Generating Mission\n");
     manager_->GenerateMissions();
+    // After a campaign step the sides put their forces into their nodes
+    // again and the legions go onto the node grid; then each side plans.
+    if (sides_->PlaceGroundForces()) PlaceLegions();
     sides_->GenerateMissions();
     sides_->LogSummary();
     manager_->FillBriefingData();

@@ -246,9 +246,12 @@ public:
     // game type's overlay, every zone active and the front line built; a
     // file that does not load leaves an empty theatre (ERROR).
     void LoadTheatre();
-    // After a new theatre's load: the legions onto the game type's node
-    // grid, the air bases and their traffic controllers.
+    // After a new theatre's load: the air bases and their traffic
+    // controllers.
     void PlaceTheatre();
+    // Each turn, once the sides have put their forces into their nodes: the
+    // legions onto the game type's node grid.
+    void PlaceLegions();
     // The campaign's one theatre manager, registered in the campaign cache.
     class TheatreMan* TheatreMan() const { return theatreMan_.get(); }
     // Red (1) and Blue (2); null for another side.

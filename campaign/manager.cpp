@@ -146,7 +146,7 @@ void CampaignManager::EndSequence() {
     // groups and strike packages go; the next generation places anew.
     if (theatreId_ >= 0) {
         if (sides_) sides_->StepSides();
-        if (theatre_) theatre_->StepZones();
+        StepZones();
     }
     state_ = kRunning;
     server_ = 1;
@@ -154,6 +154,12 @@ void CampaignManager::EndSequence() {
     playerNumber_ = 0;
     playerSide_ = 2;
     missionsGenerated_ = false;
+}
+
+void CampaignManager::StepZones() {
+    if (!theatre_) return;
+    if (sides_) sides_->ReturnGroundForces();
+    theatre_->StepZones();
 }
 
 void CampaignManager::Clear() {
@@ -447,6 +453,19 @@ bool CampaignManager::StepCampaign() {
     if (state_ != kRunning) {
         debug("ERROR: Trying to step campaign when no campaign in progress.\n");
         return false;
+    }
+    if (theatreId_ >= 0) {
+        if (sides_) sides_->StepSides();
+        SideManager* red = sides_ ? sides_->SideAt(1) : nullptr;
+        SideManager* blue = sides_ ? sides_->SideAt(2) : nullptr;
+        if (theatre_) {
+            theatre_->SeaZoneMan().MoveBattleGroups(*theatre_);
+            theatre_->SeaZoneMan().UpdateSightings(*theatre_);
+            theatre_->UpdateAirBases(red, blue);
+        }
+        for (SideManager* side : {red, blue})
+            if (side) side->RebaseSquadrons();
+        StepZones();
     }
     clock_.Advance(seed_, daylight_);
     missionsGenerated_ = false;

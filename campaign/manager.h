@@ -88,8 +88,11 @@ public:
     // The tables' side tables are in (null tables: they are about to go):
     // the sides plan from them.
     virtual void TablesLoaded(CTMan* tables) { (void)tables; }
-    // Every side's turn step (at the end of a sequence).
+    // Every side's turn step (at the end of a sequence and of a turn).
     virtual void StepSides() {}
+    // Every side's placed groups give their members back to its stock:
+    // the zones' step is about to delete them.
+    virtual void ReturnGroundForces() {}
     // Take-off: every side readies its missions for the flight, and after
     // the take-off counts its sorties and lets its planning go.
     virtual void PrepareSidesForTakeoff() {}
@@ -214,7 +217,10 @@ public:
     void GenerateTheatre();
     void GenerateMissions();
     void RegenerateMissions();
-    // False, with an ERROR, for a campaign that is won.
+    // The next turn: the sides step, the battle groups move and are
+    // sighted, the air bases are updated and the squadrons rebased, the
+    // turn's flights, legions and packages go with the zones' step, and the
+    // clock advances. False, with an ERROR, for a campaign that is won.
     bool StepCampaign();
 
     // What the sides and the theatre found in an evaluation.
@@ -275,6 +281,8 @@ private:
     void Apply(Staged& staged);
     void ReleaseTables();
     void ForgetRequest();
+    // The zones' turn step, the sides' ground forces returned first.
+    void StepZones();
 
     RandSeed seed_;
     uint16_t baseSeed_ = 0;

@@ -99,6 +99,7 @@ void SideManager::Clear() {
     reachedThreshold_ = 0;
     ResetScore();
     table_.ResetForces();
+    replenishedCycle_ = -1;  // a new stock
 }
 
 void SideManager::ClearTurnLists() {
@@ -509,6 +510,6 @@ void SideManager::LogSummary() const {
     } else {
         debug("STATUS: Side %d: no player's squadron\n", side_);
     }
-    debug("STATUS: Side %d: %d placed groups, %d missions planned\n", side_, theatre_.PlacedGroupCount(side_),
+    debug("STATUS: Side %d: %d placed groups, %d missions planned\n", side_, theatre_.SideCensus(side_).placed,
           ato_.Count());
 }

@@ -280,6 +280,12 @@ public:
     // Forces into every node the opponent does not hold; the nodes in
     // placement order (by value for this side, lowest first).
     void PlaceGroundForces();
+    // The members of the side's placed groups back into its stock, before
+    // the zones' step deletes the groups.
+    void ReturnGroundForces();
+    // The stock's used counts from the side's placed groups, once the
+    // ground placement has kept the legions it could place.
+    void CountGroundForces();
     bool PlaceNodeForces(Node& node);
     void PlaceFallbackForces(Node& node);
     // Which of the side table's battle groups join the theatre: all of
@@ -570,6 +576,7 @@ private:
     int targetValueDestroyed_ = 0;
     MissionTarget* playerTarget_ = nullptr;
     int playerFlightSeconds_ = 0;
+    int replenishedCycle_ = -1;  // the cycle whose replacements came
     int targetResult_ = 0;
     int gameSeconds_ = 0;
     std::vector<KillRecord> kills_[3];

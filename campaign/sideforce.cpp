@@ -15,6 +15,15 @@ namespace {
 constexpr int kForceStage = 4;
 constexpr float kMostForces = 5.0f;
 
+// The ground placement puts legions only in the active nodes that are not
+// the forward edge's ends: forces anywhere else would never be given a place.
+bool Placeable(const TheatreMan& theatre, const Node& node) {
+    if (node.HasFlag(Node::kFebaEnd)) return false;
+    for (const Node* active : theatre.ActiveNodes())
+        if (active == &node) return true;
+    return false;
+}
+
 int Opposite(int side) {
     if (side == 1) return 2;
     if (side == 2) return 1;
@@ -44,9 +53,31 @@ void SideManager::PlaceGroundForces() {
     const int count = static_cast<int>(nodes.size());
     for (int i = 0; i < count; ++i) {
         Node& node = *nodes[static_cast<size_t>(i)];
-        if (node.HasFlag(Node::kEmpty) || node.Side() == opposite) continue;
+        if (node.HasFlag(Node::kEmpty) || node.Side() == opposite || !Placeable(theatre_, node)) continue;
         if (!PlaceNodeForces(node)) PlaceFallbackForces(node);
         campaignprogress::Update(kForceStage, i * 100 / count);
+    }
+}
+
+void SideManager::ReturnGroundForces() {
+    // The turn's legions go with the zones' step; their men and vehicles
+    // stand ready for the next turn's placement.
+    for (int i = 0; i < theatre_.PlacedGroupCount(side_); ++i) {
+        const PlacedGroup* group = theatre_.PlacedGroupAt(side_, i);
+        for (int m = 0; group && m < group->NumMembers(); ++m)
+            if (ObjectAvailability* record = table_.stock.Find(group->MemberType(m))) record->Recover(1);
+    }
+}
+
+void SideManager::CountGroundForces() {
+    // Only legions take from the used counts: after the ground placement
+    // they are the members of the legions it kept (those it could not
+    // place are gone, and their members with them back into stock).
+    for (ObjectAvailability& record : table_.stock.records) record.used = 0;
+    for (int i = 0; i < theatre_.PlacedGroupCount(side_); ++i) {
+        const PlacedGroup* group = theatre_.PlacedGroupAt(side_, i);
+        for (int m = 0; group && m < group->NumMembers(); ++m)
+            if (ObjectAvailability* record = table_.stock.Find(group->MemberType(m))) ++record->used;
     }
 }
 

@@ -69,6 +69,10 @@ void CampaignSides::TablesLoaded(CTMan* tables) {
 
 void CampaignSides::StepSides() { Step(false); }
 
+void CampaignSides::ReturnGroundForces() {
+    for (auto& side : sides_) side->ReturnGroundForces();
+}
+
 void CampaignSides::PrepareSidesForTakeoff() {
     for (auto& side : sides_) {
         const int removed = side->PreparePlayerMission(side->Opponent());
@@ -226,6 +230,7 @@ void CampaignSides::PlaceRequestedForces(const GenerationRequest& request) {
         return;
     }
     theatre_.PlaceGroundForces(found);
+    CountGroundForces();
 }
 
 void CampaignSides::ConfigureMissions(const GenerationRequest& request) {
@@ -238,17 +243,29 @@ void CampaignSides::GenerateTheatre() {
     // loaded without them gets them from its airfields first.
     if (theatre_.AirBaseCount() == 0) theatre_.CreateLandAirBases();
     for (auto& side : sides_) side->CreateSquadrons();
-    for (auto& side : sides_) side->PlaceGroundForces();
-    LogSummary();
+}
+
+bool CampaignSides::PlaceGroundForces() {
+    if (theatre_.ActiveNodes().Count() == 0) return false;
+    bool placed = false;
+    // The last turn's groups went with its zones' step.
+    for (auto& side : sides_)
+        if (theatre_.PlacedGroupCount(side->Side()) == 0) {
+            side->PlaceGroundForces();
+            placed = true;
+        }
+    return placed;
+}
+
+void CampaignSides::CountGroundForces() {
+    for (auto& side : sides_) side->CountGroundForces();
 }
 
 void CampaignSides::GenerateMissions() {
-    Step(false);
-    // Ground forces each turn: a side whose groups went with the last turn's
-    // zone step places them again.
-    if (theatre_.ActiveNodes().Count() > 0)
-        for (auto& side : sides_)
-            if (theatre_.PlacedGroupCount(side->Side()) == 0) side->PlaceGroundForces();
+    // Missions generated again without a campaign step between.
+    bool leftovers = false;
+    for (auto& side : sides_) leftovers = leftovers || side->NumMissions() > 0 || theatre_.FlightCount(side->Side()) > 0;
+    if (leftovers) Step(false);
     for (auto& side : sides_) side->ComputeMissionMix();
     for (auto& side : sides_) side->GenerateMissions(side->Opponent());
     PlanBoard();

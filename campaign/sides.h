@@ -58,6 +58,7 @@ public:
     // given a table starts its score from the table's.
     void TablesLoaded(CTMan* tables) override;
     void StepSides() override;
+    void ReturnGroundForces() override;
     void PrepareSidesForTakeoff() override;
     void SidesAfterTakeoff() override;
     void ConfigureSides(GenerationRequest& request) override;
@@ -74,11 +75,17 @@ public:
     bool LoadPlayerBriefing(Fieldbook& file, int side) override;
     // Both sides' turn step.
     void Step(bool skipBattleGroups);
-    // A generated theatre: squadrons made and based, ground forces placed,
-    // one summary a side.
+    // A generated theatre: squadrons made and based.
     void GenerateTheatre();
-    // The turn's missions: each side steps, takes its mission mix, then
-    // plans against the other.
+    // The turn's ground forces: every side that has none (a new theatre, or
+    // the last turn's went with the campaign step) into the nodes it may
+    // hold, when the theatre has active nodes; true when any were placed.
+    bool PlaceGroundForces();
+    // After the node grid: each side's stock counts the legions kept.
+    void CountGroundForces();
+    // The turn's missions: each side takes its mission mix, then plans
+    // against the other. Generated again without a campaign step between,
+    // the sides first forget the old missions (their turn step).
     void GenerateMissions();
     // With board-level planning: the player's side's interactions with its
     // opponent, once both have their missions.

@@ -135,7 +135,9 @@ bool SideManager::PlaceSquadron(Squadron& squadron, bool mandatory) {
         const bool allowFallback = FallbackAllowed(kind, mandatory);
         for (int step = 0; step < size && !found; ++step) {
             AirBase* base = list[(start + step) % size];
-            if (!base->CanBase(flags) || base->Damage() != 0) continue;
+            // The theatre-wide lists hold the enemy's bases too: a squadron
+            // never bases there (the squadron check would unbase it).
+            if (base->Side() != side_ || !base->CanBase(flags) || base->Damage() != 0) continue;
             if (base->ReserveParking(needed))
                 found = base;
             else if (allowFallback)
@@ -165,15 +167,25 @@ bool SideManager::PlaceSquadron(Squadron& squadron, bool mandatory) {
 
 void SideManager::Replenish() {
     const int turn = manager_.Clock().Cycle();
+    // A cycle's replacements come once, however often the side steps in it.
+    if (turn == replenishedCycle_) return;
+    replenishedCycle_ = turn;
     for (ObjectAvailability& record : table_.stock.records) {
         const int r0 = record.Replenish(turn);
         if (!types_.IsAircraft(record.type)) continue;
         // The type's squadrons, largest first (ties in list order).
         std::vector<Squadron*> group;
+        int flying = 0;
         for (Squadron* squadron : squadrons_)
-            if (squadron && squadron->AircraftType() == record.type) group.push_back(squadron);
+            if (squadron && squadron->AircraftType() == record.type) {
+                group.push_back(squadron);
+                flying += squadron->NumAircraft();
+            }
         std::stable_sort(group.begin(), group.end(),
                          [](const Squadron* a, const Squadron* b) { return a->NumAircraft() > b->NumAircraft(); });
+        // The squadrons are filled from the stock's aircraft not already in
+        // them: a loss must never find fewer in stock than in squadrons.
+        int spare = std::max(0, record.Free() - flying);
         if (r0 > 0) {
             int r = r0;
             for (auto it = group.rbegin(); it != group.rend() && r > 0; ++it) {
@@ -182,13 +194,18 @@ void SideManager::Replenish() {
                 if (number >= record.squadronSize) continue;
                 int e = std::min(record.squadronSize - number, r);
                 e = std::max(e, record.minimumStrength - number);
-                squadron.Reinforce(e);
                 r = std::max(0, r - e);
+                e = std::min(e, spare);
+                squadron.Reinforce(e);
+                spare -= e;
             }
         } else {
             for (Squadron* squadron : group)
-                if (squadron->NumAircraft() < record.minimumStrength)
-                    squadron->Reinforce(record.minimumStrength - squadron->NumAircraft());
+                if (squadron->NumAircraft() < record.minimumStrength) {
+                    const int e = std::min(record.minimumStrength - squadron->NumAircraft(), spare);
+                    squadron->Reinforce(e);
+                    spare -= e;
+                }
         }
     }
 }

@@ -107,10 +107,23 @@ bool TheatreMan::PlaceGroundForces(const uint8_t* bytes, size_t size, const char
     const int64_t maxCells = int64_t{maxW} * maxH;
     std::vector<uint8_t> cells(static_cast<size_t>(std::min<int64_t>(maxCells, kMaxGridCells)));
     const uint8_t* data = bytes + 4;
+    // A file with a grid for every node of the theatre (as the data tool
+    // writes it) is read by node id, whichever nodes are active; another is
+    // read in the order of the active nodes.
+    std::vector<size_t> starts;
+    for (size_t at = 0; starts.size() < static_cast<size_t>(nodes_.Count());) {
+        const size_t start = at;
+        if (!DecodeGrid(data, static_cast<size_t>(length), at, nullptr, 0)) break;
+        starts.push_back(start);
+    }
+    const bool byId = starts.size() == static_cast<size_t>(nodes_.Count());
     size_t pos = 0;
     bool first = true;
     for (Node* node : activeNodes_) {
-        if (first || node->Id() == 0) pos = 0;
+        if (byId)
+            pos = starts[static_cast<size_t>(node->Id())];
+        else if (first || node->Id() == 0)
+            pos = 0;
         first = false;
         int w, h;
         GridSize(*node, w, h);

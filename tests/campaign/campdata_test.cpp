@@ -320,6 +320,8 @@ TEST_F(CampaignDataTest, TheFrontEndIsToldTheTurnAndThePlanningMap) {
     // From the second cycle: the player side's stock above its reference.
     ASSERT_TRUE(campaign_->StepCampaign() == 0);
     ASSERT_GE(manager.Clock().Cycle(), 2);
+    // The step took the first turn's groups; the second turn places its own.
+    campaign_->GenerateMission();
     const int playerSide = campaign_->PlayerSide();
     SidePlan& plan = campaign_->Sides().Plan(playerSide);
     const SideManager& side = *campaign_->Side(playerSide);

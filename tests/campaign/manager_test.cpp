@@ -16,6 +16,10 @@
 #include "outside/tessel/tessel.h"
 #include "tests/support/testsupport.h"
 #include "theatre/airfield.h"
+#include "theatre/ato.h"
+#include "theatre/gndgroup.h"
+#include "theatre/stdbgrp.h"
+#include "theatre/tactsea.h"
 #include "theatre/theatrmn.h"
 
 namespace {
@@ -533,6 +537,75 @@ TEST_F(CampaignManagerTest, TheSidesAreClearedWithTheTheatreAndStepAtTheEndOfASe
     manager.SelectTheatre(1);
     EXPECT_EQ(sides.calls, (std::vector<std::string>{"step", "clear", "no tables", "no tables"}));
     manager.SetSideRecords(nullptr);
+}
+
+// The sides' part of a step, in order; their ground forces are asked
+// back before the zones' step deletes them.
+class StepCalls : public CampaignSideRecords {
+public:
+    explicit StepCalls(const TheatreMan& theatre) : theatre_(theatre) {}
+    void SaveSides(Fieldbook&, int) const override {}
+    bool LoadSide(Fieldbook&, int) override { return true; }
+    void StepSides() override { calls.push_back("step"); }
+    void ReturnGroundForces() override {
+        calls.push_back("forces back, " + std::to_string(theatre_.SideCensus(2).placed) + " placed");
+    }
+    std::vector<std::string> calls;
+
+private:
+    const TheatreMan& theatre_;
+};
+
+TEST_F(CampaignManagerTest, AStepClearsTheTurnsGroupsMovesTheBattleGroupsAndAdvancesTheClock) {
+    vextest::LogCapture log;
+    TheatreMan theatre;
+    CampaignManager manager(1, &theatre);
+    theatre.SetRandom(&manager.Seed());
+    StepCalls sides(theatre);
+    manager.SetSideRecords(&sides);
+    manager.SelectTheatre(0);
+    manager.StartClock();
+    // A landing zone's sea zone (level 2) 50 km from where the group starts.
+    for (const auto& [x, level] : {std::pair{0.0, 2}, std::pair{50000.0, 1}}) {
+        auto* zone = new TactSeaZone;
+        zone->SetPosition(WOPosition(Fint(x), Fint(0.0), Fint(0.0)));
+        zone->SetZoneLevel(level);
+        theatre.AddSeaZone(zone);
+    }
+    theatre.ApplyZoneRequests(ZoneSettings{}, nullptr, 0, nullptr, 0);
+    alignas(8) uint8_t record[StdBattleGroup::kRecordSize] = {};
+    auto* raw = reinterpret_cast<StdBattleGroup*>(record);
+    raw->defaultZoneLevel = 1;
+    StdBattleGroup* group = StdBattleGroup::Construct(raw);
+    group->sideData17[0] = TactSeaZoneMan::kModeTarget;
+    ASSERT_TRUE(theatre.AddBattleGroup(group, true, 2));
+    theatre.SeaZoneMan().PlaceBattleGroups(theatre, false);
+    ASSERT_EQ(group->seaZone, 501);
+    // The turn's flight and legion.
+    ASSERT_TRUE(theatre.AddFlight(new AirTaskingOrderElement, true, 1));
+    ASSERT_TRUE(theatre.AddPlacedGroup(new PlacedGroup, true, 2));
+    const int cycle = manager.Clock().Cycle();
+
+    ASSERT_TRUE(manager.StepCampaign());
+    EXPECT_EQ(sides.calls, (std::vector<std::string>{"step", "forces back, 1 placed"}));
+    EXPECT_EQ(theatre.SideCensus(1).flights, 0);
+    EXPECT_EQ(theatre.SideCensus(2).placed, 0);
+    EXPECT_EQ(group->seaZone, 500);  // at its destination
+    EXPECT_EQ(theatre.SeaZoneAt(0)->BattleGroup(), group);
+    EXPECT_EQ(manager.Clock().Cycle(), cycle + 1);
+    EXPECT_FALSE(manager.MissionsGenerated());
+
+    // A turn with no flights steps the same; the group stays where it
+    // arrived, no other zone of its level being near.
+    sides.calls.clear();
+    ASSERT_TRUE(manager.StepCampaign());
+    EXPECT_EQ(sides.calls, (std::vector<std::string>{"step", "forces back, 0 placed"}));
+    EXPECT_EQ(group->seaZone, 500);
+    EXPECT_TRUE(log.Has("WARNING: couldn't move battle group.")) << log.All();
+    EXPECT_TRUE(log.With("ERROR").empty()) << log.All();
+    EXPECT_EQ(manager.Clock().Cycle(), cycle + 2);
+    manager.SetSideRecords(nullptr);
+    manager.SetTheatreMan(nullptr);
 }
 
 TEST_F(CampaignManagerTest, WithoutAPlayerSquadronThereIsNoPlayerId) {

@@ -169,6 +169,48 @@ TEST_F(SideTest, ASquadronWithNoBaseOfItsKindStaysUnbased) {
     EXPECT_EQ(side->SquadronAt(0)->GetAirBase(), nullptr);
 }
 
+// Specified and first-of-theatre basing list every base of the theatre;
+// a squadron takes only its own side's, whichever base it asks for.
+TEST_F(SideTest, ASquadronBasesOnlyAtItsOwnSidesBases) {
+    LoadTheatre(theatre_, false);
+    ASSERT_EQ(theatre_.AirBaseCount(), 2);
+    ASSERT_EQ(theatre_.AirBaseAt(1)->Side(), 2);
+    for (int side : {1, 2}) {
+        ObjectAvailability record = Stock(kBomber, 4, 4, 7, 6);
+        record.requestedBaseId = 1;  // Blue Field
+        table_.stock.records = {record};
+        auto manager = MakeSide(side);
+        manager->CreateSquadrons();
+        ASSERT_NE(manager->SquadronAt(0)->GetAirBase(), nullptr) << side;
+        EXPECT_EQ(manager->SquadronAt(0)->GetAirBase()->Side(), side);
+        manager->Clear();
+    }
+}
+
+// A squadron is refilled once a cycle, and only from aircraft its stock
+// holds beyond those already in squadrons.
+TEST_F(SideTest, ReplenishmentComesOnceACycleAndFromTheStockAlone) {
+    table_.stock.records = {Stock(kBomber, 8, 4)};
+    table_.stock.records[0].minimumStrength = 3;
+    auto side = MakeSide();
+    side->CreateSquadrons();
+    // Both squadrons shot down but one aircraft, the stock lowered with them.
+    side->SquadronAt(0)->LoseAircraft(4);
+    side->SquadronAt(1)->LoseAircraft(3);
+    side->LoseStock(kBomber, 7);
+    side->Step(manager_.Clock().Cycle(), true);
+    EXPECT_EQ(side->SquadronAt(0)->NumAircraft() + side->SquadronAt(1)->NumAircraft(), 1);
+    // Two replacements a cycle: the same cycle stepped twice brings them once.
+    ObjectAvailability& record = table_.stock.records[0];
+    record.replenishPeriod = 1;
+    record.replacements = 2;
+    manager_.Clock().Advance(manager_.Seed(), manager_.Daylight());
+    side->Step(manager_.Clock().Cycle(), true);
+    side->Step(manager_.Clock().Cycle(), true);
+    EXPECT_EQ(record.total, 3);
+    EXPECT_EQ(side->SquadronAt(0)->NumAircraft() + side->SquadronAt(1)->NumAircraft(), 3);
+}
+
 TEST_F(SideTest, ReplenishmentFillsTheSmallestSquadronFirst) {
     table_.stock.records = {Stock(kBomber, 12, 4)};
     auto side = MakeSide();

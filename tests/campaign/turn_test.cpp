@@ -10,11 +10,14 @@
 #include "campaign/campaign.h"
 #include "campaign/camptabl.h"
 #include "campaign/side.h"
+#include "campaign/sides.h"
 #include "tests/support/testsupport.h"
 #include "theatre/ato.h"
-#include "theatre/squadron.h"
+#include "theatre/gndgroup.h"
 #include "theatre/misstarg.h"
 #include "theatre/squadron.h"
+#include "theatre/theatrmn.h"
+#include "theatre/zone.h"
 #include "tools/campaign/campsession.h"
 
 namespace {
@@ -75,6 +78,101 @@ TEST_F(CampaignTurnTest, BothSidesFindAirTargetsAndPlanTheirPatrols) {
             otherOnly = false;
     }
     EXPECT_EQ(log.Has("STATUS: Interactions: side 2's flights moved"), !otherOnly) << log.All();
+}
+
+// Every aircraft of a side's first flight shot down, as the flight reports
+// its losses.
+void LoseFirstFlight(Campaign& campaign, int side) {
+    const TheatreMan& theatre = *campaign.TheatreMan();
+    const AirTaskingOrderElement* flight = theatre.FlightCount(side) > 0 ? theatre.FlightAt(side, 0) : nullptr;
+    for (int m = 0; flight && m < flight->NumMembers(); ++m) {
+        DestructionRecord record;
+        record.victim.Set(flight->Id().GroupType(), side, flight->Id().GroupNumber(), m);
+        record.victimDamage = 100;
+        record.victimType = static_cast<int16_t>(flight->AircraftType());
+        record.killerSide = static_cast<int8_t>(3 - side);
+        record.kind = DestructionRecord::kWeapon;
+        campaign.RecordDestruction(record);
+    }
+}
+
+// Three turns with losses: every turn's flights are the sides' own (none
+// left over from the turn before), the legions stand again on their nodes,
+// and no squadron holds more aircraft than its side's stock.
+TEST_F(CampaignTurnTest, ThreeTurnsKeepTheirFlightsLegionsAndSquadronsInStep) {
+    vextest::LogCapture log;
+    campaign_->SetRandomSeed(4242);
+    campaign_->SelectGenerationType(Campaign::kCampaign1);
+    campaign_->SelectTheatre(0);
+    campaign_->SetPlayerSide(2);
+    campaign_->GenerateTheatre();
+    const TheatreMan& theatre = *campaign_->TheatreMan();
+    for (int turn = 1; turn <= 3; ++turn) {
+        campaign_->GenerateMission();
+        for (int s = 1; s <= 2; ++s) {
+            const SideManager& side = *campaign_->Side(s);
+            const Theatre::Census census = theatre.SideCensus(s);
+            EXPECT_EQ(census.flights, side.NumMissions()) << "turn " << turn << " side " << s;
+            EXPECT_GT(side.NumMissions(), 0) << "turn " << turn << " side " << s;
+            EXPECT_GE(census.placed, 10) << "turn " << turn << " side " << s;
+            // Each on the node grid of an active node that holds it, inside
+            // the node's box.
+            int standing = 0;
+            for (const Node* node : theatre.ActiveNodes())
+                for (int i = 0; i < node->NumGroups(s); ++i) {
+                    const WOPosition at = node->GroupAt(s, i)->Position();
+                    const Node::Box& box = node->BoundingBox();
+                    const bool inside = at.x.Float() >= box.minX && at.x.Float() <= box.maxX &&
+                                        at.y.Float() >= box.minY && at.y.Float() <= box.maxY;
+                    EXPECT_TRUE(inside) << "turn " << turn << " node " << node->Id();
+                    ++standing;
+                }
+            EXPECT_EQ(standing, census.placed) << "turn " << turn << " side " << s;
+        }
+        if (campaign_->PlayerSquadron(2) && campaign_->PlayerSquadron(2)->NumFlights() > 0) {
+            campaign_->PlayerBriefing()->SelectPlayerMission(0, 0);
+            campaign_->PlayerBriefing()->Takeoff();
+        }
+        for (int s = 1; s <= 2; ++s) LoseFirstFlight(*campaign_, s);
+        campaign_->EvaluateMission(-1);
+        ASSERT_EQ(campaign_->CampaignState(), CampaignManager::kRunning);
+        campaign_->StepCampaign();
+        for (int s = 1; s <= 2; ++s) {
+            EXPECT_EQ(theatre.SideCensus(s).flights, 0) << "turn " << turn;
+            EXPECT_EQ(theatre.SideCensus(s).placed, 0) << "turn " << turn;
+            const SideManager& side = *campaign_->Side(s);
+            std::map<int, int> flying;
+            for (int i = 0; i < side.NumSquadrons(); ++i)
+                flying[side.SquadronAt(i)->AircraftType()] += side.SquadronAt(i)->NumAircraft();
+            for (const auto& [type, aircraft] : flying) {
+                const ObjectAvailability* stock = campaign_->Sides().Plan(s).stock.Find(type);
+                ASSERT_NE(stock, nullptr) << type;
+                EXPECT_LE(aircraft, stock->Free()) << "turn " << turn << " side " << s << " type " << type;
+            }
+        }
+    }
+    EXPECT_TRUE(log.With("ERROR").empty()) << log.All();
+}
+
+// A side without aircraft plans nothing, turn after turn; the other side
+// goes on as before.
+TEST_F(CampaignTurnTest, ASideWithoutSquadronsStepsThroughItsTurns) {
+    vextest::LogCapture log;
+    campaign_->SetRandomSeed(99);
+    campaign_->SelectGenerationType(Campaign::kCampaign1);
+    campaign_->SelectTheatre(0);
+    campaign_->Sides().Plan(1).stock.records.clear();
+    campaign_->GenerateTheatre();
+    EXPECT_TRUE(log.Has("WARNING: no aircraft on side 1")) << log.All();
+    for (int turn = 1; turn <= 2; ++turn) {
+        campaign_->GenerateMission();
+        EXPECT_EQ(campaign_->Side(1)->NumSquadrons(), 0);
+        EXPECT_EQ(campaign_->Side(1)->NumMissions(), 0);
+        EXPECT_GT(campaign_->Side(2)->NumMissions(), 0);
+        campaign_->EvaluateMission(-1);
+        campaign_->StepCampaign();
+    }
+    EXPECT_TRUE(log.With("ERROR").empty()) << log.All();
 }
 
 // The flights an instant action on the default theatre makes, in order:

@@ -51,7 +51,8 @@ void ExpectInOrder(const std::string& log, const std::vector<std::string>& texts
 
 // vexsim headless on the manual clock with the phase script and short
 // flights, in its own run folder; its log.
-std::string FlyScript(const vextest::TempDir& run, const char* script, int* code) {
+std::string FlyScript(const vextest::TempDir& run, const char* script, int* code, const char* seed = "4242",
+                      const char* frames = "150") {
     const std::string program = vextest::BuildDir() + "/bin/vexsim";
     const vextest::ChildResult result = vextest::RunInChild([&] {
         if (chdir(run.path().c_str()) != 0) _exit(90);
@@ -65,9 +66,9 @@ std::string FlyScript(const vextest::TempDir& run, const char* script, int* code
             unsetenv(name);
         setenv("VEXHEADLESS", "1", 1);
         setenv("VEXMANUALCLOCK", "1", 1);
-        setenv("VEXCAMPAIGNSEED", "4242", 1);
+        setenv("VEXCAMPAIGNSEED", seed, 1);
         setenv("VEXFPSLIMIT", "30", 1);
-        setenv("VEXFLIGHTFRAMES", "150", 1);
+        setenv("VEXFLIGHTFRAMES", frames, 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(91);
     });
@@ -103,6 +104,31 @@ TEST(CampaignFlight, AnInstantActionAndTwoCampaignTurnsOfTheDefaultTheatreFlyWit
         if (std::regex_search(line, std::regex("^Player: (ground|air) start at "))) ++starts;
     EXPECT_EQ(starts, 3) << log;
     EXPECT_EQ(log.find("start at (0, 0,"), std::string::npos) << log;
+}
+
+// The default run's script and seed with its two-minute flights: the enemy's
+// ships and patrols shoot down aircraft, and the second turn flies what the
+// squadrons have left, never more than the stock holds.
+TEST(CampaignFlight, TheDefaultRunsTurnsLoseNoMoreAircraftThanTheStockHolds) {
+    vextest::TempDir run;
+    int code = 0;
+    const std::string log = FlyScript(run, "3,4,4,0", &code, "1", "3600");
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_EQ(Errors(log), "") << log;
+    // Each turn plans afresh: the theatre holds only the turn's own flights.
+    const std::regex planned("^STATUS: Side ([12]): [0-9]+ placed groups, ([0-9]+) missions planned");
+    const std::regex flies("^STATUS: Campaign: side ([12]) flies ([0-9]+) missions");
+    int last[3] = {}, turns = 0;
+    for (const std::string& line : Lines(log)) {
+        std::smatch m;
+        if (std::regex_search(line, m, planned)) last[std::stoi(m[1])] = std::stoi(m[2]);
+        if (std::regex_search(line, m, flies)) {
+            EXPECT_EQ(std::stoi(m[2]), last[std::stoi(m[1])]) << line;
+            ++turns;
+        }
+    }
+    EXPECT_EQ(turns, 6) << log;  // both sides in the instant action and two turns
+    EXPECT_NE(log.find("Campaign System: Stepping Campaign"), std::string::npos) << log;
 }
 
 TEST(CampaignFlight, WithTheTestMissionSwitchAnInstantActionFliesTheDataSetsMissionAndGeneratesNothing) {
@@ -257,6 +283,43 @@ TEST(WholeCampaign, OneTurnsProgressRunsThroughTheGenerationsPointsAndEachSidesS
             EXPECT_TRUE(std::is_sorted(run.begin(), run.end())) << "stage " << stage;
         }
     }
+}
+
+// Three turns in two fresh processes: the same log, no ERROR line, and in
+// every turn each side's flights are the missions it planned that turn (the
+// step took the last turn's), with its legions placed again.
+TEST(WholeCampaign, ThreeTurnsRepeatWithoutAnErrorAndEachTurnPlansAfresh) {
+    vextest::TempDir dir;
+    const std::string first = dir.file("first"), second = dir.file("second");
+    ASSERT_EQ(CampTurns(first, 3, 77, 1), 0);
+    ASSERT_EQ(CampTurns(second, 3, 77, 1), 0);
+    const std::string log = vextest::ReadFile(first + "/campturns.log");
+    EXPECT_EQ(log, vextest::ReadFile(second + "/campturns.log"));
+    EXPECT_EQ(Errors(log), "") << log;
+    const std::regex planned("^STATUS: Side ([12]): ([0-9]+) placed groups, ([0-9]+) missions planned");
+    const std::regex flown("^campturns: turn ([1-3]): side ([12]) missions:(.*)");
+    int missions[3] = {}, legions[3] = {}, turns = 0;
+    for (const std::string& line : Lines(log)) {
+        std::smatch m;
+        if (std::regex_search(line, m, planned)) {
+            legions[std::stoi(m[1])] = std::stoi(m[2]);
+            missions[std::stoi(m[1])] = std::stoi(m[3]);
+        } else if (std::regex_search(line, m, flown)) {
+            // "type x count" pairs: the theatre's flights of the side.
+            int flights = 0;
+            const std::string pairs = m[3];
+            const std::regex pair("[0-9]+x([0-9]+)");
+            for (auto it = std::sregex_iterator(pairs.begin(), pairs.end(), pair); it != std::sregex_iterator(); ++it)
+                flights += std::stoi((*it)[1]);
+            const int side = std::stoi(m[2]);
+            EXPECT_EQ(flights, missions[side]) << line;
+            EXPECT_GT(flights, 0) << line;
+            EXPECT_GE(legions[side], 5) << line;
+            ++turns;
+        }
+    }
+    EXPECT_EQ(turns, 6) << log;
+    EXPECT_NE(log.find("Campaign System: Stepping Campaign"), std::string::npos) << log;
 }
 
 // Capture the flag (5) needs an unowned air base, which the default theatre

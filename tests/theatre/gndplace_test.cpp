@@ -56,8 +56,9 @@ struct Placed {
 
     // Three columns of nodes, 4000 m, red, contested, blue; n legions a side
     // in node 4 (the contested centre) and in node 0 (red).
-    explicit Placed(int n) : source(thtrsrc::Lattice(9)) {
-        for (auto& node : source.nodes) node.flags = 0;
+    // A forward-edge end node (febaEnd) is left out of the active nodes.
+    explicit Placed(int n, int febaEnd = -1) : source(thtrsrc::Lattice(9)) {
+        for (auto& node : source.nodes) node.flags = node.id == febaEnd ? Node::kFebaEnd : 0;
         const std::vector<uint8_t> bytes = thtrsrc::TheatreFile(source);
         Fieldbook in;
         in.SetFileName("lattice.thr");
@@ -111,6 +112,26 @@ TEST(GroundPlacement, LegionsStandOnFreeCellsOfTheirNode) {
                     EXPECT_GE(group->Position().x.Units(), 6000 - 30);
                 }
             }
+}
+
+// The data set's file holds a grid for every node in id order: with a node
+// left out of the active ones the others still read their own grids.
+TEST(GroundPlacement, AGridOfEveryNodeIsReadByIdPastAnInactiveNode) {
+    Placed placed(2, 1);
+    ASSERT_EQ(placed.theatre.ActiveNodes().Count(), 8);
+    // Nodes 0 and 1 under water, node 2 and the rows above free.
+    const std::vector<uint8_t> grid =
+        thtrsrc::NodeGrid(placed.source, [](double x, double y) { return x < 8000 && y < 4000; });
+    ASSERT_TRUE(placed.theatre.PlaceGroundForces(grid.data(), grid.size(), "nodegrid.bin"));
+    EXPECT_EQ(placed.theatre.NodeAt(0)->NumGroups(1), 0);
+    ASSERT_EQ(placed.theatre.NodeAt(2)->NumGroups(2), 2);
+    for (int i = 0; i < 2; ++i) {
+        const WOPosition at = placed.theatre.NodeAt(2)->GroupAt(2, i)->Position();
+        EXPECT_GE(at.x.Units(), 8000);
+        EXPECT_LT(at.y.Units(), 4000);
+    }
+    EXPECT_EQ(placed.theatre.NodeAt(4)->NumGroups(1), 2);
+    EXPECT_EQ(placed.theatre.NodeAt(4)->NumGroups(2), 2);
 }
 
 TEST(GroundPlacement, LegionsWithNoFreeCellLeaveTheTheatre) {

@@ -57,13 +57,15 @@ int Build(const std::string& source, const std::string& output) {
         std::fprintf(stderr, "theatretool: terrain/flight.txt: %s\n", error.empty() ? "cannot be read" : error.c_str());
         return 1;
     }
-    // Water where the flight terrain lies at sea level; past its edge there is none.
-    const int step = spec.samples - 1;
-    const double extentX = double(spec.columns) * spec.pageSize, extentY = double(spec.rows) * spec.pageSize;
+    // Ground forces keep out of the theatre's sea zones (each its radius and
+    // buffer, statute miles, round its centre). The flight terrain's height
+    // 0 is no guide: the airfields and the mission's legions stand on it.
     auto water = [&](double x, double y) {
-        if (x < 0 || y < 0 || x >= extentX || y >= extentY) return false;
-        return terrwriter::WorldHeight(spec, static_cast<int>(x / spec.pageSize * step),
-                                       static_cast<int>(y / spec.pageSize * step)) == 0;
+        for (const thtrsrc::SeaSource& sea : theatre.seas) {
+            const double r = (sea.radius + sea.buffer) * 1609.344;
+            if ((x - sea.x) * (x - sea.x) + (y - sea.y) * (y - sea.y) < r * r) return true;
+        }
+        return false;
     };
     // The ground map's images from the flight terrain's heights.
     if (description.groundMapFromTerrain) {
