@@ -81,6 +81,10 @@ public:
     const char* OverlayFile(int gameType) const;
     const char* NodeGridFile(int gameType) const;
     const char* Name() const { return name; }
+    // The campaign screen's theatre picture: the first image of its
+    // selector animation and the animation's frame count.
+    int32_t SelectorImage() const { return selectorImage; }
+    int32_t SelectorFrames() const { return selectorFrames; }
 
     // The render archive (mounted for a flight) and the resources in it:
     // the flight palette (256 entries of 4 bytes), the colour-index table
