@@ -38,6 +38,7 @@ constexpr UINT_PTR kProgressTimer = 1024;
 constexpr UINT kProgressTick = 500;
 constexpr int kProgressLines = 30;
 constexpr int kLastTheatre = 10;
+constexpr int32_t kMostImageId = 1 << 30, kMostFrames = 1024;  // as the description's writer allows
 constexpr int kCampaign = 1, kSingleMission = 2;
 constexpr int kBriefingScreen = 13, kLinkScreen = 12, kForwardScreen = 16;
 
@@ -188,10 +189,18 @@ void ShowTheatre(int theatre, WPARAM flags) {
         debug("WARNING: page05: theatre %d has no description; the selector shows no picture\n", theatre);
         return;
     }
-    SetImage(kSelector, desc->SelectorImage(), flags);
+    // The words come from the theatre's data file: an animation that runs
+    // off the resource ids is not shown.
+    const int32_t image = desc->SelectorImage(), frames = desc->SelectorFrames();
+    if (image < 0 || image > kMostImageId || frames < 0 || frames > kMostFrames) {
+        debug("ERROR: page05: theatre %d's selector picture (image %d, %d frames) is out of range; not shown\n",
+              theatre, image, frames);
+        return;
+    }
+    SetImage(kSelector, image, flags);
     if (Panelwnd* selector = Find(kSelector)) {
-        selector->SetAnimateStart(desc->SelectorImage());
-        selector->SetAnimateCount(desc->SelectorFrames());
+        selector->SetAnimateStart(image);
+        selector->SetAnimateCount(frames);
     }
 }
 
