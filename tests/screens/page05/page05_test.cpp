@@ -55,11 +55,18 @@ TEST_F(Page05Test, ASelectorWithNoValidTheatreKeepsItsTheatreAfterOneRound) {
     EXPECT_TRUE(Fake().calls.empty());
 }
 
-TEST_F(Page05Test, ATheatreWithoutADescriptionLeavesTheSelectorEmpty) {
-    Fake().theatres.clear();
-    Open();
-    EXPECT_EQ(Find(15003)->AnimateStart(), 0);
-    EXPECT_EQ(Find(15003)->AnimateCount(), 0);
+TEST_F(Page05Test, ATheatreWithoutADescriptionOrWithABadPictureLeavesTheSelectorEmpty) {
+    const struct {
+        bool described;
+        int image, frames;
+    } cases[] = {{false, 0, 0}, {true, 13001, 1 << 30}, {true, -1, 4}, {true, 13001, -2}};
+    for (const auto& c : cases) {
+        Fake().theatres.clear();
+        if (c.described) Fake().theatres[1] = Selector(c.image, c.frames);
+        Open();
+        EXPECT_EQ(Find(15003)->AnimateStart(), 0) << c.image << " " << c.frames;
+        EXPECT_EQ(Find(15003)->AnimateCount(), 0);
+    }
 }
 
 TEST_F(Page05Test, AStartNeedsItsNextScreensModuleAndAPlayableTheatre) {

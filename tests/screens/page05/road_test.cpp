@@ -42,7 +42,7 @@ std::string ProgramFolder(const std::string& name, bool withBriefing) {
     return folder.string();
 }
 
-int RunVexsim(const std::string& program, vextest::TempDir& run, const std::string& script) {
+int RunVexsim(const std::string& program, vextest::TempDir& run, const std::string& script, const char* module = nullptr) {
     const std::string runtime = run.file("runtime");
     mkdir(runtime.c_str(), 0700);
     std::fflush(nullptr);
@@ -61,6 +61,7 @@ int RunVexsim(const std::string& program, vextest::TempDir& run, const std::stri
         setenv("VEXOBJECTS", ("vexroad" + std::to_string(getpid())).c_str(), 1);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("VEXINPUT", script.c_str(), 1);
+        if (module) setenv("VEXUIMODULE", module, 1);
         const std::string out = run.file("stderr.txt");
         if (!freopen(out.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(91);
         alarm(300);  // a front end that never ends is a failure, not a hang
@@ -126,6 +127,25 @@ TEST(CampaignRoad, ANewCampaignAndASingleMissionGoOnToTheBriefing) {
     }
     // The same script, seed and data give the same run.
     EXPECT_TRUE(logs[0] == logs[1]);
+}
+
+// The front end's module by the switch's name, loaded as the program loads
+// "PANELHUB.DLL": the real host under another spelling plays the menu
+// script; a module that is not there ends the run with its box.
+TEST(CampaignRoad, TheSwitchNamesTheModuleTheFrontEndLoads) {
+    const std::string program = vextest::BuildDir() + "/bin/vexsim";
+    const std::string script = vextest::SourceDir() + "/data/input/menu.txt";
+    {
+        vextest::TempDir run;
+        EXPECT_EQ(RunVexsim(program, run, script, "panelhub.dll"), 0);
+        const std::string log = vextest::ReadFile(run.file("VexRuntime.ERR"));
+        EXPECT_NE(At(log, "STATUS: panelhub: front end ends with code 0"), std::string::npos) << log;
+    }
+    vextest::TempDir run;
+    EXPECT_EQ(RunVexsim(program, run, script, "NOSUCHHUB.DLL"), 2);
+    const std::string log = vextest::ReadFile(run.file("VexRuntime.ERR"));
+    EXPECT_NE(At(log, "ERROR: Could not start the front end: module NOSUCHHUB.DLL is missing"), std::string::npos) << log;
+    EXPECT_EQ(At(log, "STATUS: panelhub:"), std::string::npos) << log;
 }
 
 }  // namespace
