@@ -327,7 +327,9 @@ TEST_F(Page05Test, DeletingTakesOnlyASavedGamesOwnCampaignData) {
         EXPECT_EQ(LastBoxText(), Text(8210));
         EXPECT_FALSE(fs::exists(own));
         EXPECT_EQ(Rows(15014).size(), rows.size() - 1);
-        if (c.file) EXPECT_EQ(fs::exists(dir_.file(c.file)), !c.deleted);
+        if (c.file) {
+            EXPECT_EQ(fs::exists(dir_.file(c.file)), !c.deleted);
+        }
         Click(15009);
     }
 }
