@@ -478,7 +478,9 @@ void DeleteSaved(HWND window) {
         RefreshSaved();
         return;
     }
-    char row[256] = {};
+    // A row holds a description of up to 255 characters besides its other
+    // parts.
+    char row[1024] = {};
     Ask(kSavedList, UM_GETTEXT, sizeof row, reinterpret_cast<LPARAM>(row));
     Ask(kSavedList, UM_DELETESTRING, 0, reinterpret_cast<LPARAM>(row));
     Ask(kSavedList, UM_SETVALUE, 0, 0);
