@@ -82,6 +82,10 @@ public:
     const char* OverlayFile(int gameType) const;
     const char* NodeGridFile(int gameType) const;
     const char* Name() const { return name; }
+    // The campaign screen's theatre picture: the first image of its
+    // selector animation and the animation's frame count.
+    int32_t SelectorImage() const { return selectorImage; }
+    int32_t SelectorFrames() const { return selectorFrames; }
 
     // The debriefing screen's picture of the theatre (its first image and
     // how many it animates through) and the id of the theatre's description

@@ -415,6 +415,11 @@ bool MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
     return false;
 }
 
+const char* MainWindow::FrontEndModule() {
+    const char* named = std::getenv("VEXUIMODULE");
+    return named && *named ? named : s_uiModule;
+}
+
 void MainWindow::StartFrontEnd() {
     debug("STATUS: Front end: start at screen %d (%d)\n", screen_, parameter_);
     SetUpInput(false);
@@ -425,16 +430,17 @@ void MainWindow::StartFrontEnd() {
     });
     MiscellaneousResAddUIArt(Window());
 
-    uiModule_ = LoadLibraryExA(s_uiModule, nullptr, 0);
+    const char* module = FrontEndModule();
+    uiModule_ = LoadLibraryExA(module, nullptr, 0);
     uiEntry_ = uiModule_ ? reinterpret_cast<PanelhubEntry>(GetProcAddress(uiModule_, kUIEntry)) : nullptr;
     if (!uiEntry_) {
         // Without the module nobody could leave the blank window: say so
         // and quit.
-        char what[128];
+        char what[300];
         if (uiModule_)
-            std::snprintf(what, sizeof what, "entry %s of %s", kUIEntry, s_uiModule);
+            std::snprintf(what, sizeof what, "entry %s of %s", kUIEntry, module);
         else
-            std::snprintf(what, sizeof what, "module %s", s_uiModule);
+            std::snprintf(what, sizeof what, "module %s", module);
         debug("ERROR: Could not start the front end: %s is missing\n", what);
         char text[256];
         std::snprintf(text, sizeof text, "Could not start the front end: %s is missing.", what);

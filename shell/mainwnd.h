@@ -36,6 +36,10 @@ public:
     // The user-interface module loaded for every front end (tests name
     // others).
     static inline const char* s_uiModule = "PANELHUB.DLL";
+    // The module a front end loads: the one the switch VEXUIMODULE names
+    // (a test host, by the same name rule: "PHASEHUB.DLL" is
+    // libphasehub.so beside the program), else s_uiModule.
+    static const char* FrontEndModule();
 
     bool NextPhaseIsFrontEnd() const { return nextIsFrontEnd_; }
     int Screen() const { return screen_; }

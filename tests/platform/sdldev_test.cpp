@@ -530,7 +530,7 @@ TEST(SdlProgram, TheMenuShowsInTheWindowAndAClickThereLeaves) {
     // The scripted click on a screen not installed and Return on its box
     // leave the focus on a menu button, where F10 keeps the screen.
     vextest::WriteFile(run.file("script.txt"),
-                       "ui wait 1500\nui expect 1101 \"Main menu\"\nui click 1105\nui wait 300\nui key 0x0D\n"
+                       "ui wait 1500\nui expect 1101 \"Main menu\"\nui click 1103\nui wait 300\nui key 0x0D\n"
                        "ui wait 300\nui key 0x79\nui wait 500\n");
     const std::string program = vextest::BuildDir() + "/bin/vexsim";
     std::fflush(nullptr);

@@ -240,6 +240,21 @@ std::vector<Image> Images(const Font* font) {
                                     std::pair{10377, 16 + 6 * 5}, std::pair{10379, 16 + 6 * 4},
                                     std::pair{10381, 16 + 36 * 5 + 6 * 5}, std::pair{10383, 16 + 36 * 4 + 6 * 4}})
         images.push_back(Picture(font, id, 27, 24, paper));
+    // The campaign and mission selection screen (screen 5): its background
+    // and the dialogs' picture, then the frames of its animations (every
+    // second id from the first, in the colour cube: 16 + 36 r + 6 g + b)
+    // and the default theatre's selector picture.
+    images.push_back(Picture(font, 10527, 1024, 768, 16 + 1));
+    images.push_back(Picture(font, 10529, 1024, 768, 16 + 6 * 1 + 2));
+    struct Animation {
+        int first, frames, width, height, paper;
+    };
+    for (const Animation& a : {Animation{12111, 37, 797, 70, 16 + 6 * 2 + 3}, Animation{12505, 6, 122, 548, 16 + 36 * 2},
+                               Animation{12517, 28, 59, 34, 16 + 6 * 3}, Animation{12575, 30, 65, 38, 16 + 6 * 3 + 3},
+                               Animation{12637, 45, 56, 50, 16 + 36 * 2 + 6 * 2},
+                               Animation{12727, 20, 83, 71, 16 + 36 * 1 + 6 * 1 + 3},
+                               Animation{12767, 56, 63, 53, 16 + 6 * 2 + 2}, Animation{12901, 8, 154, 324, 16 + 6 * 2 + 4}})
+        for (int i = 0; i < a.frames; ++i) images.push_back(Picture(font, a.first + 2 * i, a.width, a.height, a.paper));
     return images;
 }
 
@@ -281,17 +296,24 @@ nob::Archive Archive(const Font* font, uint8_t version) {
     archive.Add(ResTypeCode("PALT"), paletteBlob);
     std::vector<Image> images = Images(font);
     std::sort(images.begin(), images.end(), [](const Image& a, const Image& b) { return a.id < b.id; });
+    bool versioned = false;
+    auto addVersion = [&] {
+        fillTo(kVersionId);
+        nob::Blob versionBlob;
+        versionBlob.Put(version);
+        archive.Add(ResTypeCode("VERS"), versionBlob);
+        versioned = true;
+    };
     for (const Image& image : images) {
+        // Images past the version resource follow it.
+        if (!versioned && image.id > kVersionId) addVersion();
         fillTo(image.id);
         const std::vector<uint8_t> tga = TgaOf(image, palette);
         nob::Blob blob;
         blob.Append(tga.data(), tga.size());
         archive.Add(ResTypeCode("TGA "), blob);
     }
-    fillTo(kVersionId);
-    nob::Blob versionBlob;
-    versionBlob.Put(version);
-    archive.Add(ResTypeCode("VERS"), versionBlob);
+    if (!versioned) addVersion();
     return archive;
 }
 
