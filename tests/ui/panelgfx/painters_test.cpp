@@ -324,7 +324,9 @@ TEST_F(PaintersTest, TheFontTablesFacesDrawInTheirOwnGlyphs) {
 // the common glyphs; a missing one is a warning.
 TEST_F(PaintersTest, ABadFaceFileFallsBackToTheCommonFont) {
     PanelgfxTerm();
+    // Both Arial heights: one good one would stand in for the other.
     vextest::WriteFile(dir_.file("ARIAL16.FNT"), "VXFN not a font");
+    vextest::WriteFile(dir_.file("ARIAL11.FNT"), "VXFN not a font");
     std::remove(dir_.file("COUR11.FNT").c_str());
     vextest::LogCapture log;
     PanelgfxInit();
