@@ -131,6 +131,9 @@ constexpr BookArt kBooks[] = {
     {10153, 10159, 10155, 10157, 10161, 10163, 16 + 36 * 2 + 6 * 1 + 0, 80, 174, 54, 152, 92, 199, 64, 188},
 };
 constexpr int kPaper = 16 + 36 * 4 + 6 * 4 + 3, kInk = 2, kGold = 16 + 36 * 5 + 6 * 4 + 0, kRibbon = 16 + 36 * 5;
+// Black, but not index 0: that is the overlays' clear colour, through which
+// the screen drawn before would show.
+constexpr int kDesk = 16;
 
 Image Blank(int id, int width, int height, int index) {
     return Image{id, width, height, std::vector<uint8_t>(size_t(width) * height, uint8_t(index))};
@@ -142,7 +145,7 @@ void Id(const Font* font, Image& image, int x, int y, int index) {
 
 // The closed book: its cover on the desk, framed in gold.
 Image ClosedBook(const Font* font, const BookArt& b) {
-    Image image = Blank(b.closed, 1024, 768, 0);
+    Image image = Blank(b.closed, 1024, 768, kDesk);
     Canvas c{image};
     c.Fill(262, 84, 762, 684, b.cover);
     c.Fill(262, 84, 292, 684, kInk);  // the spine
@@ -154,7 +157,7 @@ Image ClosedBook(const Font* font, const BookArt& b) {
 
 // The open book: the binding round two pages of paper and the fold.
 Image OpenBook(const Font* font, const BookArt& b) {
-    Image image = Blank(b.open, 1024, 768, 0);
+    Image image = Blank(b.open, 1024, 768, kDesk);
     Canvas c{image};
     c.Fill(60, 30, 964, 738, b.cover);
     c.Fill(96, 46, 508, 722, kPaper);
