@@ -101,9 +101,10 @@ TEST_P(Books, EveryPageTurnsWithItsSoundAndFindsEveryTextItsTableNames) {
         Click(d.next.id);
         ++turns;
         const books::Spread& s = d.spreads[static_cast<size_t>(Book()->Page() / 2 - 1)];
-        if (!d.splitText && s.right.text) EXPECT_NE(Text(d.rightText.id), "");
-        if (!d.splitText && !s.right.text) EXPECT_EQ(Text(d.rightText.id), "");
-        if (d.splitText) EXPECT_NE(Text(d.rightText.id), "") << Book()->Page();
+        // Every text of the data set's recognition guide runs on to the
+        // right page; elsewhere an empty right half is cleared.
+        const bool written = d.splitText || s.right.text;
+        EXPECT_EQ(Text(d.rightText.id).empty(), !written) << Book()->Page();
     }
     EXPECT_EQ(Book()->Page(), c.last);
     EXPECT_EQ(turns, c.last / 2 + 1);
@@ -138,8 +139,7 @@ TEST_F(BookScreenTest, TheManualsChapterFourOpensOnAnEmptyLeftHalf) {
     for (const books::Spread& s : d.spreads)
         for (const books::Half& h : {s.left, s.right}) {
             EXPECT_EQ(h.title != 0, h.picture != 0);
-            if (h.picture) EXPECT_EQ(h.text, next++);
-            else EXPECT_EQ(h.text, 0);
+            EXPECT_EQ(h.text, h.picture ? next++ : 0);
         }
     EXPECT_EQ(next, 11118);
     OpenIt();
