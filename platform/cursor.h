@@ -3,6 +3,9 @@
 // carry.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/wintypes.h"
 
 // The cursor SetCursor last set (null before any).
@@ -29,5 +32,9 @@ constexpr const char* kCursorTableExport = "VexCursorTable";
 // The picture of a cursor LoadCursorA gave (a module's, or the system's
 // arrow); null for anything else.
 const CursorImage* CursorImageOf(HCURSOR cursor);
+
+// A picture as 0xAARRGGBB pixels, row by row: black, white, green
+// (0xff00ff00) and clear (0) for '#', 'o', 'g' and '.'.
+std::vector<uint32_t> CursorPixels(const CursorImage& image);
 
 }  // namespace platform

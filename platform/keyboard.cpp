@@ -201,6 +201,18 @@ HCURSOR LoadCursorA(HINSTANCE module, LPCSTR name) {
     return nullptr;
 }
 
+std::vector<uint32_t> platform::CursorPixels(const CursorImage& image) {
+    std::vector<uint32_t> pixels;
+    if (!UsableCursor(image)) return pixels;
+    pixels.reserve(static_cast<size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const char c = image.rows[y][x];
+            pixels.push_back(c == '#' ? 0xff000000u : c == 'o' ? 0xffffffffu : c == 'g' ? 0xff00ff00u : 0u);
+        }
+    return pixels;
+}
+
 const platform::CursorImage* platform::CursorImageOf(HCURSOR cursor) {
     const auto* image = reinterpret_cast<const platform::CursorImage*>(cursor);
     std::lock_guard guard(g_cursorLock);

@@ -200,6 +200,10 @@ public:
             SDL_GL_DeleteContext(gl_);
         }
         if (texture_) SDL_DestroyTexture(texture_);
+        if (cursor_) {
+            SDL_SetCursor(SDL_GetDefaultCursor());
+            SDL_FreeCursor(cursor_);
+        }
         SDL_DestroyRenderer(renderer_);
         SDL_DestroyWindow(window_);
         // SDL's video stays up for the process: ending it unloads the X
@@ -267,12 +271,35 @@ public:
     void Pump() override {
         SDL_Event e;
         while (SDL_PollEvent(&e)) Handle(e);
+        FollowCursor();
     }
 
     void Wait(int ms) override {
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, ms)) Handle(e);
+        FollowCursor();
     }
+
+    // The picture SetCursor last chose, in the window; SDL's arrow for a
+    // handle without one.
+    void FollowCursor() {
+        const CursorImage* wanted = CursorImageOf(GetCursor());
+        if (wanted == shownImage_) return;
+        SDL_Cursor* made = nullptr;
+        if (wanted) {
+            std::vector<uint32_t> pixels = CursorPixels(*wanted);
+            if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+                    pixels.data(), wanted->width, wanted->height, 32, wanted->width * 4, SDL_PIXELFORMAT_ARGB8888)) {
+                made = SDL_CreateColorCursor(surface, wanted->hotX, wanted->hotY);
+                SDL_FreeSurface(surface);
+            }
+        }
+        SDL_SetCursor(made ? made : SDL_GetDefaultCursor());
+        if (cursor_) SDL_FreeCursor(cursor_);
+        cursor_ = made;
+        shownImage_ = made ? wanted : nullptr;
+    }
+    const CursorImage* ShownImage() const { return shownImage_; }
 
     SDL_Window* window_;
     static Window* current;
@@ -377,6 +404,8 @@ private:
     SDL_GLContext gl_ = nullptr;
     Sticks sticks_;
     SDL_Texture* texture_ = nullptr;
+    SDL_Cursor* cursor_ = nullptr;
+    const CursorImage* shownImage_ = nullptr;
     int texW_ = 0, texH_ = 0;
     std::vector<uint32_t> argb_;
 };
@@ -487,6 +516,8 @@ Place Fit(int fw, int fh, int w, int h) {
 
 int ScanCodeOf(int sdlScancode) { return KeyOf(sdlScancode).dik; }
 int VirtualKeyOf(int sdlScancode) { return KeyOf(sdlScancode).vk; }
+
+const CursorImage* ShownCursor() { return Window::current ? Window::current->ShownImage() : nullptr; }
 
 unsigned long XWindow() {
     if (!Window::current) return 0;

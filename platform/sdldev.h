@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/cursor.h"
 #include "platform/devices.h"
 
 namespace platform::sdl {
@@ -21,6 +22,9 @@ std::unique_ptr<devices::AudioBackend> OpenAudio(std::string& why);
 // A front as 0xAARRGGBB pixels, width * height of them (8 bits through its
 // palette, 16 bits by its masks).
 void ToArgb(const Picture& front, uint32_t* out);
+
+// The cursor picture the open window shows (null: SDL's own arrow).
+const CursorImage* ShownCursor();
 
 // The X window of the open window (0 without one or off X).
 unsigned long XWindow();

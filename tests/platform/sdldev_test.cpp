@@ -19,6 +19,7 @@
 
 #include "input/player.h"
 #include "input/request.h"
+#include "platform/cursor.h"
 #include "platform/d3dgl.h"
 #include "platform/dinput.h"
 #include "platform/inputscript.h"
@@ -275,6 +276,28 @@ TEST_F(SdlDevices, TheWheelReachesTheMouseAndTheWindowProcedure) {
         if (m.first == WM_MOUSEWHEEL) deltas.push_back(GET_WHEEL_DELTA_WPARAM(m.second.first));
     EXPECT_EQ(deltas, (std::vector<int>{WHEEL_DELTA, -WHEEL_DELTA, -WHEEL_DELTA}));
     EXPECT_EQ(z, -WHEEL_DELTA);
+}
+
+// The cursor the program sets shows in the window in its own picture, and a
+// handle without one gives SDL's arrow back.
+TEST_F(SdlDevices, TheWindowShowsTheCursorsPicture) {
+    MakeWindow();
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    ASSERT_NE(platform::CursorImageOf(arrow), nullptr);
+    SetCursor(arrow);
+    EXPECT_TRUE(PumpUntil([&] { return sdl::ShownCursor() == platform::CursorImageOf(arrow); }));
+    EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
+    SetCursor(nullptr);
+    EXPECT_TRUE(PumpUntil([] { return sdl::ShownCursor() == nullptr; }));
+    EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
+}
+
+TEST(CursorPixels, EachLetterIsItsColourAndAMalformedPictureNone) {
+    const char* rows[] = {"#o", "g."};
+    const platform::CursorImage image{"Test", 2, 2, 1, 1, rows};
+    EXPECT_EQ(platform::CursorPixels(image), (std::vector<uint32_t>{0xff000000u, 0xffffffffu, 0xff00ff00u, 0u}));
+    const char* bad[] = {"#x", "g."};
+    EXPECT_TRUE(platform::CursorPixels(platform::CursorImage{"Bad", 2, 2, 0, 0, bad}).empty());
 }
 
 // Direct3D draws in the window's OpenGL context once there is a window: the

@@ -98,7 +98,7 @@ TEST_F(VexdataTest, TheDefaultDataSetLoads) {
         EXPECT_EQ(std::strchr(text, '\n'), nullptr) << id;
     }
     // Its fonts, one per face and height, and its 59 sounds at 20001-20117.
-    for (const char* font : {"ARIAL16.FNT", "ARIALN8.FNT", "COUR11.FNT", "COUR15.FNT", "QXSCR14.FNT", "QXTYPE12.FNT",
+    for (const char* font : {"ARIAL16.FNT", "ARIAL11.FNT", "ARIALN8.FNT", "COUR11.FNT", "COUR15.FNT", "QXSCR14.FNT", "QXTYPE12.FNT",
                              "QXSCR16.FNT", "QXSCR20.FNT", "ARIBLK16.FNT"})
         EXPECT_TRUE(fs::exists(out + "/" + font)) << font;
     const std::string sounds = vextest::ReadFile(out + "/uisound.nob");

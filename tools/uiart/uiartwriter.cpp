@@ -1,6 +1,7 @@
 #include "tools/uiart/uiartwriter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -177,6 +178,131 @@ Image ReadyRoom(const Font* font) {
     return image;
 }
 
+
+// ---- the reference books (screens 6 to 9) ---------------------------------------------
+
+struct BookArt {
+    int closed, open, tab, marker, previous, next;
+    int cover;  // palette index of the binding
+    int tabW, tabH, markerW, markerH, previousW, previousH, nextW, nextH;
+};
+constexpr BookArt kBooks[] = {
+    {10117, 10123, 10119, 10121, 10125, 10127, 16 + 36 * 3 + 0 + 0, 57, 64, 42, 49, 101, 108, 99, 116},
+    {10129, 10135, 10131, 10133, 10137, 10139, 16 + 0 + 6 * 1 + 3, 87, 187, 59, 159, 74, 98, 122, 99},
+    {10141, 10147, 10143, 10145, 10149, 10151, 16 + 0 + 6 * 2 + 1, 81, 75, 51, 54, 90, 92, 88, 93},
+    {10153, 10159, 10155, 10157, 10161, 10163, 16 + 36 * 2 + 6 * 1 + 0, 80, 174, 54, 152, 92, 199, 64, 188},
+};
+constexpr int kPaper = 16 + 36 * 4 + 6 * 4 + 3, kInk = 2, kGold = 16 + 36 * 5 + 6 * 4 + 0, kRibbon = 16 + 36 * 5;
+// Black, but not index 0: that is the overlays' clear colour, through which
+// the screen drawn before would show.
+constexpr int kDesk = 16;
+
+Image Blank(int id, int width, int height, int index) {
+    return Image{id, width, height, std::vector<uint8_t>(size_t(width) * height, uint8_t(index))};
+}
+
+void Id(const Font* font, Image& image, int x, int y, int index) {
+    Canvas{image}.Text(font, std::to_string(image.id), x, y, index);
+}
+
+// The closed book: its cover on the desk, framed in gold.
+Image ClosedBook(const Font* font, const BookArt& b) {
+    Image image = Blank(b.closed, 1024, 768, kDesk);
+    Canvas c{image};
+    c.Fill(262, 84, 762, 684, b.cover);
+    c.Fill(262, 84, 292, 684, kInk);  // the spine
+    c.Frame(312, 110, 736, 658, kGold);
+    c.Frame(316, 114, 732, 654, kGold);
+    Id(font, image, 500, 380, kGold);
+    return image;
+}
+
+// The open book: the binding round two pages of paper and the fold.
+Image OpenBook(const Font* font, const BookArt& b) {
+    Image image = Blank(b.open, 1024, 768, kDesk);
+    Canvas c{image};
+    c.Fill(60, 30, 964, 738, b.cover);
+    c.Fill(96, 46, 508, 722, kPaper);
+    c.Fill(516, 46, 928, 722, kPaper);
+    c.Fill(508, 40, 516, 728, kInk);
+    Id(font, image, 480, 746, kGold);
+    return image;
+}
+
+// A tab or a ribbon at the book's edge.
+Image Tab(const Font* font, int id, int width, int height, int index) {
+    Image image = Blank(id, width, height, index);
+    Canvas{image}.Frame(0, 0, width, height, kGold);
+    Id(font, image, 3, height - 11, kGold);
+    return image;
+}
+
+// An arrow pointing back or on.
+Image Arrow(const Font* font, int id, int width, int height, int cover, bool back) {
+    Image image = Blank(id, width, height, cover);
+    Canvas c{image};
+    const int half = height / 2, reach = std::max(1, width - 16);
+    for (int y = 8; y < height - 8; ++y) {
+        const int along = reach * (half - std::abs(y - half)) / std::max(1, half - 8);
+        if (back) c.Fill(width - 8 - along, y, width - 8, y + 1, kGold);
+        else c.Fill(8, y, 8 + along, y + 1, kGold);
+    }
+    Id(font, image, 3, height - 11, kInk);
+    return image;
+}
+
+// A page's picture: framed paper with a mark of its book and its id.
+enum class Motif { kMedal, kAircraft, kManual };
+Image BookPicture(const Font* font, int id, int width, int height, Motif motif) {
+    Image image = Blank(id, width, height, kPaper);
+    Canvas c{image};
+    c.Frame(0, 0, width, height, kInk);
+    const int cx = width / 2, cy = height / 2;
+    if (motif == Motif::kMedal) {
+        c.Fill(cx - 12, 8, cx + 12, cy - 20, kRibbon);
+        for (int y = cy - 30; y < cy + 30; ++y)
+            for (int x = cx - 30; x < cx + 30; ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < 30 * 30) c.Fill(x, y, x + 1, y + 1, kGold);
+    } else if (motif == Motif::kAircraft) {
+        for (int y = 20; y < height - 30; ++y) {
+            const int spread = (y - 20) * (width / 2 - 12) / std::max(1, height - 50);
+            c.Fill(cx - spread, y, cx + spread + 1, y + 1, kInk);
+        }
+    } else {
+        c.Fill(1, cy, width - 1, cy + 2, kInk);  // a horizon
+        c.Frame(cx - 20, cy - 20, cx + 20, cy + 20, kInk);
+    }
+    const std::string text = std::to_string(id);
+    c.Text(font, text, (width - int(text.size()) * 6) / 2, height - 14, kInk);
+    return image;
+}
+
+void AddBooks(const Font* font, std::vector<Image>& images) {
+    for (const BookArt& b : kBooks) {
+        images.push_back(ClosedBook(font, b));
+        images.push_back(OpenBook(font, b));
+        images.push_back(Tab(font, b.tab, b.tabW, b.tabH, b.cover));
+        images.push_back(Tab(font, b.marker, b.markerW, b.markerH, kRibbon));
+        images.push_back(Arrow(font, b.previous, b.previousW, b.previousH, b.cover, true));
+        images.push_back(Arrow(font, b.next, b.nextW, b.nextH, b.cover, false));
+    }
+    for (int id : {10099, 10101, 10103, 10105, 10107, 10109})
+        images.push_back(BookPicture(font, id, 144, 208, Motif::kMedal));
+    for (int id = 10923; id <= 10949; id += 2) images.push_back(BookPicture(font, id, 150, 177, Motif::kAircraft));
+    // The flight manual's pictures; 10003 is the background already.
+    constexpr int kManual[] = {
+        10005, 10007, 10009, 10011, 10013, 10015, 10017, 10019, 10043, 10045, 10047, 10049, 10051, 10053, 10055,
+        10057, 10059, 10061, 10063, 10097, 10111, 10113, 10115, 10191, 10193, 10195, 10211, 10213, 10225, 10227,
+        10229, 10231, 10233, 10235, 10257, 10307, 10309, 10311, 10313, 10315, 10317, 10319, 10321, 10371, 10385,
+        10387, 10389, 10393, 10395, 10397, 10399, 10401, 10403, 10405, 10409, 10411, 10413, 10415, 10417, 10419,
+        10421, 10423, 10425, 10427, 10429, 10431, 10451, 10453, 10455, 10457, 10459, 10461, 10463, 10465, 10521,
+        10523, 10525, 10533, 10535, 10553, 10555, 10557, 10559, 10561, 10563, 10567, 10569, 10571, 10575, 10577,
+        10579, 10581, 10583, 10585, 10891, 10893, 10897, 10901, 10903, 10905, 10907, 10909, 10911, 10913, 10915,
+        10917, 10919, 10921, 10951,
+    };
+    for (int id : kManual) images.push_back(BookPicture(font, id, 250, 200, Motif::kManual));
+}
+
 }  // namespace
 
 std::vector<PaletteEntry> Palette() {
@@ -258,6 +384,7 @@ std::vector<Image> Images(const Font* font) {
                                Animation{12727, 20, 83, 71, 16 + 36 * 1 + 6 * 1 + 3},
                                Animation{12767, 56, 63, 53, 16 + 6 * 2 + 2}, Animation{12901, 8, 154, 324, 16 + 6 * 2 + 4}})
         for (int i = 0; i < a.frames; ++i) images.push_back(Picture(font, a.first + 2 * i, a.width, a.height, a.paper));
+    AddBooks(font, images);
     return images;
 }
 

@@ -34,8 +34,9 @@ platform::ScreenSurface g_surface;
 PALETTEENTRY g_colours[Palette::kMaxEntries];
 platform::GlyphSet g_glyphs;
 
-// The faces of the font table and the dialog's title, each its own file.
-constexpr const char* kFaceFiles[] = {"ARIAL16.FNT", "ARIALN8.FNT", "COUR11.FNT",  "COUR15.FNT",  "QXSCR14.FNT",
+// The faces of the font table, the dialog's title and the options window's
+// 8-point Arial, each its own file.
+constexpr const char* kFaceFiles[] = {"ARIAL16.FNT", "ARIAL11.FNT", "ARIALN8.FNT", "COUR11.FNT",  "COUR15.FNT",  "QXSCR14.FNT",
                                       "QXTYPE12.FNT", "QXSCR16.FNT", "QXSCR20.FNT", "ARIBLK16.FNT"};
 constexpr int kFaceCount = static_cast<int>(std::size(kFaceFiles));
 Font* g_faceFonts[kFaceCount] = {};

@@ -235,6 +235,21 @@ void Accept(HWND dialog, _UI_DIALOGDATA& r) {
     End(r.result1);
 }
 
+// A window's rectangle on the frame, whose (0, 0) is the front end's
+// window: the two differ wherever that window is not at the screen's corner
+// (a 640 x 480 front end centred on a wider desktop).
+bool OnTheFrame(HWND window, RECT* area) {
+    if (!window || !GetWindowRect(window, area)) return false;
+    const UIMaster* master = UIMaster::Instance();
+    if (HWND frame = master ? master->hWnd() : nullptr) {
+        POINT corner{area->left, area->top};
+        ScreenToClient(frame, &corner);
+        const LONG dx = corner.x - area->left, dy = corner.y - area->top;
+        *area = RECT{area->left + dx, area->top + dy, area->right + dx, area->bottom + dy};
+    }
+    return true;
+}
+
 LRESULT DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     _UI_DIALOGDATA* r = g_open.record;
     if (!r || dialog != g_open.window) return DefWindowProcA(dialog, message, wParam, lParam);
@@ -242,11 +257,10 @@ LRESULT DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ERASEBKGND: {
             if (std::getenv("VEXPANELWND")) break;
             RECT area;
-            GetWindowRect(dialog, &area);
-            UIGraphicsBlitRESFile(dialog, kDialogBackground, area, UI_BUFFER_PRIMARY, true);
-            if (HWND one = GetDlgItem(dialog, kUIDialogButton1); one && GetWindowRect(one, &area))
+            if (OnTheFrame(dialog, &area)) UIGraphicsBlitRESFile(dialog, kDialogBackground, area, UI_BUFFER_PRIMARY, true);
+            if (OnTheFrame(GetDlgItem(dialog, kUIDialogButton1), &area))
                 UIGraphicsBlitRESFile(dialog, kButton1Image, area, UI_BUFFER_PRIMARY, true);
-            if (HWND two = GetDlgItem(dialog, kUIDialogButton2); two && GetWindowRect(two, &area))
+            if (OnTheFrame(GetDlgItem(dialog, kUIDialogButton2), &area))
                 UIGraphicsBlitRESFile(dialog, kButton2Image, area, UI_BUFFER_PRIMARY, true);
             return TRUE;
         }

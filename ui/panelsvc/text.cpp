@@ -93,8 +93,15 @@ std::string RichText(HWND window) {
 
 void UISetTextFormat(HWND window) {
     if (!window) return;
-    // Our rich edit keeps no paragraph indents: the text is all selected.
+    // A hair of margin (16 twips, a pixel) on both sides of every paragraph.
     SendMessageA(window, EM_SETSEL, 0, -1);
+    PARAFORMAT paragraph{};
+    paragraph.cbSize = sizeof paragraph;
+    paragraph.dwMask = PFM_ALIGNMENT | PFM_STARTINDENT | PFM_RIGHTINDENT;
+    paragraph.wAlignment = PFA_LEFT;
+    paragraph.dxStartIndent = 16;
+    paragraph.dxRightIndent = 16;
+    SendMessageA(window, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&paragraph));
 }
 
 void UISetTextEffects(HWND window, const char* marker, const char* replacement, unsigned bits) {

@@ -146,6 +146,9 @@ protected:
         return RECT{c->ActualX(), c->ActualY(), c->ActualX() + c->ActualCX(), c->ActualY() + c->ActualCY()};
     }
 
+    // The type-4 box over a screen button, kept as it waits (Escape answers).
+    void YesNoBox(int width, int height, const char* golden);
+
     void ExpectKeptFrame(const std::string& name) {
         const std::string made = dir_.file(name);
         UIGraphicsSaveToFile(made.c_str());
@@ -324,7 +327,9 @@ TEST_F(PaintersTest, TheFontTablesFacesDrawInTheirOwnGlyphs) {
 // the common glyphs; a missing one is a warning.
 TEST_F(PaintersTest, ABadFaceFileFallsBackToTheCommonFont) {
     PanelgfxTerm();
+    // Both Arial heights: one good one would stand in for the other.
     vextest::WriteFile(dir_.file("ARIAL16.FNT"), "VXFN not a font");
+    vextest::WriteFile(dir_.file("ARIAL11.FNT"), "VXFN not a font");
     std::remove(dir_.file("COUR11.FNT").c_str());
     vextest::LogCapture log;
     PanelgfxInit();
@@ -390,18 +395,23 @@ TEST_F(PaintersTest, ImmediateShapesDrawIntoTheOverlaysInTheNearestIndex) {
 
 // The Yes/No box (type 4) over the menu, as it shows while it waits: its
 // background and button images, the title and the message in Arial Black.
-TEST_F(PaintersTest, TheYesNoBoxShowsOverTheScreen) {
-    Open(1024, 768);
+TEST_F(PaintersTest, TheYesNoBoxShowsOverTheScreen) { YesNoBox(1024, 768, "box4.bmp"); }
+TEST_F(PaintersTest, TheYesNoBoxShowsWholeAtTheSmallestSize) { YesNoBox(640, 480, "box4_640.bmp"); }
+
+void PaintersTest::YesNoBox(int width, int height, const char* golden) {
+    Open(width, height);
     Make(Record(UI_TYPE_BUTTON, UI_APPEARANCE_PUSHBUTTON, "BUTTON", BS_PUSHBUTTON, 412, 300, 200, 44, 4001), "Exit");
     UIPaintControls(host_, nullptr);
     platform::input::Reset();
     ASSERT_TRUE(platform::input::ParseScript("ui wait 100\nui key 0x1B\n"));
-    static decltype(this) self;
+    static PaintersTest* self;
     static int kept;
+    static const char* name;
     self = this;
     kept = 0;
+    name = golden;
     SetTimer(host_, 77, 10, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (kept++ == 0) self->ExpectKeptFrame("box4.bmp");
+        if (kept++ == 0) self->ExpectKeptFrame(name);
     });
     _UI_DIALOGDATA r{};
     std::strcpy(r.title, "vexsim");

@@ -3,12 +3,19 @@
 // program's own folder): the music, the screen sounds and the return stack.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "outside/graphics/headless.h"
 #include "outside/hostlink/hostlink.h"
+#include "outside/sound/sound.h"
+#include "outside/sound/writers.h"
 #include "outside/settings/settings.h"
+#include "platform/devices.h"
+#include "platform/display.h"
 #include "platform/module.h"
 #include "platform/user.h"
+#include "ui/panelgfx/panelgfx.h"
 #include "ui/panelsvc/panelsvc.h"
 #include "ui/panelwnd/panelwnd.h"
 
@@ -117,6 +124,90 @@ TEST_F(SwitchingTest, OnlyAPushFromALoadedScreenTouchesTheReturnStack) {
     EXPECT_EQ(UIPopData(), 0);
     EXPECT_EQ(UIPopScreen(), 13);
     EXPECT_TRUE(empty());
+}
+
+// Counts the frames presented all black: a cleared display flipped.
+int g_blackFrames = 0;
+class BlackFrameCounter : public platform::devices::DisplayBackend {
+public:
+    void Present(const platform::Picture& front) override {
+        for (int y = 0; y < front.height; ++y)
+            for (int x = 0; x < front.width * front.bits / 8; ++x)
+                if (front.pixels[y * front.pitch + x] != 0) return;
+        ++g_blackFrames;
+    }
+    void ModeChanged(int, int) override {}
+};
+
+TEST_F(SwitchingTest, TheFirstScreenClearsTheDisplayAndTheNextOfTheSameBackgroundDoesNot) {
+    platform::SetDesktopMode({1024, 768, 16});
+    graphics::ResetDisplay();
+    PanelgfxInit();
+    ASSERT_TRUE(UIGraphicsInit(window_, 1024, 768, 8, false, false));
+    platform::devices::Backends backends = platform::devices::Headless();
+    backends.display = std::make_unique<BlackFrameCounter>();
+    platform::devices::Install(std::move(backends));
+    // The background is never black, so only a cleared display shows black.
+    UIBufferSlot(kUISlotBackground)->Clear(5);
+    g_blackFrames = 0;
+    UILoadScreen(window_, 5, false, 0);  // from no screen: background -1 differs from 0
+    Drain();
+    EXPECT_EQ(g_blackFrames, 1);
+    UILoadScreen(window_, 13, false, 0);  // -1 again: no clear
+    Drain();
+    EXPECT_EQ(g_blackFrames, 1);
+    UIFreeScreen();
+    Drain();
+    platform::devices::Stop();
+    UIGraphicsTerm(window_);
+    PanelgfxTerm();
+    graphics::ResetDisplay();
+}
+
+TEST_F(SwitchingTest, ScreenSixLeavesThePlayingSoundsPlayingAndSixteenStopsThem) {
+    // 20001 plays; 6 (row -1) must not stop it, 16 (row 0) must.
+    static Sound* playing = nullptr;
+    auto data = WriteSoundData(11025, 16, std::vector<int16_t>(4096, 100), Sound_Data::kLooping);
+    playing = Sound::CreateSound(reinterpret_cast<Sound_Data*>(data.data()), nullptr, nullptr, false);
+    ASSERT_NE(playing, nullptr);
+    G_fpMiscellaneous.LoadSoundByID = [](int id) -> Sound* { return id == 20001 ? playing : nullptr; };
+    UILoadScreen(window_, 13, false, 0);
+    Drain();
+    ASSERT_TRUE(UIMaster::Instance()->PlaySoundByID(20001));
+    ASSERT_TRUE(UIMaster::Instance()->SoundOf(20001)->Status());
+    UILoadScreen(window_, 6, false, 0);
+    Drain();
+    EXPECT_TRUE(UIMaster::Instance()->SoundOf(20001)->Status());
+    UILoadScreen(window_, 16, false, 0);
+    Drain();
+    EXPECT_FALSE(UIMaster::Instance()->SoundOf(20001)->Status());
+    UIMaster::Instance()->FreeSounds();  // the master owns it
+}
+
+TEST(UISoundInitTwice, EndsTheFirstSetUpBeforeTheSecond) {
+    static int loads = 0;
+    static std::vector<uint8_t> data = WriteSoundData(11025, 16, std::vector<int16_t>(64, 100), 0);
+    _FP_MISCELLANEOUS saved = G_fpMiscellaneous;
+    G_fpMiscellaneous.LoadSoundByID = [](int) -> Sound* {
+        ++loads;
+        return Sound::CreateSound(reinterpret_cast<Sound_Data*>(data.data()), nullptr, nullptr, false);
+    };
+    const int volume = SystemSettings::SoundVolume();
+    SystemSettings::SetSoundVolume(5);
+    PanelwndInit();
+    EXPECT_TRUE(UISoundInit(nullptr));
+    EXPECT_EQ(loads, 59);
+    Sound* first = UIMaster::Instance()->SoundOf(20001);
+    ASSERT_NE(first, nullptr);
+    // Were the first set-up kept, its full slots would load nothing new.
+    EXPECT_TRUE(UISoundInit(nullptr));
+    EXPECT_EQ(loads, 118);
+    EXPECT_TRUE(Sound::SystemCreated());
+    UISoundTerm(nullptr);
+    EXPECT_EQ(UIMaster::Instance()->SoundOf(20001), nullptr);
+    PanelwndTerm();
+    SystemSettings::SetSoundVolume(volume);
+    G_fpMiscellaneous = saved;
 }
 
 }  // namespace
