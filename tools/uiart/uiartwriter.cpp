@@ -356,7 +356,7 @@ std::vector<Image> Images(const Font* font) {
     // The debriefing (screen 17) and the default theatre's picture on it.
     images.push_back(DebriefingBackground(font));
     images.push_back(TextPages(font));
-    images.push_back(Picture(font, 10951, 170, 314, 16 + 36 * 1 + 6 * 2 + 1));
+    images.push_back(Picture(font, 10955, 170, 314, 16 + 36 * 1 + 6 * 2 + 1));
     // The briefing (screen 13): the ready room 10551, its boards' white
     // boards and the briefing page's paper, and the landing grades'
     // two pictures each of OK (10377, 10379), fair (10381, 10383) and

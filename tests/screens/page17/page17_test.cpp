@@ -18,7 +18,7 @@ class DebriefingTest : public ScreenModuleTest {
 protected:
     void SetUp() override {
         ScreenModuleTest::SetUp();
-        theatre_.debriefingImage = 10951;
+        theatre_.debriefingImage = 10955;
         theatre_.debriefingImages = 1;
         ScriptedCampaign::Now().theatre = &theatre_;
     }

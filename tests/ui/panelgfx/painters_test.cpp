@@ -587,4 +587,14 @@ TEST_F(SampleScreenTest, AtTheSmallestSize) {
     ExpectKeptFrame("sample640.bmp");
 }
 
+// Every screen adds its own pictures to the one art archive: an id given
+// twice would shift every later resource, the version among them.
+TEST(UIArt, EveryImageHasAnIdOfItsOwn) {
+    std::vector<int> ids;
+    for (const uiart::Image& image : uiart::Images(nullptr)) ids.push_back(image.id);
+    std::sort(ids.begin(), ids.end());
+    for (size_t i = 1; i < ids.size(); ++i) EXPECT_NE(ids[i - 1], ids[i]) << "image " << ids[i] << " is given twice";
+    EXPECT_FALSE(std::binary_search(ids.begin(), ids.end(), uiart::kVersionId));
+}
+
 }  // namespace
