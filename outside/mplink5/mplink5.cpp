@@ -816,6 +816,9 @@ void CQxMulti::Impl::CloseNet() {
     discovery = ENET_SOCKET_NULL;
     if (!enet) return;
     for (size_t i = 0; i < enet->peerCount; ++i) ForgetHeld(nullptr, &enet->peers[i]);
+    // What was sent last (a game's end) leaves before the disconnection,
+    // which would drop it.
+    enet_host_flush(enet);
     if (hostLink) enet_peer_disconnect_now(hostLink, 0);
     for (size_t i = 0; i < enet->peerCount; ++i)
         if (enet->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(&enet->peers[i], 0);
