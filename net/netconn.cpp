@@ -360,6 +360,7 @@ void NetConnection::PlayerRemoved(int player) {
                 text, sizeof text,
                 lastError_.Code() == NetError::kPlayerDropped ? "Player %s lost connection" : "Player %s quit the game",
                 record.callSign);
+            debug("STATUS: NetConnection: %s\n", text);
             world_->TellPlayer(text, -1.0f);
             world_->Kill(object, object, WOID::Null());
         }
