@@ -208,7 +208,14 @@ bool JoinLobby() {
     NetChat* chat = NetChat::Instance();
     if (!game || !chat || !game->SendJoinRequest()) return false;
     debug("STATUS: panelhub: asked to join the game\n");
-    if (!PumpUntil(30000, [] { return g_heard.answered; })) {
+    // A request that reaches the host before it knows of the joiner is
+    // not answered: it is asked again every 2 s.
+    bool answered = false;
+    for (int waited = 0; !answered && waited < 30000; waited += 2000) {
+        answered = PumpUntil(2000, [] { return g_heard.answered; });
+        if (!answered) game->SendJoinRequest();
+    }
+    if (!answered) {
         debug("WARNING: panelhub: no answer to the join in 30 s\n");
         return false;
     }
