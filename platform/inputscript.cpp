@@ -233,6 +233,20 @@ void Pump() {
     }
 }
 
+void PumpWindowEvents() {
+    std::deque<Event>& q = State().queue;
+    const DWORD now = timeGetTime();
+    for (auto it = q.begin(); it != q.end() && it->time <= now;) {
+        if (it->kind != EventKind::Char && it->kind != EventKind::VirtualKey) {
+            ++it;
+            continue;
+        }
+        const Event e = *it;
+        it = q.erase(it);
+        Apply(e);
+    }
+}
+
 bool KeyDown(int scanCode) { return scanCode >= 0 && scanCode < 256 && State().keys[scanCode]; }
 
 bool MouseButtonDown(int button) { return button >= 0 && button < 4 && State().mouseButtons[button]; }

@@ -110,6 +110,9 @@ void RemoveListener(Listener* listener);
 // Applies every event due by now (reading VEXINPUT first, once, unless
 // Reset ran), telling the listeners.
 void Pump();
+// Only the due events for windows (char, vkey) of a script already read,
+// the devices' left queued: the message loop's part.
+void PumpWindowEvents();
 
 bool KeyDown(int scanCode);
 bool MouseButtonDown(int button);
