@@ -833,9 +833,8 @@ void CQxMulti::Impl::CloseNet() {
         if (event.type == ENET_EVENT_TYPE_DISCONNECT) --open;
     }
     enet_host_flush(enet);
-    if (hostLink && hostLink->state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(hostLink, 0);
     for (size_t i = 0; i < enet->peerCount; ++i)
-        if (enet->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(&enet->peers[i], 0);
+        if (enet->peers[i].state != ENET_PEER_STATE_DISCONNECTED) enet_peer_disconnect_now(&enet->peers[i], 0);
     enet_host_flush(enet);
     enet_host_destroy(enet);
     enet = nullptr;
