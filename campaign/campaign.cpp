@@ -406,7 +406,9 @@ bool Campaign::SetRemotePlayer(WOID id) {
         debug(" - error, couldn't find element!\n");
         return false;
     }
-    // A member beyond the flight's lineouts has none to mark.
+    // A flight this machine does not fly has no lineouts yet; a member
+    // beyond its lineouts has none to mark.
+    flight->DefineLineout(0);
     if (id.Member() >= flight->NumMembers()) {
         debug("ERROR: SET REMOTE PLAYER: member %d of a flight of %d lineouts; nothing is marked\n", id.Member(),
               flight->NumMembers());

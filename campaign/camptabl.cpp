@@ -53,6 +53,9 @@ std::unique_ptr<GenerationRequest> GenerationDescription::MakeRequest() const {
     request->SetGenerateBattleGroups((flags & kBattleGroups) != 0);
     request->SetMaximumNumberOfPlayers(maximumPlayers);
     request->SetSideForPlayer(0, playerSide);
+    if (flags & kAlternateSides)
+        for (int player = 1; player < 16; ++player)
+            request->SetSideForPlayer(player, player % 2 ? 3 - playerSide : playerSide);
     for (int side = 0; side < 8; ++side) request->SetUseSide(side, (useSides >> side) & 1);
     for (int mission = 0; mission < kMissions; ++mission)
         if (regenerationMs[mission] >= 0) request->SetRegeneration(mission, regenerationMs[mission]);

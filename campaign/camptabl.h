@@ -93,6 +93,9 @@ struct GenerationDescription {
         kBattleGroups = 8,
         kCustomLoadouts = 16,
         kIgnoreStartOptions = 32,
+        // Player n flies for the description's side when n is even, for
+        // the other side when it is odd.
+        kAlternateSides = 64,
     };
     static constexpr int kMissions = 22;
 

@@ -190,6 +190,8 @@ void CampaignManager::SelectGenerationType(int type) {
     const GenerationDescription* description = tables_ ? tables_->Generation(type) : nullptr;
     ownRequest_ = description ? description->MakeRequest() : std::make_unique<GenerationRequest>();
     request_ = ownRequest_.get();
+    // A description names no player: the request's is this machine's.
+    request_->SetPlayerNumber(playerNumber_);
     playerSide_ = request_->SideForPlayer(request_->PlayerNumber());
     if (request_->IgnorePlayerStartLocationOptions()) return;
     const MissionSettings* mission = PlayerMissionSettings();

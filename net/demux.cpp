@@ -181,7 +181,8 @@ void Demux::Dispatch(const NetMessage& message, int from, int destination, uint3
     NetWorld* world = owner_->World();
     owner_->MarkHeard(from);
     if (const char* fault = Check(message, from, destination)) {
-        debug("--NETWORK ERROR-- message %d from player %d dropped: %s\n", message.Type(), from, fault);
+        debug("--NETWORK ERROR-- message %d from player %d dropped: %s (object %lu)\n", message.Type(), from, fault,
+              static_cast<unsigned long>(message.Sender().Word()));
         ++refused_;
         return;
     }

@@ -54,6 +54,11 @@ bool NetConnection::Debug() const {
     return value && std::strstr(value, "NETCON");
 }
 
+bool NetConnection::LogsPositions() {
+    const char* value = std::getenv("DEBUG_NETWORK");
+    return value && std::strstr(value, "NETPOS");
+}
+
 // ---- services and sessions
 
 bool NetConnection::NetworkExists() {
@@ -226,6 +231,8 @@ bool NetConnection::CloseSession() {
     state_ = kNotConnected;
     localObject_ = WOID::Null();
     allSynced_ = inFlight_ = false;
+    barriers_ = 0;
+    loggedSecond_ = 0;
     ready_.clear();
     nextSilence_ = nextClock_ = 0;
     hostId_ = -1;
@@ -353,6 +360,7 @@ void NetConnection::PlayerRemoved(int player) {
                 text, sizeof text,
                 lastError_.Code() == NetError::kPlayerDropped ? "Player %s lost connection" : "Player %s quit the game",
                 record.callSign);
+            debug("STATUS: NetConnection: %s\n", text);
             world_->TellPlayer(text, -1.0f);
             world_->Kill(object, object, WOID::Null());
         }
@@ -443,14 +451,22 @@ bool NetConnection::WaitAllReady(bool progress) {
 
 bool NetConnection::SyncPlayers() {
     if (state_ == kNotConnected) return true;
+    bool ok;
     if (state_ == kClient) {
         allSynced_ = false;
         Send(Message(kReady, WOID::Null(), 0, true), mplink::kHostId, 0);
-        return WaitAllSynced(true);
+        ok = WaitAllSynced(true);
+    } else {
+        ok = WaitAllReady(true);
+        if (ok) Broadcast(Message(kAllSynced, WOID::Null(), 0, true), -1, 0);
     }
-    if (!WaitAllReady(true)) return false;
-    Broadcast(Message(kAllSynced, WOID::Null(), 0, true), -1, 0);
-    return true;
+    LogBarrier(ok);
+    return ok;
+}
+
+void NetConnection::LogBarrier(bool passed) {
+    ++barriers_;
+    debug("STATUS: NetConnection: barrier %d %s\n", barriers_, passed ? "passed" : "failed");
 }
 
 bool NetConnection::RegisterPlayerObjectID(const WOID& id) {
@@ -490,6 +506,7 @@ bool NetConnection::RegisterPlayerObjectID(const WOID& id) {
         }
     }
     debug(ok ? "-NC- RegisterPlayerObjectID successful\n" : "-NC- RegisterPlayerObjectID failed\n");
+    LogBarrier(ok);
     return ok;
 }
 
@@ -564,7 +581,16 @@ int NetConnection::ProcessIncoming(int) {
     return 0;
 }
 
-bool NetConnection::ProcessOutgoing() { return dispenser_ ? dispenser_->Flush() : true; }
+bool NetConnection::ProcessOutgoing() {
+    if (inFlight_ && state_ != kNotConnected && LogsPositions()) {
+        const uint32_t now = world_->GameTime();
+        if (now / 1000 + 1 != loggedSecond_) {
+            loggedSecond_ = now / 1000 + 1;
+            world_->LogAircraft(now);
+        }
+    }
+    return dispenser_ ? dispenser_->Flush() : true;
+}
 
 // ---- sending
 

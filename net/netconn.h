@@ -191,6 +191,11 @@ private:
     // To the host from a client, to every player from the host.
     void ToHost(const NetMessage& message, int mode);
     bool Debug() const;
+    // DEBUG_NETWORK holds "NETPOS": every aircraft's position once a
+    // simulated second in flight.
+    static bool LogsPositions();
+    // "STATUS: NetConnection: barrier N passed" (or failed).
+    void LogBarrier(bool passed);
 
     NetConnectionOwner* owner_;
     NetWorld* world_;
@@ -209,6 +214,8 @@ private:
     std::vector<QxMPlayer_Struct> currentPlayers_;
     bool allSynced_ = false;
     bool inFlight_ = false;
+    int barriers_ = 0;  // of this session, for the log
+    uint32_t loggedSecond_ = 0;  // the last second whose positions were logged, + 1
     PlayerSlot slots_[kSlots];
     NetError lastError_;
     // The players whose ready report the host has seen since its last

@@ -60,6 +60,9 @@ public:
     virtual int DamageStates() = 0;
     virtual int SimulatorState() = 0;
     virtual void SetSimulatorState(int state) = 0;
+    // One "NETPOS:" line for every aircraft of the flight, at the game time
+    // given.
+    virtual void LogAircraft(uint32_t gameTime) = 0;
 
     // The game clock, and neutral answers for the rest (ClockNetWorld).
     static NetWorld* Program();
@@ -94,4 +97,5 @@ public:
     int DamageStates() override { return 0; }
     int SimulatorState() override { return -1; }
     void SetSimulatorState(int) override {}
+    void LogAircraft(uint32_t) override {}
 };

@@ -206,7 +206,9 @@ void Device::OnInput(const in::Event& e) {
     case in::EventKind::JoyAxis:
         Buffer(4 * e.index, static_cast<DWORD>(ScaleAxis(e.value, axes_[e.index])), e.time);
         break;
-    case in::EventKind::MouseAt: break;  // the window's, not a device's
+    case in::EventKind::MouseAt:  // the window's, not a device's
+    case in::EventKind::Char:
+    case in::EventKind::VirtualKey: break;
     }
 }
 

@@ -99,6 +99,16 @@ void Apply(const Event& e) {
         if (e.index > 0) platform::MouseInput(kMessages[e.index], e.value, e.value2);
         break;
     }
+    case EventKind::Char: {
+        HWND focus = GetFocus();
+        if (!focus) focus = GetActiveWindow();
+        if (focus) PostMessageA(focus, WM_CHAR, static_cast<WPARAM>(e.value), 1);
+        break;
+    }
+    case EventKind::VirtualKey:
+        platform::KeyInput(static_cast<int>(e.value), true);
+        platform::KeyInput(static_cast<int>(e.value), false);
+        break;
     }
     for (Listener* listener : b.listeners) listener->OnInput(e);
 }
@@ -223,6 +233,20 @@ void Pump() {
     }
 }
 
+void PumpWindowEvents() {
+    std::deque<Event>& q = State().queue;
+    const DWORD now = timeGetTime();
+    for (auto it = q.begin(); it != q.end() && it->time <= now;) {
+        if (it->kind != EventKind::Char && it->kind != EventKind::VirtualKey) {
+            ++it;
+            continue;
+        }
+        const Event e = *it;
+        it = q.erase(it);
+        Apply(e);
+    }
+}
+
 bool KeyDown(int scanCode) { return scanCode >= 0 && scanCode < 256 && State().keys[scanCode]; }
 
 bool MouseButtonDown(int button) { return button >= 0 && button < 4 && State().mouseButtons[button]; }
@@ -341,6 +365,14 @@ bool ParseEvent(const std::vector<std::string>& w) {
         const int what = w[2] == "at" ? 0 : w[2] == "press" ? 1 : 2;
         if (w.size() != 5 || !Number(w[3], -32768, 32767, &a) || !Number(w[4], -32768, 32767, &b)) return false;
         Queue({t, EventKind::MouseAt, -1, what, static_cast<LONG>(a), static_cast<LONG>(b)});
+        return true;
+    }
+    // A character typed (WM_CHAR) or a virtual key pressed and released
+    // in the focus window, at a time: text for a window that is no screen
+    // of the front end (the flight's chat line).
+    if ((w[1] == "char" || w[1] == "vkey") && w.size() == 3) {
+        if (!Number(w[2], 1, 255, &a)) return false;
+        Queue({t, w[1] == "char" ? EventKind::Char : EventKind::VirtualKey, -1, 0, static_cast<LONG>(a)});
         return true;
     }
     if (w[1] == "mouse" && w[2] == "button")

@@ -84,7 +84,7 @@ void SetFrameTaker(void (*taker)(const char* fileName));
 
 // MouseAt: the window's cursor at (value, value2), index 0 a move, 1 the left
 // button pressed there, 2 released (no DirectInput device takes it).
-enum class EventKind { Key, MouseMove, MouseButton, JoyButton, JoyHat, JoyAxis, MouseAt };
+enum class EventKind { Key, MouseMove, MouseButton, JoyButton, JoyHat, JoyAxis, MouseAt, Char, VirtualKey };
 
 struct Event {
     DWORD time = 0;
@@ -110,6 +110,9 @@ void RemoveListener(Listener* listener);
 // Applies every event due by now (reading VEXINPUT first, once, unless
 // Reset ran), telling the listeners.
 void Pump();
+// Only the due events for windows (char, vkey) of a script already read,
+// the devices' left queued: the message loop's part.
+void PumpWindowEvents();
 
 bool KeyDown(int scanCode);
 bool MouseButtonDown(int button);

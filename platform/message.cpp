@@ -201,6 +201,10 @@ std::map<UINT, int> defaultCounts;
 
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
     platform::devices::Pump();
+    // The script's typed characters and keys come due here too: they
+    // arrive while no device is read (the flight's chat line holds the
+    // keyboard).
+    platform::input::PumpWindowEvents();
     MSG found;
     Lock lock(User().lock);
     Queue& queue = QueueOfLocked(GetCurrentThreadId());

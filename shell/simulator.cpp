@@ -310,6 +310,9 @@ void Simulator::EndSimulation() {
     links_.SynchronizeGroups();
     links_.FreeCallsigns();
     links_.DestroyViews();
+    // The chat line's lists are the radio's: a line still open at the end
+    // closes with it, so no key after the flight reaches them.
+    if (g_ChatLineOpen) CloseChatLine();
     links_.DestroyRadio();
     GameClock::ResetGame();
     statusLine_[0] = '\0';

@@ -231,8 +231,13 @@ Theatre::Census Theatre::SideCensus(int side) const {
 
 void Theatre::ChangeOwner(int from, int to) {
     for (int side = 0; side < kSides; ++side) {
-        for (AirTaskingOrderElement* flight : flights_[side])
-            if (flight) flight->ReplaceLineoutOwner(from, to);
+        for (AirTaskingOrderElement* flight : flights_[side]) {
+            if (!flight) continue;
+            // A flight without lineouts is the computer's throughout: its
+            // lineouts say so once they exist.
+            if (from == AircraftLineout::kLocalAI) flight->DefineLineout(0);
+            flight->ReplaceLineoutOwner(from, to);
+        }
         for (PlacedGroup* group : placed_[side])
             if (group && group->Owner() == from) group->SetOwner(static_cast<uint8_t>(to));
         for (StdBattleGroup* group : battle_[side])

@@ -1017,6 +1017,9 @@ void Flight::MemberInit(int index, FlightMemberInit& init, const AirTaskingOrder
     init.SetType(static_cast<uint16_t>(element.AircraftType()));
     WOID id = Id();
     id.Set(id.GroupType(), id.Side(), id.GroupNumber(), index);
+    // A head-to-head flight's members keep its side independence: each
+    // machine files its own player's flight on its own side.
+    id.SetSideIndependent(Id().SideIndependent());
     init.id = id;
     init.flags.SetStatusBits(WOFlags::kAlive);
     init.SetGroup(this);

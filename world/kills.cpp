@@ -406,6 +406,9 @@ void ObjectManager::ProcessRevivals() {
         WorldObject* object = ref.Get();
         if (!object) continue;  // gone with its group meanwhile
         if (WOGroup* group = object->Group()) woseam::JoinMember(group, object);
+        // Rearmed and repaired, its flight model starts afresh where the
+        // flight placed it: the crash's state would end it again at once.
+        object->Refit(0);
         object->RendererCall(1);
         // Leaving the world hid it; back in play it shows again.
         if (RenderObject* renderer = object->Renderer()) renderer->SetShown(true);

@@ -82,6 +82,21 @@ void WorldNet::TellPlayer(const char* text, float frequency) {
     if (player) player->ReceiveRadioText(nullptr, text, frequency);
 }
 
+void WorldNet::LogAircraft(uint32_t gameTime) {
+    if (!g_ObjectManager) return;
+    for (const WOGroup* flight : g_ObjectManager->ActiveFlights()) {
+        for (int i = 0; flight && i < flight->Count(); ++i) {
+            const WorldObject* aircraft = flight->Member(i);
+            if (!aircraft || !aircraft->IsA(WOFlags::kAircraft)) continue;
+            const WOID& id = aircraft->Id();
+            const WOPosition& at = aircraft->Position();
+            debug("NETPOS: %u ms %d/%d/%d/%d %s %s %.1f %.1f %.1f\n", gameTime, id.Side(), id.GroupType(),
+                  id.GroupNumber(), id.Member(), aircraft->IsLocal() ? "local" : "remote",
+                  aircraft->IsAlive() ? "alive" : "dead", at.x.Double(), at.y.Double(), at.z.Double());
+        }
+    }
+}
+
 bool WorldNet::SetRemotePlayer(const WOID& aircraft) {
     Campaign* campaign = Campaign::Instance();
     return campaign && campaign->SetRemotePlayer(aircraft);

@@ -23,6 +23,7 @@ public:
     void RadioText(float frequency, const WOID& speaker, const WOID& recipient, const char* text) override;
     void TellPlayer(const char* text, float frequency) override;
     bool SetRemotePlayer(const WOID& aircraft) override;
+    void LogAircraft(uint32_t gameTime) override;
     int GenerationType() override;
     int PlayerSide() override;
     int DamageStates() override;

@@ -39,8 +39,7 @@ void ScatterPosition(WorldObject* object) {
 }
 
 void JoinMember(WOGroup* group, WorldObject* object) {
-    (void)group;
-    (void)object;
+    if (auto* flight = dynamic_cast<Flight*>(group)) flight->JoinMember(object);
 }
 
 void AddConfigItem(WOGroup* group, int item, bool send) {

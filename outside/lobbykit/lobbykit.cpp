@@ -72,8 +72,15 @@ void NetGame::Reset() {
     answered_.clear();
     missionResult_ = -1;
     winningScore_ = 0;
+    sessionType_ = kFlagSession;
     completed_ = false;
     lostConnection_ = false;
+}
+
+bool NetGame::SetSessionType(int type) {
+    if (type < kMissionSession || type > kFlagSession) return false;
+    sessionType_ = type;
+    return true;
 }
 
 NetChat::NetChat() { g_chat = this; }
@@ -239,6 +246,7 @@ bool NetGame::SendGameUpdate(int destination) const {
     record.winningScore = winningScore_ > 0 ? winningScore_ : 0;
     record.players = CurrentNumberOfPlayers();
     record.completed = completed_;
+    record.sessionType = sessionType_;
     return SendLobby(connection_, lobby::kGame, destination, &record, sizeof record);
 }
 
@@ -329,9 +337,12 @@ bool NetGame::ReceiveGameUpdate(const _UI_NETGAME* record, int sender) {
     if (record->winningScore < 0) return Refuse("game", "winning score");
     if (record->players < 0 || record->players > kSlots) return Refuse("game", "count past 12");
     if (record->completed != 0 && record->completed != 1) return Refuse("game", "flag not 0 or 1");
+    if (record->sessionType < kMissionSession || record->sessionType > kFlagSession)
+        return Refuse("game", "session type not 0-2");
     if (sender != -1 && sender != HostId()) return Refuse("game", "not from the session's host");
     winningScore_ = record->winningScore;
     completed_ = record->completed != 0;
+    sessionType_ = record->sessionType;
     return true;
 }
 

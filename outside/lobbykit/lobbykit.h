@@ -87,6 +87,7 @@ struct _UI_NETGAME {
     int32_t winningScore;  // 0 or more
     int32_t players;       // 0-12
     int32_t completed;     // 0 or 1
+    int32_t sessionType;   // 0-2 (NetGame::SessionType)
 };
 static_assert(offsetof(_UI_NETCONTROL, entries) == 36 && offsetof(_UI_NETPLAYER, pilotName) == 36);
 static_assert(sizeof(_UI_NETCONTROL) <= lobby::kRecordSize && sizeof(_UI_NETPLAYER) <= lobby::kRecordSize &&
@@ -169,6 +170,7 @@ private:
 class NetGame {
 public:
     static constexpr int kSlots = 12;
+    enum SessionTypes { kMissionSession = 0, kHeadToHeadSession = 1, kFlagSession = 2 };
 
     NetGame();
     ~NetGame();
@@ -223,6 +225,10 @@ public:
     // The head-to-head score that wins; 0 or less: none.
     int WinningScore() const { return winningScore_; }
     void SetWinningScore(int score) { winningScore_ = score; }
+    // What the launch generates: 0 generation type 6, 1 head-to-head (4),
+    // 2 the flag game (5).
+    int SessionType() const { return sessionType_; }
+    bool SetSessionType(int type);
     bool Completed() const { return completed_; }
     void SetCompleted(bool completed) { completed_ = completed; }
     bool LostConnection() const { return lostConnection_; }
@@ -241,6 +247,7 @@ private:
     int me_ = -1;
     int missionResult_ = -1;
     int winningScore_ = 0;
+    int sessionType_ = kFlagSession;
     bool completed_ = false;
     bool lostConnection_ = false;
 };

@@ -816,9 +816,25 @@ void CQxMulti::Impl::CloseNet() {
     discovery = ENET_SOCKET_NULL;
     if (!enet) return;
     for (size_t i = 0; i < enet->peerCount; ++i) ForgetHeld(nullptr, &enet->peers[i]);
-    if (hostLink) enet_peer_disconnect_now(hostLink, 0);
+    // What was sent last (a game's end) is delivered before the link goes:
+    // a disconnection at once would have the far end drop what it has not
+    // handed on yet. A link that does not end within 300 ms is cut.
+    size_t open = 0;
     for (size_t i = 0; i < enet->peerCount; ++i)
-        if (enet->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(&enet->peers[i], 0);
+        if (enet->peers[i].state == ENET_PEER_STATE_CONNECTED) {
+            enet_peer_disconnect_later(&enet->peers[i], 0);
+            ++open;
+        }
+    const uint32_t until = ownClock.Now() + 300;
+    ENetEvent event;
+    while (open > 0 && static_cast<int32_t>(until - ownClock.Now()) > 0) {
+        if (enet_host_service(enet, &event, 10) <= 0) continue;
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT) --open;
+    }
+    enet_host_flush(enet);
+    for (size_t i = 0; i < enet->peerCount; ++i)
+        if (enet->peers[i].state != ENET_PEER_STATE_DISCONNECTED) enet_peer_disconnect_now(&enet->peers[i], 0);
     enet_host_flush(enet);
     enet_host_destroy(enet);
     enet = nullptr;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -71,12 +72,17 @@ void LogPlayers() {
 }
 
 constexpr UINT kNetNoticeWindow = 0x2001;
+// The lobby message that carries the controller's seed of the generation.
+constexpr int kSeedMessage = 13;
+constexpr int kSeedOffset = 16;
 constexpr char kNoticeClass[] = "VexNetNotices";
 
 // What the notices told the script.
 struct Heard {
     bool answered = false;  // lobby message 8
     int chats = 0;
+    bool seeded = false;  // lobby message 13
+    int seed = 0;
 };
 Heard g_heard;
 
@@ -94,7 +100,11 @@ LRESULT CALLBACK NoticeProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             const int subtype = IntAt(lobbyMessage, 0);
             const int sender = IntAt(lobbyMessage, 4);
             debug("STATUS: panelhub: network notice: lobby message %d from player %d\n", subtype, sender);
-            if (subtype == lobby::kJoinAnswer) {
+            if (subtype == kSeedMessage) {
+                g_heard.seeded = true;
+                g_heard.seed = IntAt(lobbyMessage, kSeedOffset);
+                debug("STATUS: panelhub: seed %d from player %d\n", g_heard.seed, sender);
+            } else if (subtype == lobby::kJoinAnswer) {
                 g_heard.answered = true;
                 debug("STATUS: panelhub: join accepted by player %d\n", sender);
             } else if (subtype == lobby::kChat) {
@@ -147,16 +157,18 @@ bool PumpUntil(int ms, Done done) {
 
 // The controller's lobby: joiners are registered as their requests come;
 // after each, every machine gets the set-up and every player.
-bool HostLobby(int wanted) {
+bool HostLobby(int wanted, int sessionType) {
     NetGame* game = NetGame::Instance();
     const QxMPlayer_Struct* self = G_fpNetConnection.PlayerInfo();
     NetPlayer* me = game && self ? game->PlayerJoinedSession(self->id, self->pilotName, self->callSign, true) : nullptr;
     if (!me) return false;
     me->SetController(true);
     me->SetCreator(true);
+    game->SetSessionType(sessionType);
     int known = 1;
     const auto tellAll = [&] {
         game->SendControlUpdate(lobby::kEveryone);
+        game->SendGameUpdate(lobby::kEveryone);
         for (int slot = 0; slot < NetGame::kSlots; ++slot)
             if (const NetPlayer* p = game->GetNetPlayer(slot)) p->SendPlayerUpdate(lobby::kEveryone);
     };
@@ -171,6 +183,15 @@ bool HostLobby(int wanted) {
     });
     debug("STATUS: panelhub: %d of %d players registered in the lobby\n", known, wanted);
     if (!full) return false;
+    // The launch: the seed of the generation goes to every machine first.
+    g_heard.seed = std::rand();
+    g_heard.seeded = true;
+    uint8_t seed[lobby::kMessageSize] = {};
+    const int32_t header[3] = {kSeedMessage, 0, lobby::kEveryone};
+    std::memcpy(seed, header, sizeof header);
+    std::memcpy(seed + kSeedOffset, &g_heard.seed, sizeof g_heard.seed);
+    if (G_fpNetConnection.SendMessage) G_fpNetConnection.SendMessage(reinterpret_cast<const _UM_MESSAGE*>(seed));
+    debug("STATUS: panelhub: seed %d sent to all\n", g_heard.seed);
     me->SetStatus(NetPlayer::kLaunched);
     me->SendPlayerUpdate(lobby::kEveryone);
     debug("STATUS: panelhub: launched\n");
@@ -187,7 +208,14 @@ bool JoinLobby() {
     NetChat* chat = NetChat::Instance();
     if (!game || !chat || !game->SendJoinRequest()) return false;
     debug("STATUS: panelhub: asked to join the game\n");
-    if (!PumpUntil(30000, [] { return g_heard.answered; })) {
+    // A request that reaches the host before it knows of the joiner is
+    // not answered: it is asked again every 2 s.
+    bool answered = false;
+    for (int waited = 0; !answered && waited < 30000; waited += 2000) {
+        answered = PumpUntil(2000, [] { return g_heard.answered; });
+        if (!answered) game->SendJoinRequest();
+    }
+    if (!answered) {
         debug("WARNING: panelhub: no answer to the join in 30 s\n");
         return false;
     }
@@ -202,30 +230,96 @@ bool JoinLobby() {
         return controller && controller->Status() == NetPlayer::kLaunched;
     });
     debug("STATUS: panelhub: the host %s\n", launched ? "launched" : "did not launch in 60 s");
+    if (launched && !PumpUntil(10000, [] { return g_heard.seeded; })) {
+        debug("WARNING: panelhub: no seed from the host in 10 s\n");
+        return false;
+    }
     PumpUntil(1000, [] { return false; });  // what is still on its way
     return launched;
 }
 
-void RunNetworkScript(HINSTANCE instance, HWND mainWindow, const char* script) {
+constexpr int kFlagGameType = 5;
+constexpr int kHeadToHeadGameType = 4;
+constexpr int kNetworkTheatre = 0;
+
+// The launch's steps on every machine, as the campaign screens play them:
+// the seed, the players, this machine's place among them (its player
+// number: its place in the session's players in id order), the game type
+// of the session type and the theatre; then the theatre and the missions
+// are generated and the player's mission selected and taken off. False
+// when the program lacks what it needs.
+bool PlayLaunch(bool host, int sessionType) {
+    const auto& campaign = G_fpCampaignSystem;
+    MissionSettings* mission = PlayerMissionSettings();
+    if (!campaign.SetRandomSeed || !campaign.SetNumberOfPlayers || !campaign.SetServerStatus ||
+        !campaign.SetPlayerNumber || !campaign.SelectGenerationType || !campaign.SelectTheatre ||
+        !campaign.GenerateTheatre || !campaign.GenerateMission || !campaign.SelectPlayerMission ||
+        !campaign.Takeoff || !campaign.PlayerSide || !campaign.SetNumberOfPlayersSide || !mission) {
+        debug("WARNING: panelhub: the program exports no campaign: the network game is not played\n");
+        return false;
+    }
+    int count = 0;
+    const QxMPlayer_Struct* list = G_fpNetConnection.GetCurrentPlayers(&count);
+    const QxMPlayer_Struct* self = G_fpNetConnection.PlayerInfo();
+    if (!list || !self || count < 1) return false;
+    std::vector<int> ids;
+    for (int i = 0; i < count; ++i) ids.push_back(list[i].id);
+    std::sort(ids.begin(), ids.end());
+    const int number = static_cast<int>(std::find(ids.begin(), ids.end(), self->id) - ids.begin());
+    if (number >= count) return false;
+    const int type = sessionType == NetGame::kHeadToHeadSession ? kHeadToHeadGameType : kFlagGameType;
+    campaign.SetRandomSeed(g_heard.seed);
+    campaign.SetNumberOfPlayers(count);
+    campaign.SetServerStatus(host ? 1 : 0);
+    campaign.SetPlayerNumber(number);
+    campaign.SelectGenerationType(type);
+    campaign.SelectTheatre(kNetworkTheatre);
+    campaign.GenerateTheatre();
+    // The players alternate between the sides, player 0 on side 2.
+    campaign.SetNumberOfPlayersSide(2, (count + 1) / 2);
+    campaign.SetNumberOfPlayersSide(1, count / 2);
+    campaign.GenerateMission();
+    // The flag game seats the players of a side in one flight, in turn;
+    // head-to-head gives each a flight of his own.
+    campaign.SelectPlayerMission(0, type == kFlagGameType ? number / 2 : 0);
+    campaign.Takeoff();
+    mission->SetGenerationType(type);
+    mission->SetTheater(kNetworkTheatre);
+    debug("STATUS: panelhub: network game type %d, seed %d: player %d of %d on side %d\n", type, g_heard.seed,
+          number, count, campaign.PlayerSide());
+    return true;
+}
+
+// True when the session's game was launched here: the front end then flies
+// it, the session still open.
+bool RunNetworkScript(HINSTANCE instance, HWND mainWindow, const char* script) {
     for (int slot = 0; slot < kHostlinkNetworkSlots; ++slot) {
         if (!HostlinkSlot(G_fpNetConnection, slot)) {
             debug("WARNING: panelhub: the program offers no network; VEXNETSESSION ignored\n");
-            return;
+            return false;
         }
     }
     const std::string text = script;
     const bool host = text.rfind("host:", 0) == 0;
-    const int wanted = host ? std::atoi(text.c_str() + 5) : 0;
-    if ((!host && text != "join") || (host && (wanted < 1 || wanted > mplink::kMaxPlayers))) {
-        debug("WARNING: panelhub: VEXNETSESSION \"%s\" is neither host:N (1-8) nor join; ignored\n", script);
-        return;
+    char* end = nullptr;
+    const int wanted = host ? static_cast<int>(std::strtol(text.c_str() + 5, &end, 10)) : 0;
+    // host:N flies the flag game, host:N:4 head-to-head.
+    int sessionType = NetGame::kFlagSession;
+    bool good = !host ? text == "join" : end && wanted >= 1 && wanted <= mplink::kMaxPlayers;
+    if (host && good && *end) {
+        good = std::string(end) == ":4" || std::string(end) == ":5";
+        if (std::string(end) == ":4") sessionType = NetGame::kHeadToHeadSession;
+    }
+    if (!good) {
+        debug("WARNING: panelhub: VEXNETSESSION \"%s\" is neither host:N[:4] (N 1-8) nor join; ignored\n", script);
+        return false;
     }
     // The LAN service when its address is given, else the loopback.
     const char* lan = std::getenv("VEXNETLAN");
     const int service = lan && *lan ? 1 : 0;
     if (!G_fpNetConnection.OpenService(service)) {
         debug("WARNING: panelhub: the network service %s does not open\n", service ? "LAN" : "Loopback");
-        return;
+        return false;
     }
     debug("STATUS: panelhub: network service %s\n", service ? "LAN" : "Loopback");
     g_heard = Heard();
@@ -249,7 +343,7 @@ void RunNetworkScript(HINSTANCE instance, HWND mainWindow, const char* script) {
             }
         }
         if (ok) LogPlayers();
-        if (ok) ok = HostLobby(wanted);
+        if (ok) ok = HostLobby(wanted, sessionType);
     } else {
         auto sessions = G_fpNetConnection.GetSessions;
         for (int waited = 0; !ok && waited < 60000; waited += 500) {
@@ -262,16 +356,26 @@ void RunNetworkScript(HINSTANCE instance, HWND mainWindow, const char* script) {
         if (ok) PumpUntil(1000, [] { return false; });
         if (ok) LogPlayers();
         if (ok) ok = JoinLobby();
+        if (NetGame* game = NetGame::Instance()) sessionType = game->SessionType();
     }
+    // The launched game flies with the session open; the flight's end
+    // leaves it.
+    // The test mission flies alone: nothing is launched for it.
+    const char* testMission = std::getenv("VEXTESTMISSION");
+    const bool alone = testMission && std::strcmp(testMission, "1") == 0;
+    const bool flies = ok && !alone && PlayLaunch(host, sessionType);
+    SendMessageA(mainWindow, kNetNoticeWindow, 0, 0);
+    DestroyWindow(notices);
+    if (flies) return true;
     G_fpNetConnection.CloseSession();
     if (NetGame* game = NetGame::Instance()) game->Reset();
     if (NetChat* chat = NetChat::Instance()) chat->Reset();
     debug("STATUS: panelhub: left the network session\n");
-    SendMessageA(mainWindow, kNetNoticeWindow, 0, 0);
-    DestroyWindow(notices);
+    return false;
 }
 
 bool g_networkDone = false;
+bool g_networkFlown = false;
 
 // The codes that play a screen's part before the flight; each then flies
 // (code 1).
@@ -347,6 +451,7 @@ long PlayCampaignTurn() {
 
 void PanelhubInit() {
     g_networkDone = false;
+    g_networkFlown = false;
     g_campaignTurns = 0;
     g_script = ParseScript(std::getenv("VEXPANELHUB"));
     g_next = 0;
@@ -360,7 +465,20 @@ void PanelhubTerm() {
 int Panelhub_(HINSTANCE instance, HWND mainWindow, int screen, int parameter) {
     if (!g_networkDone) {
         g_networkDone = true;
-        if (const char* script = std::getenv("VEXNETSESSION"); script && *script) RunNetworkScript(instance, mainWindow, script);
+        const char* script = std::getenv("VEXNETSESSION");
+        if (script && *script && RunNetworkScript(instance, mainWindow, script)) {
+            // The network game flies first; the phase script's codes follow.
+            debug("STATUS: panelhub: front end at screen %d (%d) ends with code %ld\n", screen, parameter, kCodeFly);
+            PostMessageA(mainWindow, kEndPhase, 0, static_cast<LPARAM>(kCodeFly));
+            g_networkFlown = true;
+            return 0;
+        }
+    } else if (g_networkFlown) {
+        // The flight's end left the session.
+        g_networkFlown = false;
+        if (NetGame* game = NetGame::Instance()) game->Reset();
+        if (NetChat* chat = NetChat::Instance()) chat->Reset();
+        debug("STATUS: panelhub: left the network session\n");
     }
     // Without a phase script the front end runs its screens.
     if (!std::getenv("VEXPANELHUB")) return PanelhubRunFrontEnd(instance, mainWindow, screen, parameter);

@@ -19,6 +19,8 @@
 #include "platform/random.h"
 #include "shell/gameclock.h"
 #include "shell/weapprop.h"
+#include "net/ghost.h"
+#include "tests/net/predtest.h"
 #include "tests/support/testsupport.h"
 #include "tests/world/armed.h"
 #include "tests/world/worldtest.h"
@@ -376,6 +378,50 @@ TEST_F(ShipTest, AShipOnItsStationHoldsItsHeadingAndOneAwayTurnsTowardIt) {
     group->Member(1)->GetOrientation(m);
     EXPECT_LT(m.Row(0).x, -0.05f);
     EXPECT_GT(Ai(group, 1)->StationDistance(), 0.0);
+}
+
+// In a network game a ship keeps a ghost that sends its state when the
+// others' model of it drifts, and every move that steers it sends its
+// three control values (message 24); ResetMotion restarts the ghost.
+TEST_F(ShipTest, InANetworkGameAShipsGhostSendsItsStateAndEachMoveItsControls) {
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "connected" : "alone");
+        predtest::Link link;
+        link.connected = connected;
+        BattleGroup* group = MakeGroup({kCarrier, kEscort});
+        AIShip* escort = Ai(group, 1);
+        ASSERT_EQ(escort->NetGhost() != nullptr, connected);
+        escort->SetMoveEnabled(true);
+        const uint32_t start = GameClock::GameTime();
+        for (uint32_t i = 1; i <= 50; ++i) {
+            GameClock::SetGameTime(start + i * 100);
+            escort->Move();
+        }
+        const WOID id = group->Member(1)->Id();
+        int states = 0, controls = 0;
+        for (const predtest::Link::Sent& sent : link.sent) {
+            if (!(sent.object == id)) continue;
+            if (sent.type == netwire::kObjectState) {
+                ++states;
+                EXPECT_EQ(sent.payload.size(), size_t(netwire::kStateLength));
+            } else if (sent.type == netwire::kShipControls) {
+                ++controls;
+                EXPECT_EQ(sent.payload.size(), 12u);
+            }
+        }
+        if (!connected) {
+            EXPECT_TRUE(link.sent.empty());
+            continue;
+        }
+        // A new ghost sends on its first two moves, then only as the ship's
+        // slow path leaves the model.
+        EXPECT_GE(states, 2);
+        EXPECT_LT(states, 50);
+        EXPECT_EQ(controls, 50);
+        escort->ResetMotion(0);
+        EXPECT_EQ(escort->NetGhost()->Predictor().Samples(), 1);
+        EXPECT_EQ(escort->NetGhost()->Predictor().PositionSample(0), group->Member(1)->Position());
+    }
 }
 
 TEST_F(ShipTest, SignedAnglesRunCounterClockwiseFromZeroToTwoPi) {

@@ -155,7 +155,7 @@ TEST_F(Manager, EverySubtypeMakesItsCallAndOneNotice) {
     control.count = 2;
     control.entries[0] = {kLocal, 0};
     control.entries[1] = {kSender, 1};
-    _UI_NETGAME game{kSender, 9, 2, 0};
+    _UI_NETGAME game{kSender, 9, 2, 0, NetGame::kHeadToHeadSession};
     uint8_t chat[lobby::kRecordSize] = {};
     std::strcpy(reinterpret_cast<char*>(chat + 4), "wing");
     std::strcpy(reinterpret_cast<char*>(chat + 36), "hello");
@@ -299,8 +299,8 @@ TEST_F(Manager, ARecordWithAFieldOutOfRangeChangesNothing) {
         EXPECT_FALSE(game.ReceiveControlUpdate(&r, kSender));
         EXPECT_EQ(game.ControllerPid(), -1);
     }
-    for (const _UI_NETGAME& r : {_UI_NETGAME{kSender, -1, 2, 0}, _UI_NETGAME{kSender, 5, 13, 0},
-                                 _UI_NETGAME{kSender, 5, 2, 2}}) {
+    for (const _UI_NETGAME& r : {_UI_NETGAME{kSender, -1, 2, 0, 2}, _UI_NETGAME{kSender, 5, 13, 0, 2},
+                                 _UI_NETGAME{kSender, 5, 2, 2, 2}, _UI_NETGAME{kSender, 5, 2, 0, 3}}) {
         EXPECT_FALSE(game.ReceiveGameUpdate(&r, kSender));
         EXPECT_EQ(game.WinningScore(), 0);
     }
@@ -560,7 +560,7 @@ TEST_F(Lobbies, AHostilePeerChangesNoLobby) {
     hostRecord.status = NetPlayer::kLaunched;
     _UI_NETPLAYER otherSlot = mine;
     otherSlot.slot = H().Game().Find(honest)->Position();
-    _UI_NETGAME game{self, 50, 3, 0};
+    _UI_NETGAME game{self, 50, 3, 0, 2};
     rows.push_back({"forged host", RawLobby(lobby::kPlayer, lobby::kEveryone, &hostRecord, sizeof hostRecord), false});
     rows.push_back({"forged game", RawLobby(lobby::kGame, lobby::kEveryone, &game, sizeof game), false});
     rows.push_back({"other slot", RawLobby(lobby::kPlayer, lobby::kEveryone, &otherSlot, sizeof otherSlot), false});
@@ -583,7 +583,7 @@ TEST_F(Lobbies, AHostilePeerChangesNoLobby) {
     slot.count = 1;
     slot.entries[0] = {self, 12};
     rows.push_back({"control slot", RawLobby(lobby::kControl, lobby::kEveryone, &slot, sizeof slot), false});
-    _UI_NETGAME badGame{host, -1, 3, 0};
+    _UI_NETGAME badGame{host, -1, 3, 0, 2};
     rows.push_back({"game score", RawLobby(lobby::kGame, lobby::kEveryone, &badGame, sizeof badGame), false});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -60,6 +60,7 @@ public:
     int DamageStates() override { return 5; }
     int SimulatorState() override { return simulatorState; }
     void SetSimulatorState(int state) override { simulatorState = state; }
+    void LogAircraft(uint32_t) override {}
 
     // An object on this machine: local when simulated here.
     void Add(const WOID& id, bool local, int stores = 4, int items = 3) {

@@ -1,84 +1,27 @@
 // Two vexsim processes meet in a network session over the loopback
 // address, by the Loopback and by the LAN service: one hosts for two
-// players, the other joins; both logs show the join, the two call signs and
-// the leave.
+// players, the other joins; both logs show the join, the two call signs, the
+// lobby and, after a short flight of the launched game, the leave.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "tests/net/vexproc.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
-using Env = std::vector<std::pair<std::string, std::string>>;
-
-// True when a UDP socket can take the port on 127.0.0.1 now.
-bool PortFree(int port) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(static_cast<uint16_t>(port));
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
-    close(fd);
-    return free;
-}
-
-// The first base from this process's own whose eight ports are all free,
-// so that no other run's session sits where the joiner looks.
-std::string FreePortBase() {
-    for (int base = 36000 + (getpid() % 2000) * 8; base < 65000; base += 8) {
-        bool free = true;
-        for (int port = base; port < base + 8 && free; ++port) free = PortFree(port);
-        if (free) return std::to_string(base);
-    }
-    return "36000";
-}
+using vexproc::Env;
 
 class TwoProcesses : public testing::Test {
 protected:
     pid_t Start(vextest::TempDir& run, const Env& env) {
-        const std::string program = vextest::BuildDir() + "/bin/vexsim";
-        const std::string runtime = run.file("runtime");
-        mkdir(runtime.c_str(), 0700);
-        std::fflush(nullptr);
-        const pid_t pid = fork();
-        if (pid != 0) return pid;
-        if (chdir(run.path().c_str()) != 0) _exit(90);
-        for (const char* name :
-             {"VEXPANELWND", "VEXFLYWINDOW", "VEXINPUT", "VEXSOUNDWAV", "VEXNETLAN", "DISPLAY", "WAYLAND_DISPLAY"})
-            unsetenv(name);
-        const Env common = {
-            {"VEXHEADLESS", "1"},
-            {"VEXDATA", vextest::DataSet()},
-            {"VEXSETTINGS", run.file("vexsettings.ini")},
-            {"VEXREGISTRY", run.file("registry.ini")},
-            {"VEXOBJECTS", "vexnet" + std::to_string(getpid()) + run.path().substr(run.path().size() - 4)},
-            {"XDG_RUNTIME_DIR", runtime},
-            {"VEXPANELHUB", "0"},
-            {"VEXMANUALCLOCK", "1"},
-            {"VEXNETPORT", port_}};
-        for (const Env* list : {&common, &env})
-            for (const auto& [name, value] : *list) setenv(name.c_str(), value.c_str(), 1);
-        const std::string out = run.file("stderr.txt");
-        if (!freopen(out.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(91);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(92);
+        // The session is flown, a few frames.
+        Env with = env;
+        with.push_back({"VEXFLIGHTFRAMES", "30"});
+        return vexproc::Start(run, port_, with);
     }
-    static int Wait(pid_t pid) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid) return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    static int Wait(pid_t pid) { return vexproc::Wait(pid); }
     // Runs a host for two and a joiner with the extra switches; both must
     // show the join, the two call signs, the lobby and the leave.
     void Meet(const Env& extra, const char* service) {
@@ -117,7 +60,7 @@ protected:
         }
     }
     // Ports of this test's own.
-    std::string port_ = FreePortBase();
+    std::string port_ = vexproc::FreePortBase();
 };
 
 TEST_F(TwoProcesses, AHostAndAJoinerSeeEachOtherAndLeave) { Meet({}, "Loopback"); }

@@ -292,7 +292,7 @@ TEST_F(ProcessTest, TenMinutesOfTheMissionRunCleanAndRepeatExactly) {
         << logs[0];
     EXPECT_FALSE(has("ERROR")) << logs[0];
     // The mission's land bases fly from the campaign theatre's air bases.
-    EXPECT_TRUE(has("Theatre: 6 airfields, 2 carrier airfields, 6 air bases")) << logs[0];
+    EXPECT_TRUE(has("Theatre: 7 airfields, 2 carrier airfields, 7 air bases")) << logs[0];
     EXPECT_TRUE(has("Traffic control: base 1 Kestrel Field flies from the campaign's air base 0")) << logs[0];
     // The player's launch (whether the circuit ends in a trap is the circuit
     // test's), the AI flights' take-offs, fights, kills and landings.

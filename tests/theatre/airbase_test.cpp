@@ -514,7 +514,7 @@ TEST(DataSetAirfields, EveryStationsAirfieldIsLinkedWithinWhatAParkIDNames) {
     vextest::LogCapture log;
     TheatreMan theatre;
     LoadDataSet(theatre);
-    ASSERT_EQ(theatre.AirfieldCount(), 6);
+    ASSERT_EQ(theatre.AirfieldCount(), 7);
     ASSERT_EQ(theatre.CarrierAirfieldCount(), 2);
     auto check = [](Airfield& field, int index) {
         EXPECT_EQ(field.Id(), index) << field.Name();
@@ -581,7 +581,7 @@ TEST(DataSetAirfields, TheStateWithAirBasesRoundTripsInAFreshProcess) {
         LoadDataSet(theatre);
         Fieldbook file;
         file.SetFileName(in.c_str());
-        if (!file.OpenForRead() || !theatre.LoadState(file) || theatre.AirBaseCount() != 6) std::_Exit(3);
+        if (!file.OpenForRead() || !theatre.LoadState(file) || theatre.AirBaseCount() != 7) std::_Exit(3);
         const std::vector<uint8_t> again = State(theatre);
         vextest::WriteFile(out, std::string(again.begin(), again.end()));
     });

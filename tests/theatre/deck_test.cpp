@@ -35,18 +35,19 @@ TEST_F(CampaignDeckTest, AGeneratedTheatreHasItsAirBasesOnce) {
     for (int pass = 0; pass < 2; ++pass) {
         log.clear();
         Campaign::Instance()->GenerateTheatre();
-        EXPECT_EQ(Man().AirfieldCount(), 6) << pass;
+        EXPECT_EQ(Man().AirfieldCount(), 7) << pass;
         EXPECT_EQ(Man().CarrierAirfieldCount(), 2) << pass;
-        EXPECT_EQ(Man().AirBaseCount(), 6) << pass;
-        EXPECT_EQ(Man().CATCCount(), 6) << pass;
-        EXPECT_TRUE(Has("Theatre: 6 airfields, 2 carrier airfields, 6 air bases")) << pass;
+        EXPECT_EQ(Man().AirBaseCount(), 7) << pass;
+        EXPECT_EQ(Man().CATCCount(), 7) << pass;
+        EXPECT_TRUE(Has("Theatre: 7 airfields, 2 carrier airfields, 7 air bases")) << pass;
         EXPECT_TRUE(Has("Theatre: air base 0 Kestrel Field: side ")) << pass;
     }
 }
 
 // The nodes cover the mission's map, red south-west and blue north-east: each
 // base stands in a node of the side the mission gives it, none off the map,
-// and the mission's carrier stations lie inside the boundary.
+// and the mission's carrier stations lie inside the boundary. The contested
+// node's base is the flag game's unowned one.
 TEST_F(CampaignDeckTest, TheDataSetsBasesStandOnTheirOwnSidesOfTheMap) {
     Campaign::Instance()->GenerateTheatre();
     struct Case {
@@ -54,8 +55,9 @@ TEST_F(CampaignDeckTest, TheDataSetsBasesStandOnTheirOwnSidesOfTheMap) {
         int side;
     };
     const Case cases[] = {{"Kestrel Field", 1}, {"Harrier Point", 1}, {"Osprey Strip", 1},
-                          {"Red Hollow", 2},    {"Black Ridge", 2},   {"Cinder Flats", 2}};
-    ASSERT_EQ(Man().AirBaseCount(), 6);
+                          {"Red Hollow", 2},    {"Black Ridge", 2},   {"Cinder Flats", 2},
+                          {"Cold Spring", 4}};
+    ASSERT_EQ(Man().AirBaseCount(), 7);
     for (const Case& c : cases) {
         const AirBase* found = nullptr;
         for (int i = 0; i < Man().AirBaseCount(); ++i)

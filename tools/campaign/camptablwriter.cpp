@@ -106,7 +106,8 @@ bool Parse(const std::string& text, Tables& out, std::string* error) {
     static const std::map<std::string, uint8_t> kFlags = {
         {"full", GenerationDescription::kFullMap},         {"board", GenerationDescription::kBoardPlanning},
         {"schedule", GenerationDescription::kScheduling},  {"groups", GenerationDescription::kBattleGroups},
-        {"custom", GenerationDescription::kCustomLoadouts}, {"ignorestart", GenerationDescription::kIgnoreStartOptions}};
+        {"custom", GenerationDescription::kCustomLoadouts}, {"ignorestart", GenerationDescription::kIgnoreStartOptions},
+        {"alternate", GenerationDescription::kAlternateSides}};
     return ForEachLine(text, [&](SourceLine& source, const std::string& word) {
         std::istringstream& words = source.words;
         const int number = source.number;
