@@ -150,6 +150,9 @@ Image TextPages(const Font* font) {
         canvas.Frame(left, 45, left + 449, 717, grey);
     }
     canvas.Text(font, "10243", 8, height - 12, 1);
+    return image;
+}
+
 // The briefing's ready room (10551): framed places for what its buttons do.
 Image ReadyRoom(const Font* font) {
     Image image{10551, 1024, 768, std::vector<uint8_t>(size_t(1024) * 768, uint8_t(16 + 6 * 1 + 1))};
