@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kNothing = 1042, kAircraftWord = 1051;
 constexpr int kTransferred = 6244, kArrived = 6245, kExpected = 6246, kOrdnance = 6247, kOrdnanceDays = 6248;
-constexpr size_t kHotNodeLimit = 20400, kOrdnanceLimit = 10200, kShortLimit = 255;
+constexpr size_t kHotNodeLimit = 20400, kOrdnanceLimit = 10200;
 constexpr int kMostOrdnanceNames = 255;
 
 std::string Text(int id) {
@@ -22,20 +22,8 @@ std::string Text(int id) {
     return buffer;
 }
 
-// A name as an insert: its "%" stand for themselves.
-std::string Literal(const char* text) {
-    std::string out;
-    for (const char* p = text ? text : ""; *p; ++p) {
-        if (*p == '%') out.push_back('%');
-        out.push_back(*p);
-    }
-    return out;
-}
-
-std::string Short(std::string text) {
-    if (text.size() > kShortLimit) text.resize(kShortLimit);
-    return text;
-}
+using screens::Literal;
+using screens::Short;
 
 // A count of 1 to 254; 255 stands for none.
 bool Given(int value) { return value >= 1 && value <= 254; }
@@ -57,13 +45,6 @@ std::string HotNodes(const UICampaignBriefingData& report, int side) {
 }
 
 }  // namespace
-
-const char* const* Inserts::Arguments() const {
-    arguments_.clear();
-    for (const std::string& text : texts_) arguments_.push_back(text.c_str());
-    arguments_.push_back(nullptr);
-    return arguments_.data();
-}
 
 Inserts ReportInserts() {
     Inserts inserts(kReportInserts);
