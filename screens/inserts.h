@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "outside/settings/settings.h"
+#include "uidata/uidata.h"
+
 namespace screens {
 
 // The longest short insert the formatter takes.
@@ -47,6 +50,27 @@ inline std::string Literal(const char* text) {
 inline std::string Short(std::string text) {
     if (text.size() > kShortInsert) text.resize(kShortInsert);
     return text;
+}
+
+// Inserts 1 to 11, which the campaign's texts share: the player's pilot
+// (name, callsign, rank and its short form), squadron, air wing, base, day,
+// cycle and the cycle's start.
+inline void FillPilotAndDay(Inserts& inserts) {
+    if (const PilotSettings* pilot = PlayerPilotSettings()) {
+        char rank[256] = {};
+        inserts[1] = Literal(pilot->PilotName());
+        inserts[2] = Literal(pilot->Callsign());
+        inserts[3] = Literal(pilot->ConstructPilotRank(rank, 255, false));
+        inserts[4] = Literal(pilot->ConstructPilotRank(rank, 255, true));
+    }
+    if (const SquadronSettings* squadron = PlayerSquadronSettings()) inserts[5] = Literal(squadron->SquadronName());
+    inserts[7] = Literal(PlayerAirWingSettings()->AirWingName());
+    if (const UICommonData* common = UICommonData::Instance()) {
+        inserts[8] = Short(Literal(common->PlayerSquadronAirbaseName()));
+        inserts[9] = std::to_string(common->Day());
+        inserts[10] = std::to_string(common->Cycle());
+        inserts[11] = Short(Literal(common->CycleStartTime()));
+    }
 }
 
 }  // namespace screens

@@ -98,23 +98,8 @@ uint32_t KillClass(int category) { return 0x28u | 0x79u << 8 | uint32_t(category
 
 // Inserts 1 to 12, which both texts share.
 void PilotAndDay(Inserts& inserts) {
-    const PilotSettings* pilot = PlayerPilotSettings();
-    char rank[256] = {};
-    if (pilot) {
-        inserts[1] = Literal(pilot->PilotName());
-        inserts[2] = Literal(pilot->Callsign());
-        inserts[3] = Literal(pilot->ConstructPilotRank(rank, 255, false));
-        inserts[4] = Literal(pilot->ConstructPilotRank(rank, 255, true));
-    }
-    if (const SquadronSettings* squadron = PlayerSquadronSettings()) inserts[5] = Literal(squadron->SquadronName());
-    inserts[7] = Literal(PlayerAirWingSettings()->AirWingName());
-    if (const UICommonData* common = UICommonData::Instance()) {
-        inserts[8] = Short(Literal(common->PlayerSquadronAirbaseName()));
-        inserts[9] = Number(common->Day());
-        inserts[10] = Number(common->Cycle());
-        inserts[11] = Short(Literal(common->CycleStartTime()));
-        inserts[12] = Number(common->PlayerMissionIndex());
-    }
+    screens::FillPilotAndDay(inserts);
+    if (const UICommonData* common = UICommonData::Instance()) inserts[12] = Number(common->PlayerMissionIndex());
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ std::string Text(int id) {
 }
 
 using screens::Literal;
-using screens::Short;
 
 // A count of 1 to 254; 255 stands for none.
 bool Given(int value) { return value >= 1 && value <= 254; }
@@ -48,22 +47,9 @@ std::string HotNodes(const UICampaignBriefingData& report, int side) {
 
 Inserts ReportInserts() {
     Inserts inserts(kReportInserts);
-    if (const PilotSettings* pilot = PlayerPilotSettings()) {
-        char rank[256] = {};
-        inserts[1] = Literal(pilot->PilotName());
-        inserts[2] = Literal(pilot->Callsign());
-        inserts[3] = Literal(pilot->ConstructPilotRank(rank, 255, false));
-        inserts[4] = Literal(pilot->ConstructPilotRank(rank, 255, true));
-    }
-    if (const SquadronSettings* squadron = PlayerSquadronSettings()) inserts[5] = Literal(squadron->SquadronName());
-    inserts[7] = Literal(PlayerAirWingSettings()->AirWingName());
-    if (const UICommonData* common = UICommonData::Instance()) {
-        inserts[8] = Short(Literal(common->PlayerSquadronAirbaseName()));
-        inserts[9] = std::to_string(common->Day());
-        inserts[10] = std::to_string(common->Cycle());
-        inserts[11] = Short(Literal(common->CycleStartTime()));
+    screens::FillPilotAndDay(inserts);
+    if (const UICommonData* common = UICommonData::Instance())
         inserts[12] = std::to_string(common->NumPlayerSquadronAircraft());
-    }
     if (const UIBriefingData* briefing = UIBriefingData::Instance()) {
         int allocated = 0;
         for (int i = 0; i < briefing->NumMissionSummaries(); ++i)
