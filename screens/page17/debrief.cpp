@@ -18,7 +18,7 @@ namespace {
 constexpr int kNothing = 1042, kAircraftWord = 1051, kLanding = 6355;
 constexpr int kPromotion = 6323, kMedals = 6324, kStatus = 6325, kNewPilot = 6326;
 constexpr int kStatusKilled = 1938, kStatusMissing = 1939;
-constexpr size_t kListLimit = 20400, kShortLimit = 255, kAwardsLimit = 0x3000;
+constexpr size_t kListLimit = 20400, kAwardsLimit = 0x3000;
 constexpr DWORD kPromotionBits = 0xFE, kMedalOrStatusBits = 0xFFF01;
 constexpr int kEscortType = 11;
 
@@ -30,11 +30,7 @@ std::string Text(int id) {
 
 std::string Number(int value) { return std::to_string(value); }
 
-// A short insert: at most 255 characters.
-std::string Short(std::string text) {
-    if (text.size() > kShortLimit) text.resize(kShortLimit);
-    return text;
-}
+using screens::Short;
 
 // Names joined by line breaks, none after the last; string 1042 when there
 // are none. Names that would pass the limit are left out.
@@ -102,42 +98,11 @@ uint32_t KillClass(int category) { return 0x28u | 0x79u << 8 | uint32_t(category
 
 // Inserts 1 to 12, which both texts share.
 void PilotAndDay(Inserts& inserts) {
-    const PilotSettings* pilot = PlayerPilotSettings();
-    char rank[256] = {};
-    if (pilot) {
-        inserts[1] = Literal(pilot->PilotName());
-        inserts[2] = Literal(pilot->Callsign());
-        inserts[3] = Literal(pilot->ConstructPilotRank(rank, 255, false));
-        inserts[4] = Literal(pilot->ConstructPilotRank(rank, 255, true));
-    }
-    if (const SquadronSettings* squadron = PlayerSquadronSettings()) inserts[5] = Literal(squadron->SquadronName());
-    inserts[7] = Literal(PlayerAirWingSettings()->AirWingName());
-    if (const UICommonData* common = UICommonData::Instance()) {
-        inserts[8] = Short(Literal(common->PlayerSquadronAirbaseName()));
-        inserts[9] = Number(common->Day());
-        inserts[10] = Number(common->Cycle());
-        inserts[11] = Short(Literal(common->CycleStartTime()));
-        inserts[12] = Number(common->PlayerMissionIndex());
-    }
+    screens::FillPilotAndDay(inserts);
+    if (const UICommonData* common = UICommonData::Instance()) inserts[12] = Number(common->PlayerMissionIndex());
 }
 
 }  // namespace
-
-const char* const* Inserts::Arguments() const {
-    arguments_.clear();
-    for (const std::string& text : texts_) arguments_.push_back(text.c_str());
-    arguments_.push_back(nullptr);
-    return arguments_.data();
-}
-
-std::string Literal(const char* text) {
-    std::string out;
-    for (const char* p = text ? text : ""; *p; ++p) {
-        if (*p == '%') out.push_back('%');
-        out.push_back(*p);
-    }
-    return out;
-}
 
 int ResultText(int result) {
     // Result 2's own text (6329) in the results' run, where a fixed
@@ -233,7 +198,7 @@ std::string AwardsText() {
                 for (const auto& medal : kMedalNames) {
                     if (!(mask & medal.bit)) continue;
                     const std::string next = (medals.empty() ? "" : ", ") + Text(medal.text);
-                    if (medals.size() + next.size() <= kShortLimit) medals += next;
+                    if (medals.size() + next.size() <= screens::kShortInsert) medals += next;
                 }
                 append(Sentence(kMedals, name, medals.c_str()));
                 if (pilot->Status() == 0 || pilot->Status() == 1) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "screens/inserts.h"
+
 #include "platform/user.h"
 
 class Panelwnd;
@@ -24,25 +26,8 @@ constexpr int kTextBackgroundImage = 10243;
 constexpr int kNoAutoSaveText = 27100;
 constexpr int kSummaryInserts = 21, kDebriefingInserts = 75;
 
-// The insert texts of a template, %1 first.
-class Inserts {
-public:
-    explicit Inserts(int count) : texts_(static_cast<size_t>(count)) {}
-    std::string& operator[](int number) { return texts_.at(static_cast<size_t>(number - 1)); }
-    const std::string& operator[](int number) const { return texts_.at(static_cast<size_t>(number - 1)); }
-    int Count() const { return static_cast<int>(texts_.size()); }
-    // The texts as the formatter takes them, null-terminated; valid while
-    // this object is unchanged.
-    const char* const* Arguments() const;
-
-private:
-    std::vector<std::string> texts_;
-    mutable std::vector<const char*> arguments_;
-};
-
-// A name as an insert: its "%" stand for themselves when the text is
-// expanded (names typed by players or read from files never expand).
-std::string Literal(const char* text);
+using screens::Inserts;
+using screens::Literal;
 
 Inserts SummaryInserts();
 Inserts DebriefingInserts();

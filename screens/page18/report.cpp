@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kNothing = 1042, kAircraftWord = 1051;
 constexpr int kTransferred = 6244, kArrived = 6245, kExpected = 6246, kOrdnance = 6247, kOrdnanceDays = 6248;
-constexpr size_t kHotNodeLimit = 20400, kOrdnanceLimit = 10200, kShortLimit = 255;
+constexpr size_t kHotNodeLimit = 20400, kOrdnanceLimit = 10200;
 constexpr int kMostOrdnanceNames = 255;
 
 std::string Text(int id) {
@@ -22,20 +22,7 @@ std::string Text(int id) {
     return buffer;
 }
 
-// A name as an insert: its "%" stand for themselves.
-std::string Literal(const char* text) {
-    std::string out;
-    for (const char* p = text ? text : ""; *p; ++p) {
-        if (*p == '%') out.push_back('%');
-        out.push_back(*p);
-    }
-    return out;
-}
-
-std::string Short(std::string text) {
-    if (text.size() > kShortLimit) text.resize(kShortLimit);
-    return text;
-}
+using screens::Literal;
 
 // A count of 1 to 254; 255 stands for none.
 bool Given(int value) { return value >= 1 && value <= 254; }
@@ -58,31 +45,11 @@ std::string HotNodes(const UICampaignBriefingData& report, int side) {
 
 }  // namespace
 
-const char* const* Inserts::Arguments() const {
-    arguments_.clear();
-    for (const std::string& text : texts_) arguments_.push_back(text.c_str());
-    arguments_.push_back(nullptr);
-    return arguments_.data();
-}
-
 Inserts ReportInserts() {
     Inserts inserts(kReportInserts);
-    if (const PilotSettings* pilot = PlayerPilotSettings()) {
-        char rank[256] = {};
-        inserts[1] = Literal(pilot->PilotName());
-        inserts[2] = Literal(pilot->Callsign());
-        inserts[3] = Literal(pilot->ConstructPilotRank(rank, 255, false));
-        inserts[4] = Literal(pilot->ConstructPilotRank(rank, 255, true));
-    }
-    if (const SquadronSettings* squadron = PlayerSquadronSettings()) inserts[5] = Literal(squadron->SquadronName());
-    inserts[7] = Literal(PlayerAirWingSettings()->AirWingName());
-    if (const UICommonData* common = UICommonData::Instance()) {
-        inserts[8] = Short(Literal(common->PlayerSquadronAirbaseName()));
-        inserts[9] = std::to_string(common->Day());
-        inserts[10] = std::to_string(common->Cycle());
-        inserts[11] = Short(Literal(common->CycleStartTime()));
+    screens::FillPilotAndDay(inserts);
+    if (const UICommonData* common = UICommonData::Instance())
         inserts[12] = std::to_string(common->NumPlayerSquadronAircraft());
-    }
     if (const UIBriefingData* briefing = UIBriefingData::Instance()) {
         int allocated = 0;
         for (int i = 0; i < briefing->NumMissionSummaries(); ++i)

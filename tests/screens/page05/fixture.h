@@ -20,6 +20,7 @@
 #include "platform/controls.h"
 #include "platform/inputscript.h"
 #include "platform/user.h"
+#include "tests/screens/fixture.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/panelgfx/fixture.h"
 #include "tools/lib/vextools.h"
@@ -58,9 +59,8 @@ inline void Called(const char* format, ...) {
 }
 
 inline int ProgressRows() {
-    for (Panelwnd* c = UIMaster::Instance()->Window(); c; c = c->Next())
-        if (c->Id() == 15026) return static_cast<int>(SendMessageA(c->hWnd(), UM_GETCOUNT, 0, 0));
-    return -1;
+    Panelwnd* c = screentest::Find(15026);
+    return c ? static_cast<int>(SendMessageA(c->hWnd(), UM_GETCOUNT, 0, 0)) : -1;
 }
 
 // A generation briefs the fake's missions; a long one lets the progress
@@ -113,9 +113,7 @@ inline TheatreDesc Selector(int image, int frames) {
 
 inline LRESULT Page05HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == UM_FREESCREEN) return FreeLibrary(reinterpret_cast<HMODULE>(lParam)), 0;
-    if (UIMaster* master = UIMaster::Instance(); master && master->UIWndProcScreen())
-        return master->UIWndProcScreen()(window, message, wParam, lParam);
-    return DefWindowProcA(window, message, wParam, lParam);
+    return screentest::ToScreen(window, message, wParam, lParam);
 }
 
 class Page05Screen : public FrontEndTest {
@@ -123,13 +121,7 @@ protected:
     Page05Screen() : FrontEndTest(true) {}
 
     void SetUp() override {
-        const std::string source = vextest::SourceDir() + "/data/strings/english.txt";
-        std::string text;
-        ASSERT_TRUE(vextools::ReadFile(source, text));
-        settings::StringMap texts;
-        vextools::ParseStrings(text, source, texts);
-        vextools::Output output(dir_.path());
-        ASSERT_TRUE(vextools::WriteStringTable(output, "stringsE.tab", texts));
+        ASSERT_NO_FATAL_FAILURE(screentest::WriteStringTables(dir_.path(), false));
         WriteTheatres({1});
         unsetenv("VEXREGENERATEMISSIONS");
         FrontEndTest::SetUp();
@@ -140,29 +132,14 @@ protected:
         InstallFakeCampaign();
         Fake().theatres[1] = Selector(12901, 8);
         PanelsvcInit();
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = Page05HostProc;
-        windowClass.lpszClassName = "Page05TestHost";
-        RegisterClassA(&windowClass);
-        window_ = CreateWindowExA(0, "Page05TestHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr,
-                                  nullptr, nullptr);
+        ASSERT_NO_FATAL_FAILURE(screentest::OpenHost(Page05HostProc, "Page05TestHost", window_, palette_));
         Fake().window = window_;
-        UIMaster::Instance()->SethWnd(window_);
-        UIResources::Instance()->Load(window_, nullptr);
-        ASSERT_TRUE(UIGraphicsInit(window_, 1024, 768, 8, true, false));
-        const std::vector<uint8_t> colours = WritePaletteData(uiart::Palette());
-        palette_ = Palette::FromBinary(colours.data(), Palette::kMaxEntries, kFormatRGB, colours.size());
-        UIGraphicsSetPalette(palette_);
         UIBriefingData::Instance()->ClearMissionSummary();
     }
     void TearDown() override {
         UIFreeScreen();
         Drain();
-        UIGraphicsTerm(window_);
-        UIGraphicsFreePalette(palette_);
-        UIResources::Instance()->Free();
-        DestroyWindow(window_);
-        UnregisterClassA("Page05TestHost", nullptr);
+        screentest::CloseHost("Page05TestHost", window_, palette_);
         PanelsvcTerm();
         UIBriefingData::Instance()->ClearMissionSummary();
         G_fpCampaignSystem = saved_;
@@ -186,13 +163,7 @@ protected:
         ASSERT_TRUE(SettingsInit(dir_.file("vexsettings.ini").c_str()));
     }
 
-    void Drain() {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessageA(&message);
-            if (message.message == WM_PAINT) ValidateRect(message.hwnd, nullptr);
-        }
-    }
+    void Drain() { screentest::Drain(); }
     void Open() {
         UILoadScreen(window_, 5, false, 0);
         Drain();
@@ -202,12 +173,7 @@ protected:
         SendMessageA(window_, UM_NOTIFY, static_cast<WPARAM>(id), UM_NOTIFY_CLICKED);
         Drain();
     }
-    static Panelwnd* Find(int id) {
-        Panelwnd* found = nullptr;
-        for (Panelwnd* c = UIMaster::Instance()->Window(); c; c = c->Next())
-            if (c->Id() == id) found = c;
-        return found;
-    }
+    static Panelwnd* Find(int id) { return screentest::Find(id); }
     static LRESULT Ask(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
         Panelwnd* c = Find(id);
         return c ? SendMessageA(c->hWnd(), message, wParam, lParam) : -1;

@@ -22,6 +22,7 @@
 #include "platform/module.h"
 #include "platform/random.h"
 #include "platform/user.h"
+#include "tests/screens/fixture.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/panelgfx/fixture.h"
 #include "tools/lib/vextools.h"
@@ -104,28 +105,19 @@ inline bool FakeCampaignSave(const char* path) {
 
 // The program's bitmap call over the data set's own art.
 inline bool FakeDrawArt(DrawBitmapByIDRecord r) {
-    static const Font font = FontFromText(vextest::ReadFile(vextest::SourceDir() + "/data/fonts/e_font01.txt"));
-    static const std::vector<uiart::Image> images = uiart::Images(&font);
-    const RECT& d = r.destination;
-    Program().drawn.push_back({r.what, d});
-    return uiart::DrawImage(images, r.what, r.target, d.left, d.top, d.right, d.bottom);
+    Program().drawn.push_back({r.what, r.destination});
+    return screentest::DrawArt(r);
 }
 
-inline Palette* FakeLoadPalette(int) {
-    const std::vector<uint8_t> colours = WritePaletteData(uiart::Palette());
-    return Palette::FromBinary(colours.data(), Palette::kMaxEntries, kFormatRGB, colours.size());
-}
+inline Palette* FakeLoadPalette(int) { return screentest::MakePalette(); }
 
 inline LRESULT HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_CTLCOLORSTATIC || message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX)
-        return reinterpret_cast<LRESULT>(UIColorText(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), 1));
+    if (LRESULT brush = 0; screentest::ControlColour(message, wParam, lParam, brush)) return brush;
     if (message == WM_CLOSE) {
         Log("WM_CLOSE");
         return 0;
     }
-    if (UIMaster* master = UIMaster::Instance(); master && master->UIWndProcScreen())
-        return master->UIWndProcScreen()(window, message, wParam, lParam);
-    return DefWindowProcA(window, message, wParam, lParam);
+    return screentest::ToScreen(window, message, wParam, lParam);
 }
 
 constexpr int kFirstPilot = 0;
@@ -136,13 +128,7 @@ protected:
 
     void SetUp() override {
         // The data set's own strings and templates.
-        settings::StringMap strings, texts;
-        const std::string folder = vextest::SourceDir() + "/data/strings/";
-        vextools::ParseStrings(vextest::ReadFile(folder + "english.txt"), "english.txt", strings);
-        vextools::ParseLongTexts(vextest::ReadFile(folder + "english-texts.txt"), "english-texts.txt", texts);
-        vextools::Output output(dir_.path());
-        ASSERT_TRUE(vextools::WriteStringTable(output, "stringsE.tab", strings));
-        ASSERT_TRUE(vextools::WriteStringTable(output, settings::LongTextFileName("E"), texts));
+        ASSERT_NO_FATAL_FAILURE(screentest::WriteStringTables(dir_.path(), true));
         FrontEndTest::SetUp();
         log_ = std::make_unique<vextest::LogCapture>();
         Program() = Calls{};
@@ -163,18 +149,7 @@ protected:
         G_fpMiscellaneous.LoadPaletteByID = FakeLoadPalette;
         SettingsSetCampaignStore(FakeCampaignSave, nullptr);
         PanelsvcInit();
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = HostProc;
-        windowClass.lpszClassName = "BriefingTestHost";
-        RegisterClassA(&windowClass);
-        host_ = CreateWindowExA(0, "BriefingTestHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr,
-                                nullptr, nullptr);
-        UIMaster::Instance()->SethWnd(host_);
-        UIResources::Instance()->Load(host_, nullptr);
-        ASSERT_TRUE(UIGraphicsInit(host_, 1024, 768, 8, true, false));
-        const std::vector<uint8_t> colours = WritePaletteData(uiart::Palette());
-        palette_ = Palette::FromBinary(colours.data(), Palette::kMaxEntries, kFormatRGB, colours.size());
-        UIGraphicsSetPalette(palette_);
+        ASSERT_NO_FATAL_FAILURE(screentest::OpenHost(HostProc, "BriefingTestHost", host_, palette_));
         // A saved air wing of the campaign, as the selection screen leaves it.
         PlayerMissionSettings()->SetGenerationType(1);
         ASSERT_TRUE(PlayerAirWingSettings()->Save(nullptr));
@@ -183,11 +158,7 @@ protected:
     void TearDown() override {
         UIFreeScreen();
         Drain();
-        UIGraphicsTerm(host_);
-        UIGraphicsFreePalette(palette_);
-        UIResources::Instance()->Free();
-        DestroyWindow(host_);
-        UnregisterClassA("BriefingTestHost", nullptr);
+        screentest::CloseHost("BriefingTestHost", host_, palette_);
         PanelsvcTerm();
         if (UIBriefingData* b = UIBriefingData::Instance()) b->ResetMission(), b->ClearMissionSummary();
         if (UICommonData* c = UICommonData::Instance()) c->ResetMission();
@@ -231,18 +202,7 @@ protected:
 
     // The host's loop: paints, the previous module freed; WM_CLOSE is only
     // recorded.
-    void Drain() {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == UM_FREESCREEN) {
-                FreeLibrary(reinterpret_cast<HMODULE>(message.lParam));
-                continue;
-            }
-            if (message.message == WM_TIMER) continue;
-            DispatchMessageA(&message);
-            if (message.message == WM_PAINT) ValidateRect(message.hwnd, nullptr);
-        }
-    }
+    void Drain() { screentest::Drain(true); }
 
     void Notify(int id, LPARAM code) {
         SendMessageA(host_, UM_NOTIFY, static_cast<WPARAM>(id), code);
@@ -255,20 +215,12 @@ protected:
     }
 
     // The latest control of that id.
-    static Panelwnd* Find(int id) {
-        Panelwnd* found = nullptr;
-        for (Panelwnd* c = UIMaster::Instance()->Window(); c; c = c->Next())
-            if (c->Id() == id) found = c;
-        return found;
-    }
+    static Panelwnd* Find(int id) { return screentest::Find(id); }
     static std::string TextOf(int id) {
         Panelwnd* c = Find(id);
         return c ? c->WindowName() : "<none>";
     }
-    static bool Enabled(int id) {
-        Panelwnd* c = Find(id);
-        return c && IsWindowEnabled(c->hWnd());
-    }
+    static bool Enabled(int id) { return screentest::Enabled(id); }
     static std::string StringOf(int id) {
         char text[256] = {};
         return SystemSettings::WindowsLoadString(static_cast<UINT>(id), text, 255);
@@ -286,19 +238,10 @@ protected:
     }
 
     // The screen as it stands, against its kept frame.
+    // A differing frame stays beside the test's output.
     void ExpectKeptFrame(const std::string& name) {
-        const std::string made = dir_.file(name);
-        UIGraphicsSaveToFile(made.c_str());
-        const std::string path = vextest::SourceDir() + "/tests/screens/page13/golden/" + name;
-        const std::string bytes = vextest::ReadFile(made);
-        ASSERT_FALSE(bytes.empty());
-        if (const char* update = std::getenv("VEX_UPDATE_GOLDEN"); update && *update == '1')
-            vextest::WriteFile(path, bytes);
-        if (vextest::ReadFile(path) == bytes) return;
-        // The frame made stays beside the test's output.
-        const std::string kept = vextest::BuildDir() + "/page13_" + name;
-        vextest::WriteFile(kept, bytes);
-        ADD_FAILURE() << "differs from " << path << " (made: " << kept << ")";
+        screentest::ExpectKeptFrame(dir_.file(name), "tests/screens/page13/golden/" + name,
+                                    vextest::BuildDir() + "/page13_" + name);
     }
 
     std::string UserFile(const std::string& name) const { return dir_.file("UserData/" + name); }

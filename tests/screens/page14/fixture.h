@@ -28,6 +28,7 @@
 #include "platform/inputscript.h"
 #include "platform/user.h"
 #include "screens/page14/page14.h"
+#include "tests/screens/fixture.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/panelgfx/fixture.h"
 #include "tools/lib/vextools.h"
@@ -191,21 +192,9 @@ inline void Record() {
     Drawn::Get() = Drawn{};
 }
 
-// The art archive's images, drawn as the program draws a bitmap resource.
-inline const std::vector<uiart::Image>& Art() {
-    static const std::vector<uiart::Image> images = [] {
-        const std::string source = vextest::ReadFile(vextest::SourceDir() + "/data/fonts/e_font01.txt");
-        static Font font = FontFromText(source);
-        return uiart::Images(&font);
-    }();
-    return images;
-}
-inline bool DrawArt(DrawBitmapByIDRecord r) {
-    const RECT& d = r.destination;
-    return uiart::DrawImage(Art(), r.what, r.target, d.left, d.top, d.right, d.bottom);
-}
+// The art archive's images, as the program makes a shadow map of one.
 inline MemoryBuffer* ShadowMap(int id) {
-    for (const uiart::Image& image : Art())
+    for (const uiart::Image& image : screentest::Art())
         if (image.id == id) {
             const std::vector<uint8_t> tga = uiart::TgaOf(image, uiart::Palette());
             return MemoryBuffer::FromTGAData(tga.data(), tga.size());
@@ -257,9 +246,7 @@ inline LRESULT CALLBACK PlanningHostProc(HWND window, UINT message, WPARAM wPara
             return reinterpret_cast<LRESULT>(UIColorText(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), 1));
         case WM_PAINT: ValidateRect(window, nullptr); return 0;
     }
-    if (UIMaster* master = UIMaster::Instance(); master && master->UIWndProcScreen())
-        return master->UIWndProcScreen()(window, message, wParam, lParam);
-    return DefWindowProcA(window, message, wParam, lParam);
+    return screentest::ToScreen(window, message, wParam, lParam);
 }
 
 }  // namespace planningtest
@@ -270,13 +257,7 @@ protected:
 
     void SetUp() override {
         using namespace planningtest;
-        const std::string source = vextest::SourceDir() + "/data/strings/english.txt";
-        std::string text;
-        ASSERT_TRUE(vextools::ReadFile(source, text));
-        settings::StringMap texts;
-        vextools::ParseStrings(text, source, texts);
-        vextools::Output output(dir_.path());
-        ASSERT_TRUE(vextools::WriteStringTable(output, "stringsE.tab", texts));
+        ASSERT_NO_FATAL_FAILURE(screentest::WriteStringTables(dir_.path(), false));
         FrontEndTest::SetUp();
         platform::input::Reset();
         platform::ClearMessageBoxes();
@@ -284,7 +265,7 @@ protected:
         savedCampaign_ = G_fpCampaignSystem;
         savedNetwork_ = G_fpNetConnection;
         G_fpNetConnection = _FP_NETCONNECTION{};
-        G_fpMiscellaneous.DrawBitmapByID = DrawArt;
+        G_fpMiscellaneous.DrawBitmapByID = screentest::DrawArt;
         G_fpMiscellaneous.CreateShadowMap = ShadowMap;
         G_fpMiscellaneous.CreateTheaterMap = TheatreMap;
         G_fpMiscellaneous.ComputeMapLocation = ToMap;
@@ -308,18 +289,7 @@ protected:
         p->SetMapX(0), p->SetMapY(0), p->SetMapZoom(1), p->SetMapMode(3), p->SetAltitude(0);
         for (int n = 0; n < page14::kSwitches; ++n) p->SetFlag(n, true);
 
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = PlanningHostProc;
-        windowClass.lpszClassName = "PlanningMapHost";
-        RegisterClassA(&windowClass);
-        window_ = CreateWindowExA(0, "PlanningMapHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr,
-                                  nullptr, nullptr);
-        UIMaster::Instance()->SethWnd(window_);
-        UIResources::Instance()->Load(window_, nullptr);
-        ASSERT_TRUE(UIGraphicsInit(window_, 1024, 768, 8, true, false));
-        const std::vector<uint8_t> colours = WritePaletteData(uiart::Palette());
-        palette_ = Palette::FromBinary(colours.data(), Palette::kMaxEntries, kFormatRGB, colours.size());
-        UIGraphicsSetPalette(palette_);
+        ASSERT_NO_FATAL_FAILURE(screentest::OpenHost(PlanningHostProc, "PlanningMapHost", window_, palette_));
         platform::input::SetFrameTaker(UIGraphicsSaveToFile);
         char here[4096] = {};
         if (getcwd(here, sizeof here)) cwd_ = here;
@@ -333,11 +303,7 @@ protected:
             EXPECT_EQ(chdir(cwd_.c_str()), 0);
         }
         UIGraphicsFreeTheaterMap();
-        UIGraphicsTerm(window_);
-        UIGraphicsFreePalette(palette_);
-        UIResources::Instance()->Free();
-        DestroyWindow(window_);
-        UnregisterClassA("PlanningMapHost", nullptr);
+        screentest::CloseHost("PlanningMapHost", window_, palette_);
         page14::ResetOps();
         page14::ResetDialogs();
         ResetData();
@@ -381,13 +347,7 @@ protected:
         open_ = false;
         Drain();
     }
-    void Drain() {
-        MSG message;
-        for (int i = 0; i < 10000 && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE); ++i) {
-            DispatchMessageA(&message);
-            if (message.message == WM_PAINT) ValidateRect(message.hwnd, nullptr);
-        }
-    }
+    void Drain() { screentest::Drain(false, 10000); }
     void Notify(int id, LPARAM code = UM_NOTIFY_CLICKED) {
         SendMessageA(window_, UM_NOTIFY, static_cast<WPARAM>(id), code);
         Drain();
@@ -403,17 +363,10 @@ protected:
 
     // The screen as it stands, against its kept frame.
     void ExpectKeptFrame(const std::string& name) {
-        const std::string made = dir_.file(name);
-        UIGraphicsSaveToFile(made.c_str());
-        ExpectKeptFile(name, made);
+        screentest::ExpectKeptFrame(dir_.file(name), "tests/screens/page14/golden/" + name);
     }
     void ExpectKeptFile(const std::string& name, const std::string& made) {
-        const std::string path = vextest::SourceDir() + "/tests/screens/page14/golden/" + name;
-        const std::string bytes = vextest::ReadFile(made);
-        ASSERT_FALSE(bytes.empty()) << made;
-        if (const char* update = std::getenv("VEX_UPDATE_GOLDEN"); update && *update == '1')
-            vextest::WriteFile(path, bytes);
-        EXPECT_TRUE(vextest::ReadFile(path) == bytes) << "differs from " << path << " (made: " << made << ")";
+        screentest::ExpectKept(made, "tests/screens/page14/golden/" + name);
     }
 
     HWND window_ = nullptr;

@@ -86,7 +86,7 @@ TEST_F(PlanningMapTest, OutsideACampaignTheTheatreAndReportButtonsAreGreyed) {
     images = &drawn;
     G_fpMiscellaneous.DrawBitmapByID = [](DrawBitmapByIDRecord r) {
         images->push_back({r.what, r.destination});
-        return planningtest::DrawArt(r);
+        return screentest::DrawArt(r);
     };
     Open();
     for (int id : {page14::kIdTheatreText, page14::kIdDailyReport}) {

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/module.h"
 #include "platform/user.h"
+#include "tests/screens/fixture.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/panelgfx/fixture.h"
 #include "tools/lib/vextools.h"
@@ -80,13 +81,10 @@ protected:
     ScreenModuleTest() : FrontEndTest(true) {}
 
     void SetUp() override {
-        WriteTexts({});
+        ASSERT_NO_FATAL_FAILURE(WriteTexts({}));
         FrontEndTest::SetUp();
-        G_fpMiscellaneous.DrawBitmapByID = DrawArt;
-        G_fpMiscellaneous.LoadPaletteByID = [](int) {
-            const std::vector<uint8_t> colours = WritePaletteData(uiart::Palette());
-            return Palette::FromBinary(colours.data(), Palette::kMaxEntries, kFormatRGB, colours.size());
-        };
+        G_fpMiscellaneous.DrawBitmapByID = screentest::DrawArt;
+        G_fpMiscellaneous.LoadPaletteByID = [](int) { return screentest::MakePalette(); };
         G_fpMiscellaneous.LoadSoundByID = [](int id) -> Sound* { return Sounds().push_back(id), nullptr; };
         Sounds().clear();
         campaignTable_ = G_fpCampaignSystem;
@@ -99,28 +97,13 @@ protected:
         SystemSettings::SetShowUIAnimations(0);
         ResetData();
         PanelsvcInit();
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = HostProc;
-        windowClass.lpszClassName = "ScreenModuleTestHost";
-        RegisterClassA(&windowClass);
-        host_ = CreateWindowExA(0, "ScreenModuleTestHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr,
-                                nullptr, nullptr, nullptr);
-        UIMaster::Instance()->SethWnd(host_);
         UIMaster::Instance()->SetPlaySound(true);
-        UIResources::Instance()->Load(host_, nullptr);
-        ASSERT_TRUE(UIGraphicsInit(host_, 1024, 768, 8, true, false));
-        const std::vector<uint8_t> colours = WritePaletteData(uiart::Palette());
-        palette_ = Palette::FromBinary(colours.data(), Palette::kMaxEntries, kFormatRGB, colours.size());
-        UIGraphicsSetPalette(palette_);
+        ASSERT_NO_FATAL_FAILURE(screentest::OpenHost(HostProc, "ScreenModuleTestHost", host_, palette_));
     }
     void TearDown() override {
         UIFreeScreen();
         Drain();
-        UIGraphicsTerm(host_);
-        UIGraphicsFreePalette(palette_);
-        UIResources::Instance()->Free();
-        DestroyWindow(host_);
-        UnregisterClassA("ScreenModuleTestHost", nullptr);
+        screentest::CloseHost("ScreenModuleTestHost", host_, palette_);
         PanelsvcTerm();
         ResetData();
         G_fpCampaignSystem = campaignTable_;
@@ -132,26 +115,7 @@ protected:
     // The data set's string tables, with some texts changed (an empty text
     // removes the string); call Reload() after SetUp for them to take.
     void WriteTexts(const std::map<uint32_t, std::string>& changes) {
-        vextools::Output output(dir_.path());
-        for (const char* name : {"english.txt", "english-texts.txt"}) {
-            const std::string source = vextest::SourceDir() + "/data/strings/" + name;
-            std::string text;
-            ASSERT_TRUE(vextools::ReadFile(source, text));
-            settings::StringMap texts;
-            const bool longTexts = std::string(name).find("texts") != std::string::npos;
-            if (longTexts)
-                vextools::ParseLongTexts(text, source, texts);
-            else
-                vextools::ParseStrings(text, source, texts);
-            for (const auto& [id, value] : changes) {
-                if ((id >= 10000 && id < 12000) != longTexts) continue;
-                if (value.empty())
-                    texts.erase(id);
-                else
-                    texts[id] = value;
-            }
-            ASSERT_TRUE(vextools::WriteStringTable(output, longTexts ? "textsE.tab" : "stringsE.tab", texts));
-        }
+        screentest::WriteStringTables(dir_.path(), true, changes);
     }
     void ChangeTexts(const std::map<uint32_t, std::string>& changes) {
         WriteTexts(changes);
@@ -170,17 +134,7 @@ protected:
 
     // The host's part: timers, paints and posted clicks reach the screen, the
     // previous module is freed after a switch.
-    void Drain() {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == UM_FREESCREEN) {
-                FreeLibrary(reinterpret_cast<HMODULE>(message.lParam));
-                continue;
-            }
-            DispatchMessageA(&message);
-            if (message.message == WM_PAINT) ValidateRect(message.hwnd, nullptr);
-        }
-    }
+    void Drain() { screentest::Drain(); }
     void Open(int screen, int data) {
         UILoadScreen(host_, screen, false, data);
         Drain();
@@ -193,16 +147,8 @@ protected:
         platform::AdvanceClock(milliseconds);
         Drain();
     }
-    static Panelwnd* Control(int id) {
-        Panelwnd* found = nullptr;
-        for (Panelwnd* c = UIMaster::Instance()->Window(); c; c = c->Next())
-            if (c->Id() == id) found = c;
-        return found;
-    }
-    static bool Enabled(int id) {
-        Panelwnd* c = Control(id);
-        return c && IsWindowEnabled(c->hWnd());
-    }
+    static Panelwnd* Control(int id) { return screentest::Find(id); }
+    static bool Enabled(int id) { return screentest::Enabled(id); }
     static std::string TextOf(int id) {
         Panelwnd* c = Control(id);
         if (!c) return "<none>";
@@ -229,35 +175,15 @@ protected:
     // The frame as it stands, against its kept golden (tests/screens/golden).
     void ExpectGolden(const std::string& name) {
         Drain();
-        const std::string made = dir_.file(name);
-        UIGraphicsSaveToFile(made.c_str());
-        const std::string path = vextest::SourceDir() + "/tests/screens/golden/" + name;
-        const std::string bytes = vextest::ReadFile(made);
-        ASSERT_FALSE(bytes.empty());
-        if (const char* update = std::getenv("VEX_UPDATE_GOLDEN"); update && *update == '1')
-            vextest::WriteFile(path, bytes);
-        EXPECT_TRUE(vextest::ReadFile(path) == bytes) << "differs from " << path << " (made: " << made << ")";
+        screentest::ExpectKeptFrame(dir_.file(name), "tests/screens/golden/" + name);
     }
 
     HWND host_ = nullptr;
 
 private:
-    static bool DrawArt(DrawBitmapByIDRecord r) {
-        static const std::vector<uiart::Image> images = [] {
-            const std::string source = vextest::ReadFile(vextest::SourceDir() + "/data/fonts/e_font01.txt");
-            static const Font font = FontFromText(source);
-            return uiart::Images(&font);
-        }();
-        const RECT& d = r.destination;
-        return uiart::DrawImage(images, r.what, r.target, d.left, d.top, d.right, d.bottom);
-    }
     static LRESULT HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_CTLCOLORSTATIC || message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX)
-            return reinterpret_cast<LRESULT>(
-                UIColorText(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), 1));
-        if (UIMaster* master = UIMaster::Instance(); master && master->UIWndProcScreen())
-            return master->UIWndProcScreen()(window, message, wParam, lParam);
-        return DefWindowProcA(window, message, wParam, lParam);
+        if (LRESULT brush = 0; screentest::ControlColour(message, wParam, lParam, brush)) return brush;
+        return screentest::ToScreen(window, message, wParam, lParam);
     }
 
     Palette* palette_ = nullptr;
