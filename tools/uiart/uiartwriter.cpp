@@ -150,6 +150,9 @@ Image TextPages(const Font* font) {
         canvas.Frame(left, 45, left + 449, 717, grey);
     }
     canvas.Text(font, "10243", 8, height - 12, 1);
+    return image;
+}
+
 // The briefing's ready room (10551): framed places for what its buttons do.
 Image ReadyRoom(const Font* font) {
     Image image{10551, 1024, 768, std::vector<uint8_t>(size_t(1024) * 768, uint8_t(16 + 6 * 1 + 1))};
@@ -240,6 +243,9 @@ std::vector<Image> Images(const Font* font) {
                                     std::pair{10377, 16 + 6 * 5}, std::pair{10379, 16 + 6 * 4},
                                     std::pair{10381, 16 + 36 * 5 + 6 * 5}, std::pair{10383, 16 + 36 * 4 + 6 * 4}})
         images.push_back(Picture(font, id, 27, 24, paper));
+    // The take-off button's six frames (12099-12109), shown while the
+    // cursor is on it.
+    for (int i = 0; i < 6; ++i) images.push_back(Picture(font, 12099 + 2 * i, 232, 281, 16 + 36 * 3 + 6 * 1 + 1));
     // The campaign and mission selection screen (screen 5): its background
     // and the dialogs' picture, then the frames of its animations (every
     // second id from the first, in the colour cube: 16 + 36 r + 6 g + b)
