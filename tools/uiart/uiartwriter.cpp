@@ -369,6 +369,9 @@ std::vector<Image> Images(const Font* font) {
                                     std::pair{10377, 16 + 6 * 5}, std::pair{10379, 16 + 6 * 4},
                                     std::pair{10381, 16 + 36 * 5 + 6 * 5}, std::pair{10383, 16 + 36 * 4 + 6 * 4}})
         images.push_back(Picture(font, id, 27, 24, paper));
+    // The take-off button's six frames (12099-12109), shown while the
+    // cursor is on it.
+    for (int i = 0; i < 6; ++i) images.push_back(Picture(font, 12099 + 2 * i, 232, 281, 16 + 36 * 3 + 6 * 1 + 1));
     // The campaign and mission selection screen (screen 5): its background
     // and the dialogs' picture, then the frames of its animations (every
     // second id from the first, in the colour cube: 16 + 36 r + 6 g + b)
