@@ -326,7 +326,7 @@ TEST(WholeCampaign, ThreeTurnsRepeatWithoutAnErrorAndEachTurnPlansAfresh) {
 // has none of; a configurable mission (8) is configured, then made again
 // from its request.
 TEST(WholeCampaign, TheOtherGameTypesGenerateWithoutAnError) {
-    for (int type : {2, 3, 4, 6, 8}) {
+    for (int type : {2, 3, 4, 5, 6, 8}) {
         vextest::TempDir dir;
         const std::string out = dir.file("type");
         EXPECT_EQ(CampTurns(out, 1, 4242, type), 0) << "game type " << type;
