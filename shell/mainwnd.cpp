@@ -442,7 +442,7 @@ void MainWindow::StartFrontEnd() {
         else
             std::snprintf(what, sizeof what, "module %s", module);
         debug("ERROR: Could not start the front end: %s is missing\n", what);
-        char text[256];
+        char text[sizeof what + 64];
         std::snprintf(text, sizeof text, "Could not start the front end: %s is missing.", what);
         MessageBeep(MB_ICONERROR);
         MessageBoxA(Window(), text, SystemSettings::WindowsDisplayString(kCaptionText), MB_ICONERROR | MB_OK);
