@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/screens/harness.h"
 #include "outside/corekit/corekit.h"
 #include "outside/settings/settings.h"
 #include "outside/settings/stringtable.h"
@@ -37,17 +38,7 @@ inline LRESULT CALLBACK Host(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-inline void Drain() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == UM_FREESCREEN) {
-            FreeLibrary(reinterpret_cast<HMODULE>(message.lParam));
-            continue;
-        }
-        DispatchMessageA(&message);
-        if (message.message == WM_PAINT) ValidateRect(message.hwnd, nullptr);
-    }
-}
+using screenfuzz::Drain;
 
 // The text ids of a book's table, in page order.
 inline std::vector<int> TextIds(const books::Design& d) {
@@ -92,19 +83,7 @@ inline int Run(int screen, const uint8_t* data, size_t size) {
         if (!SettingsInit((folder + "/vexsettings.ini").c_str())) __builtin_trap();
         SystemSettings::SetPlayUISounds(0);
         platform::SetDesktopMode({640, 480, 16});
-        PanelwndInit();
-        PanelgfxInit();
-        PanelsvcInit();
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = Host;
-        windowClass.lpszClassName = "BookFuzzHost";
-        RegisterClassA(&windowClass);
-        HWND window = CreateWindowExA(0, "BookFuzzHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
-                                      nullptr, nullptr);
-        UIMaster::Instance()->SethWnd(window);
-        UIResources::Instance()->Load(window, nullptr);
-        UIGraphicsInit(window, 640, 480, 8, true, false);
-        return window;
+        return screenfuzz::OpenHost("BookFuzzHost", Host, 640, 480);
     }();
     const int language = SystemSettings::Language();
     SystemSettings::SetLanguage(language + 1, false);

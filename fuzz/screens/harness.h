@@ -63,6 +63,24 @@ inline LRESULT HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// The window, drawing and services libraries started, and the main
+// program's window of this class and size with the framework on it.
+inline HWND OpenHost(const char* className, WNDPROC proc, int width, int height) {
+    PanelwndInit();
+    PanelgfxInit();
+    PanelsvcInit();
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = proc;
+    windowClass.lpszClassName = className;
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, className, "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                                  nullptr, nullptr);
+    UIMaster::Instance()->SethWnd(window);
+    UIResources::Instance()->Load(window, nullptr);
+    UIGraphicsInit(window, width, height, 8, true, false);
+    return window;
+}
+
 // Starts everything once; the host window.
 inline HWND Host() {
     static HWND host = [] {
@@ -72,18 +90,7 @@ inline HWND Host() {
         vexfuzz::WriteScratch("textsE.tab", settings::EncodeStringTable({}));
         SettingsInit((std::string(folder) + "/vexsettings.ini").c_str());
         platform::UseManualClock(1000);
-        PanelwndInit();
-        PanelgfxInit();
-        PanelsvcInit();
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = HostProc;
-        windowClass.lpszClassName = "ScreenFuzzHost";
-        RegisterClassA(&windowClass);
-        HWND window = CreateWindowExA(0, "ScreenFuzzHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr,
-                                      nullptr, nullptr, nullptr);
-        UIMaster::Instance()->SethWnd(window);
-        UIResources::Instance()->Load(window, nullptr);
-        UIGraphicsInit(window, 1024, 768, 8, true, false);
+        HWND window = OpenHost("ScreenFuzzHost", HostProc, 1024, 768);
         _FP_CAMPAIGNSYSTEM& t = G_fpCampaignSystem;
         t.GenerationType = [] { return Generation(); };
         t.CampaignState = [] { return 3; };

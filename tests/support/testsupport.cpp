@@ -1,5 +1,6 @@
 #include "tests/support/testsupport.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +94,37 @@ ChildResult RunInChild(const std::function<void()>& fn) {
         result.code = WTERMSIG(status);
     }
     return result;
+}
+
+int RunVexsim(const TempDir& run, const VexsimRun& how) {
+    const std::string program = how.program.empty() ? BuildDir() + "/bin/vexsim" : how.program;
+    const std::string runtime = run.file("runtime");
+    mkdir(runtime.c_str(), 0700);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(run.path().c_str()) != 0) _exit(90);
+        for (const char* name : {"VEXPANELHUB", "VEXPANELWND", "VEXFLYWINDOW", "VEXNETSESSION", "VEXSOUNDWAV", "DISPLAY",
+                                 "WAYLAND_DISPLAY", "VEXMSGBOX", "VEXUIMODULE", "VEXREGENERATEMISSIONS", "VEXSHOTFRAMES"})
+            unsetenv(name);
+        setenv("VEXHEADLESS", "1", 1);
+        setenv("VEXMANUALCLOCK", "1", 1);
+        setenv("VEXDATA", DataSet().c_str(), 1);
+        setenv("VEXSETTINGS", run.file("vexsettings.ini").c_str(), 1);
+        setenv("VEXREGISTRY", run.file("registry.ini").c_str(), 1);
+        setenv("VEXOBJECTS", (how.objects + std::to_string(getpid())).c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        setenv("VEXINPUT", how.script.c_str(), 1);
+        for (const auto& [name, value] : how.env) setenv(name.c_str(), value.c_str(), 1);
+        const std::string out = run.file("stderr.txt");
+        if (!freopen(out.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(91);
+        alarm(how.seconds);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(92);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vextest {
@@ -70,6 +71,21 @@ struct ChildResult {
 
 // Runs fn in a forked child; the child ends with exit code 0 when fn returns.
 ChildResult RunInChild(const std::function<void()>& fn);
+
+// How to run vexsim itself for a test: headless on the manual clock, from
+// the run's folder, with the data set, its settings, registry and runtime
+// folder there and the host's own windows and modules left at their defaults.
+struct VexsimRun {
+    std::string program;   // empty: the build's bin/vexsim
+    std::string script;    // VEXINPUT, the front-end script
+    std::string objects;   // VEXOBJECTS' prefix (the process id follows)
+    unsigned seconds = 300;  // alarm: a front end that never ends is a failure, not a hang
+    std::vector<std::pair<std::string, std::string>> env;  // set after the rest
+};
+
+// Runs it with stdout and stderr in the run's "stderr.txt"; the exit code,
+// 128 + the signal when it was killed, -1 when it could not be waited for.
+int RunVexsim(const TempDir& run, const VexsimRun& how);
 
 // Writes and reads whole files.
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "outside/graphics/font.h"
+#include "tools/uiart/pen.h"
 
 namespace uiart {
 
@@ -17,38 +18,6 @@ constexpr int kBlack = 2, kWhite = 4, kGrey = 6, kDark = 10, kMid = 12, kLight =
 constexpr int Cube(int r, int g, int b) { return 16 + 36 * r + 6 * g + b; }
 constexpr int kRed = Cube(5, 0, 0), kBlue = Cube(0, 1, 5), kGreen = Cube(0, 4, 0), kYellow = Cube(5, 5, 0),
               kNavy = Cube(0, 0, 2), kSea = Cube(0, 2, 3), kLand = Cube(2, 3, 1), kPurple = Cube(3, 0, 4);
-
-struct Pen {
-    Image& image;
-    void Fill(int left, int top, int right, int bottom, int index) {
-        for (int y = std::max(0, top); y < std::min(image.height, bottom); ++y)
-            for (int x = std::max(0, left); x < std::min(image.width, right); ++x)
-                image.indices[size_t(y) * image.width + x] = uint8_t(index);
-    }
-    void Frame(int left, int top, int right, int bottom, int index) {
-        Fill(left, top, right, top + 1, index);
-        Fill(left, bottom - 1, right, bottom, index);
-        Fill(left, top, left + 1, bottom, index);
-        Fill(right - 1, top, right, bottom, index);
-    }
-    int TextWidth(const Font* font, const std::string& text) const {
-        return font ? int(text.size()) * (font->charWidth - 2) : 0;
-    }
-    void Text(const Font* font, const std::string& text, int x, int y, int index) {
-        if (!font) return;
-        for (unsigned char c : text) {
-            if (font->Covers(c))
-                for (int gy = 0; gy < font->charHeight; ++gy)
-                    for (int gx = 0; gx < font->charWidth; ++gx)
-                        if (font->Pixel(c, gx, gy)) Fill(x + gx, y + gy, x + gx + 1, y + gy + 1, index);
-            x += font->charWidth - 2;
-        }
-    }
-    void Centred(const Font* font, const std::string& text, int index) {
-        const int h = font ? font->charHeight : 0;
-        Text(font, text, (image.width - TextWidth(font, text)) / 2 + 1, (image.height - h) / 2, index);
-    }
-};
 
 Image Blank(int id, int width, int height, int paper) {
     return Image{id, width, height, std::vector<uint8_t>(size_t(width) * height, uint8_t(paper))};

@@ -11,6 +11,7 @@
 #include "outside/graphics/writers.h"
 #include "shell/nobfile.h"
 #include "tools/uiart/page14art.h"
+#include "tools/uiart/pen.h"
 
 namespace uiart {
 
@@ -21,31 +22,6 @@ constexpr PaletteEntry kFramework[] = {
     {0, 255, 0, 0}, {0, 0, 0, 0}, {255, 0, 0, 0}, {255, 255, 255, 0}, {0, 127, 0, 0}, {198, 198, 198, 0},
 };
 
-struct Canvas {
-    Image& image;
-    void Fill(int left, int top, int right, int bottom, int index) {
-        for (int y = std::max(0, top); y < std::min(image.height, bottom); ++y)
-            for (int x = std::max(0, left); x < std::min(image.width, right); ++x)
-                image.indices[size_t(y) * image.width + x] = uint8_t(index);
-    }
-    void Frame(int left, int top, int right, int bottom, int index) {
-        Fill(left, top, right, top + 1, index);
-        Fill(left, bottom - 1, right, bottom, index);
-        Fill(left, top, left + 1, bottom, index);
-        Fill(right - 1, top, right, bottom, index);
-    }
-    void Text(const Font* font, const std::string& text, int x, int y, int index) {
-        if (!font) return;
-        for (unsigned char c : text) {
-            if (font->Covers(c))
-                for (int gy = 0; gy < font->charHeight; ++gy)
-                    for (int gx = 0; gx < font->charWidth; ++gx)
-                        if (font->Pixel(c, gx, gy)) Fill(x + gx, y + gy, x + gx + 1, y + gy + 1, index);
-            x += font->charWidth - 2;
-        }
-    }
-};
-
 enum Look { kBox, kRound, kThumbLook, kPlain };
 
 // A square control image: a box (or a disc) with a mark for checked and
@@ -53,7 +29,7 @@ enum Look { kBox, kRound, kThumbLook, kPlain };
 Image StateImage(const Font* font, int id, Look look, bool checked, bool pushed, bool disabled) {
     constexpr int side = 38, green = 1, white = 4, grey = 6;
     Image image{id, side, side, std::vector<uint8_t>(size_t(side) * side, 2)};
-    Canvas canvas{image};
+    Pen canvas{image};
     const int colour = disabled ? grey : pushed ? white : green;
     if (look == kRound) {
         for (int y = 0; y < side; ++y)
@@ -82,7 +58,7 @@ Image StateImage(const Font* font, int id, Look look, bool checked, bool pushed,
 // A picture of its own size with a frame and its id in the middle.
 Image Picture(const Font* font, int id, int width, int height, int paper) {
     Image image{id, width, height, std::vector<uint8_t>(size_t(width) * height, uint8_t(paper))};
-    Canvas canvas{image};
+    Pen canvas{image};
     canvas.Frame(0, 0, width, height, 1);
     const std::string text = std::to_string(id);
     canvas.Text(font, text, (width - int(text.size()) * 6) / 2, (height - 8) / 2, 1);
@@ -94,7 +70,7 @@ Image Picture(const Font* font, int id, int width, int height, int paper) {
 Image Panel(const Font* font, int id, int width, int height) {
     constexpr int grey = 6, light = 4, dark = 11, black = 2;
     Image image{id, width, height, std::vector<uint8_t>(size_t(width) * height, uint8_t(grey))};
-    Canvas canvas{image};
+    Pen canvas{image};
     canvas.Frame(0, 0, width, height, black);
     canvas.Fill(1, 1, width - 1, 3, light);
     canvas.Fill(1, 1, 3, height - 1, light);
@@ -114,7 +90,7 @@ Image Background(const Font* font) {
         for (int x = 0; x < width; ++x)
             image.indices[size_t(y) * width + x] = uint8_t((x % 64 == 0 || y % 64 == 0) ? 9 : band);
     }
-    Canvas{image}.Text(font, std::to_string(kBackgroundId), 8, height - 12, 1);
+    Pen{image}.Text(font, std::to_string(kBackgroundId), 8, height - 12, 1);
     return image;
 }
 
@@ -124,7 +100,7 @@ Image Background(const Font* font) {
 Image DebriefingBackground(const Font* font) {
     Image image = Background(font);
     image.id = 10241;
-    Canvas canvas{image};
+    Pen canvas{image};
     constexpr int green = 1, white = 4;
     const struct {
         int x, y, cx, cy;
@@ -145,7 +121,7 @@ Image DebriefingBackground(const Font* font) {
 Image TextPages(const Font* font) {
     constexpr int width = 1024, height = 768, white = 4, grey = 6;
     Image image{10243, width, height, std::vector<uint8_t>(size_t(width) * height, uint8_t(16 + 6 * 1))};
-    Canvas canvas{image};
+    Pen canvas{image};
     for (int left : {52, 522}) {
         canvas.Fill(left, 45, left + 449, 717, white);
         canvas.Frame(left, 45, left + 449, 717, grey);
@@ -157,7 +133,7 @@ Image TextPages(const Font* font) {
 // The briefing's ready room (10551): framed places for what its buttons do.
 Image ReadyRoom(const Font* font) {
     Image image{10551, 1024, 768, std::vector<uint8_t>(size_t(1024) * 768, uint8_t(16 + 6 * 1 + 1))};
-    Canvas canvas{image};
+    Pen canvas{image};
     canvas.Frame(0, 0, 1024, 768, 1);
     canvas.Text(font, "10551", 8, 700, 1);
     constexpr int ink = 16 + 36 * 4 + 6 * 5 + 4, lines = 16 + 36 * 2 + 6 * 3 + 3;
@@ -202,13 +178,13 @@ Image Blank(int id, int width, int height, int index) {
 }
 
 void Id(const Font* font, Image& image, int x, int y, int index) {
-    Canvas{image}.Text(font, std::to_string(image.id), x, y, index);
+    Pen{image}.Text(font, std::to_string(image.id), x, y, index);
 }
 
 // The closed book: its cover on the desk, framed in gold.
 Image ClosedBook(const Font* font, const BookArt& b) {
     Image image = Blank(b.closed, 1024, 768, kDesk);
-    Canvas c{image};
+    Pen c{image};
     c.Fill(262, 84, 762, 684, b.cover);
     c.Fill(262, 84, 292, 684, kInk);  // the spine
     c.Frame(312, 110, 736, 658, kGold);
@@ -220,7 +196,7 @@ Image ClosedBook(const Font* font, const BookArt& b) {
 // The open book: the binding round two pages of paper and the fold.
 Image OpenBook(const Font* font, const BookArt& b) {
     Image image = Blank(b.open, 1024, 768, kDesk);
-    Canvas c{image};
+    Pen c{image};
     c.Fill(60, 30, 964, 738, b.cover);
     c.Fill(96, 46, 508, 722, kPaper);
     c.Fill(516, 46, 928, 722, kPaper);
@@ -232,7 +208,7 @@ Image OpenBook(const Font* font, const BookArt& b) {
 // A tab or a ribbon at the book's edge.
 Image Tab(const Font* font, int id, int width, int height, int index) {
     Image image = Blank(id, width, height, index);
-    Canvas{image}.Frame(0, 0, width, height, kGold);
+    Pen{image}.Frame(0, 0, width, height, kGold);
     Id(font, image, 3, height - 11, kGold);
     return image;
 }
@@ -240,7 +216,7 @@ Image Tab(const Font* font, int id, int width, int height, int index) {
 // An arrow pointing back or on.
 Image Arrow(const Font* font, int id, int width, int height, int cover, bool back) {
     Image image = Blank(id, width, height, cover);
-    Canvas c{image};
+    Pen c{image};
     const int half = height / 2, reach = std::max(1, width - 16);
     for (int y = 8; y < height - 8; ++y) {
         const int along = reach * (half - std::abs(y - half)) / std::max(1, half - 8);
@@ -255,7 +231,7 @@ Image Arrow(const Font* font, int id, int width, int height, int cover, bool bac
 enum class Motif { kMedal, kAircraft, kManual };
 Image BookPicture(const Font* font, int id, int width, int height, Motif motif) {
     Image image = Blank(id, width, height, kPaper);
-    Canvas c{image};
+    Pen c{image};
     c.Frame(0, 0, width, height, kInk);
     const int cx = width / 2, cy = height / 2;
     if (motif == Motif::kMedal) {

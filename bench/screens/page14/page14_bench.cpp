@@ -17,6 +17,7 @@
 #include "platform/display.h"
 #include "platform/user.h"
 #include "screens/page14/page14.h"
+#include "tests/screens/page14/scene.h"
 #include "tools/uiart/uiartwriter.h"
 #include "ui/panelgfx/panelgfx.h"
 #include "ui/panelsvc/panelsvc.h"
@@ -38,8 +39,6 @@ MemoryBuffer* Map() {
         for (int x = 0; x < kMapWidth; ++x) pixels[size_t(y) * size_t(map->Pitch()) + size_t(x)] = uint8_t(16 + (x ^ y) % 200);
     return map;
 }
-int ToMap(int x, int y, int* px, int* py) { return *px = x / 100, *py = y / 100, 1; }
-int ToWorld(int px, int py, int* x, int* y) { return *x = px * 100, *y = py * 100, 1; }
 // The program's bitmap call, each image decoded once, as the program keeps
 // its art loaded.
 bool DrawArt(DrawBitmapByIDRecord r) {
@@ -63,12 +62,6 @@ bool DrawArt(DrawBitmapByIDRecord r) {
     return true;
 }
 
-LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (UIMaster* master = UIMaster::Instance(); master && master->UIWndProcScreen())
-        return master->UIWndProcScreen()(window, message, wParam, lParam);
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 void Drain() {
     MSG message;
     for (int i = 0; i < 10000 && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE); ++i) {
@@ -80,27 +73,10 @@ void Drain() {
 // The screen open over the data, once for the whole run.
 HWND Screen() {
     static HWND window = [] {
-        std::string dir = "/tmp/page14benchXXXXXX";
-        if (!mkdtemp(dir.data())) std::abort();
-        setenv("VEXDATA", dir.c_str(), 1);
-        SettingsInit((dir + "/vexsettings.ini").c_str());
-        platform::SetDesktopMode({1024, 768, 16});
-        PanelwndInit();
-        PanelgfxInit();
-        PanelsvcInit();
-        G_fpMiscellaneous.CreateTheaterMap = Map;
-        G_fpMiscellaneous.ComputeMapLocation = ToMap;
-        G_fpMiscellaneous.ComputeWorldLocation = ToWorld;
-        G_fpMiscellaneous.DrawBitmapByID = DrawArt;
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = HostProc;
-        windowClass.lpszClassName = "Page14Bench";
-        RegisterClassA(&windowClass);
-        HWND w = CreateWindowExA(0, "Page14Bench", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr, nullptr,
-                                 nullptr);
-        UIMaster::Instance()->SethWnd(w);
-        UIResources::Instance()->Load(w, nullptr);
-        UIGraphicsInit(w, 1024, 768, 8, true, false);
+        HWND w = planscene::OpenHost("page14bench", [] {
+            G_fpMiscellaneous.CreateTheaterMap = Map;
+            G_fpMiscellaneous.DrawBitmapByID = DrawArt;
+        });
         const std::vector<uint8_t> colours = WritePaletteData(uiart::Palette());
         UIGraphicsSetPalette(Palette::FromBinary(colours.data(), Palette::kMaxEntries, kFormatRGB, colours.size()));
         PlanningSettings* p = PlayerPlanningSettings();

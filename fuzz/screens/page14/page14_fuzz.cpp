@@ -15,6 +15,7 @@
 #include "platform/display.h"
 #include "platform/user.h"
 #include "screens/page14/page14.h"
+#include "tests/screens/page14/scene.h"
 #include "ui/panelgfx/panelgfx.h"
 #include "ui/panelsvc/panelsvc.h"
 #include "ui/panelwnd/panelwnd.h"
@@ -37,8 +38,6 @@ struct Bytes {
 
 int g_mapWidth = 0, g_mapHeight = 0;
 MemoryBuffer* Map() { return g_mapWidth > 0 && g_mapHeight > 0 ? new MemoryBuffer(g_mapWidth, g_mapHeight, 8) : nullptr; }
-int ToMap(int x, int y, int* px, int* py) { return *px = x / 100, *py = y / 100, 1; }
-int ToWorld(int px, int py, int* x, int* y) { return *x = px * 100, *y = py * 100, 1; }
 int Modify(int index, int, int type, int, int x, int y, int) {
     UIMissionPlanningData* planning = UIMissionPlanningData::Instance();
     if (index < 0 || index >= planning->NumMainFlightWaypoints()) return 0;
@@ -49,40 +48,14 @@ int Insert(int, int, int, int, int, int, int) { return 0; }
 int Delete(int) { return 0; }
 int Generation() { return 1; }
 
-LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (UIMaster* master = UIMaster::Instance(); master && master->UIWndProcScreen())
-        return master->UIWndProcScreen()(window, message, wParam, lParam);
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 HWND Setup() {
-    static HWND window = [] {
-        std::string dir = "/tmp/page14fuzzXXXXXX";
-        if (!mkdtemp(dir.data())) std::abort();
-        setenv("VEXDATA", dir.c_str(), 1);
-        SettingsInit((dir + "/vexsettings.ini").c_str());
-        platform::SetDesktopMode({1024, 768, 16});
-        PanelwndInit();
-        PanelgfxInit();
-        PanelsvcInit();
+    static HWND window = planscene::OpenHost("page14fuzz", [] {
         G_fpMiscellaneous.CreateTheaterMap = Map;
-        G_fpMiscellaneous.ComputeMapLocation = ToMap;
-        G_fpMiscellaneous.ComputeWorldLocation = ToWorld;
         G_fpCampaignSystem.ModifyWaypoint = Modify;
         G_fpCampaignSystem.InsertWaypoint = Insert;
         G_fpCampaignSystem.DeleteWaypoint = Delete;
         G_fpCampaignSystem.GenerationType = Generation;
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = HostProc;
-        windowClass.lpszClassName = "Page14Fuzz";
-        RegisterClassA(&windowClass);
-        HWND w = CreateWindowExA(0, "Page14Fuzz", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr, nullptr,
-                                 nullptr);
-        UIMaster::Instance()->SethWnd(w);
-        UIResources::Instance()->Load(w, nullptr);
-        UIGraphicsInit(w, 1024, 768, 8, true, false);
-        return w;
-    }();
+    });
     return window;
 }
 

@@ -3,10 +3,6 @@
 // message, and exit answered Yes ends the program.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,33 +16,11 @@
 namespace {
 
 int RunVexsim(vextest::TempDir& run, const std::string& script) {
-    const std::string program = vextest::BuildDir() + "/bin/vexsim";
-    const std::string runtime = run.file("runtime");
-    mkdir(runtime.c_str(), 0700);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(run.path().c_str()) != 0) _exit(90);
-        for (const char* name : {"VEXPANELHUB", "VEXPANELWND", "VEXFLYWINDOW", "VEXNETSESSION", "VEXSOUNDWAV", "DISPLAY",
-                                 "WAYLAND_DISPLAY", "VEXMSGBOX"})
-            unsetenv(name);
-        setenv("VEXHEADLESS", "1", 1);
-        setenv("VEXMANUALCLOCK", "1", 1);
-        setenv("VEXDATA", vextest::DataSet().c_str(), 1);
-        setenv("VEXSETTINGS", run.file("vexsettings.ini").c_str(), 1);
-        setenv("VEXREGISTRY", run.file("registry.ini").c_str(), 1);
-        setenv("VEXOBJECTS", ("vexmenu" + std::to_string(getpid())).c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        setenv("VEXINPUT", script.c_str(), 1);
-        const std::string out = run.file("stderr.txt");
-        if (!freopen(out.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(91);
-        alarm(120);  // a front end that never ends is a failure, not a hang
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(92);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    vextest::VexsimRun how;
+    how.script = script;
+    how.objects = "vexmenu";
+    how.seconds = 120;
+    return vextest::RunVexsim(run, how);
 }
 
 size_t At(const std::string& log, const std::string& line) { return log.find(line); }

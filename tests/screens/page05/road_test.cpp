@@ -7,10 +7,6 @@
 // plain build has it, without one.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,34 +39,13 @@ std::string ProgramFolder(const std::string& name, bool withBriefing) {
 }
 
 int RunVexsim(const std::string& program, vextest::TempDir& run, const std::string& script, const char* module = nullptr) {
-    const std::string runtime = run.file("runtime");
-    mkdir(runtime.c_str(), 0700);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(run.path().c_str()) != 0) _exit(90);
-        for (const char* name : {"VEXPANELHUB", "VEXPANELWND", "VEXFLYWINDOW", "VEXNETSESSION", "VEXSOUNDWAV", "DISPLAY",
-                                 "WAYLAND_DISPLAY", "VEXMSGBOX", "VEXUIMODULE", "VEXREGENERATEMISSIONS"})
-            unsetenv(name);
-        setenv("VEXHEADLESS", "1", 1);
-        setenv("VEXMANUALCLOCK", "1", 1);
-        setenv("VEXCAMPAIGNSEED", "7", 1);
-        setenv("VEXDATA", vextest::DataSet().c_str(), 1);
-        setenv("VEXSETTINGS", run.file("vexsettings.ini").c_str(), 1);
-        setenv("VEXREGISTRY", run.file("registry.ini").c_str(), 1);
-        setenv("VEXOBJECTS", ("vexroad" + std::to_string(getpid())).c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        setenv("VEXINPUT", script.c_str(), 1);
-        if (module) setenv("VEXUIMODULE", module, 1);
-        const std::string out = run.file("stderr.txt");
-        if (!freopen(out.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(91);
-        alarm(300);  // a front end that never ends is a failure, not a hang
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(92);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    vextest::VexsimRun how;
+    how.program = program;
+    how.script = script;
+    how.objects = "vexroad";
+    how.env = {{"VEXCAMPAIGNSEED", "7"}};
+    if (module) how.env.emplace_back("VEXUIMODULE", module);
+    return vextest::RunVexsim(run, how);
 }
 
 // The frame against its kept golden, byte for byte.
