@@ -1,5 +1,7 @@
 #include "tests/control/realbase.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 #include "campaign/airbase.h"
@@ -15,7 +17,11 @@ namespace realbase {
 namespace {
 
 TheatreBaseCATC* Adopt(MissionTheatre& theatre, AirBase* base, int id) {
-    if (!theatre.AddAirBase(base, true)) return nullptr;
+    // A fixture whose base the theatre refuses fails the test that asked
+    // for it, here, rather than later through a missing base.
+    const bool added = theatre.AddAirBase(base, true);
+    EXPECT_TRUE(added) << "the theatre refused air base " << id;
+    if (!added) return nullptr;
     auto* adapter = new theatre::CATC(base);
     base->SetController(adapter);
     theatre.AddCATC(adapter);
