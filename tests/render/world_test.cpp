@@ -43,6 +43,7 @@
 #include "tests/render/catmodels.h"
 #include "tests/render/golden.h"
 #include "tests/shell/restest.h"
+#include "tests/render/flightworld.h"
 #include "tests/support/testsupport.h"
 #include "tools/terrain/terrworld.h"
 
@@ -63,18 +64,12 @@ protected:
         data_ = std::make_unique<vextest::ScopedEnv>("VEXDATA", vextest::DataSet());
         TerrainPageManager::SetPhysicalMemory(64ull << 20);
         ASSERT_EQ(pages_.SetTheatreTerrain(theatre_.Terrain()), 1);
-        std::ifstream in(vextest::SourceDir() + "/data/terrain/flight.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        terrwriter::WorldSpec spec;
+        flightworld::World world;
         std::string error;
-        ASSERT_TRUE(terrwriter::ParseWorld(text.str(), spec, error)) << error;
-        for (const terrwriter::WorldFile& f : terrwriter::BuildWorld(spec))
-            vextest::WriteFile(dir_.file(f.name), std::string(f.bytes.begin(), f.bytes.end()));
+        ASSERT_TRUE(flightworld::Write(dir_, world, error)) << error;
         folder_ = dir_.path() + "/";
-        columns_ = spec.columns;
-        std::vector<uint8_t> raw;
-        for (const terrwriter::Colour& c : terrwriter::WorldPalette()) raw.insert(raw.end(), {c.r, c.g, c.b, c.flags});
+        columns_ = world.columns;
+        const std::vector<uint8_t>& raw = world.palette;
         palette_.reset(Palette::FromBinary(raw.data(), 256, kFormatRGB));
         dayPalette_.reset(Palette::FromBinary(raw.data(), 256, kFormatRGB));
     }
