@@ -129,7 +129,15 @@ nob::Blob Write(const Table& t) {
         for (uint16_t type : t.substitutions[i].substitutes) blob.Put(type);
     }
 
-    PutList(blob, offsetof(Block, planning) + offsetof(PlanningValues, replenishments), t.replenishments);
+    // A replenishment record has padding after its type: written field by
+    // field into zeroed bytes, so the file is the same on every run.
+    StartList(blob, offsetof(Block, planning) + offsetof(PlanningValues, replenishments), t.replenishments.size());
+    for (const ReplenishmentRecord& r : t.replenishments) {
+        uint8_t record[sizeof(ReplenishmentRecord)] = {};
+        std::memcpy(record + offsetof(ReplenishmentRecord, type), &r.type, sizeof r.type);
+        std::memcpy(record + offsetof(ReplenishmentRecord, period), &r.period, sizeof r.period);
+        blob.Append(record, sizeof record);
+    }
     PutList(blob, offsetof(Block, availability), t.stock);
     PutList(blob, offsetof(Block, typeValues), t.typeValues);
     auto records = [&](size_t at, const std::vector<std::vector<uint8_t>>& list, size_t bytes) {
