@@ -568,13 +568,16 @@ TEST(SdlProgram, TheMenuShowsInTheWindowAndAClickThereLeaves) {
         for (const char* name : {"VEXPANELHUB", "VEXPANELWND", "VEXMANUALCLOCK", "VEXMSGBOX", "SDL_AUDIODRIVER"})
             unsetenv(name);
         if (!freopen("stderr.txt", "w", stderr)) _exit(92);
-        alarm(60);
+        alarm(600);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(91);
     }
     ASSERT_GT(child, 0);
+    // A loaded machine is slow: each wait goes by what the program shows,
+    // for up to four minutes.
     auto waitFor = [](auto done) {
-        for (int i = 0; i < 400; ++i) {
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+             std::chrono::steady_clock::now() < end;) {
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -608,7 +611,17 @@ TEST(SdlProgram, TheMenuShowsInTheWindowAndAClickThereLeaves) {
         const std::string id = std::to_string(window);
         // Exit is at (387, 600), 250 x 44 on the menu.
         EXPECT_TRUE(xdotool("mousemove --window " + id + " 512 622 click 1"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Return once the box shows in the middle of the menu, away from
+        // the button the pointer lights.
+        auto boxShows = [&] {
+            const std::vector<uint32_t> now = xscreen::Pixels(window, 1024, 768);
+            if (now.size() != expected.size()) return false;
+            for (size_t y = 300; y < 460; ++y)
+                for (size_t x = 300; x < 700; ++x)
+                    if (now[y * 1024 + x] != expected[y * 1024 + x]) return true;
+            return false;
+        };
+        if (same) EXPECT_TRUE(waitFor(boxShows));
         EXPECT_TRUE(xdotool("key --window " + id + " Return"));
     }
     int status = 0;

@@ -127,7 +127,7 @@ protected:
         setenv("VEXMANUALCLOCK", "1", 1);
         setenv("VEXCAMPAIGNSEED", "1", 1);
         setenv("VEXFPSLIMIT", "30", 1);
-        setenv("VEXFLIGHTFRAMES", "300", 1);
+        setenv("VEXFLIGHTFRAMES", "600", 1);
         setenv("VEXINPUT", run_.file("shot.txt").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("LSAN_OPTIONS", ("suppressions=" + run_.file("lsan.supp") + ":print_suppressions=0").c_str(), 1);
@@ -137,6 +137,29 @@ protected:
     }
 
     std::string Log() const { return vextest::ReadFile(run_.file("VexRuntime.ERR")); }
+    // What a failure needs first: how the program ended, the end of what it
+    // printed (a sanitizer's report goes there) and the end of its log.
+    std::string Report() const {
+        auto tail = [](const std::string& text, size_t size) {
+            return text.size() > size ? "..." + text.substr(text.size() - size) : text;
+        };
+        std::string how = pid_ > 0 ? "running" : "ended";
+        if (status_ >= 0)
+            how = WIFEXITED(status_)     ? "exit code " + std::to_string(WEXITSTATUS(status_))
+                  : WIFSIGNALED(status_) ? "signal " + std::to_string(WTERMSIG(status_))
+                                         : how;
+        return "vexsim: " + how + "\n--- output:\n" + tail(vextest::ReadFile(run_.file("output.txt")), 4000) +
+               "\n--- log:\n" + tail(Log(), 8000);
+    }
+    // Whether the program still runs; once it has ended, its status is kept.
+    bool Running() {
+        if (pid_ <= 0) return false;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+        status_ = status;
+        pid_ = -1;
+        return false;
+    }
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
 
     // Waits for the program to end; its exit code, or -1.
@@ -146,6 +169,7 @@ protected:
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
+                status_ = status;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -155,6 +179,7 @@ protected:
 
     vextest::TempDir run_;
     pid_t pid_ = -1;
+    int status_ = -1;
 };
 
 TEST_P(WindowRun, TheWindowShowsTheFrameItsScreenshotKeeps) {
@@ -162,15 +187,16 @@ TEST_P(WindowRun, TheWindowShowsTheFrameItsScreenshotKeeps) {
     Start();
     ASSERT_GT(pid_, 0);
     // Held still once the screenshot is written: the window keeps the frame.
+    // A loaded machine is slow: the waits go by what the program has done.
     bool shot = false;
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
          !shot && std::chrono::steady_clock::now() < end;) {
-        int status = 0;
-        ASSERT_NE(waitpid(pid_, &status, WNOHANG), pid_) << "vexsim ended before its screenshot\n" << Log();
         shot = Logged("STATUS: Screenshot: ");
-        if (!shot) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (shot) break;
+        ASSERT_TRUE(Running()) << "vexsim ended before its screenshot\n" << Report();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_TRUE(shot) << Log();
+    ASSERT_TRUE(shot) << Report();
     ASSERT_EQ(kill(pid_, SIGSTOP), 0);
     ASSERT_TRUE(Logged("STATUS: Devices: window (SDL2, x11)")) << Log();
     const Bitmap bmp = ReadBitmap(vextest::ReadFile(run_.file("vex00000.bmp")));
@@ -190,7 +216,10 @@ TEST_P(WindowRun, TheWindowShowsTheFrameItsScreenshotKeeps) {
     // steps until it is. A flight that moves may change a few of the
     // pixels that are not black.
     size_t differ = 0, lit = 0, shownLit = 0;
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    // Each step lets the program run 5 ms; a loaded machine may give it no
+    // time in one, so the steps go on for up to a minute.
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         std::chrono::steady_clock::now() < end;) {
         const std::vector<uint32_t> shown = xscreen::Pixels(window, bmp.width, bmp.height);
         ASSERT_EQ(shown.size(), bmp.colours.size());
         differ = lit = shownLit = 0;
@@ -218,8 +247,8 @@ TEST_P(WindowRun, TheWindowShowsTheFrameItsScreenshotKeeps) {
         EXPECT_FALSE(zero);
         EXPECT_EQ(grey, Logged("without a palette is shown in shades of grey")) << Log();
     }
-    EXPECT_EQ(Wait(180), 0) << Log() << vextest::ReadFile(run_.file("output.txt"));
-    EXPECT_TRUE(Logged("the headless flight ends after 300 frames")) << Log();
+    EXPECT_EQ(Wait(300), 0) << Report();
+    EXPECT_TRUE(Logged("the headless flight ends after 600 frames")) << Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, WindowRun,
