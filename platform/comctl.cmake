@@ -1,1 +1,2 @@
-target_sources(platform PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/menu.cpp ${CMAKE_CURRENT_SOURCE_DIR}/files.cpp ${CMAKE_CURRENT_SOURCE_DIR}/comctl.cpp)
+target_sources(platform PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/menu.cpp ${CMAKE_CURRENT_SOURCE_DIR}/files.cpp ${CMAKE_CURRENT_SOURCE_DIR}/comctl.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/animate.cpp ${CMAKE_CURRENT_SOURCE_DIR}/avi.cpp)
