@@ -1,5 +1,6 @@
 // AVI clips written by the data set's own writer, read back (whole,
-// truncated, with a bad header, with wrong frame counts), and the animation
+// truncated, with a bad header, with wrong frame counts; the data set's
+// own), and the animation
 // control playing them onto a screen surface in memory on the manual clock.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "platform/user.h"
 #include "tests/support/testsupport.h"
 #include "tools/avi/aviwriter.h"
+#include "tools/avi/waitclip.h"
 
 namespace {
 
@@ -145,6 +147,18 @@ TEST(AviReader, FrameCountsFromOneToMany) {
         ASSERT_TRUE(r.ok) << frames;
         EXPECT_EQ(r.clip.frames.size(), size_t(frames));
     }
+}
+
+TEST(AviReader, TheDataSetsWaitingAnimationPlays) {
+    platform::AviClip clip;
+    ASSERT_TRUE(platform::LoadAvi((vextest::BuildDir() + "/testdata/" + aviwriter::kWaitClipName).c_str(), &clip));
+    EXPECT_EQ(clip.width, 320);
+    EXPECT_EQ(clip.height, 240);
+    EXPECT_EQ(clip.frameMilliseconds, 80);
+    EXPECT_EQ(clip.colours.size(), 256u);
+    ASSERT_EQ(clip.frames.size(), size_t(aviwriter::kWaitClipFrames));
+    EXPECT_EQ(clip.frames, aviwriter::WaitClip().frames);
+    EXPECT_NE(clip.frames[0], clip.frames[1]);
 }
 
 // The control on a 64 x 48 surface whose palette holds the clip's colours
