@@ -2,6 +2,8 @@
 // look of the controls in them.
 #include "platform/comctl.h"
 
+#include "platform/animate.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -1003,6 +1005,7 @@ void platform::detail::AddCommonControlClasses(std::vector<std::shared_ptr<Windo
     classes.push_back(Common(WC_TABCONTROLA, TabProc));
     classes.push_back(Common(WC_LISTVIEWA, ListViewProc));
     classes.push_back(Common("#32770", DialogWindowProc));
+    AddAnimateClass(classes);
 }
 
 void platform::detail::CheckRadioInGroup(HWND button) {

@@ -794,3 +794,39 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size) {
     size->cy = LineHeight(m);
     return TRUE;
 }
+
+int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
+                      UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+    Shape s(dc);
+    if (!s.ok || !bits || !info || usage != DIB_RGB_COLORS) return 0;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    const LONG rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    if (h.biBitCount != 8 || h.biCompression != BI_RGB || h.biWidth < 1 || h.biWidth > kMaxSide || rows < 1 ||
+        rows > kMaxSide || startScan != 0 || lines != static_cast<UINT>(rows))
+        return 0;
+    if (!s.Drawing()) return static_cast<int>(lines);
+    const DWORD used = h.biClrUsed && h.biClrUsed <= 256 ? h.biClrUsed : 256;
+    uint8_t map[256] = {};
+    for (DWORD i = 0; i < used; ++i) {
+        const RGBQUAD& c = info->bmiColors[i];
+        map[i] = Match(s.target, RGB(c.rgbRed, c.rgbGreen, c.rgbBlue));
+    }
+    const size_t stride = (static_cast<size_t>(h.biWidth) + 3) & ~size_t(3);
+    const auto* pixels = static_cast<const uint8_t*>(bits);
+    // The source rectangle's origin is its lower left corner in a bottom-up
+    // bitmap, its upper left in a top-down one.
+    for (DWORD j = 0; j < height; ++j) {
+        const long row = h.biHeight > 0 ? long(ySrc) + long(height) - 1 - long(j) : long(ySrc) + long(j);
+        if (row < 0 || row >= rows) continue;
+        const uint8_t* line = pixels + stride * static_cast<size_t>(h.biHeight > 0 ? rows - 1 - row : row);
+        const int y = yDest + static_cast<int>(j) + s.target.dy;
+        if (y < s.target.clip.top || y >= s.target.clip.bottom) continue;
+        for (DWORD i = 0; i < width; ++i) {
+            const long column = long(xSrc) + long(i);
+            const int x = xDest + static_cast<int>(i) + s.target.dx;
+            if (column < 0 || column >= h.biWidth || x < s.target.clip.left || x >= s.target.clip.right) continue;
+            s.target.pixels[static_cast<size_t>(y) * s.target.pitch + x] = map[line[column]];
+        }
+    }
+    return static_cast<int>(lines);
+}

@@ -293,4 +293,10 @@ struct TEXTMETRICA {
     LONG tmWeight;
 };
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
+
+// An 8-bit BI_RGB bitmap's pixels onto the context, each colour of its
+// table matched to the screen's nearest: the whole bitmap only (start scan
+// 0, every line), DIB_RGB_COLORS. The lines given, 0 on failure.
+int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
+                      UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size);

@@ -17,7 +17,6 @@
 #include "platform/module.h"
 #include "ui/panelgfx/panelgfx.h"
 #include "ui/panelsvc/dialog.h"
-#include "ui/panelsvc/gfxseam.h"
 #include "ui/panelwnd/panelwnd.h"
 #include "ui/paneltab/paneltab.h"
 #include "uidata/uidata.h"

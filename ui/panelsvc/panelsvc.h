@@ -54,6 +54,16 @@ void UIPaintControls(HWND window, const _UI_CONTROL* first);
 bool UICreateDialog(HWND window, const _UI_CONTROL* first, bool disable);
 void UIDestroyDialog(HWND window, const _UI_CONTROL* first, bool enable);
 
+// The waiting animation: the clip found by name playing without end,
+// centred on the display, with five empty text lines above it; null (and
+// nothing shown) when the file is not found or does not play.
+constexpr int kUIAnimateId = 1047;
+constexpr int kUIWaitLines = 5;
+HWND UIAnimateCreate(const char* file, int width, int height);
+void UIAnimateDestroy(HWND animation);
+// The text lines while the animation shows; null otherwise.
+HWND UIWaitLine(int line);
+
 // ---- the return stack and the default buttons -----------------------------------------
 
 void UIPushScreen(int screen, int data);
