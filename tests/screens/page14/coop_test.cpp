@@ -436,6 +436,26 @@ TEST_F(CoopTest, AMessageOfTheWrongSizeIsIgnoredWithAWarning) {
     EXPECT_EQ(Campaign::Get().Count("modify"), 0);
 }
 
+TEST_F(CoopTest, OnlyTheSessionsCreatorIsAskedBeforeLeaving) {
+    for (int pid : {kController, 2}) {
+        Machine(pid);
+        PlayerAirWingSettings()->SetSaved(false);  // not asked about in a network game
+        platform::ClearMessageBoxes();
+        if (pid == kController) {
+            platform::PushMessageBoxAnswer(IDNO);
+            Notify(kUIIdExit);
+            ASSERT_EQ(platform::MessageBoxes().size(), 1u);
+            EXPECT_NE(platform::MessageBoxes()[0].text.find("You created this session"), std::string::npos);
+            EXPECT_EQ(Campaign::Get().endSequences, 0);
+            platform::PushMessageBoxAnswer(IDYES);
+        }
+        platform::PushMessageBoxAnswer(IDYES);
+        Notify(kUIIdExit);
+        EXPECT_EQ(platform::MessageBoxes().size(), pid == kController ? 3u : 1u) << pid;
+        EXPECT_EQ(Campaign::Get().endSequences, 1) << pid;
+    }
+}
+
 // ---- chat, a quit and a lost connection ---------------------------------------------------------
 
 TEST_F(CoopTest, AChatLineShowsWithItsSender) {
