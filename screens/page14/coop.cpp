@@ -37,13 +37,13 @@ constexpr int kMaxWaypointSpeed = 65535;
 constexpr int kWorldLimit = 0xFFFFFF;  // the campaign keeps the low 24 bits of a position
 constexpr int kTransportNameOffset = 4, kTransportNameSize = 32;
 
-// This player in the network game; null outside one. The lobby's own view
-// stays when the connection has just gone.
+// This machine's player as the lobby knows it (kept when the connection has
+// just gone), and the same only while in a network game.
 NetPlayer* Player() {
     NetGame* game = NetGame::Instance();
     return game ? game->Me() : nullptr;
 }
-NetPlayer* Me() { return InNetworkGame() ? Player() : nullptr; }
+NetPlayer* LocalPlayer() { return InNetworkGame() ? Player() : nullptr; }
 
 bool Refuse(int kind, int sender, const char* why) {
     debug("WARNING: page14: user message %d from player %d ignored: %s\n", kind, sender, why);
@@ -122,7 +122,7 @@ void Replay(const _UM_MESSAGE& m) {
 }  // namespace
 
 void AnnounceSeat() {
-    NetPlayer* me = Me();
+    NetPlayer* me = LocalPlayer();
     if (!me) return;
     me->SetScreen(kScreen);
     me->SetScreenColor(kNotReady);
@@ -131,7 +131,7 @@ void AnnounceSeat() {
 }
 
 void SeatClick(int id) {
-    NetPlayer* me = Me();
+    NetPlayer* me = LocalPlayer();
     const int seat = id - kUIIdSeat0;
     if (!me || seat < 0 || seat > 3) return;
     if (seat != 0 && me->Position() != seat) return;
@@ -164,7 +164,7 @@ void ReceiveUserMessage(const uint8_t* message, size_t size) {
         debug("WARNING: page14: user message of %zu bytes ignored\n", size);
         return;
     }
-    if (!Me() || !S().window) return;
+    if (!LocalPlayer() || !S().window) return;
     _UM_MESSAGE m;
     static_assert(sizeof m == kUserMessageSize);
     std::memcpy(&m, message, sizeof m);

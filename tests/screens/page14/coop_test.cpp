@@ -51,8 +51,8 @@ int SetFuel(int aircraft, int fuel) {
 
 // The edit dialogs answer with the formation or value set here.
 intptr_t g_listAnswer = 0;
-int ListAnswer(HWND, int, int, intptr_t* data, char*, int) { return *data = g_listAnswer, 1; }
-int EditAnswer(HWND, int, char*, int) { return 2; }
+int CoopListAnswer(HWND, int, int, intptr_t* data, char*, int) { return *data = g_listAnswer, 1; }
+int CoopEditAnswer(HWND, int, char*, int) { return 2; }
 
 // A window that notes the key releases it gets while it has the focus.
 std::vector<WPARAM> g_keysUp;
@@ -79,7 +79,7 @@ protected:
         G_fpCampaignSystem.SetLoadout = SetLoadout;
         G_fpCampaignSystem.SetFuel = SetFuel;
         g_loadout = LoadoutCalls{};
-        page14::Dialogs() = page14::DialogOps{ListAnswer, EditAnswer};
+        page14::Dialogs() = page14::DialogOps{CoopListAnswer, CoopEditAnswer};
         savedConnected_ = G_fpNetConnection.Connected;
     }
     void TearDown() override {
@@ -511,9 +511,10 @@ TEST_F(CoopTest, ALostConnectionTakesEveryPlayerToTheMenu) {
         EXPECT_LE(UIGraphicsTheaterMapX(), 0) << "the theatre map freed";
         const auto chats = Wire::Get().Of(lobby::kChat);
         ASSERT_EQ(chats.size(), pid == kController ? 1u : 0u);
-        if (pid == kController)
+        if (pid == kController) {
             EXPECT_STREQ(reinterpret_cast<const char*>(chats[0].data() + lobby::kTextOffset),
                          "The connection to the session was lost.");
+        }
         EXPECT_EQ(page14::S().window, nullptr) << "the map closed";
         UIFreeScreen();
     }
