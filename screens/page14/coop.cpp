@@ -5,6 +5,7 @@
 // before it is used: a bad message is a WARNING and changes nothing.
 #include "screens/page14/coop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -98,7 +99,10 @@ void ApplyLoadout(const _UM_MESSAGE& m) {
     const UIMissionSummary* summary =
         common && briefing ? briefing->MissionSummary(common->PlayerMissionIndex()) : nullptr;
     const int aircraft = m.value1, fuel = m.value2;
-    if (!summary || aircraft < 0 || aircraft >= summary->NumAircraftAllocated())
+    // As the summary counts them: a flight grows to its players.
+    int count = summary ? summary->NumAircraftAllocated() : 0;
+    if (NetGame* game = NetGame::Instance()) count = std::max(count, game->CurrentNumberOfPlayers());
+    if (!summary || aircraft < 0 || aircraft >= count)
         return (void)Refuse(m.id, m.sender, "no such aircraft in the mission");
     for (int i = 0; i < kUMHardpoints; ++i) {
         if (m.values[i] != -1 && (m.values[i] < 0 || m.values[i] >= kUIWeapons))

@@ -48,11 +48,11 @@ int Modify(int index, int formation, int type, int speed, int x, int y, int alti
     return 1;
 }
 void SetLoadout(int aircraft, const int* weapons, const int* counts) {
-    Check(g_sender == kController && aircraft >= 0 && aircraft < 2);
+    Check(g_sender == kController && aircraft >= 0 && aircraft < kPlayers);
     for (int i = 0; i < 11; ++i) Check((weapons[i] == -1 || (weapons[i] >= 0 && weapons[i] < 24)) && counts[i] >= 0);
 }
 int SetFuel(int aircraft, int fuel) {
-    Check(g_sender == kController && aircraft >= 0 && aircraft < 2 && fuel >= kMaxFuel / 2 && fuel <= kMaxFuel);
+    Check(g_sender == kController && aircraft >= 0 && aircraft < kPlayers && fuel >= kMaxFuel / 2 && fuel <= kMaxFuel);
     return 1;
 }
 int Insert(int, int, int, int, int, int, int) { return 0; }

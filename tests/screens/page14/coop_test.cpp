@@ -375,6 +375,11 @@ TEST_F(CoopTest, TheControllersLoadoutReachesTheCampaign) {
     EXPECT_EQ(g_loadout.weapons[4], -1);
     EXPECT_EQ(g_loadout.weapons[6], -1) << "its last byte, message byte 47, kept";
     EXPECT_EQ(g_loadout.counts[0], 2);
+    // Two aircraft allocated, but the flight has grown to the three players.
+    m.value1 = 2;
+    Deliver({cooplink::Bytes(&m)}, kController);
+    EXPECT_EQ(g_loadout.loadouts, 2);
+    EXPECT_EQ(g_loadout.aircraft, 2);
 }
 
 // One field out of range: a WARNING, nothing changed, nothing replayed.
@@ -411,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"x past 24 bits", 10, {2, 1, 0, 400, 0x1000000, 50000, 20000}},
                     BadCase{"negative y", 10, {2, 1, 0, 400, 50000, -5, 20000}},
                     BadCase{"altitude", 10, {2, 1, 0, 400, 50000, 50000, 100001}},
-                    BadCase{"aircraft past the mission's", 11, {2, 8000}},
+                    BadCase{"aircraft past the mission's", 11, {3, 8000}},
                     BadCase{"weapon past the list", 11, {0, 8000}, 20, 24},
                     BadCase{"weapon -2", 11, {0, 8000}, 24, -2},
                     BadCase{"negative count", 11, {0, 8000}, 64, -1},
