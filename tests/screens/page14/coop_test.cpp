@@ -11,6 +11,7 @@
 #include "screens/page14/coop.h"
 #include "tests/screens/page14/fixture.h"
 #include "tests/screens/page14/netlink.h"
+#include "ui/panelsvc/dialog.h"
 #include "ui/panelsvc/services.h"
 
 namespace {
@@ -53,13 +54,6 @@ int SetFuel(int aircraft, int fuel) {
 intptr_t g_listAnswer = 0;
 int CoopListAnswer(HWND, int, int, intptr_t* data, char*, int) { return *data = g_listAnswer, 1; }
 int CoopEditAnswer(HWND, int, char*, int) { return 2; }
-
-// A window that notes the key releases it gets while it has the focus.
-std::vector<WPARAM> g_keysUp;
-LRESULT CALLBACK KeyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_KEYUP) g_keysUp.push_back(wParam);
-    return DefWindowProcA(window, message, wParam, lParam);
-}
 
 const std::vector<Point> kRoute = {{10000, 10000, 0}, {30000, 30000, 2, 0, 350, 15000}, {60000, 20000, 1},
                                    {80000, 50000, 1}, {90000, 90000, 1}};
@@ -290,21 +284,41 @@ TEST_F(CoopTest, TheControllersRouteClicksAreReplayedInOrderSoTheRoutesAgree) {
     EXPECT_TRUE(Take().empty()) << "a replay is not sent on";
 }
 
-TEST_F(CoopTest, AReplayedClickFirstClosesWhatHasTheFocus) {
+// The controller's replay, delivered when the helper window gets WM_APP.
+UINetManager* g_deliverTo = nullptr;
+LRESULT CALLBACK DeliverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP && g_deliverTo) {
+        _UM_MESSAGE m{};
+        m.id = 14;
+        m.destination = kUMAllPlayers;
+        m.value1 = page14::kIdNext;
+        m.value2 = static_cast<int32_t>(UM_NOTIFY_CLICKED);
+        cooplink::Deliver(*g_deliverTo, {cooplink::Bytes(&m)}, kController);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(CoopTest, AReplayArrivingWhileAFrameworkDialogIsOpenClosesItFirst) {
     Machine(2);
-    WNDCLASSA keys{};
-    keys.lpfnWndProc = KeyProc;
-    keys.lpszClassName = "CoopTestKeys";
-    RegisterClassA(&keys);
-    HWND dialog = CreateWindowExA(0, "CoopTestKeys", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
-                                  nullptr, nullptr);
-    SetFocus(dialog);
-    g_keysUp.clear();
-    Deliver({UserMessage(14, {page14::kIdNext, int32_t(UM_NOTIFY_CLICKED)})}, kController);
-    EXPECT_EQ(g_keysUp, std::vector<WPARAM>{VK_ESCAPE});
-    EXPECT_EQ(page14::S().current, 1);
-    DestroyWindow(dialog);
-    UnregisterClassA("CoopTestKeys", nullptr);
+    WNDCLASSA helper{};
+    helper.lpfnWndProc = DeliverProc;
+    helper.lpszClassName = "CoopTestDeliver";
+    RegisterClassA(&helper);
+    HWND deliverer = CreateWindowExA(0, "CoopTestDeliver", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    g_deliverTo = manager_.get();
+    platform::ClearMessageBoxes();
+    // The replay comes while the dialog's own loop runs.
+    PostMessageA(deliverer, WM_APP, 0, 0);
+    char text[256] = "20000";
+    const int answer = UIDialogEdit(window_, 2833, text, 255);
+    EXPECT_NE(answer, 1) << "closed, not accepted";
+    EXPECT_TRUE(platform::MessageBoxes().empty()) << "closed by the replay, not answered by the headless box";
+    Drain();
+    EXPECT_EQ(page14::S().current, 1) << "then the click ran";
+    g_deliverTo = nullptr;
+    DestroyWindow(deliverer);
+    UnregisterClassA("CoopTestDeliver", nullptr);
 }
 
 // ---- what the others may not do, and bad messages ---------------------------------------------------
