@@ -179,6 +179,7 @@ TEST_F(CoopTest, ANonControllersSeatTurnsGreenAndRedAgainOnEveryMachine) {
     EXPECT_TRUE(SeatIs(1, kGreen));
     EXPECT_TRUE(SeatIs(0, kRed));
     EXPECT_TRUE(OwnSeatFramed(0));
+    ExpectKeptFrame("coop-seats.bmp");
     Deliver(notReady, 2);
     EXPECT_TRUE(SeatIs(1, kRed));
 }
