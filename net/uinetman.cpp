@@ -81,9 +81,11 @@ void UINetManager::ReceiveMessage(const NetMessage& message, int senderId) {
         return;
     }
     // The texts are read from a terminated copy; the sender is the transport's.
+    // Only a chat line has a name ending at byte 47: in other messages that
+    // byte is data (a loadout's seventh weapon entry).
     uint8_t copy[lobby::kMessageSize];
     std::memcpy(copy, message.Payload(), sizeof copy);
-    copy[lobby::kTextOffset - 1] = 0;
+    if (Int(copy) == lobby::kChat) copy[lobby::kTextOffset - 1] = 0;
     copy[lobby::kMessageSize - 1] = 0;
     const int32_t destination = Int(copy + 8);
     const int local = connection_ ? connection_->LocalId() : -1;

@@ -170,6 +170,8 @@ void NetPlayer::ToRecord(_UI_NETPLAYER* record) const {
     record->score = score_;
     std::snprintf(record->pilotName, sizeof record->pilotName, "%s", pilotName_.c_str());
     std::snprintf(record->callSign, sizeof record->callSign, "%s", nickName_.c_str());
+    record->screen = screen_;
+    record->screenColor = screenColor_;
 }
 
 bool NetPlayer::SendPlayerUpdate(int destination) const {
@@ -294,6 +296,8 @@ bool NetGame::ReceivePlayerUpdate(const _UI_NETPLAYER* record, int sender) {
     if (!Terminated(record->pilotName, sizeof record->pilotName) ||
         !Terminated(record->callSign, sizeof record->callSign))
         return Refuse("player", "name past its field");
+    if (record->screen < -1 || record->screen > 20) return Refuse("player", "screen not -1-20");
+    if (record->screenColor > 0xFFFFFF) return Refuse("player", "screen colour past 24 bits");
     NetPlayer* player = Find(record->pid);
     const bool fromHost = sender == -1 || sender == HostId();
     if (!fromHost) {
@@ -327,6 +331,8 @@ bool NetGame::ReceivePlayerUpdate(const _UI_NETPLAYER* record, int sender) {
     player->score_ = record->score;
     player->SetPilotName(record->pilotName);
     player->SetNickName(record->callSign);
+    player->screen_ = record->screen;
+    player->screenColor_ = record->screenColor;
     if (record->pid == LocalId()) me_ = record->slot;
     return true;
 }

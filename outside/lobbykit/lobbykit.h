@@ -79,6 +79,8 @@ struct _UI_NETPLAYER {
     int32_t unused;
     char pilotName[lobby::kPilotNameLength];
     char callSign[lobby::kCallSignLength];
+    int32_t screen;        // -1 none, else 0-20
+    uint32_t screenColor;  // 0x00bbggrr
 };
 
 // The game's settings.
@@ -89,7 +91,8 @@ struct _UI_NETGAME {
     int32_t completed;     // 0 or 1
     int32_t sessionType;   // 0-2 (NetGame::SessionType)
 };
-static_assert(offsetof(_UI_NETCONTROL, entries) == 36 && offsetof(_UI_NETPLAYER, pilotName) == 36);
+static_assert(offsetof(_UI_NETCONTROL, entries) == 36 && offsetof(_UI_NETPLAYER, pilotName) == 36 &&
+              offsetof(_UI_NETPLAYER, screen) == 120);
 static_assert(sizeof(_UI_NETCONTROL) <= lobby::kRecordSize && sizeof(_UI_NETPLAYER) <= lobby::kRecordSize &&
               sizeof(_UI_NETGAME) <= lobby::kRecordSize);
 

@@ -10,6 +10,7 @@
 #include "outside/corekit/corekit.h"
 #include "outside/hostlink/hostlink.h"
 #include "outside/settings/settings.h"
+#include "screens/page14/coop.h"
 #include "screens/page14/page14.h"
 #include "screens/page14/text.h"
 #include "ui/panelgfx/panelgfx.h"
@@ -62,9 +63,12 @@ Values ValuesOf(const UIWaypointDetails* w) {
     return {w->FormationType(), w->WaypointType(), w->WaypointSpeed(), w->Position().X(), w->Position().Y(),
             w->WaypointAltitude()};
 }
-void Modify(int index, const Values& v) {
+// The change to the campaign; a sent one goes to the other machines as well,
+// with the same values.
+void Modify(int index, const Values& v, bool send = false) {
     if (!G_fpCampaignSystem.ModifyWaypoint) return;
     G_fpCampaignSystem.ModifyWaypoint(index, v.formation, v.type, v.speed, v.x, v.y, v.altitude);
+    if (send) SendWaypointChange(index, v.formation, v.type, v.speed, v.x, v.y, v.altitude);
 }
 
 void PressedImage(int id, int image) {
@@ -156,7 +160,7 @@ void Edit(int id) {
         if (!ReadNumber(text, &value) || value <= 0 || value > (altitude ? kMaxAltitude : kMaxSpeed)) return;
         (altitude ? v.altitude : v.speed) = static_cast<int>(value);
     }
-    Modify(S().current, v);
+    Modify(S().current, v, true);
     ShowWaypointPanel();
 }
 
@@ -167,14 +171,15 @@ void ShowMessage(int stringId, int number) {
     UIMessageText(S().window, text);
 }
 
-// The dragged waypoint to the world point under the cursor.
-bool MoveDragged() {
+// The dragged waypoint to the world point under the cursor; only the drop
+// is sent, not the way there.
+bool MoveDragged(bool send) {
     const UIWaypointDetails* w = ShownWaypoint(S().dragged);
     if (!w) return false;
     const POINT p = CursorInScreen();
     Values v = ValuesOf(w);
     if (!MapScreenToWorld(p.x, p.y, &v.x, &v.y)) return false;
-    Modify(S().dragged, v);
+    Modify(S().dragged, v, send);
     return true;
 }
 
@@ -281,7 +286,7 @@ bool WaypointCommand(int id) {
 
 void PickUpWaypoint() {
     State& s = S();
-    if (s.playerIsEscort || s.hasEscort || !Flag(44)) return;
+    if (!Editable() || !Flag(44)) return;
     const POINT p = CursorInScreen();
     for (int i = std::min(s.hitCount, kHitEntries) - 1; i >= 0; --i) {
         const HitEntry& e = s.hits[i];
@@ -294,7 +299,7 @@ void PickUpWaypoint() {
 }
 
 void DragWaypoint() {
-    if (!MoveDragged()) return;
+    if (!MoveDragged(false)) return;
     ShowMissionSummary();
     DrawPlanningMap();
 }
@@ -303,7 +308,7 @@ void DropWaypoint(bool onMap) {
     State& s = S();
     if (onMap && s.dragged >= 0) {
         const int number = s.dragged + 1;
-        MoveDragged();
+        MoveDragged(true);
         ShowWaypointPanel();
         DrawPlanningMap();
         ShowMessage(kDropped, number);

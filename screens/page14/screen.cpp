@@ -1,8 +1,8 @@
 // Screen 14, the planning map: its controls, opening and closing, the
 // toolbar and the host's menu that mirrors it, the display switches, the
 // mission summary, map modes, zoom, scrolling, the planning altitude and the
-// way out. Co-operative planning is not handled here: the seat buttons and
-// the network notices do nothing.
+// way out. Co-operative planning (the seats, the controller's sends and the
+// network notices) is coop.cpp's.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "outside/hostlink/hostlink.h"
 #include "outside/lobbykit/lobbykit.h"
 #include "outside/settings/settings.h"
+#include "screens/page14/coop.h"
 #include "screens/page14/page14.h"
 #include "screens/page14/text.h"
 #include "ui/panelgfx/panelgfx.h"
@@ -291,8 +292,8 @@ void Open(HWND window) {
     const Network net = Net();
     if (net.connected) {
         if (!net.me || !net.me->Controller()) {
-            for (int id : {24001, 24002, 24003, 24055, 24056, 24057, 24058, 24059, 24060})
-                UIEnableToolBarItem(window, id, false);
+            // The menu's mirror items too, or the menu would edit the route.
+            for (int id : {24001, 24002, 24003, 24055, 24056, 24057, 24058, 24059, 24060}) EnableItem(id, false);
             for (int id : {kIdEditType, kIdEditFormation, kIdEditAltitude, kIdEditSpeed})
                 if (HWND control = Control(id)) EnableWindow(control, FALSE);
         }
@@ -311,6 +312,7 @@ void FirstDraw(HWND window) {
     for (const Button& b : kButtons) SetImage(b.id, b.normal);
     SetToolbarStates();
     DrawPlanningMap();
+    AnnounceSeat();
     // No clear of the primary buffer here: on this display the primary is
     // the composed screen, and clearing it would wipe what was just drawn.
 }
@@ -467,6 +469,7 @@ void Click(int id) {
         Toggle(SwitchOf(id));
         return;
     }
+    SendReplay(id);
     if (WaypointCommand(id)) return;
     switch (id) {
         case kUIIdExit: Exit(); break;
@@ -492,7 +495,11 @@ void Click(int id) {
         case kIdScrollDown:
         case kIdScrollLeft:
         case kIdScrollRight: Scroll(id); break;
-        default: break;  // the seats 1015-1018 belong to co-operative planning
+        case kUIIdSeat0:
+        case kUIIdSeat0 + 1:
+        case kUIIdSeat0 + 2:
+        case kUIIdSeat0 + 3: SeatClick(id); break;
+        default: break;
     }
 }
 
@@ -743,7 +750,12 @@ LRESULT ScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case UM_SETCURSOR: return SetCursorByMode();
         case UM_NOTIFY: break;
-        default: return 0;  // 0x2004-0x2006 belong to co-operative planning
+        case kMsgUserMessage:
+            ReceiveUserMessage(reinterpret_cast<const uint8_t*>(lParam), kUserMessageSize);
+            return 0;
+        case kMsgConnectionLost: ConnectionLost(); return 0;
+        case kMsgPlayerQuit: PlayerQuit(reinterpret_cast<const uint8_t*>(lParam)); return 0;
+        default: return 0;
     }
     if (!S().window) return 0;
     const int id = static_cast<int>(wParam);

@@ -272,6 +272,7 @@ TEST_F(Manager, ARecordWithAFieldOutOfRangeChangesNothing) {
         [](_UI_NETPLAYER& r) { r.controller = 5; },   [](_UI_NETPLAYER& r) { r.kills = -1; },
         [](_UI_NETPLAYER& r) { r.pid = -2; },         [](_UI_NETPLAYER& r) { std::memset(r.callSign, 'c', 32); },
         [](_UI_NETPLAYER& r) { std::memset(r.pilotName, 'p', 52); },
+        [](_UI_NETPLAYER& r) { r.screen = 21; },      [](_UI_NETPLAYER& r) { r.screenColor = 0x1000000; },
     };
     for (Spoil spoil : players) {
         _UI_NETPLAYER record = PlayerRecord(kSender, 3);
