@@ -183,7 +183,7 @@ void AddTraining(const Font* font, std::vector<Image>& images) {
     images.push_back(TrainingBackground(font));
     // The text dialogs' page, the selected row's bar and the time buttons,
     // chosen (10873) and not (10871).
-    images.push_back(Picture(font, 10869, 1024, 768, 16 + 6 * 1 + 2));
+    images.push_back(Picture(font, 10869, 1024, 768, 16 + 36 * 4 + 6 * 4 + 4));
     images.push_back(Picture(font, 10875, 480, 32, 16 + 36 * 5 + 6 * 5 + 2));
     images.push_back(StateImage(font, 10873, kRound, true, false, false));
     images.push_back(StateImage(font, 10871, kRound, false, false, false));

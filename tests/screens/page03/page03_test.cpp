@@ -137,7 +137,7 @@ TEST_F(TrainingTest, AStoredIndexOutsideTheEightMissionsReadsAsMissionZero) {
         EXPECT_EQ(log.With("WARNING: page03: the stored training choice").size(), 1u) << log.All();
         EXPECT_EQ(LastImageAt(kFirstRow), kSelectedRow);
         Click(kFirstRow);
-        EXPECT_EQ(TextOf(kDescriptionText).rfind("|Carrier take-off", 0), 0u) << TextOf(kDescriptionText);
+        EXPECT_EQ(TextOf(kDescriptionText).rfind("Carrier take-off and landing\r\n", 0), 0u) << TextOf(kDescriptionText);
         Click(kDescriptionEdge);
         EXPECT_EQ(StoredAfterClosing(), c.stores);
     }
@@ -193,7 +193,7 @@ TEST_F(TrainingTest, ScreenDataShowsTheStoredMissionsFollowUpBeforeTheList) {
         SCOPED_TRACE(edge);
         OpenWith(32 | 6, 1);
         ASSERT_NE(Control(kFollowUpText), nullptr);
-        EXPECT_EQ(TextOf(kFollowUpText).rfind("|Well flown.| Small, smooth movements", 0), 0u)
+        EXPECT_EQ(TextOf(kFollowUpText).rfind("Well flown. Small, smooth movements", 0), 0u)
             << TextOf(kFollowUpText);
         EXPECT_EQ(TextOf(kFirstRow + 6), "");
         Click(kFollowUpEdge + edge);
