@@ -25,11 +25,17 @@ struct Drawn {
 };
 std::vector<Drawn> g_drawn;
 int g_generated = 0;
+int g_exitCodeAtGeneration = -1;
+int g_closes = 0;
 WNDPROC g_hostProc = nullptr;
 
 // The host turns a framework button's own click into the screen's
 // notification, as the program's host does.
 LRESULT CALLBACK ClickingHost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        ++g_closes;
+        return 0;
+    }
     if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && lParam)
         if (Panelwnd* control = UIMaster::Instance()->FindWindowA(reinterpret_cast<HWND>(lParam))) {
             PostMessageA(window, UM_NOTIFY, static_cast<WPARAM>(control->Id()), UM_NOTIFY_CLICKED);
@@ -56,6 +62,7 @@ protected:
         g_generated = 0;
         G_fpCampaignSystem.GenerateConfigurableMission = [] {
             ++g_generated;
+            g_exitCodeAtGeneration = UIMaster::Instance()->ExitCode();
             return false;
         };
         g_hostProc = reinterpret_cast<WNDPROC>(
@@ -213,10 +220,13 @@ TEST_F(TrainingTest, ALaunchWithVexJoystickGeneratesTheMissionAndEndsTheFrontEnd
         Sounds().clear();
         UIMaster::Instance()->SetExitCode(0);
         g_generated = 0;
+        g_closes = 0;
         vextest::LogCapture log;
         Click(kLaunch);
         EXPECT_EQ(g_generated, 1);
+        EXPECT_EQ(g_exitCodeAtGeneration, 0) << "generated first";
         EXPECT_EQ(UIMaster::Instance()->ExitCode(), 1);
+        EXPECT_EQ(g_closes, 1) << "the front end closes";
         EXPECT_TRUE(platform::MessageBoxes().empty());
         ASSERT_EQ(Sounds().size(), 1u);
         EXPECT_TRUE(Sounds()[0] == 20109 || Sounds()[0] == 20111) << Sounds()[0];
@@ -256,7 +266,9 @@ TEST_F(TrainingTest, ARefusedLaunchShowsWhyAndEnablesTheLaunchAgain) {
         platform::ClearMessageBoxes();
         UIMaster::Instance()->SetExitCode(0);
         g_generated = 0;
+        g_closes = 0;
         Click(kLaunch);
+        EXPECT_EQ(g_closes, 0);
         const std::vector<platform::MessageBoxRecord> boxes = platform::MessageBoxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, String(c.text));
