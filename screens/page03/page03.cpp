@@ -168,7 +168,7 @@ void StopWelcome() {
     }
 }
 
-void ShowTrainingList(HWND window) {
+void ShowTrainingList() {
     for (int k = 0; k < kMissions; ++k) {
         if (HWND row = Control(kFirstRow + k)) UIGraphicsBlitHwndBackground(row, 0, true);
         SetString(kFirstRow + k, kFirstName + k);
@@ -180,7 +180,6 @@ void ShowTrainingList(HWND window) {
     // The time buttons show the choice through their own click.
     if (HWND button = Control(g_state.time == kFirstTimeBit ? kFirstTime : kSecondTime))
         PostMessageA(button, BM_CLICK, 0, 0);
-    (void)window;
 }
 
 void ChooseTime(int bit) {
@@ -222,7 +221,7 @@ void Open(HWND window, int data) {
         // The follow-up comes up once the screen runs.
         PostMessageA(window, UM_NOTIFY, kFollowUpTrigger, UM_NOTIFY_CLICKED);
     } else {
-        ShowTrainingList(window);
+        ShowTrainingList();
         Enable(kFollowUpTrigger, false);
     }
     Enable(kSave, false);
@@ -311,7 +310,7 @@ void Clicked(HWND window, int id) {
             OpenText(window, g_description, kDescriptionText, kFirstDescription);
         } else {
             g_state.selected = k;
-            ShowTrainingList(window);
+            ShowTrainingList();
         }
         return;
     }
@@ -319,7 +318,7 @@ void Clicked(HWND window, int id) {
         UIDestroyDialog(window, g_description, true);
         SetImage(kBackground, kBackgroundImage, kAgain);
         SetImage(kStrip, kStripImage, kAgain);
-        ShowTrainingList(window);
+        ShowTrainingList();
         return;
     }
     if (id >= kFollowUpEdge && id < kFollowUpEdge + 4) {

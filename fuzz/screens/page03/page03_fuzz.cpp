@@ -3,6 +3,7 @@
 // chosen mission's file and the screen data; the screen opens and takes
 // a few clicks (rows, edges, times of day, launch, back).
 #include <cstdio>
+#include <iterator>
 
 #include "fuzz/screens/harness.h"
 #include "screens/page03/page03.h"
