@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kClicks[] = {13003, 13004, 13014, 13016, 13018, 13021, 13023, 13026, 13028, 13001, 13002, 1004};
+constexpr int kClicks[] = {13003, 13004, 13014, 13016, 13018, 13021, 13023, 13026, 13028, 13001, 13002};
 
 }  // namespace
 
@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Host();
         G_fpCampaignSystem.GenerateConfigurableMission = [] { return false; };
         vexfuzz::WriteScratch("theater01.thd", "[Theater]\nId=1\nName=Fuzz\nStatus=1\nFiles=0\n");
-        LoadLibraryA("PAGE03.DLL");
+        // The modules it reaches stay mapped: the fuzzer keeps counting in
+        // every instrumented module it has seen.
+        for (const char* module : {"PAGE03.DLL", "PAGE08.DLL", "PAGE09.DLL"}) LoadLibraryA(module);
         return true;
     }();
     (void)once;
