@@ -42,7 +42,9 @@ struct SettingsIo {
     static void Exchange(StoreExchange& x, MissionSettings& m);
     static void Exchange(StoreExchange& x, PilotSettings& p);
     static void Exchange(StoreExchange& x, PlanningSettings& p);
-    static void ReadMissionFile(const char* missionFile, ConfigurableMissionSettings& mission);
+    // False when the file is there but describes no mission; a missing
+    // file leaves the defaults.
+    static bool ReadMissionFile(const char* missionFile, ConfigurableMissionSettings& mission);
     static void Write(const AirWingSettings& a, SettingsStore& store);
     static bool Read(AirWingSettings& a, SettingsStore& store, const std::string& source);
     static bool ReadTheater(TheaterSettings& t, SettingsStore& store, const std::string& source);

@@ -1,6 +1,9 @@
 // Mission settings and the configurable mission.
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "outside/corekit/corekit.h"
 #include "outside/settings/internal.h"
@@ -196,23 +199,93 @@ bool MissionSettings::SetWinningScore(int value) { return Store(winningScore_, v
 
 // ---- ConfigurableMissionSettings ------------------------------------------------------
 
-void SettingsIo::ReadMissionFile(const char* missionFile, ConfigurableMissionSettings& mission) {
+namespace {
+
+// The campaign's daylight levels the two times of day stand for.
+constexpr int kDaylightLevel = 1, kNightLevel = 4;
+constexpr int kMostSquadrons = 8, kMostAircraft = 64;
+
+// "type:aircraft" pairs separated by commas, at most kMostSquadrons of
+// them; false, with nothing added, when any part is not a number in range.
+bool ReadSquadrons(const std::string& text, SideRequest& side, const std::string& source, const char* key) {
+    std::vector<std::pair<int, int>> squadrons;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        const std::string part = text.substr(at, comma - at);
+        int type = -1, aircraft = -1, used = 0;
+        if (std::sscanf(part.c_str(), " %d : %d %n", &type, &aircraft, &used) != 2 ||
+            used != static_cast<int>(part.size()) || type < 0 || type > 0xFFFF || aircraft < 1 ||
+            aircraft > kMostAircraft || squadrons.size() >= kMostSquadrons) {
+            debug("WARNING: %s: [Mission] %s=%s is not a list of type:aircraft pairs; the side gets no squadrons",
+                  source.c_str(), key, text.c_str());
+            return false;
+        }
+        squadrons.emplace_back(type, aircraft);
+        at = comma + 1;
+    }
+    for (const auto& [type, aircraft] : squadrons)
+        side.AddSquadron(static_cast<uint16_t>(type), static_cast<uint16_t>(aircraft));
+    return true;
+}
+
+}  // namespace
+
+// The [Mission] section: the flight's kind, theatre and time of day, and the
+// generation request it is made from (seed, the player's side and start,
+// wingmen, and each side's squadrons and mission type).
+bool SettingsIo::ReadMissionFile(const char* missionFile, ConfigurableMissionSettings& mission) {
     const char* path = FileSettings::Find(missionFile, false);
     SettingsStore store;
-    if (!path || !store.Load(path)) {
+    if (!path) {
         debug("WARNING: mission file %s not found; default mission used", missionFile ? missionFile : "(none)");
-        return;
+        return true;
+    }
+    if (!store.Load(path) || !store.HasSection("Mission")) {
+        debug("ERROR: mission file %s holds no [Mission] section; no mission is made", path);
+        return false;
     }
     StoreExchange x(store, "Mission", true, path);
     x.Int("Type", mission.type_, 0, 255);
     x.Int("Theater", mission.theater_, 0, 255);
     x.Int("TimeOfDay", mission.timeOfDay_, 0, 1);
+    int seed = 0, playerSide = 2, start = 0, wingmen = 255;
+    x.Int("Seed", seed, 0, 0xFFFF);
+    x.Int("PlayerSide", playerSide, 1, 2);
+    x.Int("StartLocation", start, 0, 3);
+    x.Int("Wingmen", wingmen, 0, 255);
+    GenerationRequest& request = mission.request_;
+    request = GenerationRequest();
+    request.SetTheatreId(mission.theater_);
+    request.SetRandomSeed(static_cast<uint16_t>(seed));
+    request.SetSideForPlayer(0, playerSide);
+    request.SetNumberOfPlayerWingmen(wingmen);
+    request.SetTimeOfDay(mission.timeOfDay_ == 1 ? kNightLevel : kDaylightLevel);
+    if (start != 0) {
+        // The lesson decides where it starts, not the player's option.
+        request.SetPlayerStartLocation(start);
+        request.SetIgnorePlayerStartLocationOptions(true);
+    }
+    for (int side = 1; side <= 2; ++side) {
+        const std::string squadrons = "Side" + std::to_string(side) + "Squadrons";
+        const std::string type = "Side" + std::to_string(side) + "Mission";
+        const std::string* list = store.Get("Mission", squadrons);
+        if (!list || list->empty()) continue;
+        if (!ReadSquadrons(*list, *request.SideDetails(side), path, squadrons.c_str())) continue;
+        request.SetUseSide(side, true);
+        x.Int(type.c_str(), request.SideDetails(side)->DefaultMissionRequest().missionType, 0, 255);
+    }
+    return true;
 }
 
 ConfigurableMissionSettings* ConfigurableMissionSettings::CreateInstance(const char* missionFile) {
     DestroyInstance();
-    S().configurable = new ConfigurableMissionSettings;
-    SettingsIo::ReadMissionFile(missionFile, *S().configurable);
+    auto* mission = new ConfigurableMissionSettings;
+    if (!SettingsIo::ReadMissionFile(missionFile, *mission)) {
+        delete mission;
+        return nullptr;
+    }
+    S().configurable = mission;
     return S().configurable;
 }
 
@@ -225,5 +298,6 @@ void ConfigurableMissionSettings::DestroyInstance() {
 
 bool ConfigurableMissionSettings::SetTimeOfDay(int value) {
     timeOfDay_ = value;
+    request_.SetTimeOfDay(value == 1 ? kNightLevel : kDaylightLevel);
     return true;
 }

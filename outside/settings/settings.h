@@ -291,8 +291,8 @@ private:
 // A mission described by a mission file (training and proficiency flights).
 class ConfigurableMissionSettings {
 public:
-    // Always makes an instance; a missing or bad file leaves the defaults
-    // (logged).
+    // A missing file gives the defaults (logged); a file that is there but
+    // holds no [Mission] section makes no instance (null, logged).
     static ConfigurableMissionSettings* CreateInstance(const char* missionFile);
     static ConfigurableMissionSettings* Instance();  // null when none
     static void DestroyInstance();
@@ -301,6 +301,7 @@ public:
     int Type() const { return type_; }
     int Theater() const { return theater_; }
     int TimeOfDay() const { return timeOfDay_; }
+    // 0 day, 1 night; the request's daylight level follows.
     bool SetTimeOfDay(int value);
     // The generation request the mission is made from: no custom loadouts
     // and no regeneration unless its maker sets them.

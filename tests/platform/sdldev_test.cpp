@@ -550,11 +550,11 @@ TEST(SdlProgram, AWindowRunIsQuietOnTheTerminalAndEndsClean) {
 TEST(SdlProgram, TheMenuShowsInTheWindowAndAClickThereLeaves) {
     NEED_X();
     vextest::TempDir run;
-    // The scripted click on a screen not installed and Return on its box
-    // leave the focus on a menu button, where F10 keeps the screen.
+    // A scripted press on a menu button let go away from it clicks
+    // nothing and leaves the focus there, where F10 keeps the screen.
     vextest::WriteFile(run.file("script.txt"),
-                       "ui wait 1500\nui expect 1101 \"Main menu\"\nui click 1103\nui wait 300\nui key 0x0D\n"
-                       "ui wait 300\nui key 0x79\nui wait 500\n");
+                       "ui wait 1500\nui expect 1101 \"Main menu\"\nui drag 1103 0 -150\nui wait 300\n"
+                       "ui key 0x79\nui wait 500\n");
     const std::string program = vextest::BuildDir() + "/bin/vexsim";
     std::fflush(nullptr);
     const pid_t child = fork();

@@ -155,6 +155,40 @@ Image ReadyRoom(const Font* font) {
 }
 
 
+// The training screen (screen 3): the places of its buttons framed and
+// named over a dark blue, the list's panel on the left.
+Image TrainingBackground(const Font* font) {
+    Image image{10889, 1024, 768, std::vector<uint8_t>(size_t(1024) * 768, uint8_t(16 + 1))};
+    Pen canvas{image};
+    constexpr int ink = 16 + 36 * 4 + 6 * 5 + 4, lines = 16 + 36 * 1 + 6 * 3 + 5, panel = 16 + 36 * 4 + 6 * 4 + 4;
+    canvas.Fill(20, 240, 524, 624, panel);
+    canvas.Frame(20, 240, 524, 624, lines);
+    const struct {
+        int x, y, cx, cy;
+        const char* label;
+    } places[] = {{470, 0, 462, 463, "LAUNCH"}, {900, 310, 124, 127, "BACK"},
+                  {780, 582, 84, 85, "AIRCRAFT"}, {878, 600, 81, 82, "WEAPONS"}};
+    for (const auto& p : places) {
+        canvas.Frame(p.x, p.y, p.x + p.cx, p.y + p.cy, lines);
+        canvas.Frame(p.x + 2, p.y + 2, p.x + p.cx - 2, p.y + p.cy - 2, lines);
+        const int width = font ? int(std::string(p.label).size()) * (font->charWidth - 2) : 0;
+        canvas.Text(font, p.label, p.x + (p.cx - width) / 2, p.y + p.cy / 2 - 4, ink);
+    }
+    canvas.Text(font, "TRAINING", 40, 200, ink);
+    canvas.Text(font, "10889", 8, 700, 1);
+    return image;
+}
+
+void AddTraining(const Font* font, std::vector<Image>& images) {
+    images.push_back(TrainingBackground(font));
+    // The text dialogs' page, the selected row's bar and the time buttons,
+    // chosen (10873) and not (10871).
+    images.push_back(Picture(font, 10869, 1024, 768, 16 + 36 * 4 + 6 * 4 + 4));
+    images.push_back(Picture(font, 10875, 480, 32, 16 + 36 * 5 + 6 * 5 + 2));
+    images.push_back(StateImage(font, 10873, kRound, true, false, false));
+    images.push_back(StateImage(font, 10871, kRound, false, false, false));
+}
+
 // ---- the reference books (screens 6 to 9) ---------------------------------------------
 
 struct BookArt {
@@ -364,6 +398,7 @@ std::vector<Image> Images(const Font* font) {
                                Animation{12767, 56, 63, 53, 16 + 6 * 2 + 2}, Animation{12901, 8, 154, 324, 16 + 6 * 2 + 4}})
         for (int i = 0; i < a.frames; ++i) images.push_back(Picture(font, a.first + 2 * i, a.width, a.height, a.paper));
     AddBooks(font, images);
+    AddTraining(font, images);
     return images;
 }
 

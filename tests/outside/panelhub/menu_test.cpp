@@ -1,6 +1,7 @@
 // vexsim's front end with its real host (no phase script): the title goes
-// on to the menu, a screen that is not installed is refused with its
-// message, and exit answered Yes ends the program.
+// on to the menu, a screen that is not installed (12, from the campaign
+// screen) is refused with its message, and exit answered Yes ends the
+// program.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -70,7 +71,8 @@ TEST(FrontEndHost, TheMenuScriptRefusesAMissingScreenAndExits) {
     EXPECT_LT(asked, ended);
     EXPECT_LT(ended, main);  // 0x2003 comes after the window is gone
     EXPECT_EQ(At(log, "ERROR"), std::string::npos) << log;
-    // The menu as drawn, with the focus on the button clicked.
+    // The campaign screen as drawn after the refusal, with the focus on the
+    // button clicked.
     ASSERT_NE(At(log, "STATUS: Screenshot: SNAP0000.BMP"), std::string::npos) << log;
     goldenframe::Frame frame;
     ASSERT_TRUE(ReducedShot(vextest::ReadFile(run.file("SNAP0000.BMP")), &frame));

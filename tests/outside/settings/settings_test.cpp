@@ -305,6 +305,44 @@ TEST_F(SettingsTest, ConfigurableMissionReadsItsFileOrKeepsDefaults) {
     EXPECT_TRUE(Logged("WARNING: mission file missing.ini not found"));
 }
 
+TEST_F(SettingsTest, AMissionFileDescribesTheRequestItIsMadeFrom) {
+    WriteFile(data() + "/train01.ini",
+              "[Mission]\nType=1\nTheater=1\nTimeOfDay=0\nSeed=77\nPlayerSide=2\nStartLocation=3\nWingmen=1\n"
+              "Side1Squadrons=2:4, 3:2\nSide2Squadrons=1:2\nSide2Mission=9\n");
+    WriteFile(data() + "/train02.ini", "[Mission]\nTheater=1\nSide1Squadrons=2:4,x\nSide2Squadrons=1:99\n");
+    WriteFile(data() + "/train03.ini", "; no section\nType=1\n");
+    Init();
+    ConfigurableMissionSettings* mission = ConfigurableMissionSettings::CreateInstance("train01.ini");
+    ASSERT_NE(mission, nullptr);
+    const GenerationRequest& r = *mission->GR();
+    EXPECT_EQ(r.TheatreId(), 1);
+    EXPECT_EQ(r.RandomSeed(), 77);
+    EXPECT_EQ(r.SideForPlayer(0), 2);
+    EXPECT_EQ(r.PlayerStartLocation(), 3);
+    EXPECT_TRUE(r.IgnorePlayerStartLocationOptions());
+    EXPECT_EQ(r.NumberOfPlayerWingmen(), 1);
+    EXPECT_EQ(r.TimeOfDay(), 1) << "day: daylight level 1";
+    ASSERT_TRUE(r.UseSide(1) && r.UseSide(2));
+    ASSERT_EQ(r.SideDetails(1)->SquadronDetails().Count(), 2);
+    EXPECT_EQ(r.SideDetails(1)->SquadronDetails()[1]->type, 3);
+    EXPECT_EQ(r.SideDetails(1)->SquadronDetails()[0]->total, 4);
+    EXPECT_EQ(r.SideDetails(2)->DefaultMissionRequest().missionType, 9);
+    mission->SetTimeOfDay(1);
+    EXPECT_EQ(r.TimeOfDay(), 4) << "night: daylight level 4";
+    // A list with a part that is no pair, or too many aircraft: the side is
+    // left out, with a warning.
+    mission = ConfigurableMissionSettings::CreateInstance("train02.ini");
+    ASSERT_NE(mission, nullptr);
+    EXPECT_FALSE(mission->GR()->UseSide(1));
+    EXPECT_FALSE(mission->GR()->UseSide(2));
+    EXPECT_TRUE(Logged("[Mission] Side1Squadrons=2:4,x is not a list"));
+    EXPECT_TRUE(Logged("[Mission] Side2Squadrons=1:99 is not a list"));
+    // A file without its section makes no mission.
+    EXPECT_EQ(ConfigurableMissionSettings::CreateInstance("train03.ini"), nullptr);
+    EXPECT_EQ(ConfigurableMissionSettings::Instance(), nullptr);
+    EXPECT_TRUE(Logged("ERROR: mission file"));
+}
+
 TEST_F(SettingsTest, DifficultyGrowsWithRealism) {
     Init();
     MissionSettings* m = MissionSettings::PlayerPreferences();
