@@ -224,11 +224,15 @@ void RefreshOptionDisplay(HWND) {
         const TheatreDesc* theatre = G_fpCampaignSystem.TheatreDesc ? G_fpCampaignSystem.TheatreDesc(o.theater) : nullptr;
         SetText(kTheatreValue, theatre ? theatre->Name() : "");
         Line(1024);
+        s.warnedTheatre = -1;
     } else {
         SetText(kTheatreValue, String(1042));
         Line(8230);
-        ChatToAll(Formatted(4128, me->NickName()));
+        // Told once for each theatre, not at every refresh.
+        if (s.warnedTheatre != o.theater) ChatToAll(Formatted(4128, me->NickName()));
+        s.warnedTheatre = o.theater;
     }
+    for (int id : {kPayloadValue, kScoreValue, kMostPlayers, kNowPlayers}) Repaint(id);
     if (o.sessionType == 0) {
         SetText(kPayloadValue, String(1042));
         SetText(kScoreValue, String(1042));

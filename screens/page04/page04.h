@@ -63,6 +63,7 @@ struct ScreenState {
     char* results = nullptr;  // kResultsSize bytes
     UINT_PTR timer = 0;
     bool serviceOpen = false, inSession = false, firstEnumeration = false;
+    int warnedTheatre = -1;  // the unplayable theatre the chat was told of
 };
 constexpr int kResultsSize = 0x3000;
 ScreenState& State();

@@ -184,7 +184,8 @@ void LoadDefaults() {
         g_state.service = m->Service();
         g_state.sessionName = Formatted(3983, g_state.callsign);
         o.sessionType = 1;
-        o.theater = 2;
+        // Theatre 2 when the data set has it, else the player's own.
+        o.theater = TheaterSettings::IsValidTheater(2) ? 2 : PlayerMissionSettings()->Theater();
         o.payload = 13;
         o.winningScore = 0;
     } else {
@@ -610,10 +611,9 @@ bool RefreshSessions(HWND window) {
         } else {
             sessions = reinterpret_cast<const uint8_t*>(PAGE04_NET(GetSessions, &count));
         }
-        if (!sessions) {
-            Line(1024);
-            return false;
-        }
+        // The transport answers null for an empty list too: no session,
+        // and a session can still be created.
+        if (!sessions) count = 0;
         const std::string pattern = String(3984);
         for (int i = 0; i < count; ++i) {
             const uint8_t* s = sessions + i * kSessionSize;

@@ -221,6 +221,7 @@ void ShowChatLine(const std::string& name, const std::string& text) {
     const std::vector<std::string> pieces = ChatPieces(text);
     for (size_t i = 0; i < pieces.size(); ++i) {
         const std::string row = (i == 0 ? name : std::string("...")) + " : " + pieces[i];
+        debug("STATUS: page04: chat: %s\n", row.c_str());
         Ask(kChatList, UM_ADDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(row.c_str()));
         const LRESULT rows = Ask(kChatList, UM_GETCOUNT);
         if (rows > 0) Ask(kChatList, UM_SETVALUE, static_cast<WPARAM>(rows - 1));
