@@ -295,7 +295,9 @@ TEST_F(SessionScreenTest, ChatLinesBreakAtBlanksAndLoseNothingAtAForcedBreak) {
         size_t total = 0;
         for (const std::string& p : p4::ChatPieces(c.text)) lengths.push_back(p.size()), total += p.size();
         EXPECT_EQ(lengths, c.pieces) << c.text;
-        if (c.text.find(' ') == std::string::npos) EXPECT_EQ(total, std::min<size_t>(c.text.size(), 254));
+        if (c.text.find(' ') == std::string::npos) {
+            EXPECT_EQ(total, std::min<size_t>(c.text.size(), 254)) << "nothing lost at a forced break";
+        }
     }
     // The rows the lobby shows, and the line the peer gets.
     HostSession();
@@ -473,8 +475,11 @@ TEST_F(SessionScreenTest, AHeadToHeadWinnerAndAFlagGamesOutcome) {
         Open(4, 1);
         const std::string text = TextOf(p4::kResultsText);
         EXPECT_NE(text.find("+12"), std::string::npos) << text;
-        if (!c.outcome.empty()) EXPECT_NE(text.find(c.outcome), std::string::npos) << c.generation << "\n" << text;
-        else EXPECT_EQ(text.find(String(3854)), std::string::npos) << text;
+        if (!c.outcome.empty()) {
+            EXPECT_NE(text.find(c.outcome), std::string::npos) << c.generation << "\n" << text;
+        } else {
+            EXPECT_EQ(text.find(String(3854)), std::string::npos) << text;
+        }
     }
 }
 
@@ -564,6 +569,32 @@ TEST_F(SessionScreenTest, ThePlayerLeavingAndALostSessionAreTold) {
     Pump();
     EXPECT_FALSE(InLobby());
     EXPECT_NE(Control(p4::kCreate), nullptr);
+}
+
+TEST_F(SessionScreenTest, TextsOfNetworkRecordsStopAtTheEndOfTheirFields) {
+    // A session name that fills its 32 bytes, the next field right after.
+    PeerHosts();
+    QxMSession_Struct& session = Network::Now().session;
+    std::memset(session.name, 'S', sizeof session.name);
+    std::snprintf(session.typeName, sizeof session.typeName, "type");
+    OpenSetup();
+    OpenService();
+    EXPECT_EQ(Rows(p4::kSessions), std::vector<std::string>{std::string(32, 'S') + "   (3.7)"});
+    Click(p4::kSetupTop);
+    // A joiner's record whose nickname fills its field, the full name after.
+    peer_.game.Reset();
+    Network::Now() = Network{};
+    Network& n = Network::Now();
+    n.peer = &peer_, n.screenGame = &game_, n.screenChat = &chat_, n.screenWindow = host_;
+    n.Install();
+    HostSession();
+    QxMPlayer_Struct joiner = Network::Player(kPeerId, "", "Dana Kerr");
+    std::memset(joiner.callSign, 'N', sizeof joiner.callSign);
+    ASSERT_NE(game_.PlayerJoinedSession(kPeerId, "Dana Kerr", std::string(31, 'N').c_str(), true), nullptr);
+    SendMessageA(host_, 0x2007, 0, reinterpret_cast<LPARAM>(&joiner));
+    Pump();
+    ASSERT_FALSE(peer_.chat.Received().empty());
+    EXPECT_EQ(peer_.chat.Received().back().second, std::string(32, 'N') + " has joined the session.");
 }
 
 }  // namespace
