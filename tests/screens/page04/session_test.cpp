@@ -597,4 +597,19 @@ TEST_F(SessionScreenTest, TextsOfNetworkRecordsStopAtTheEndOfTheirFields) {
     EXPECT_EQ(peer_.chat.Received().back().second, std::string(32, 'N') + " has joined the session.");
 }
 
+TEST_F(SessionScreenTest, AHostAnswersAJoinerOfAnotherVersionWithItsOwnAndDoesNotTakeItIn) {
+    HostSession();
+    Network::Now().players.push_back(Network::Player(kPeerId, "Wing", "Dana Kerr"));
+    uint8_t join[lobby::kMessageSize] = {};
+    PutInt(join, 0, lobby::kJoin);
+    PutInt(join, 8, lobby::kEveryone);
+    PutInt(join, 16, VersionSettings::MPCheck() + 1);
+    Network::Now().Send(kPeerId, join, lobby::kEveryone);
+    Pump();
+    EXPECT_EQ(peer_.answered, VersionSettings::MPCheck());
+    EXPECT_EQ(game_.Find(kPeerId), nullptr);
+    EXPECT_EQ(Rows(p4::kChatList), std::vector<std::string>{}) << "nobody announced";
+    EXPECT_EQ(TextOf(p4::kRowName(1)), "");
+}
+
 }  // namespace
