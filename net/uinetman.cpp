@@ -142,9 +142,11 @@ void UINetManager::Join(const uint8_t* message, int sender) {
     for (int i = 0; i < count; ++i) {
         const QxMPlayer_Struct& entry = players[i];
         if (entry.id != sender) continue;
+        // A joiner of another version is not registered; the screen still
+        // hears of it, so that its answer tells the joiner.
         const bool matches = Int(message + lobby::kNameOffset) == VersionSettings::MPCheck();
-        if (game_->PlayerJoinedSession(entry.id, entry.pilotName, entry.callSign, matches))
-            Notify(kMsgPlayerNew, &entry);
+        game_->PlayerJoinedSession(entry.id, entry.pilotName, entry.callSign, matches);
+        Notify(kMsgPlayerNew, &entry);
         return;
     }
 }

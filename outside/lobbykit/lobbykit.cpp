@@ -70,6 +70,15 @@ void NetGame::Reset() {
     me_ = -1;
     controller_ = -1;
     answered_.clear();
+    options_ = Options{};
+    sessionId_ = -1;
+    sessionStatus_ = 0;
+    joinAutomatically_ = false;
+    playersSet_ = 0;
+    maximumPlayers_ = kSlots;
+    sessionName_.clear();
+    sessionCreator_.clear();
+    changed_ = false;
     missionResult_ = -1;
     winningScore_ = 0;
     sessionType_ = kFlagSession;
@@ -79,6 +88,7 @@ void NetGame::Reset() {
 
 bool NetGame::SetSessionType(int type) {
     if (type < kMissionSession || type > kFlagSession) return false;
+    if (sessionType_ != type) changed_ = true;
     sessionType_ = type;
     return true;
 }
@@ -168,6 +178,7 @@ void NetPlayer::ToRecord(_UI_NETPLAYER* record) const {
     record->kills = kills_;
     record->deaths = deaths_;
     record->score = score_;
+    record->assigned = assigned_;
     std::snprintf(record->pilotName, sizeof record->pilotName, "%s", pilotName_.c_str());
     std::snprintf(record->callSign, sizeof record->callSign, "%s", nickName_.c_str());
     record->screen = screen_;
@@ -213,8 +224,10 @@ NetPlayer* NetGame::PlayerJoinedSession(int pid, const char* pilotName, const ch
     player->SetNickName(callSign);
     const int local = LocalId();
     if (pid == local) me_ = player->position_;
+    player->Changed();
+    changed_ = true;
     const NetPlayer* me = Me();
-    if (accepted && pid != local && me && me->controller_ &&
+    if (answerJoins_ && accepted && pid != local && me && me->controller_ &&
         std::find(answered_.begin(), answered_.end(), pid) == answered_.end()) {
         answered_.push_back(pid);
         uint8_t check[8] = {};
@@ -249,6 +262,23 @@ bool NetGame::SendGameUpdate(int destination) const {
     record.players = CurrentNumberOfPlayers();
     record.completed = completed_;
     record.sessionType = sessionType_;
+    record.theater = options_.theater;
+    record.payload = options_.payload;
+    record.flightModel = options_.flightModel;
+    record.beginMission = options_.beginMission;
+    record.wingmenSkill = options_.wingmenSkill;
+    for (int i = 0; i < 2; ++i) {
+        record.aircraftSkill[i] = options_.aircraftSkill[i];
+        record.groundSkill[i] = options_.groundSkill[i];
+    }
+    record.invulnerable = options_.invulnerable;
+    record.unlimitedFuel = options_.unlimitedFuel;
+    record.unlimitedAmmunition = options_.unlimitedAmmunition;
+    record.sunblind = options_.sunblind;
+    record.blackouts = options_.blackouts;
+    record.radarMode = options_.radarMode;
+    record.maximumPlayers = maximumPlayers_;
+    std::snprintf(record.sessionName, sizeof record.sessionName, "%s", sessionName_.c_str());
     return SendLobby(connection_, lobby::kGame, destination, &record, sizeof record);
 }
 
@@ -281,6 +311,7 @@ bool NetGame::ReceiveControlUpdate(const _UI_NETCONTROL* record, int sender) {
     for (int slot = 0; slot < kSlots; ++slot)
         if (joined_[slot]) players_[slot].controller_ = players_[slot].pid_ == record->controller;
     controller_ = record->controller;
+    changed_ = true;
     return true;
 }
 
@@ -290,7 +321,8 @@ bool NetGame::ReceivePlayerUpdate(const _UI_NETPLAYER* record, int sender) {
     if (record->slot < 0 || record->slot >= kSlots) return Refuse("player", "slot past 11");
     if (record->status < NetPlayer::kNew || record->status > NetPlayer::kLaunched)
         return Refuse("player", "status past 3");
-    if ((record->creator != 0 && record->creator != 1) || (record->controller != 0 && record->controller != 1))
+    if ((record->creator != 0 && record->creator != 1) || (record->controller != 0 && record->controller != 1) ||
+        (record->assigned & 0xff) > 1)
         return Refuse("player", "flag not 0 or 1");
     if (record->kills < 0 || record->deaths < 0) return Refuse("player", "negative count");
     if (!Terminated(record->pilotName, sizeof record->pilotName) ||
@@ -310,6 +342,8 @@ bool NetGame::ReceivePlayerUpdate(const _UI_NETPLAYER* record, int sender) {
     if (joined_[record->slot] && (!player || player->position_ != record->slot))
         return Refuse("player", "slot held by another player");
     const bool controller = player ? player->controller_ : record->pid == controller_;
+    // Only the host gives seats.
+    const bool assigned = fromHost ? (record->assigned & 0xff) != 0 : player && player->assigned_;
     if (player && player->position_ != record->slot) {
         const int from = player->position_;
         players_[record->slot] = *player;
@@ -329,10 +363,13 @@ bool NetGame::ReceivePlayerUpdate(const _UI_NETPLAYER* record, int sender) {
     player->kills_ = record->kills;
     player->deaths_ = record->deaths;
     player->score_ = record->score;
+    player->assigned_ = assigned;
     player->SetPilotName(record->pilotName);
     player->SetNickName(record->callSign);
     player->screen_ = record->screen;
     player->screenColor_ = record->screenColor;
+    player->Changed();
+    changed_ = true;
     if (record->pid == LocalId()) me_ = record->slot;
     return true;
 }
@@ -345,10 +382,39 @@ bool NetGame::ReceiveGameUpdate(const _UI_NETGAME* record, int sender) {
     if (record->completed != 0 && record->completed != 1) return Refuse("game", "flag not 0 or 1");
     if (record->sessionType < kMissionSession || record->sessionType > kFlagSession)
         return Refuse("game", "session type not 0-2");
+    const auto within = [](int v, int low, int high) { return v >= low && v <= high; };
+    if (!within(record->theater, 0, 10) || !within(record->payload, 0, 255) || !within(record->flightModel, 0, 1) ||
+        !within(record->beginMission, 0, 3) || !within(record->wingmenSkill, 0, 6) ||
+        !within(record->aircraftSkill[0], 0, 6) || !within(record->aircraftSkill[1], 0, 6) ||
+        !within(record->groundSkill[0], 0, 6) || !within(record->groundSkill[1], 0, 6))
+        return Refuse("game", "choice out of range");
+    for (int v : {record->invulnerable, record->unlimitedFuel, record->unlimitedAmmunition, record->sunblind,
+                  record->blackouts, record->radarMode})
+        if (!within(v, 0, 1)) return Refuse("game", "switch not 0 or 1");
+    if (!within(record->maximumPlayers, 0, kSlots)) return Refuse("game", "maximum past 12");
+    if (!Terminated(record->sessionName, sizeof record->sessionName)) return Refuse("game", "name past its field");
     if (sender != -1 && sender != HostId()) return Refuse("game", "not from the session's host");
     winningScore_ = record->winningScore;
     completed_ = record->completed != 0;
     sessionType_ = record->sessionType;
+    options_.theater = record->theater;
+    options_.payload = record->payload;
+    options_.flightModel = record->flightModel;
+    options_.beginMission = record->beginMission;
+    options_.wingmenSkill = record->wingmenSkill;
+    for (int i = 0; i < 2; ++i) {
+        options_.aircraftSkill[i] = record->aircraftSkill[i];
+        options_.groundSkill[i] = record->groundSkill[i];
+    }
+    options_.invulnerable = record->invulnerable;
+    options_.unlimitedFuel = record->unlimitedFuel;
+    options_.unlimitedAmmunition = record->unlimitedAmmunition;
+    options_.sunblind = record->sunblind;
+    options_.blackouts = record->blackouts;
+    options_.radarMode = record->radarMode;
+    if (record->maximumPlayers > 0) maximumPlayers_ = record->maximumPlayers;
+    sessionName_ = record->sessionName;
+    changed_ = true;
     return true;
 }
 
@@ -368,4 +434,83 @@ bool NetChat::SendChatMessage(int destination, const char* name, const char* tex
         std::snprintf(reinterpret_cast<char*>(record + lobby::kTextOffset - lobby::kRecordOffset), lobby::kTextSize,
                       "%s", text ? text : "");
     return SendLobby(connection_, lobby::kChat, destination, record, sizeof record);
+}
+
+// The lobby's own state.
+
+void NetPlayer::SetAssigned(bool assigned) {
+    if (assigned_ != assigned) changed_ = true;
+    assigned_ = assigned;
+}
+
+bool NetPlayer::Update() {
+    const bool changed = changed_;
+    changed_ = false;
+    return changed;
+}
+
+bool NetGame::Update() {
+    const bool changed = changed_;
+    changed_ = false;
+    return changed;
+}
+
+void NetGame::SetMaximumNumberOfPlayers(int count) {
+    maximumPlayers_ = std::clamp(count, 0, kSlots);
+    changed_ = true;
+}
+
+void NetGame::SetSessionName(const char* name) {
+    sessionName_ = Cut(name, sizeof(_UI_NETGAME::sessionName));
+    changed_ = true;
+}
+
+void NetGame::SetSessionCreator(const char* name) { sessionCreator_ = Cut(name, NetPlayer::kNickNameLength); }
+
+bool NetGame::Set(int& field, int v, int low, int high) {
+    if (v < low || v > high) return false;
+    if (field != v) changed_ = true;
+    field = v;
+    return true;
+}
+
+bool NetGame::SetTheater(int v) { return Set(options_.theater, v, 0, 10); }
+bool NetGame::SetPayload(int v) { return Set(options_.payload, v, 0, 255); }
+bool NetGame::SetFlightModel(int v) { return Set(options_.flightModel, v, 0, 1); }
+bool NetGame::SetBeginMission(int v) { return Set(options_.beginMission, v, 0, 3); }
+bool NetGame::SetWingmenSkillLevel(int v) { return Set(options_.wingmenSkill, v, 0, 6); }
+int NetGame::AircraftSkillLevel(int side) const { return side == 1 || side == 2 ? options_.aircraftSkill[side - 1] : 0; }
+bool NetGame::SetAircraftSkillLevel(int side, int v) {
+    return (side == 1 || side == 2) && Set(options_.aircraftSkill[side - 1], v, 0, 6);
+}
+int NetGame::GroundForcesSkillLevel(int side) const {
+    return side == 1 || side == 2 ? options_.groundSkill[side - 1] : 0;
+}
+bool NetGame::SetGroundForcesSkillLevel(int side, int v) {
+    return (side == 1 || side == 2) && Set(options_.groundSkill[side - 1], v, 0, 6);
+}
+bool NetGame::SetInvulnerable(int v) { return Set(options_.invulnerable, v, 0, 1); }
+bool NetGame::SetUnlimitedFuel(int v) { return Set(options_.unlimitedFuel, v, 0, 1); }
+bool NetGame::SetUnlimitedAmmunition(int v) { return Set(options_.unlimitedAmmunition, v, 0, 1); }
+bool NetGame::SetSunblind(int v) { return Set(options_.sunblind, v, 0, 1); }
+bool NetGame::SetBlackoutsAndRedouts(int v) { return Set(options_.blackouts, v, 0, 1); }
+bool NetGame::SetRadarMode(int v) { return Set(options_.radarMode, v, 0, 1); }
+
+bool NetGame::VerifyLaunch() const {
+    int seated = 0;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (!joined_[slot]) continue;
+        if (players_[slot].status_ != NetPlayer::kLobby) return false;
+        seated += players_[slot].assigned_;
+    }
+    return seated >= 2;
+}
+
+bool NetChat::Message(uint8_t* record, int which) const {
+    if (!record || which != 0 || received_.empty()) return false;
+    std::memset(record, 0, kRecordSize);
+    const auto& [sender, text] = received_.back();
+    std::snprintf(reinterpret_cast<char*>(record + 8), 32, "%s", sender.c_str());
+    std::snprintf(reinterpret_cast<char*>(record + 40), kRecordSize - 40, "%s", text.c_str());
+    return true;
 }

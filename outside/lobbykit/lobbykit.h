@@ -76,7 +76,9 @@ struct _UI_NETPLAYER {
     int32_t kills;
     int32_t deaths;
     int32_t score;
-    int32_t unused;
+    // Low byte: assigned (0 or 1), taken only from the session's host; the
+    // receiver zeroes the top byte (message byte 47).
+    int32_t assigned;
     char pilotName[lobby::kPilotNameLength];
     char callSign[lobby::kCallSignLength];
     int32_t screen;        // -1 none, else 0-20
@@ -90,9 +92,28 @@ struct _UI_NETGAME {
     int32_t players;       // 0-12
     int32_t completed;     // 0 or 1
     int32_t sessionType;   // 0-2 (NetGame::SessionType)
+    // The lobby's choices (ranges as the settings keep them), at their
+    // defaults until set.
+    int32_t theater = 2;            // 0-10
+    int32_t unused[3] = {};         // message bytes 36-47
+    int32_t payload = 13;           // 0-255
+    int32_t flightModel = 0;        // 0-1
+    int32_t beginMission = 0;       // 0-3
+    int32_t wingmenSkill = 2;       // 0-6
+    int32_t aircraftSkill[2] = {2, 2};  // sides 1 and 2, 0-6
+    int32_t groundSkill[2] = {2, 2};    // 0-6
+    int32_t invulnerable = 0;       // 0-1, as the next five
+    int32_t unlimitedFuel = 0;
+    int32_t unlimitedAmmunition = 0;
+    int32_t sunblind = 1;
+    int32_t blackouts = 1;
+    int32_t radarMode = 0;
+    int32_t maximumPlayers = 12;    // 1-12; 0 leaves the receiver's
+    char sessionName[32] = {};      // with its NUL
 };
 static_assert(offsetof(_UI_NETCONTROL, entries) == 36 && offsetof(_UI_NETPLAYER, pilotName) == 36 &&
               offsetof(_UI_NETPLAYER, screen) == 120);
+static_assert(offsetof(_UI_NETGAME, payload) == 36 && offsetof(_UI_NETPLAYER, assigned) == 32);
 static_assert(sizeof(_UI_NETCONTROL) <= lobby::kRecordSize && sizeof(_UI_NETPLAYER) <= lobby::kRecordSize &&
               sizeof(_UI_NETGAME) <= lobby::kRecordSize);
 
@@ -146,9 +167,25 @@ public:
     void SetScore(int score) { score_ = score; }
     bool Victory() const { return victory_; }
     void SetVictory(bool victory) { victory_ = victory; }
+    // Given a seat of the game by the controller.
+    bool Assigned() const { return assigned_; }
+    void SetAssigned(bool assigned);
+    // This machine has sent the player its updates (or, for the local
+    // player, its own record to all).
+    bool Initialized() const { return initialized_; }
+    void SetInitialized(bool initialized) { initialized_ = initialized; }
+    bool Connected() const { return connected_; }
+    void SetConnected(bool connected) { connected_ = connected; }
+    // True once after the player's record changed here.
+    bool Update();
 
 private:
     friend class NetGame;
+    void Changed() { changed_ = true; }
+    bool assigned_ = false;
+    bool initialized_ = false;
+    bool connected_ = false;
+    bool changed_ = false;
     const NetGame* game_ = nullptr;  // whose connection its updates go on
     int pid_ = -1;
     bool creator_ = false;
@@ -227,7 +264,7 @@ public:
     int MissionResult() const { return missionResult_; }
     // The head-to-head score that wins; 0 or less: none.
     int WinningScore() const { return winningScore_; }
-    void SetWinningScore(int score) { winningScore_ = score; }
+    void SetWinningScore(int score) { changed_ = changed_ || winningScore_ != score, winningScore_ = score; }
     // What the launch generates: 0 generation type 6, 1 head-to-head (4),
     // 2 the flag game (5).
     int SessionType() const { return sessionType_; }
@@ -236,8 +273,62 @@ public:
     void SetCompleted(bool completed) { completed_ = completed; }
     bool LostConnection() const { return lostConnection_; }
     void SetLostConnection(bool lost) { lostConnection_ = lost; }
-    // Empties the slots and forgets the results.
+    // Empties the slots and forgets the results and the lobby's choices.
     void Reset();
+
+    // The session as the lobby shows it.
+    void SetPidController(int pid) { controller_ = pid; }
+    int SessionId() const { return sessionId_; }
+    void SetSessionId(int id) { sessionId_ = id; }
+    int SessionStatus() const { return sessionStatus_; }
+    void SetSessionStatus(int status) { sessionStatus_ = status; }
+    // Joiners accepted without asking the controller.
+    bool JoinAutomatically() const { return joinAutomatically_; }
+    void SetJoinAutomatically(bool automatic) { joinAutomatically_ = automatic; }
+    // The lobby keeps its own count (CurrentNumberOfPlayers counts slots).
+    void SetCurrentNumberOfPlayers(int count) { playersSet_ = count; }
+    int MaximumNumberOfPlayers() const { return maximumPlayers_; }
+    void SetMaximumNumberOfPlayers(int count);
+    const char* SessionName() const { return sessionName_.c_str(); }
+    void SetSessionName(const char* name);
+    const char* SessionCreator() const { return sessionCreator_.c_str(); }
+    void SetSessionCreator(const char* name);
+    // Whether the controlling machine's own PlayerJoinedSession answers a
+    // joiner with message 8 (the session screen answers it itself).
+    void SetAnswerJoins(bool answer) { answerJoins_ = answer; }
+    bool AnswerJoins() const { return answerJoins_; }
+
+    // The lobby's choices; a value outside its range is refused (false).
+    int Theater() const { return options_.theater; }
+    bool SetTheater(int v);
+    int Payload() const { return options_.payload; }
+    bool SetPayload(int v);
+    int FlightModel() const { return options_.flightModel; }
+    bool SetFlightModel(int v);
+    int BeginMission() const { return options_.beginMission; }
+    bool SetBeginMission(int v);
+    int WingmenSkillLevel() const { return options_.wingmenSkill; }
+    bool SetWingmenSkillLevel(int v);
+    int AircraftSkillLevel(int side) const;  // side 1 or 2
+    bool SetAircraftSkillLevel(int side, int v);
+    int GroundForcesSkillLevel(int side) const;
+    bool SetGroundForcesSkillLevel(int side, int v);
+    int Invulnerable() const { return options_.invulnerable; }
+    bool SetInvulnerable(int v);
+    int UnlimitedFuel() const { return options_.unlimitedFuel; }
+    bool SetUnlimitedFuel(int v);
+    int UnlimitedAmmunition() const { return options_.unlimitedAmmunition; }
+    bool SetUnlimitedAmmunition(int v);
+    int Sunblind() const { return options_.sunblind; }
+    bool SetSunblind(int v);
+    int BlackoutsAndRedouts() const { return options_.blackouts; }
+    bool SetBlackoutsAndRedouts(int v);
+    int RadarMode() const { return options_.radarMode; }
+    bool SetRadarMode(int v);
+    // True once after the game's data changed here.
+    bool Update();
+    // Every player in the lobby, and at least two of them seated.
+    bool VerifyLaunch() const;
 
 private:
     int LocalId() const;
@@ -253,6 +344,23 @@ private:
     int sessionType_ = kFlagSession;
     bool completed_ = false;
     bool lostConnection_ = false;
+    struct Options {
+        int theater = 2, payload = 13, flightModel = 0, beginMission = 0, wingmenSkill = 2;
+        int aircraftSkill[2] = {2, 2}, groundSkill[2] = {2, 2};
+        int invulnerable = 0, unlimitedFuel = 0, unlimitedAmmunition = 0, sunblind = 1, blackouts = 1;
+        int radarMode = 0;
+    };
+    bool Set(int& field, int v, int low, int high);
+    Options options_;
+    int sessionId_ = -1;
+    int sessionStatus_ = 0;
+    bool joinAutomatically_ = false;
+    int playersSet_ = 0;
+    int maximumPlayers_ = kSlots;
+    std::string sessionName_;
+    std::string sessionCreator_;
+    bool answerJoins_ = true;
+    bool changed_ = false;
 };
 
 // A chat line as the chat shows it: the sender, then the text.
@@ -296,6 +404,11 @@ public:
     // Lobby message 6: canned 0 for free text (cut to 255 characters), the
     // number for a canned line. False when nothing went.
     bool SendChatMessage(int destination, const char* name, const char* text, int canned = 0) const;
+    // The newest line received into a record: the sender at byte 8 (32
+    // bytes), the text at byte 40 (256 bytes), each terminated; false when
+    // none. `which` is 0 (the newest).
+    static constexpr int kRecordSize = 296;
+    bool Message(uint8_t* record, int which) const;
     // The lines received, oldest first: (sender, text).
     const std::vector<std::pair<std::string, std::string>>& Received() const { return received_; }
     // Not sending, nothing typed, nothing received.

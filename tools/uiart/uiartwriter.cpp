@@ -397,6 +397,12 @@ std::vector<Image> Images(const Font* font) {
                                Animation{12727, 20, 83, 71, 16 + 36 * 1 + 6 * 1 + 3},
                                Animation{12767, 56, 63, 53, 16 + 6 * 2 + 2}, Animation{12901, 8, 154, 324, 16 + 6 * 2 + 4}})
         for (int i = 0; i < a.frames; ++i) images.push_back(Picture(font, a.first + 2 * i, a.width, a.height, a.paper));
+    // The session screen (screen 4): its background and the seven frames of
+    // each of its four animated buttons (its dialogs use 10549 and 10899).
+    images.push_back(Picture(font, 10467, 1024, 768, 16 + 36 * 1 + 6 * 1 + 2));
+    for (const Animation& a : {Animation{12185, 7, 268, 466, 16 + 6 * 1 + 1}, Animation{12199, 7, 89, 94, 16 + 36 * 2 + 1},
+                               Animation{12213, 7, 88, 75, 16 + 36 * 2 + 6 * 1}, Animation{12283, 7, 177, 569, 16 + 36 * 1}})
+        for (int i = 0; i < a.frames; ++i) images.push_back(Picture(font, a.first + 2 * i, a.width, a.height, a.paper));
     AddBooks(font, images);
     AddTraining(font, images);
     return images;

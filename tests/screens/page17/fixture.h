@@ -19,6 +19,7 @@
 #include "outside/settings/settings.h"
 #include "outside/settings/stringtable.h"
 #include "platform/clock.h"
+#include "platform/controls.h"
 #include "platform/module.h"
 #include "platform/user.h"
 #include "tests/screens/fixture.h"
@@ -183,6 +184,13 @@ protected:
 private:
     static LRESULT HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (LRESULT brush = 0; screentest::ControlColour(message, wParam, lParam, brush)) return brush;
+        // A button's click message reaches the screen as its click, as the host passes it on.
+        if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && lParam) {
+            if (Panelwnd* c = UIMaster::Instance()->FindWindowA(reinterpret_cast<HWND>(lParam))) {
+                PostMessageA(window, UM_NOTIFY, static_cast<WPARAM>(c->Id()), UM_NOTIFY_CLICKED);
+                return 0;
+            }
+        }
         return screentest::ToScreen(window, message, wParam, lParam);
     }
 
