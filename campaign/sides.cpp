@@ -80,6 +80,7 @@ void CampaignSides::PrepareSidesForTakeoff() {
         debug("STATUS: Take-off: side %d: %d flights ready, %d removed without aircraft, %d aircraft at parking "
               "places\n",
               side->Side(), side->NumMissions(), removed, placed);
+        side->LogCustomLoadouts();
     }
 }
 
@@ -168,6 +169,31 @@ void PlayerSideBriefing::PrepareForTakeoff(AirTaskingOrderElement& flight) {
     for (int slot = 1; slot <= 2; ++slot)
         if (SideManager* side = sides_.Side(slot)) side->PrepareForPlayerFlight(flight);
     if (owner) owner->ReleaseInteraction(flight);
+}
+
+const CustomLoadout* PlayerSideBriefing::LineoutLoadout(AirTaskingOrderElement& flight, int i) {
+    SideManager* side = Player();
+    return side ? side->LineoutLoadout(flight, i) : nullptr;
+}
+
+void PlayerSideBriefing::SetLineoutLoadout(AirTaskingOrderElement& flight, int i, const CustomLoadout& loadout) {
+    if (SideManager* side = Player()) side->SetLineoutLoadout(flight, i, loadout);
+}
+
+void PlayerSideBriefing::SetDefaultLoadout(AirTaskingOrderElement& flight, int i) {
+    if (SideManager* side = Player()) side->SetDefaultLoadout(flight, i);
+}
+
+Loadout* PlayerSideBriefing::LineoutStores(AirTaskingOrderElement& flight, int i) {
+    const SideManager* side = Player();
+    // A standard composition is the side table's loaded record, built in
+    // place in its block: the briefing's fuel goes into it.
+    return side ? const_cast<Loadout*>(side->LineoutStores(flight, i)) : nullptr;
+}
+
+ObjectAvailability* PlayerSideBriefing::WeaponAvailability(int type) {
+    const SideManager* side = Player();
+    return side ? side->WeaponAvailability(type) : nullptr;
 }
 
 bool CampaignSides::LoadPlayerBriefing(Fieldbook& file, int side) {

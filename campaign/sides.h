@@ -33,6 +33,11 @@ public:
     void FillMissionBriefingData(int mission) override;
     void PrepareForTakeoff(AirTaskingOrderElement& flight) override;
     void ApplyPlayerArrangement(int* mission, int* aircraft) override;
+    const CustomLoadout* LineoutLoadout(AirTaskingOrderElement& flight, int i) override;
+    void SetLineoutLoadout(AirTaskingOrderElement& flight, int i, const CustomLoadout& loadout) override;
+    void SetDefaultLoadout(AirTaskingOrderElement& flight, int i) override;
+    Loadout* LineoutStores(AirTaskingOrderElement& flight, int i) override;
+    ObjectAvailability* WeaponAvailability(int type) override;
 
 private:
     SideManager* Player() const;
