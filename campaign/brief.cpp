@@ -405,6 +405,12 @@ int Briefing::SetFuel(int aircraft, int pounds) {
     return 0;
 }
 
-bool Briefing::AddToPlayerFlight(int) { return false; }
+bool Briefing::AddToPlayerFlight(int aircraft) {
+    return side_ && selected_ && side_->AddToFlight(*selected_, aircraft);
+}
 
-bool Briefing::RemoveFromPlayerFlight(int) { return false; }
+bool Briefing::RemoveFromPlayerFlight(int aircraft) {
+    if (!side_ || !selected_) return false;
+    side_->RemoveFromFlight(*selected_, aircraft);
+    return true;
+}

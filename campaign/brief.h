@@ -81,6 +81,11 @@ public:
         }
         // The side table's stock record of a store type; null for none.
         virtual ObjectAvailability* WeaponAvailability(int type) { return (void)type, nullptr; }
+        // n more aircraft for the flight, each new one with a custom
+        // loadout (false when refused); n fewer, their custom loadouts'
+        // weapons given back.
+        virtual bool AddToFlight(AirTaskingOrderElement& flight, int n) { return (void)flight, (void)n, false; }
+        virtual void RemoveFromFlight(AirTaskingOrderElement& flight, int n) { (void)flight, (void)n; }
     };
     Briefing() = default;
     ~Briefing();

@@ -400,6 +400,12 @@ public:
     // Lineout i's custom loadout goes back to its mission's standard
     // stores, weapons given back and taken again; then the maximum fuel.
     void SetDefaultLoadout(AirTaskingOrderElement& flight, int i);
+    // The briefing's editing of the player's flight: n more aircraft, the
+    // new lineouts with custom loadouts (refused, false, as the flight
+    // refuses them); n fewer, the weapons of the lineouts that go given
+    // back first.
+    bool AddToFlight(AirTaskingOrderElement& flight, int n);
+    void RemoveFromFlight(AirTaskingOrderElement& flight, int n);
     // The weapons of the flight's custom loadouts back into the stock.
     void RecoverLoadouts(AirTaskingOrderElement& flight);
     // After a mission: the player squadron's flights' custom loadouts.

@@ -1,6 +1,7 @@
 // The loadouts of a side's lineouts: custom loadouts made when lineouts
 // are defined, the briefing's edits of them through the side's work
 // record, and their weapons given back to the side table's stock.
+#include <algorithm>
 #include <string>
 
 #include "campaign/camptabl.h"
@@ -100,6 +101,32 @@ void SideManager::SetDefaultLoadout(AirTaskingOrderElement& flight, int i) {
             custom->ReleaseEntries(stock);
     }
     UpdateMaximumFuel(LineoutStores(flight, i));
+}
+
+bool SideManager::AddToFlight(AirTaskingOrderElement& flight, int n) {
+    bool had[AirTaskingOrderElement::kMaxAircraft] = {};
+    for (int i = 0; i < AirTaskingOrderElement::kMaxAircraft; ++i) had[i] = flight.Lineout(i) != nullptr;
+    if (!flight.AddToFlight(n, false)) return false;
+    SideTable* table = WeaponTable();
+    if (!table) return true;
+    TableStock<SideTable> stock(*table);
+    for (int i = 0; i < AirTaskingOrderElement::kMaxAircraft; ++i) {
+        AircraftLineout* lineout = had[i] ? nullptr : flight.Lineout(i);
+        if (const Loadout* standard = lineout ? LineoutStores(flight, i) : nullptr)
+            lineout->SetCustomLoadout(NewCustomLoadout(*standard, stock));
+    }
+    return true;
+}
+
+void SideManager::RemoveFromFlight(AirTaskingOrderElement& flight, int n) {
+    const int k = std::max(0, flight.Assigned() - n);
+    if (SideTable* table = WeaponTable()) {
+        TableStock<SideTable> stock(*table);
+        for (int i = k; i < AirTaskingOrderElement::kMaxAircraft; ++i)
+            if (AircraftLineout* lineout = flight.Lineout(i); lineout && lineout->CustomLoadout())
+                lineout->CustomLoadout()->ReleaseEntries(stock);
+    }
+    flight.RemoveFromFlight(n);
 }
 
 void SideManager::RecoverLoadouts(AirTaskingOrderElement& flight) {

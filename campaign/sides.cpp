@@ -196,6 +196,15 @@ ObjectAvailability* PlayerSideBriefing::WeaponAvailability(int type) {
     return side ? side->WeaponAvailability(type) : nullptr;
 }
 
+bool PlayerSideBriefing::AddToFlight(AirTaskingOrderElement& flight, int n) {
+    SideManager* side = Player();
+    return side && side->AddToFlight(flight, n);
+}
+
+void PlayerSideBriefing::RemoveFromFlight(AirTaskingOrderElement& flight, int n) {
+    if (SideManager* side = Player()) side->RemoveFromFlight(flight, n);
+}
+
 bool CampaignSides::LoadPlayerBriefing(Fieldbook& file, int side) {
     SideManager* manager = Side(side);
     Briefing* briefing = manager ? manager->PlayerBriefing() : nullptr;

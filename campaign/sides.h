@@ -38,6 +38,8 @@ public:
     void SetDefaultLoadout(AirTaskingOrderElement& flight, int i) override;
     Loadout* LineoutStores(AirTaskingOrderElement& flight, int i) override;
     ObjectAvailability* WeaponAvailability(int type) override;
+    bool AddToFlight(AirTaskingOrderElement& flight, int n) override;
+    void RemoveFromFlight(AirTaskingOrderElement& flight, int n) override;
 
 private:
     SideManager* Player() const;

@@ -561,6 +561,24 @@ TEST_F(SideLoadoutTest, AfterTheMissionThePlayerSquadronsWeaponsGoBackToStock) {
     EXPECT_EQ(Total(kMissile), missiles);
 }
 
+TEST_F(SideLoadoutTest, AnAircraftTakenFromThePlayersFlightGivesItsWeaponsBack) {
+    briefing_->SelectPlayerMission(0, 0);
+    AirTaskingOrderElement& flight = *briefing_->SelectedMission();
+    const int assigned = flight.Assigned();
+    ASSERT_GE(assigned, 2);
+    const int missiles = Total(kMissile);
+    const int carried = Carried(*flight.Lineout(assigned - 1)->CustomLoadout(), kMissile);
+    ASSERT_GT(carried, 0);
+    // The flight's lineouts are defined: it takes no more aircraft.
+    EXPECT_FALSE(briefing_->AddToPlayerFlight(1));
+    EXPECT_EQ(flight.Assigned(), assigned);
+    EXPECT_TRUE(briefing_->RemoveFromPlayerFlight(1));
+    EXPECT_EQ(flight.Assigned(), assigned - 1);
+    EXPECT_EQ(flight.Lineout(assigned - 1), nullptr);
+    EXPECT_NE(flight.Lineout(0), nullptr);
+    EXPECT_EQ(Total(kMissile), missiles + carried);
+}
+
 TEST_F(SideLoadoutTest, AtTakeOffOnlyThePlayerSquadronsFlightsCarryCustomLoadouts) {
     briefing_->SelectPlayerMission(0, 0);
     vextest::LogCapture log;
