@@ -396,12 +396,16 @@ int Briefing::SuggestedFuel(const WayList& route) {
 }
 
 int Briefing::SetFuel(int aircraft, int pounds) {
-    ::Loadout* stores = side_ && selected_ ? side_->LineoutStores(*selected_, aircraft) : nullptr;
+    const ::Loadout* stores = side_ && selected_ ? side_->LineoutStores(*selected_, aircraft) : nullptr;
     if (!stores) {
         debug("WARNING: aircraft has no loadout\n");
         return 0;
     }
-    stores->SetFuel(std::clamp(pounds, 0, 0xFFFF));
+    // A standard composition is the side table's record, shared by every
+    // aircraft of the type on the mission: it is not the player's to change.
+    if (CustomLoadoutComposition* own = selected_->Lineout(aircraft) ? selected_->Lineout(aircraft)->CustomLoadout()
+                                                                      : nullptr)
+        own->SetFuel(std::clamp(pounds, 0, 0xFFFF));
     return 0;
 }
 

@@ -68,7 +68,7 @@ public:
         virtual void PrepareForTakeoff(AirTaskingOrderElement& flight) { (void)flight; }
         // Lineout i's loadouts: its slot view (null for none), the view
         // made its custom loadout, its mission's standard stores again,
-        // and what it carries (its fuel is the briefing's).
+        // and what it carries.
         virtual const CustomLoadout* LineoutLoadout(AirTaskingOrderElement& flight, int i) {
             return (void)flight, (void)i, nullptr;
         }
@@ -76,7 +76,7 @@ public:
             (void)flight, (void)i, (void)loadout;
         }
         virtual void SetDefaultLoadout(AirTaskingOrderElement& flight, int i) { (void)flight, (void)i; }
-        virtual ::Loadout* LineoutStores(AirTaskingOrderElement& flight, int i) {
+        virtual const ::Loadout* LineoutStores(AirTaskingOrderElement& flight, int i) {
             return (void)flight, (void)i, nullptr;
         }
         // The side table's stock record of a store type; null for none.
@@ -155,6 +155,8 @@ public:
     // the saved mission's without one, 16000 without either.
     int SuggestedFuel(const AirTaskingOrderElement* mission) const;
     static int SuggestedFuel(const WayList& route);
+    // Into the aircraft's own loadout; standard stores are every such
+    // aircraft's and keep their fuel.
     int SetFuel(int aircraft, int pounds);
     bool AddToPlayerFlight(int aircraft);
     bool RemoveFromPlayerFlight(int aircraft);

@@ -184,11 +184,9 @@ void PlayerSideBriefing::SetDefaultLoadout(AirTaskingOrderElement& flight, int i
     if (SideManager* side = Player()) side->SetDefaultLoadout(flight, i);
 }
 
-Loadout* PlayerSideBriefing::LineoutStores(AirTaskingOrderElement& flight, int i) {
+const Loadout* PlayerSideBriefing::LineoutStores(AirTaskingOrderElement& flight, int i) {
     const SideManager* side = Player();
-    // A standard composition is the side table's loaded record, built in
-    // place in its block: the briefing's fuel goes into it.
-    return side ? const_cast<Loadout*>(side->LineoutStores(flight, i)) : nullptr;
+    return side ? side->LineoutStores(flight, i) : nullptr;
 }
 
 ObjectAvailability* PlayerSideBriefing::WeaponAvailability(int type) {

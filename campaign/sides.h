@@ -36,7 +36,7 @@ public:
     const CustomLoadout* LineoutLoadout(AirTaskingOrderElement& flight, int i) override;
     void SetLineoutLoadout(AirTaskingOrderElement& flight, int i, const CustomLoadout& loadout) override;
     void SetDefaultLoadout(AirTaskingOrderElement& flight, int i) override;
-    Loadout* LineoutStores(AirTaskingOrderElement& flight, int i) override;
+    const Loadout* LineoutStores(AirTaskingOrderElement& flight, int i) override;
     ObjectAvailability* WeaponAvailability(int type) override;
     bool AddToFlight(AirTaskingOrderElement& flight, int n) override;
     void RemoveFromFlight(AirTaskingOrderElement& flight, int n) override;

@@ -481,6 +481,13 @@ TEST_F(SideLoadoutTest, WithoutCustomLoadoutsTheFlightFliesItsStandardStores) {
     for (int i = 0; i < flight.Assigned(); ++i) EXPECT_EQ(flight.Lineout(i)->CustomLoadout(), nullptr) << i;
     EXPECT_EQ(Total(kMissile), missiles);
     EXPECT_EQ(side_->LineoutStores(flight, 0), Standard(flight));
+    // The standard record is every such aircraft's: the briefing's fuel
+    // (the suggestion at the selection, then the player's) leaves it alone.
+    const int fuel = Standard(flight)->Fuel();
+    EXPECT_NE(fuel, briefing_->SuggestedFuel(&flight));
+    briefing_->SetFuel(0, 3000);
+    EXPECT_EQ(Standard(flight)->Fuel(), fuel);
+    EXPECT_EQ(briefing_->Fuel(0), fuel);
     side_->Manager().Request()->SetAllowCustomLoadouts(true);
 }
 
