@@ -1,10 +1,13 @@
 #include "campaign/brief.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "campaign/loadout.h"
 #include "campaign/manager.h"
 #include "outside/corekit/corekit.h"
 #include "outside/fieldbook/fieldbook.h"
+#include "outside/tessel/tessel.h"
 #include "theatre/ato.h"
 #include "theatre/persist.h"
 #include "uidata/uidata.h"
@@ -167,7 +170,9 @@ int Briefing::SelectPlayerMission(int mission, int aircraft) {
 int Briefing::CancelPlayerMission() {
     if (!saved_ || !side_) return 0;
     side_->ReplaceFlight(selected_, saved_);
-    for (const auto& [aircraft, loadout] : std::map<int, CustomLoadout>(loadouts_)) SetLoadout(aircraft, nullptr);
+    loadouts_.clear();
+    for (int i = 0; selected_ && i < AirTaskingOrderElement::kMaxAircraft; ++i)
+        if (selected_->Lineout(i)) SetLoadout(i, nullptr);
     delete selected_;
     selected_ = saved_ = nullptr;
     mission_ = aircraft_ = 0;
@@ -308,26 +313,58 @@ bool Briefing::DeleteWaypoint(int n) {
     return true;
 }
 
-int Briefing::NumWeaponAvailable(int, int) const { return 0; }
+int Briefing::NumWeaponAvailable(int storeType, int) const {
+    const ObjectAvailability* record = side_ ? side_->WeaponAvailability(storeType) : nullptr;
+    return record ? record->Free() : 0;
+}
 
 int Briefing::SetLoadoutToDefault(int aircraft) {
     loadouts_.erase(aircraft);
+    if (!side_ || !selected_) return 0;
+    side_->SetDefaultLoadout(*selected_, aircraft);
+    SetFuel(aircraft, SuggestedFuel(selected_));
     return 0;
 }
 
 const CustomLoadout* Briefing::Loadout(int aircraft) const {
+    if (side_ && selected_) return side_->LineoutLoadout(*selected_, aircraft);
     auto it = loadouts_.find(aircraft);
     return it == loadouts_.end() ? nullptr : &it->second;
 }
 
 void Briefing::SetLoadout(int aircraft, const CustomLoadout* loadout) {
-    if (loadout)
-        loadouts_.insert_or_assign(aircraft, *loadout);
-    else
-        loadouts_.erase(aircraft);
+    if (!side_ || !selected_) {
+        if (loadout)
+            loadouts_.insert_or_assign(aircraft, *loadout);
+        else
+            loadouts_.erase(aircraft);
+        return;
+    }
+    // The caller may hand back the side's own view: it is read again below.
+    const std::optional<CustomLoadout> next = loadout ? std::optional<CustomLoadout>(*loadout) : std::nullopt;
+    // Weapons go back to the total they came out of, as a custom loadout's
+    // own give back does (the used count is the squadrons'). Standard
+    // stores never came out of the stock: nothing of theirs goes back.
+    const ::Loadout* carried = side_->LineoutStores(*selected_, aircraft);
+    if (const CustomLoadout* old = carried && carried->IsCustom() ? side_->LineoutLoadout(*selected_, aircraft) : nullptr)
+        for (int k = 0; k < old->Slots(); ++k)
+            if (ObjectAvailability* record = StockOf(old->StoreType(k)); record && old->Count(k) > 0)
+                record->total = static_cast<uint16_t>(std::min(0xFFFF, record->total + old->Count(k)));
+    if (!next) return;
+    for (int k = 0; k < next->Slots(); ++k)
+        if (ObjectAvailability* record = StockOf(next->StoreType(k)); record && next->Count(k) > 0)
+            record->total = static_cast<uint16_t>(std::max(0, record->total - next->Count(k)));
+    side_->SetLineoutLoadout(*selected_, aircraft, *next);
 }
 
-int Briefing::Fuel(int) const { return 0; }
+ObjectAvailability* Briefing::StockOf(int storeType) const {
+    return storeType <= kLastWeaponType && side_ ? side_->WeaponAvailability(storeType) : nullptr;
+}
+
+int Briefing::Fuel(int aircraft) const {
+    const ::Loadout* stores = side_ && selected_ ? side_->LineoutStores(*selected_, aircraft) : nullptr;
+    return stores ? stores->Fuel() : 0;
+}
 
 int Briefing::SuggestedFuel(const AirTaskingOrderElement* mission) const {
     if (!mission) mission = saved_;
@@ -358,11 +395,26 @@ int Briefing::SuggestedFuel(const WayList& route) {
     return std::min(pounds, kMostFuel);
 }
 
-int Briefing::SetFuel(int, int) {
-    debug("WARNING: aircraft has no loadout\n");
+int Briefing::SetFuel(int aircraft, int pounds) {
+    const ::Loadout* stores = side_ && selected_ ? side_->LineoutStores(*selected_, aircraft) : nullptr;
+    if (!stores) {
+        debug("WARNING: aircraft has no loadout\n");
+        return 0;
+    }
+    // A standard composition is the side table's record, shared by every
+    // aircraft of the type on the mission: it is not the player's to change.
+    if (CustomLoadoutComposition* own = selected_->Lineout(aircraft) ? selected_->Lineout(aircraft)->CustomLoadout()
+                                                                      : nullptr)
+        own->SetFuel(std::clamp(pounds, 0, 0xFFFF));
     return 0;
 }
 
-bool Briefing::AddToPlayerFlight(int) { return false; }
+bool Briefing::AddToPlayerFlight(int aircraft) {
+    return side_ && selected_ && side_->AddToFlight(*selected_, aircraft);
+}
 
-bool Briefing::RemoveFromPlayerFlight(int) { return false; }
+bool Briefing::RemoveFromPlayerFlight(int aircraft) {
+    if (!side_ || !selected_) return false;
+    side_->RemoveFromFlight(*selected_, aircraft);
+    return true;
+}

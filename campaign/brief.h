@@ -12,6 +12,8 @@
 #include "campaign/custload.h"
 
 class AirTaskingOrderElement;
+class Loadout;
+struct ObjectAvailability;
 class CampaignManager;
 class Fieldbook;
 class Tag;
@@ -23,6 +25,7 @@ class Briefing {
 public:
     static constexpr int kNoMissionFuel = 16000;  // pounds suggested without a mission
     static constexpr int kMostFuel = 25000;
+    static constexpr int kLastWeaponType = 1000;  // types above are never stock
     static constexpr int kAppend = -1;  // the waypoint index that appends
 
     // What the briefing asks of the player's side.
@@ -63,6 +66,26 @@ public:
         // The selected mission is about to fly: every side lets go of what
         // it held of it.
         virtual void PrepareForTakeoff(AirTaskingOrderElement& flight) { (void)flight; }
+        // Lineout i's loadouts: its slot view (null for none), the view
+        // made its custom loadout, its mission's standard stores again,
+        // and what it carries.
+        virtual const CustomLoadout* LineoutLoadout(AirTaskingOrderElement& flight, int i) {
+            return (void)flight, (void)i, nullptr;
+        }
+        virtual void SetLineoutLoadout(AirTaskingOrderElement& flight, int i, const CustomLoadout& loadout) {
+            (void)flight, (void)i, (void)loadout;
+        }
+        virtual void SetDefaultLoadout(AirTaskingOrderElement& flight, int i) { (void)flight, (void)i; }
+        virtual const ::Loadout* LineoutStores(AirTaskingOrderElement& flight, int i) {
+            return (void)flight, (void)i, nullptr;
+        }
+        // The side table's stock record of a store type; null for none.
+        virtual ObjectAvailability* WeaponAvailability(int type) { return (void)type, nullptr; }
+        // n more aircraft for the flight, each new one with a custom
+        // loadout (false when refused); n fewer, their custom loadouts'
+        // weapons given back.
+        virtual bool AddToFlight(AirTaskingOrderElement& flight, int n) { return (void)flight, (void)n, false; }
+        virtual void RemoveFromFlight(AirTaskingOrderElement& flight, int n) { (void)flight, (void)n; }
     };
     Briefing() = default;
     ~Briefing();
@@ -119,22 +142,28 @@ public:
 
     // Stores of that type left in the side's stock; never below 0.
     int NumWeaponAvailable(int storeType, int aircraft) const;
+    // The aircraft's mission's standard stores, then the suggested fuel.
     int SetLoadoutToDefault(int aircraft);
-    // The aircraft's stores, or null when it has none.
+    // The aircraft's stores as the slot view, or null when it has none.
+    // Before a mission is selected, the view last set for that aircraft.
     const CustomLoadout* Loadout(int aircraft) const;
-    // A copy becomes the aircraft's stores; null gives them back.
+    // The aircraft's old stores go back to the side's stock, the new ones
+    // come out of it and become its loadout; null only gives back.
     void SetLoadout(int aircraft, const CustomLoadout* loadout);
     int Fuel(int aircraft) const;  // pounds
     // Pounds for the route at its legs' speeds and heights, plus a reserve;
     // the saved mission's without one, 16000 without either.
     int SuggestedFuel(const AirTaskingOrderElement* mission) const;
     static int SuggestedFuel(const WayList& route);
+    // Into the aircraft's own loadout; standard stores are every such
+    // aircraft's and keep their fuel.
     int SetFuel(int aircraft, int pounds);
     bool AddToPlayerFlight(int aircraft);
     bool RemoveFromPlayerFlight(int aircraft);
 
 private:
     static void LoadTag(void* briefing, Fieldbook& file, Tag& tag);
+    ObjectAvailability* StockOf(int storeType) const;
     void Retime();
 
     Side* side_ = nullptr;

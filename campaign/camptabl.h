@@ -77,10 +77,12 @@ struct MissionDescription {
     char description[kTextLength];  // 319: run time
     uint8_t pad574[2];
 };
-static_assert(sizeof(MissionDescription) == 576);
-static_assert(offsetof(MissionDescription, nameId) == 20 && offsetof(MissionDescription, minimumFlight) == 40 &&
-              offsetof(MissionDescription, targetWaypoint) == 55 && offsetof(MissionDescription, name) == 64 &&
-              offsetof(MissionDescription, description) == 319);
+// The struct keyword: world/waypoint.h declares a function of the name.
+static_assert(sizeof(struct MissionDescription) == 576);
+static_assert(offsetof(struct MissionDescription, nameId) == 20 &&
+              offsetof(struct MissionDescription, minimumFlight) == 40 &&
+              offsetof(struct MissionDescription, targetWaypoint) == 55 &&
+              offsetof(struct MissionDescription, name) == 64 && offsetof(struct MissionDescription, description) == 319);
 
 // What a generation request of one game type starts from (CAMPAIGN_GENERATION
 // 0-8). Our layout: the request's options, the side tables, and which
@@ -147,7 +149,7 @@ struct CampaignTablesBlock {
     uint8_t defenceIndex[8];           // 1092
     uint8_t unread1[11 * 24];          // 1100
     uint8_t unread2[10 * 20];          // 1364
-    MissionDescription missions[kMissions];  // 1564
+    struct MissionDescription missions[kMissions];  // 1564
     uint8_t categories[kCategories][8];      // 14236: run time (the index lives in CTMan)
     GenerationDescription generations[kGenerationTypes];  // 14284
     float squadronShares[2];           // 15472
@@ -196,7 +198,7 @@ public:
     int ObjectRating(int objectType, int n) const { return Rating(defenceIndex_, objectType, n); }
 
     // Null for a type outside 0-21.
-    const MissionDescription* Mission(int missionType) const;
+    const struct MissionDescription* Mission(int missionType) const;
     int NumMissionsInCategory(int category) const;
     // -1 for an index outside the category.
     int MissionInCategory(int category, int index) const;

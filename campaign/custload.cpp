@@ -6,7 +6,6 @@
 #include "campaign/loadout.h"
 #include "outside/corekit/corekit.h"
 #include "platform/addr32.h"
-#include "shell/resource.h"
 
 namespace {
 
@@ -21,6 +20,8 @@ constexpr int32_t kSlotRecordSize = 12;
 
 void* g_table = nullptr;
 int g_slotCount = 0;
+const CustomLoadout::TableSource* g_source = nullptr;
+void (*g_release)(void*) = nullptr;  // the source's that loaded the table
 
 // True when the table's records lie inside its resource.
 bool Usable(const void* data, int32_t size) {
@@ -36,14 +37,16 @@ bool Usable(const void* data, int32_t size) {
 }
 
 void LoadSlotTable() {
-    void* data = ResLoad(CustomLoadout::kSlotTableId);
-    if (!Usable(data, ResSize(CustomLoadout::kSlotTableId))) {
+    int32_t size = 0;
+    void* data = g_source && g_source->load ? g_source->load(CustomLoadout::kSlotTableId, &size) : nullptr;
+    if (!Usable(data, size)) {
         debug("ERROR: the hardpoint slot table (resource %d) is %s", CustomLoadout::kSlotTableId,
               data ? "malformed" : "missing");
-        ResFree(data);
+        if (data && g_source->release) g_source->release(data);
         return;
     }
     g_table = data;
+    g_release = g_source->release;
     g_slotCount = static_cast<const SlotTableHeader*>(data)->count;
 }
 
@@ -56,9 +59,12 @@ CustomLoadout::CustomLoadout() {
 
 int CustomLoadout::SlotCount() { return g_slotCount; }
 
+void CustomLoadout::SetTableSource(const TableSource* source) { g_source = source; }
+
 void CustomLoadout::ReleaseSlotTable() {
-    ResFree(g_table);
+    if (g_table && g_release) g_release(g_table);
     g_table = nullptr;
+    g_release = nullptr;
     g_slotCount = 0;
 }
 

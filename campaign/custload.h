@@ -18,6 +18,16 @@ public:
     // Every slot empty; loads the slot table when it is not loaded.
     CustomLoadout();
 
+    // Where the slot table is read from: the program's resource system
+    // (ResourceSystem, in programs that link it) or a test's. Without a
+    // source the table is missing.
+    struct TableSource {
+        void* (*load)(int id, int32_t* size);  // null: not there
+        void (*release)(void* block);
+    };
+    static void SetTableSource(const TableSource* source);
+    static const TableSource* ResourceSystem();
+
     // The slot table's number of slots; 0 while it is not loaded.
     static int SlotCount();
     // Gives the slot table back (the planner's work records do when they go).

@@ -556,7 +556,9 @@ CampaignManager::Outcome CampaignManager::EvaluateTurn(int pointsPerNode, int fo
     findings.playerBaseWasCarrier = playerBase && playerBase->Basing() == AirBase::kCarrier;
     theatre_->UpdateAirBases(red, blue);
     red->RepairAirBases(theatre_->AirBasesOfSide(1));
+    red->RecoverPlayerLoadouts();
     blue->RepairAirBases(theatre_->AirBasesOfSide(2));
+    blue->RecoverPlayerLoadouts();
     red->ScoreTurn(becameRed.Count(), becameBlue.Count(), *blue, pointsPerNode, costFactor, spread);
     blue->ScoreTurn(becameBlue.Count(), becameRed.Count(), *red, pointsPerNode, costFactor, spread);
     theatre_->UpdateFrontNodes();

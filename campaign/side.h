@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,10 @@ class MissionTarget;
 class PilotSettings;
 class Node;
 class GroundGroup;
+class CustomLoadout;
 class Loadout;
+class SideTable;
+struct ObjectAvailability;
 class PlacedGroup;
 class RandSeed;
 class Squadron;
@@ -377,7 +381,41 @@ public:
     int UpdateMaximumFuel(const Loadout* loadout) const;
     // What lineout i of the flight carries: its custom loadout, else its
     // mission's standard one; null for none.
-    const Loadout* LineoutLoadout(const AirTaskingOrderElement& flight, int i) const;
+    const Loadout* LineoutStores(const AirTaskingOrderElement& flight, int i) const;
+
+    // ---- lineouts' loadouts (sidelout.cpp) ----
+    // The flight's lineouts (mission: the flight's own when 0). With custom,
+    // each new lineout carries a copy of its mission's standard loadout,
+    // its weapons taken from the side table's stock.
+    void DefineLineouts(AirTaskingOrderElement& flight, bool custom, int mission);
+    // Whether the request lets the flight's lineouts carry custom loadouts:
+    // the player squadron's flights, when it allows them.
+    bool CustomLoadoutsFor(const AirTaskingOrderElement& flight) const;
+    // The slot view of what lineout i carries, in the side's work record;
+    // null for a lineout without a loadout.
+    const CustomLoadout* LineoutLoadout(const AirTaskingOrderElement& flight, int i);
+    // The view becomes lineout i's custom loadout (one is made for a
+    // lineout on its standard stores); then the maximum fuel.
+    void SetLineoutLoadout(AirTaskingOrderElement& flight, int i, const CustomLoadout& loadout);
+    // Lineout i's custom loadout goes back to its mission's standard
+    // stores, weapons given back and taken again; then the maximum fuel.
+    void SetDefaultLoadout(AirTaskingOrderElement& flight, int i);
+    // The briefing's editing of the player's flight: n more aircraft, the
+    // new lineouts with custom loadouts (refused, false, as the flight
+    // refuses them); n fewer, the weapons of the lineouts that go given
+    // back first.
+    bool AddToFlight(AirTaskingOrderElement& flight, int n);
+    void RemoveFromFlight(AirTaskingOrderElement& flight, int n);
+    // The weapons of the flight's custom loadouts back into the stock.
+    void RecoverLoadouts(AirTaskingOrderElement& flight);
+    // After a mission: the player squadron's flights' custom loadouts.
+    void RecoverPlayerLoadouts();
+    // A STATUS line per player-squadron flight whose lineouts carry custom
+    // loadouts: each aircraft's weapons and fuel.
+    void LogCustomLoadouts() const;
+    // The side table whose stock the weapons come from; null without one.
+    SideTable* WeaponTable() const;
+    ObjectAvailability* WeaponAvailability(int type) const;
     // The request's seating of several players: separate squadrons fly the
     // first mission, separate flights the first aircraft, alternate sides
     // half the aircraft index.
@@ -588,4 +626,7 @@ private:
     Briefing* briefing_ = nullptr;
     bool planning_ = false;
     SideManager* opponent_ = nullptr;
+    // Made at its first use: it loads the hardpoint-slot table, and the
+    // last side to let go of its own gives the table back.
+    std::shared_ptr<CustomLoadout> workLoadout_;
 };

@@ -137,20 +137,22 @@ AirTaskingOrderElement* SideManager::PreparePlayerFlight(int mission, int lineou
     }
     AirTaskingOrderElement* flight = missions[size_t(mission)];
     SetPlayerFlight(flight);
+    // A donor's pilots, which the lineouts take once they are defined.
+    uint8_t pilots[AirTaskingOrderElement::kMaxAircraft] = {255, 255, 255, 255};
+    bool donated = false;
     if (flight->Assigned() == 0) {
         // The last flight with aircraft gives them, its pilots with them.
         for (size_t i = missions.size(); i-- > 0;) {
             AirTaskingOrderElement* donor = missions[i];
             const int n = donor->Assigned();
             if (donor == flight || n == 0) continue;
-            uint8_t pilots[AirTaskingOrderElement::kMaxAircraft] = {255, 255, 255, 255};
             for (int k = 0; k < n && k < AirTaskingOrderElement::kMaxAircraft; ++k)
                 if (const AircraftLineout* l = donor->Lineout(k)) pilots[k] = l->PilotId();
+            // Its custom loadouts' weapons go back before its lineouts do.
+            RecoverLoadouts(*donor);
             donor->ReleaseAircraft(n);
             flight->AssignAircraft(n, true);
-            flight->DefineLineout(0);
-            for (int k = 0; k < n && k < AirTaskingOrderElement::kMaxAircraft; ++k)
-                if (AircraftLineout* l = flight->Lineout(k)) l->SetPilotId(pilots[k]);
+            donated = true;
             ShowSummaryAircraft(*donor, 0);
             break;
         }
@@ -186,7 +188,9 @@ AirTaskingOrderElement* SideManager::PreparePlayerFlight(int mission, int lineou
                 other->SetLineoutOwner(k, AircraftLineout::kLocalAI);
         other->SetFlag(AirTaskingOrderElement::kContainsPlayer, false);
     }
-    flight->DefineLineout(0);
+    DefineLineouts(*flight, CustomLoadoutsFor(*flight), 0);
+    for (int k = 0; donated && k < AirTaskingOrderElement::kMaxAircraft; ++k)
+        if (AircraftLineout* l = flight->Lineout(k)) l->SetPilotId(pilots[k]);
     if (!flight->Lineout(lineout)) lineout = 0;
     for (int k = 0; k < AirTaskingOrderElement::kMaxAircraft; ++k)
         if (flight->Lineout(k))
@@ -195,11 +199,11 @@ AirTaskingOrderElement* SideManager::PreparePlayerFlight(int mission, int lineou
     PreparePlayerScore();
     FillMissionBriefingData(mission);
     if (UICommonData* common = UICommonData::Instance()) common->SetPlayerMissionIndex(mission);
-    UpdateMaximumFuel(LineoutLoadout(*flight, 0));
+    UpdateMaximumFuel(LineoutStores(*flight, 0));
     return saved;
 }
 
-const Loadout* SideManager::LineoutLoadout(const AirTaskingOrderElement& flight, int i) const {
+const Loadout* SideManager::LineoutStores(const AirTaskingOrderElement& flight, int i) const {
     const AircraftLineout* lineout = flight.Lineout(i);
     if (!lineout) return nullptr;
     if (const CustomLoadoutComposition* custom = lineout->CustomLoadout()) return custom;

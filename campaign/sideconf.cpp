@@ -94,7 +94,7 @@ void SideManager::GenerateRequestedMissions(const GenerationRequest& request, co
             debug("ERROR: Couldn't build specified ATO Element!\n");
             continue;
         }
-        element->DefineLineout(mission.loadoutMission);
+        DefineLineouts(*element, CustomLoadoutsFor(*element), mission.loadoutMission);
     }
     orders_ = OrdersOf(details.DefaultMissionRequest(), details, request);
 }

@@ -80,6 +80,7 @@ void CampaignSides::PrepareSidesForTakeoff() {
         debug("STATUS: Take-off: side %d: %d flights ready, %d removed without aircraft, %d aircraft at parking "
               "places\n",
               side->Side(), side->NumMissions(), removed, placed);
+        side->LogCustomLoadouts();
     }
 }
 
@@ -168,6 +169,38 @@ void PlayerSideBriefing::PrepareForTakeoff(AirTaskingOrderElement& flight) {
     for (int slot = 1; slot <= 2; ++slot)
         if (SideManager* side = sides_.Side(slot)) side->PrepareForPlayerFlight(flight);
     if (owner) owner->ReleaseInteraction(flight);
+}
+
+const CustomLoadout* PlayerSideBriefing::LineoutLoadout(AirTaskingOrderElement& flight, int i) {
+    SideManager* side = Player();
+    return side ? side->LineoutLoadout(flight, i) : nullptr;
+}
+
+void PlayerSideBriefing::SetLineoutLoadout(AirTaskingOrderElement& flight, int i, const CustomLoadout& loadout) {
+    if (SideManager* side = Player()) side->SetLineoutLoadout(flight, i, loadout);
+}
+
+void PlayerSideBriefing::SetDefaultLoadout(AirTaskingOrderElement& flight, int i) {
+    if (SideManager* side = Player()) side->SetDefaultLoadout(flight, i);
+}
+
+const Loadout* PlayerSideBriefing::LineoutStores(AirTaskingOrderElement& flight, int i) {
+    const SideManager* side = Player();
+    return side ? side->LineoutStores(flight, i) : nullptr;
+}
+
+ObjectAvailability* PlayerSideBriefing::WeaponAvailability(int type) {
+    const SideManager* side = Player();
+    return side ? side->WeaponAvailability(type) : nullptr;
+}
+
+bool PlayerSideBriefing::AddToFlight(AirTaskingOrderElement& flight, int n) {
+    SideManager* side = Player();
+    return side && side->AddToFlight(flight, n);
+}
+
+void PlayerSideBriefing::RemoveFromFlight(AirTaskingOrderElement& flight, int n) {
+    if (SideManager* side = Player()) side->RemoveFromFlight(flight, n);
 }
 
 bool CampaignSides::LoadPlayerBriefing(Fieldbook& file, int side) {

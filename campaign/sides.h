@@ -33,6 +33,13 @@ public:
     void FillMissionBriefingData(int mission) override;
     void PrepareForTakeoff(AirTaskingOrderElement& flight) override;
     void ApplyPlayerArrangement(int* mission, int* aircraft) override;
+    const CustomLoadout* LineoutLoadout(AirTaskingOrderElement& flight, int i) override;
+    void SetLineoutLoadout(AirTaskingOrderElement& flight, int i, const CustomLoadout& loadout) override;
+    void SetDefaultLoadout(AirTaskingOrderElement& flight, int i) override;
+    const Loadout* LineoutStores(AirTaskingOrderElement& flight, int i) override;
+    ObjectAvailability* WeaponAvailability(int type) override;
+    bool AddToFlight(AirTaskingOrderElement& flight, int n) override;
+    void RemoveFromFlight(AirTaskingOrderElement& flight, int n) override;
 
 private:
     SideManager* Player() const;

@@ -30,7 +30,7 @@ int SideManager::PreparePlayerMission(SideManager* opponent) {
         playerTarget_ && playerTarget_->AsSeaTarget() ? playerTarget_->AsSeaTarget()->BattleGroup() : nullptr;
     for (AirTaskingOrderElement* flight : ato_) {
         if (!flight || flight->Assigned() == 0) continue;
-        flight->DefineLineout(0);
+        DefineLineouts(*flight, CustomLoadoutsFor(*flight), 0);
         if (flight->Mission() != kTakeoffSeaPatrol || flight == playerFlight_) continue;
         const SeaPatrolTarget* patrol = flight->Target() ? flight->Target()->AsSeaPatrolTarget() : nullptr;
         for (int i = 0; patrol && i < patrol->NumPatrolZones(); ++i) {

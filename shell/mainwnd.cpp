@@ -9,6 +9,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/camptypes.h"
+#include "campaign/custload.h"
 #include "campaign/loadout.h"
 #include "campaign/sideplan.h"
 #include "campaign/waypgen.h"
@@ -299,6 +300,7 @@ bool MainWindow::Init(HINSTANCE instance) {
     Airfield::SetTerrain(&TerrainHeight);
     theatre::CATC::SetGradeTable(&LSO::GradeTable);
     campaigntables::SetSource(campaigntables::ResourceSource(WOD::TypeCount()));
+    CustomLoadout::SetTableSource(CustomLoadout::ResourceSystem());
     campaignprogress::SetHandler(UIProgressUpdate);
     SideTypes::SetDatabase(&SideTypes::PropertyDatabase());
     // The groups read their types' values, hit points and flight decks from
@@ -331,6 +333,8 @@ void MainWindow::Term() {
     theatre::CATC::SetGradeTable(nullptr);
     campaignprogress::SetHandler(nullptr);
     campaigntables::SetSource({});
+    CustomLoadout::ReleaseSlotTable();
+    CustomLoadout::SetTableSource(nullptr);
     Step("MainWindow: campaign destroyed");
     delete g_NetConnection;
     g_NetConnection = nullptr;

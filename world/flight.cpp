@@ -7,6 +7,7 @@
 #include <string>
 
 #include "campaign/campaign.h"
+#include "campaign/loadout.h"
 #include "campaign/theatre.h"
 #include "control/aiair.h"
 #include "control/battlemgr.h"
@@ -1043,9 +1044,12 @@ void Flight::MemberInit(int index, FlightMemberInit& init, const AirTaskingOrder
     SetSkillFactor(skill);
     const AircraftLineout* lineout = element.Lineout(index);
     const int owner = lineout ? int{lineout->Owner()} : int{AircraftLineout::kLocalAI};
-    // Lineouts hold no custom loadouts yet: every aircraft flies its
-    // mission's standard stores.
-    if (lineout) init.parkId = lineout->ParkingPlace();
+    // A lineout's custom loadout is flown; without one the aircraft flies
+    // its mission's standard stores.
+    if (lineout) {
+        init.parkId = lineout->ParkingPlace();
+        init.customLoadout = lineout->CustomLoadout();
+    }
     switch (owner) {
         case AircraftLineout::kLocalPlayer:
             init.controllerIndex = kControlPlayer;

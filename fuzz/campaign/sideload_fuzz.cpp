@@ -1,16 +1,19 @@
 // Fuzzes the sides' records inside a saved campaign: each input is a tagged
 // file whose "Campaign Manager" record replays into a manager holding two
-// sides, which then check their squadrons, schedule their orders and are
-// saved again.
+// sides, each planning from a side table with a battle group (so stored
+// battle groups are read), which then check their squadrons, schedule
+// their orders and are saved again.
 #include <cstdint>
 
 #include "fuzz/support/tagfile.h"
-#include "tests/campaign/sidefix.h"
+#include "tests/campaign/sidetabfix.h"
 
 namespace {
 
 void Load(Fieldbook& file) {
+    sidetabfix::Tables tables;
     sidefix::Campaign campaign;
+    tables.Attach(campaign);
     while (file.AtRecord())
         if (!campaign.manager.LoadWithinScope(file)) break;
     file.Close();

@@ -173,9 +173,11 @@ protected:
         std::string error;
         ASSERT_TRUE(tables.Write(path_, &error)) << error;
         ASSERT_EQ(ResAdd(path_.c_str(), 1), RES_OK);
+        CustomLoadout::SetTableSource(CustomLoadout::ResourceSystem());
     }
     void TearDown() override {
         CustomLoadout::ReleaseSlotTable();
+        CustomLoadout::SetTableSource(nullptr);
         ResRemove(path_.c_str());
         ResTerm();
     }

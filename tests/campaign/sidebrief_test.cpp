@@ -12,6 +12,8 @@
 #include "campaign/loadout.h"
 #include "campaign/missplan.h"
 #include "campaign/campaign.h"
+#include "campaign/camptabl.h"
+#include "campaign/custload.h"
 #include "campaign/side.h"
 #include "campaign/sides.h"
 #include "outside/tessel/tessel.h"
@@ -255,6 +257,12 @@ TEST_F(SideBriefingTest, ASavedCampaignKeepsALineoutsCustomLoadout) {
     custom->AppendEntry(5, 2).AddPair(3, 1);
     custom->SetFuel(9000);
     flight.Lineout(0)->SetCustomLoadout(custom);
+    // The others carry the copies of their standard stores made at the
+    // selection (the campaign allows custom loadouts).
+    int entries[AirTaskingOrderElement::kMaxAircraft] = {};
+    for (int i = 1; i < AirTaskingOrderElement::kMaxAircraft; ++i)
+        if (flight.Lineout(i) && flight.Lineout(i)->CustomLoadout())
+            entries[i] = flight.Lineout(i)->CustomLoadout()->NumEntries();
     const std::vector<uint8_t> saved = session_->Save();
     ASSERT_TRUE(session_->Load(saved));
     SideManager* side = campaign_->Side(id.Side());
@@ -268,8 +276,11 @@ TEST_F(SideBriefingTest, ASavedCampaignKeepsALineoutsCustomLoadout) {
     ASSERT_EQ(back->CustomCount(), 1);
     EXPECT_EQ(*back->CustomEntry(0)->WeaponType(), 5);
     EXPECT_EQ(back->CustomEntry(0)->Count(), 2);
-    for (int i = 1; i < AirTaskingOrderElement::kMaxAircraft; ++i)
-        if (loaded->Lineout(i)) EXPECT_EQ(loaded->Lineout(i)->CustomLoadout(), nullptr) << i;
+    for (int i = 1; i < AirTaskingOrderElement::kMaxAircraft; ++i) {
+        if (!loaded->Lineout(i)) continue;
+        const CustomLoadoutComposition* other = loaded->Lineout(i)->CustomLoadout();
+        EXPECT_EQ(other ? other->NumEntries() : 0, entries[i]) << i;
+    }
     EXPECT_EQ(session_->Save(), saved);
 }
 
@@ -401,6 +412,199 @@ TEST_F(SideBriefingTest, WithBoardPlanningTakeOffReadsTheLegThreatsAgain) {
 
 TEST_F(SideBriefingTest, WithoutBoardPlanningTakeOffKeepsTheLegThreats) {
     EXPECT_EQ(TakeOffLeavesMark(*side_, *briefing_, false), 251);
+}
+
+}  // namespace
+
+namespace {
+
+// The player's side with the property database's answers for the slot
+// view (which stores are weapons), as the program has them.
+class SideLoadoutTest : public SideBriefingTest {
+protected:
+    void SetUp() override {
+        SideBriefingTest::SetUp();
+        LoadoutTypes::SetDatabase(&LoadoutTypes::PropertyDatabase());
+    }
+    void TearDown() override { LoadoutTypes::SetDatabase(nullptr); }
+    int Total(int type) const {
+        const ObjectAvailability* record = side_->WeaponAvailability(type);
+        return record ? record->total : -1;
+    }
+    const Loadout* Standard(const AirTaskingOrderElement& flight) const {
+        return side_->Tables()->StandardLoadoutsOf(flight.AircraftType(), side_->Side()).Composition(flight.Mission());
+    }
+    static int Carried(const Loadout& loadout, int type) {
+        int n = 0;
+        for (int e = 0; e < loadout.NumWeaponTypes(); ++e)
+            if (*loadout.WeaponType(e) == type) n += loadout.Count(e);
+        return n;
+    }
+    static constexpr int kMissile = 20, kBomb = 21;
+};
+
+TEST_F(SideLoadoutTest, ThePlayersFlightTakesItsCustomLoadoutsOutOfStockAndCancelGivesThemBack) {
+    const int missiles = Total(kMissile), bombs = Total(kBomb);
+    ASSERT_GT(missiles, 0);
+    ASSERT_GT(bombs, 0);
+    briefing_->SelectPlayerMission(0, 0);
+    const AirTaskingOrderElement& flight = *briefing_->SelectedMission();
+    const Loadout* standard = Standard(flight);
+    ASSERT_NE(standard, nullptr);
+    ASSERT_GT(Carried(*standard, kMissile), 0);
+    for (int i = 0; i < flight.Assigned(); ++i) {
+        const CustomLoadoutComposition* custom = flight.Lineout(i)->CustomLoadout();
+        ASSERT_NE(custom, nullptr) << i;
+        ASSERT_EQ(custom->NumEntries(), standard->NumEntries()) << i;
+        for (int e = 0; e < standard->NumEntries(); ++e) {
+            EXPECT_EQ(*custom->WeaponType(e), *standard->WeaponType(e)) << i << " " << e;
+            EXPECT_EQ(custom->Count(e), standard->Count(e)) << i << " " << e;
+        }
+        // The player's aircraft takes the suggested fuel, the others the
+        // standard's.
+        EXPECT_EQ(custom->Fuel(), i == 0 ? briefing_->SuggestedFuel(&flight) : standard->Fuel()) << i;
+    }
+    EXPECT_EQ(Total(kMissile), missiles - flight.Assigned() * Carried(*standard, kMissile));
+    EXPECT_EQ(Total(kBomb), bombs - flight.Assigned() * Carried(*standard, kBomb));
+    EXPECT_EQ(briefing_->NumWeaponAvailable(kMissile, 0), Total(kMissile));
+    EXPECT_EQ(briefing_->NumWeaponAvailable(35, 0), 0);  // no stock of it
+    briefing_->CancelPlayerMission();
+    EXPECT_EQ(Total(kMissile), missiles);
+    EXPECT_EQ(Total(kBomb), bombs);
+}
+
+TEST_F(SideLoadoutTest, WithoutCustomLoadoutsTheFlightFliesItsStandardStores) {
+    side_->Manager().Request()->SetAllowCustomLoadouts(false);
+    const int missiles = Total(kMissile);
+    briefing_->SelectPlayerMission(0, 0);
+    const AirTaskingOrderElement& flight = *briefing_->SelectedMission();
+    for (int i = 0; i < flight.Assigned(); ++i) EXPECT_EQ(flight.Lineout(i)->CustomLoadout(), nullptr) << i;
+    EXPECT_EQ(Total(kMissile), missiles);
+    EXPECT_EQ(side_->LineoutStores(flight, 0), Standard(flight));
+    // The standard record is every such aircraft's: the briefing's fuel
+    // (the suggestion at the selection, then the player's) leaves it alone.
+    const int fuel = Standard(flight)->Fuel();
+    EXPECT_NE(fuel, briefing_->SuggestedFuel(&flight));
+    briefing_->SetFuel(0, 3000);
+    EXPECT_EQ(Standard(flight)->Fuel(), fuel);
+    EXPECT_EQ(briefing_->Fuel(0), fuel);
+    side_->Manager().Request()->SetAllowCustomLoadouts(true);
+}
+
+TEST_F(SideLoadoutTest, TheBriefingsSlotViewEditsMoveWeaponsBetweenStockAndAircraft) {
+    briefing_->SelectPlayerMission(0, 0);
+    AirTaskingOrderElement& flight = *briefing_->SelectedMission();
+    const Loadout& standard = *Standard(flight);
+    const int missiles = Total(kMissile);
+    const CustomLoadout* view = briefing_->Loadout(0);
+    ASSERT_NE(view, nullptr);
+    int slot = -1, shown = 0;
+    for (int k = 0; k < view->Slots(); ++k)
+        if (view->StoreType(k) == kMissile) {
+            if (slot < 0) slot = k;
+            shown += view->Count(k);
+        }
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(shown, Carried(standard, kMissile));
+
+    // One missile off: back into stock, and the aircraft carries one less.
+    CustomLoadout edit = *view;
+    const int removed = edit.Count(slot);
+    edit.SetHardpoint(slot, CustomLoadout::kEmpty, 0);
+    briefing_->SetLoadout(0, &edit);
+    EXPECT_EQ(Total(kMissile), missiles + removed);
+    EXPECT_EQ(Carried(*flight.Lineout(0)->CustomLoadout(), kMissile), Carried(standard, kMissile) - removed);
+    EXPECT_EQ(briefing_->Loadout(0)->StoreType(slot), CustomLoadout::kEmpty);
+
+    // Handing back the side's own view changes nothing.
+    briefing_->SetLoadout(0, briefing_->Loadout(0));
+    EXPECT_EQ(Total(kMissile), missiles + removed);
+
+    // The standard stores again, taken out of stock again, and the
+    // suggested fuel.
+    briefing_->SetFuel(0, 6000);
+    EXPECT_EQ(briefing_->Fuel(0), 6000);
+    EXPECT_EQ(flight.Lineout(0)->CustomLoadout()->Fuel(), 6000);
+    briefing_->SetLoadoutToDefault(0);
+    EXPECT_EQ(Total(kMissile), missiles);
+    EXPECT_EQ(Carried(*flight.Lineout(0)->CustomLoadout(), kMissile), Carried(standard, kMissile));
+    EXPECT_EQ(briefing_->Fuel(0), briefing_->SuggestedFuel(&flight));
+
+    // No lineout there: nothing to show or set.
+    EXPECT_EQ(briefing_->Loadout(7), nullptr);
+    vextest::LogCapture log;
+    briefing_->SetFuel(7, 1000);
+    EXPECT_TRUE(log.Has("WARNING: aircraft has no loadout")) << log.All();
+}
+
+TEST_F(SideLoadoutTest, AnEditOfStandardStoresGetsALoadoutOfItsOwn) {
+    side_->Manager().Request()->SetAllowCustomLoadouts(false);
+    briefing_->SelectPlayerMission(0, 0);
+    AirTaskingOrderElement& flight = *briefing_->SelectedMission();
+    const Loadout& standard = *Standard(flight);
+    const int standardFuel = standard.Fuel();
+    const int missiles = Total(kMissile);
+    CustomLoadout edit = *briefing_->Loadout(0);
+    briefing_->SetLoadout(0, &edit);
+    ASSERT_NE(flight.Lineout(0)->CustomLoadout(), nullptr);
+    EXPECT_EQ(Carried(*flight.Lineout(0)->CustomLoadout(), kMissile), Carried(standard, kMissile));
+    // The view's weapons came out of stock; the standard record is untouched.
+    EXPECT_EQ(Total(kMissile), missiles - Carried(standard, kMissile));
+    EXPECT_EQ(Carried(standard, kMissile), Carried(*Standard(flight), kMissile));
+    EXPECT_EQ(flight.Lineout(0)->CustomLoadout()->Fuel(), standardFuel);
+    side_->Manager().Request()->SetAllowCustomLoadouts(true);
+}
+
+TEST_F(SideLoadoutTest, AfterTheMissionThePlayerSquadronsWeaponsGoBackToStock) {
+    const int missiles = Total(kMissile), bombs = Total(kBomb);
+    briefing_->SelectPlayerMission(0, 0);
+    ASSERT_LT(Total(kMissile), missiles);
+    side_->RecoverPlayerLoadouts();
+    EXPECT_EQ(Total(kMissile), missiles);
+    EXPECT_EQ(Total(kBomb), bombs);
+    const AirTaskingOrderElement& flight = *briefing_->SelectedMission();
+    for (int i = 0; i < flight.Assigned(); ++i) EXPECT_EQ(flight.Lineout(i)->CustomLoadout()->NumEntries(), 0) << i;
+    side_->RecoverPlayerLoadouts();  // twice gives nothing more
+    EXPECT_EQ(Total(kMissile), missiles);
+}
+
+TEST_F(SideLoadoutTest, AnAircraftTakenFromThePlayersFlightGivesItsWeaponsBack) {
+    briefing_->SelectPlayerMission(0, 0);
+    AirTaskingOrderElement& flight = *briefing_->SelectedMission();
+    const int assigned = flight.Assigned();
+    ASSERT_GE(assigned, 2);
+    const int missiles = Total(kMissile);
+    const int carried = Carried(*flight.Lineout(assigned - 1)->CustomLoadout(), kMissile);
+    ASSERT_GT(carried, 0);
+    // The flight's lineouts are defined: it takes no more aircraft.
+    EXPECT_FALSE(briefing_->AddToPlayerFlight(1));
+    EXPECT_EQ(flight.Assigned(), assigned);
+    EXPECT_TRUE(briefing_->RemoveFromPlayerFlight(1));
+    EXPECT_EQ(flight.Assigned(), assigned - 1);
+    EXPECT_EQ(flight.Lineout(assigned - 1), nullptr);
+    EXPECT_NE(flight.Lineout(0), nullptr);
+    EXPECT_EQ(Total(kMissile), missiles + carried);
+}
+
+TEST_F(SideLoadoutTest, AtTakeOffOnlyThePlayerSquadronsFlightsCarryCustomLoadouts) {
+    briefing_->SelectPlayerMission(0, 0);
+    vextest::LogCapture log;
+    briefing_->Takeoff();
+    int custom = 0;
+    for (SideManager* side : {side_, side_->Opponent()})
+        for (int m = 0; m < side->NumMissions(); ++m) {
+            const AirTaskingOrderElement& flight = *side->MissionAt(m);
+            const bool own = flight.GetSquadron() == side->PlayerSquadron();
+            for (int i = 0; i < flight.Assigned(); ++i) {
+                ASSERT_NE(flight.Lineout(i), nullptr);
+                EXPECT_EQ(flight.Lineout(i)->CustomLoadout() != nullptr, own) << side->Side() << " " << m << " " << i;
+                custom += own;
+            }
+        }
+    EXPECT_GT(custom, 0);
+    const std::string player = "STATUS: Take-off: side " + std::to_string(side_->Side()) + ": flight ";
+    EXPECT_TRUE(log.Has(player)) << log.All();
+    EXPECT_TRUE(log.Has("flies custom loadouts: aircraft 0: 2 x AMR-9")) << log.All();
 }
 
 }  // namespace

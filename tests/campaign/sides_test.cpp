@@ -12,9 +12,11 @@
 #include "outside/fieldbook/fieldbook.h"
 #include "outside/settings/settings.h"
 #include "tests/campaign/sidefix.h"
+#include "tests/campaign/sidetabfix.h"
 #include "tests/support/testsupport.h"
 #include "theatre/ato.h"
 #include "theatre/squadron.h"
+#include "theatre/stdbgrp.h"
 #include "theatre/theatrmn.h"
 
 namespace {
@@ -145,6 +147,49 @@ TEST_F(CampaignSidesTest, ARefusedLoadLeavesTheRunningSides) {
     EXPECT_EQ(campaign_->Side(1)->Score(), 66);
     EXPECT_EQ(campaign_->Side(1)->NumSquadrons(), 3);
     EXPECT_EQ(Saved(), running);
+}
+
+}  // namespace
+
+namespace {
+
+// Sides planning from side tables with a battle group each (the tables the
+// side-record fuzz target mounts): the groups at sea travel with the side
+// records and come back into the tables' groups.
+TEST(TabledSides, BattleGroupsAtSeaTravelWithTheSideRecords) {
+    auto saved = [](sidefix::Campaign& campaign) {
+        Fieldbook out;
+        out.OpenForWrite();
+        campaign.manager.SaveWithinScope(out);
+        return out.Bytes();
+    };
+    std::vector<uint8_t> bytes;
+    {
+        sidetabfix::Tables tables;
+        sidefix::Campaign campaign;
+        tables.Attach(campaign);
+        for (int side = 1; side <= 2; ++side) {
+            tables.Of(side).AddBattleGroupsToTheatre(side, campaign.theatre);
+            ASSERT_EQ(campaign.theatre.BattleGroupCount(side), 1) << side;
+            campaign.theatre.BattleGroupAt(side, 0)->CreateShips();
+            campaign.sides.Side(side)->CreateSquadrons();
+        }
+        bytes = saved(campaign);
+    }
+    sidetabfix::Tables tables;
+    sidefix::Campaign campaign;
+    tables.Attach(campaign);
+    Fieldbook in;
+    ASSERT_TRUE(in.OpenForRead(bytes.data(), bytes.size()));
+    vextest::LogCapture log;
+    ASSERT_TRUE(campaign.manager.LoadWithinScope(in));
+    EXPECT_TRUE(log.With("ERROR:").empty()) << log.All();
+    for (int side = 1; side <= 2; ++side) {
+        ASSERT_EQ(campaign.theatre.BattleGroupCount(side), 1) << side;
+        EXPECT_EQ(campaign.theatre.BattleGroupAt(side, 0), tables.Of(side).BattleGroupAt(1)) << side;  // by its key
+        EXPECT_EQ(campaign.theatre.BattleGroupAt(side, 0)->NumMembers(), 3) << side;
+    }
+    EXPECT_EQ(saved(campaign), bytes);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "campaign/campaign.h"
+#include "campaign/custload.h"
 #include "outside/settings/settings.h"
 #include "shell/propmgr.h"
 #include "tests/shell/restest.h"
@@ -25,10 +26,12 @@ protected:
         restest::Fixture::SetUp();
         setenv("VEXDATA", data.c_str(), 1);
         ASSERT_TRUE(SettingsInit(store.file("vexsettings.ini").c_str()));
+        CustomLoadout::SetTableSource(CustomLoadout::ResourceSystem());
         Campaign::Create();
     }
     void TearDown() override {
         CustomLoadout::ReleaseSlotTable();
+        CustomLoadout::SetTableSource(nullptr);
         PropertyManager::Release();
         Campaign::Destroy();
         SettingsTerm();

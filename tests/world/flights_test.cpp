@@ -11,6 +11,7 @@
 
 #include "campaign/airbase.h"
 #include "campaign/campaign.h"
+#include "campaign/loadout.h"
 #include "campaign/theatdesc.h"
 #include "campaign/theatre.h"
 #include "theatre/avail.h"
@@ -139,6 +140,24 @@ TEST_F(FlightTest, AWaypointIsReachedWithinAThousandUnitsHorizontallyWhateverThe
         flight->WaypointProgress();
         EXPECT_EQ(flight->CurrentIndex(), c.reached ? 2 : 1) << c.dx << "," << c.dy << "," << c.dz;
     }
+}
+
+// A lineout's custom loadout goes into its member's record (which the
+// aircraft load their stores from); the others name none.
+TEST_F(FlightTest, AMemberWhoseLineoutCarriesACustomLoadoutFliesIt) {
+    AirTaskingOrderElement& e = Element(2, {Point(1, 0, 0, 1000), Point(1, 5000, 0, 1000)});
+    auto* custom = new CustomLoadoutComposition;
+    custom->AppendEntry(41, 3);
+    custom->SetNumWeaponTypes(1);
+    Lineout(1).SetCustomLoadout(custom);
+    Flight* flight = Make(e);
+    ASSERT_EQ(flight->Count(), 2);
+    const auto* plain = dynamic_cast<const wotest::TestObject*>(flight->Member(0));
+    const auto* own = dynamic_cast<const wotest::TestObject*>(flight->Member(1));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->customLoadout, custom);
+    EXPECT_EQ(plain->customLoadout, nullptr);  // its mission's standard stores
 }
 
 TEST_F(FlightTest, ATypeSixWaypointShuttlesBetweenItAndTheOneBefore) {

@@ -34,6 +34,7 @@ public:
     TestObject(uint16_t type, void* controller, void* renderer, const WOInit* init)
         : Thing(type, controller, renderer, init) {
         live.push_back(this);
+        if (const auto* member = dynamic_cast<const FlightMemberInit*>(init)) customLoadout = member->customLoadout;
     }
     ~TestObject() override {
         ++destroyed;
@@ -45,6 +46,7 @@ public:
 
     int points = 0;
     WorldObject* launcher = nullptr;
+    const Loadout* customLoadout = nullptr;  // a flight member's, as its record named it
     static inline int destroyed = 0;
     // Room reserved by the world, so that making an object allocates nothing
     // here.

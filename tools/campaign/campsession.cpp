@@ -5,6 +5,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/camptypes.h"
+#include "campaign/custload.h"
 #include "campaign/sideplan.h"
 #include "campaign/waypgen.h"
 #include "outside/fieldbook/fieldbook.h"
@@ -36,6 +37,7 @@ Session::Session(const std::string& dataSet, const std::string& store) {
         return;
     }
     campaigntables::SetSource(campaigntables::ResourceSource(kObjectTypes));
+    CustomLoadout::SetTableSource(CustomLoadout::ResourceSystem());
     WaypointTableSource::Set(WaypointTableSource::ResourceSystem());
     // The sides tell aircraft from other types by the property database.
     if (PropertyManager::Load()) {
@@ -54,6 +56,8 @@ Session::~Session() {
     WaypointTableSource::Set(nullptr);
     PropertyManager::Release();
     campaigntables::SetSource({});
+    CustomLoadout::ReleaseSlotTable();
+    CustomLoadout::SetTableSource(nullptr);
     if (resources_) ResTerm();
     if (settings_) SettingsTerm();
 }
