@@ -222,6 +222,9 @@ struct CQxMulti::Impl {
     int service = -1;
     std::string application;
     int sessionId = 0;  // 0: none; -1: joined, host gone
+    // The id the host had once it is gone: what it sent before it left is
+    // still read as the host's.
+    int lostHost = -1;
     int localId = -1;
     bool host = false;
     std::deque<Packet> inbox;  // under the hub's lock
@@ -427,7 +430,10 @@ void Remove(Hub& hub, Session& session, int player, uint32_t now) {
     session.record.currentPlayers = static_cast<int32_t>(session.members.size());
     Announce(hub, session, kPlayerLost, player, now);
     SystemItem(hub, session, member, player, kPlayerLost, kHostId, now);
-    if (member.peer) member.peer->sessionId = -1;
+    if (member.peer) {
+        member.peer->sessionId = -1;
+        member.peer->lostHost = session.hostId;
+    }
     ForgetHeld(nullptr, member.link);
     if (member.link) {
         member.link->data = nullptr;
@@ -852,7 +858,10 @@ int CQxMulti::CloseSession() {
             session->members.erase(impl_->localId);
             for (auto& [id, member] : session->members) {
                 SystemItem(hub, *session, member, id, kPlayerLost, kHostId, now);
-                if (member.peer) member.peer->sessionId = -1;  // joined, host gone
+                if (member.peer) {
+                    member.peer->sessionId = -1;  // joined, host gone
+                    member.peer->lostHost = session->hostId;
+                }
             }
             hub.sessions.erase(impl_->sessionId);
         } else if (!impl_->remote) {
@@ -866,6 +875,7 @@ int CQxMulti::CloseSession() {
     impl_->remote = false;
     impl_->offset = 0;
     impl_->copy = Session{};
+    impl_->lostHost = -1;
     impl_->localId = -1;
     impl_->inbox.clear();
     impl_->items.clear();
@@ -946,7 +956,15 @@ void CQxMulti::Impl::HostEvent(Hub& hub, const ENetEvent& event) {
 
 void CQxMulti::Impl::ClientEvent(const ENetEvent& event) {
     if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-        // The host is gone.
+        // The host is gone, after what it sent before leaving: a game's end
+        // and the close come together.
+        std::deque<Packet> last;
+        last.swap(inbox);
+        for (Packet& packet : last) {
+            Frame frame;
+            if (!ReadFrame(packet.bytes.data(), static_cast<int>(packet.bytes.size()), &frame)) Keep(frame);
+        }
+        lostHost = copy.hostId;
         const int kind = kPlayerLost, who = kHostId;
         uint8_t item[8];
         std::memcpy(item, &kind, 4);
@@ -1205,5 +1223,6 @@ int CQxMulti::HostPlayer() const {
     Hub& hub = TheHub();
     std::lock_guard<std::mutex> hold(hub.lock);
     Session* session = impl_->Joined(hub);
-    return session ? session->hostId : -1;
+    if (session) return session->hostId;
+    return impl_->sessionId == -1 ? impl_->lostHost : -1;
 }

@@ -246,6 +246,21 @@ TEST_F(Session, TheGameEndsByTheGameType) {
     EXPECT_TRUE(log.Has("not in flight")) << log.All();
 }
 
+// The host's game end and its leaving the session read in one receive: the
+// end still counts as the host's.
+TEST_F(Session, TheHostsLastMessageBeforeItLeavesIsStillTheHosts) {
+    Start(1);
+    Fly();
+    C(0).world.generation = 5;
+    vextest::LogCapture log;
+    H().connection.SendGameEnd(2);
+    H().connection.CloseSession();
+    C(0).Pump();
+    EXPECT_EQ(C(0).world.simulatorState, 14);
+    EXPECT_FALSE(log.Has("--NETWORK ERROR--")) << log.All();
+    EXPECT_EQ(C(0).owner.lost, 1);
+}
+
 TEST_F(Session, AClockMessageSetsTheStampPlusTheDelay) {
     Start(1);
     H().connection.StartTimers(true);
