@@ -47,6 +47,7 @@ struct Backend {
     bool readSincePass = false;
     bool deviceRecent = false;
     unsigned long devicePass = 0;
+    DWORD deviceAt = 0;  // when it was applied
     bool keys[256] = {};
     bool mouseButtons[4] = {};
     std::vector<AttachedJoystick> joysticks;
@@ -244,6 +245,7 @@ void ApplyDeviceEvent(Backend& b, bool read) {
     if (!read) return;
     b.deviceRecent = true;
     b.devicePass = b.passes;
+    b.deviceAt = timeGetTime();
 }
 
 }  // namespace
@@ -271,8 +273,9 @@ void PumpWindowEvents() {
             continue;
         }
         // A key pressed just before (the chat line's opener) is read by a
-        // frame's devices first: the text comes a pass after that frame.
-        if (b.deviceRecent && b.passes <= b.devicePass + 1) return;
+        // frame's devices first: the text comes a pass after that frame, or
+        // once no device has read for a while (the open chat line reads none).
+        if (b.deviceRecent && b.passes <= b.devicePass + 1 && now - b.deviceAt < kUnreadMs) return;
         b.deviceRecent = false;
         const Event e = b.queue.front();
         b.queue.pop_front();

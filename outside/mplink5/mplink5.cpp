@@ -7,11 +7,13 @@
 #include <netinet/in.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -309,9 +311,11 @@ void PostNow(Hub& hub, const Member& member, int link, const Frame& frame) {
 
 #ifdef VEX_NET_FAULTS
 // Test builds: VEXNETFAULTS="drop=N,dup=N,delay=MS" drops and doubles every
-// Nth unguaranteed frame and holds every one back for MS milliseconds.
+// Nth unguaranteed frame and holds every one back for MS milliseconds;
+// "delay=LO-HI" holds each for a time spread evenly over LO..HI, in the
+// order sent (a sequenced channel delivers nothing older than it has).
 struct Faults {
-    int drop = 0, dup = 0, delay = 0;
+    int drop = 0, dup = 0, delay = 0, delayTop = 0;
     int count = 0;
     struct Held {
         uint32_t due;
@@ -329,14 +333,17 @@ Faults& TheFaults() {
     const char* text = std::getenv("VEXNETFAULTS");
     if ((text ? text : "") != seen) {
         seen = text ? text : "";
-        faults.drop = faults.dup = faults.delay = faults.count = 0;
+        faults.drop = faults.dup = faults.delay = faults.delayTop = faults.count = 0;
         const char* d;
         if ((d = std::strstr(seen.c_str(), "drop="))) std::sscanf(d, "drop=%d", &faults.drop);
         if ((d = std::strstr(seen.c_str(), "dup="))) std::sscanf(d, "dup=%d", &faults.dup);
-        if ((d = std::strstr(seen.c_str(), "delay="))) std::sscanf(d, "delay=%d", &faults.delay);
-        if (faults.drop < 0) faults.drop = 0;
-        if (faults.dup < 0) faults.dup = 0;
-        if (faults.delay < 0) faults.delay = 0;
+        if ((d = std::strstr(seen.c_str(), "delay=")) &&
+            std::sscanf(d, "delay=%d-%d", &faults.delay, &faults.delayTop) < 2)
+            faults.delayTop = faults.delay;
+        faults.drop = std::clamp(faults.drop, 0, 1000000);
+        faults.dup = std::clamp(faults.dup, 0, 1000000);
+        faults.delay = std::clamp(faults.delay, 0, 60000);
+        faults.delayTop = std::clamp(faults.delayTop, faults.delay, 60000);
     }
     return faults;
 }
@@ -375,8 +382,10 @@ void Post(Hub& hub, Member& member, int link, const Frame& frame) {
             if (f.delay) {
                 std::vector<uint8_t> bytes(kFrameHeader + frame.length);
                 WriteFrame(frame, bytes.data());
+                const int spread = f.delayTop - f.delay + 1;
+                const int delay = f.delay + static_cast<int>((static_cast<unsigned>(f.count) * 7919u) % spread);
                 f.held.push_back(
-                    Faults::Held{frame.stamp + static_cast<uint32_t>(f.delay), member, link, std::move(bytes)});
+                    Faults::Held{frame.stamp + static_cast<uint32_t>(delay), member, link, std::move(bytes)});
             } else {
                 PostNow(hub, member, link, frame);
             }

@@ -478,6 +478,12 @@ TEST_F(Faults, UnguaranteedFramesAreDroppedDoubledAndDelayed) {
     EXPECT_EQ(host.Drain(), 0);
     usleep(60000);
     EXPECT_EQ(host.Drain(), 1);
+    // A spread of delays: held, then all there, none lost.
+    setenv("VEXNETFAULTS", "delay=20-60", 1);
+    for (int i = 0; i < 3; ++i) client.transport.Send(0, mplink::kHostId, message, 9, 0, false);
+    EXPECT_EQ(host.Drain(), 0);
+    usleep(100000);
+    EXPECT_EQ(host.Drain(), 3);
 }
 
 }  // namespace
