@@ -209,6 +209,9 @@ bool NetConnection::JoinSession(int sessionId, const char* pilotName, const char
     session_ = std::make_unique<QxMSession_Struct>();
     transport_->CurrentSession(session_.get());
     player_ = std::make_unique<QxMPlayer_Struct>(player);
+    // The transport knows the host from the join: the lobby's records from
+    // it count before its hello comes (or if the hello is lost).
+    hostId_ = transport_->HostPlayer();
     RefreshPlayers();
     state_ = kClient;
     MakePair(false);
@@ -335,7 +338,7 @@ void NetConnection::PlayerAdded(int player) {
         break;
     }
     if (state_ == kHost && player != LocalId() && FindPlayerSlot(player) != kNoSlot)
-        Send(Message(kHostHello, WOID::Null(), 0, false), player, 0);
+        Send(Message(kHostHello, WOID::Null(), 0, true), player, 0);
     UpdateSessionCount();
 }
 

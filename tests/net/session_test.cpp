@@ -93,6 +93,21 @@ TEST_F(Session, JoiningGivesSlotsAndTheHostsHello) {
     EXPECT_STREQ(C(1).connection.SessionInfo()->typeName, "Vornsim Session");
 }
 
+// A joiner knows its host from the join itself, before the hello, and the
+// hello goes guaranteed: one lost on a busy link leaves nobody deaf to the host.
+TEST_F(Session, AJoinerKnowsItsHostBeforeTheHelloAndTheHelloIsNotLost) {
+    host_ = std::make_unique<Peer>("host");
+    ASSERT_TRUE(H().Host());
+    clients_.push_back(std::make_unique<Peer>("a"));
+    setenv("VEXNETFAULTS", "drop=1", 1);
+    ASSERT_TRUE(C(0).Join());
+    EXPECT_EQ(C(0).connection.HostId(), Id(H()));
+    Pump();
+    unsetenv("VEXNETFAULTS");
+    EXPECT_EQ(C(0).connection.HostId(), Id(H()));
+    EXPECT_GE(C(0).connection.SlotIndex(Id(H())), 0) << "the hello came";
+}
+
 TEST_F(Session, NamesAreCutToTheirFieldsAndTerminated) {
     Peer host("h");
     ASSERT_TRUE(host.connection.OpenService(nettest::kInProcess));
