@@ -353,7 +353,13 @@ void NetConnection::PlayerRemoved(int player) {
     const QxMPlayer_Struct* found = nullptr;
     for (const auto& record : currentPlayers_)
         if (record.id == player) found = &record;
-    if (!found) return;
+    if (!found) {
+        // Gone from the list already (it left while others joined): its
+        // slot must not stay taken from the next player.
+        FreePlayerSlot(player);
+        UpdateSessionCount();
+        return;
+    }
     QxMPlayer_Struct record = *found;
     if (inFlight_) {
         const WOID object = GetPlayerSlotObject(player);

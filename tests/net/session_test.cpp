@@ -108,6 +108,27 @@ TEST_F(Session, AJoinerKnowsItsHostBeforeTheHelloAndTheHelloIsNotLost) {
     EXPECT_GE(C(0).connection.SlotIndex(Id(H())), 0) << "the hello came";
 }
 
+// A joiner that leaves while another joins (the host reads both at once,
+// the list already without it) gives its slot back: eight players still
+// find eight slots.
+TEST_F(Session, AJoinerGoneBeforeTheHostReadsItsArrivalFreesItsSlot) {
+    Start(1);
+    const int gone = Id(C(0));
+    EXPECT_GE(H().connection.SlotIndex(gone), 0);
+    clients_.push_back(std::make_unique<Peer>("b"));
+    ASSERT_TRUE(C(1).Join());
+    C(0).connection.CloseSession();
+    Pump();
+    EXPECT_LT(H().connection.SlotIndex(gone), 0);
+    EXPECT_GE(H().connection.SlotIndex(Id(C(1))), 0);
+    for (int i = 0; i < 6; ++i) {
+        clients_.push_back(std::make_unique<Peer>(std::string(1, static_cast<char>('c' + i))));
+        ASSERT_TRUE(clients_.back()->Join()) << i;
+        Pump();
+    }
+    for (size_t i = 1; i < clients_.size(); ++i) EXPECT_GE(H().connection.SlotIndex(Id(C(i))), 0) << i;
+}
+
 TEST_F(Session, NamesAreCutToTheirFieldsAndTerminated) {
     Peer host("h");
     ASSERT_TRUE(host.connection.OpenService(nettest::kInProcess));
