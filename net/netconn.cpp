@@ -367,7 +367,7 @@ void NetConnection::PlayerRemoved(int player) {
             char text[96];
             std::snprintf(
                 text, sizeof text,
-                lastError_.Code() == NetError::kPlayerDropped ? "Player %s lost connection" : "Player %s quit the game",
+                player == silent_ ? "Player %s lost connection" : "Player %s quit the game",
                 record.callSign);
             debug("STATUS: NetConnection: %s\n", text);
             world_->TellPlayer(text, -1.0f);
@@ -568,7 +568,11 @@ void NetConnection::CheckSilence() {
     const int n = static_cast<int>(currentPlayers_.size()) < kSlots ? static_cast<int>(currentPlayers_.size()) : kSlots;
     for (int i = 0; i < n; ++i) {
         const PlayerSlot slot = slots_[i];
-        if (slot.active && slot.player != LocalId() && slot.heard < cutOff) DropPlayer(slot.player);
+        if (slot.active && slot.player != LocalId() && slot.heard < cutOff) {
+            silent_ = slot.player;
+            DropPlayer(slot.player);
+            silent_ = -1;
+        }
     }
 }
 

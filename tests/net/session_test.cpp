@@ -383,6 +383,7 @@ TEST_F(Session, ASilentClientIsDroppedAndItsAircraftKilledElsewhere) {
         << log.All();
     EXPECT_LT(H().connection.SlotIndex(Id(C(0))), 0);
     EXPECT_GE(H().connection.SlotIndex(Id(C(1))), 0);
+    EXPECT_TRUE(log.Has("Player a lost connection")) << log.All();
     const std::string kill = "Kill " + Hex(Aircraft(C(0))) + " weapon " + Hex(Aircraft(C(0))) + " killer fffefff0";
     EXPECT_NE(std::find(C(1).world.calls.begin(), C(1).world.calls.end(), kill), C(1).world.calls.end())
         << testing::PrintToString(C(1).world.calls);
@@ -475,6 +476,17 @@ TEST_F(Session, ASendToAPlayerWhoIsGoneDropsThem) {
         EXPECT_LT(H().connection.SlotIndex(id), 0) << mode;
         EXPECT_EQ(H().connection.LastError().Code(), NetError::kPlayerDropped);
     }
+}
+
+// A player who left before the host heard of it quit the game, though the
+// host learns it from a send that fails; only silence is a lost connection.
+TEST_F(Session, APlayerGoneBeforeASendQuitTheGame) {
+    Start(2);
+    Fly();
+    C(0).connection.Transport()->CloseSession();
+    H().connection.SendGameEnd(1);
+    ASSERT_FALSE(H().world.calls.empty());
+    EXPECT_EQ(H().world.calls.front(), "Tell \"Player a quit the game\" on -1.0");
 }
 
 // ---- a hostile client
