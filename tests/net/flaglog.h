@@ -50,10 +50,10 @@ inline double Distance(const Sample& a, const Sample& b) {
 // Every remote aircraft of the viewer's log, while alive on both machines
 // and not just back in play, lies within 3 m plus two frames' flight (and
 // the flight of the two samples' time apart and of a link's delay) of its
-// owner's own sample; worst takes the largest distance seen.
+// owner's own sample, from fromMs on; worst takes the largest distance seen.
 // Returns how many samples were compared.
 inline int ExpectMirrored(const Positions& viewer, const Positions& owner, const char* what, double delayMs = 0,
-                          double* worst = nullptr) {
+                          double* worst = nullptr, int fromMs = 0) {
     constexpr double kFrameMs = 1000.0 / 30;
     int compared = 0;
     for (const auto& [key, samples] : viewer) {
@@ -65,7 +65,7 @@ inline int ExpectMirrored(const Positions& viewer, const Positions& owner, const
         for (size_t i = 0; i < samples.size(); ++i) {
             const Sample& seen = samples[i];
             if (i > 0 && seen.alive && !samples[i - 1].alive) backAt = seen.time;
-            if (!seen.alive || seen.time - backAt < 2000) continue;
+            if (!seen.alive || seen.time - backAt < 2000 || seen.time < fromMs) continue;
             size_t k = 0;
             for (size_t j = 1; j < truth.size(); ++j)
                 if (std::abs(truth[j].time - seen.time) < std::abs(truth[k].time - seen.time)) k = j;
