@@ -595,7 +595,7 @@ const Hostile kHostile[] = {
          return std::vector<std::vector<uint8_t>>{
              Frame(mplink::kFrameData, mplink::kHostId, Message(9, honest, {}), 2)};
      }},
-    {"kills, states and explosions of others' objects",
+    {"kills, states, ship controls and explosions of others' objects",
      [](const WOID&, const WOID& host, const WOID& honest) {
          std::vector<std::vector<uint8_t>> f;
          for (const WOID& victim : {host, honest}) {
@@ -605,6 +605,7 @@ const Hostile kHostile[] = {
              f.push_back(ToHost(Message(8, victim, kill)));
              f.push_back(ToHost(Message(8, victim, {2})));
              f.push_back(ToHost(Message(14, victim, State(0))));
+             f.push_back(ToHost(Message(24, victim, std::vector<uint8_t>(12, 0))));
              f.push_back(ToHost(Message(15, victim, {1, 0, 0})));
              f.push_back(ToHost(Message(9, victim, {})));
          }
