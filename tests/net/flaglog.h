@@ -170,8 +170,11 @@ inline void FlyTheFlagGame(const std::string& port, const Env& link, double dela
         EXPECT_GE(back, killedAt + 10000 - 50) << what;
         EXPECT_LE(back, killedAt + 12000) << what;
         // Back in the air, not at the wreck.
-        for (const Sample& s : samples)
-            if (s.time == back) EXPECT_GT(s.z, 200.0) << what;
+        for (const Sample& s : samples) {
+            if (s.time == back) {
+                EXPECT_GT(s.z, 200.0) << what;
+            }
+        }
     }
 
     // The host's CTFW: its side won.

@@ -94,8 +94,11 @@ TEST(HeadToHead, EightMachinesFlyOneGameAndOneLeaves) {
         if (i == kQuitter) continue;
         EXPECT_NE(logs[i].find("STATUS: NetConnection: Player Wing quit the game"), std::string::npos)
             << "machine " << i << "\n" << logs[i];
-        for (const flaglog::Sample& s : seen[i][{own[kQuitter], "remote"}])
-            if (s.time > last.back().time + 2000) EXPECT_FALSE(s.alive) << "machine " << i << " at " << s.time;
+        for (const flaglog::Sample& s : seen[i][{own[kQuitter], "remote"}]) {
+            if (s.time > last.back().time + 2000) {
+                EXPECT_FALSE(s.alive) << "machine " << i << " at " << s.time;
+            }
+        }
         EXPECT_NE(logs[i].find("STATUS: FlyWindow: the flight ends"), std::string::npos) << logs[i];
     }
 }
