@@ -209,6 +209,9 @@ bool NetConnection::JoinSession(int sessionId, const char* pilotName, const char
     session_ = std::make_unique<QxMSession_Struct>();
     transport_->CurrentSession(session_.get());
     player_ = std::make_unique<QxMPlayer_Struct>(player);
+    // The transport knows the host from the join: the lobby's records from
+    // it count before its hello comes (or if the hello is lost).
+    hostId_ = transport_->HostPlayer();
     RefreshPlayers();
     state_ = kClient;
     MakePair(false);
@@ -335,7 +338,7 @@ void NetConnection::PlayerAdded(int player) {
         break;
     }
     if (state_ == kHost && player != LocalId() && FindPlayerSlot(player) != kNoSlot)
-        Send(Message(kHostHello, WOID::Null(), 0, false), player, 0);
+        Send(Message(kHostHello, WOID::Null(), 0, true), player, 0);
     UpdateSessionCount();
 }
 
@@ -350,7 +353,13 @@ void NetConnection::PlayerRemoved(int player) {
     const QxMPlayer_Struct* found = nullptr;
     for (const auto& record : currentPlayers_)
         if (record.id == player) found = &record;
-    if (!found) return;
+    if (!found) {
+        // Gone from the list already (it left while others joined): its
+        // slot must not stay taken from the next player.
+        FreePlayerSlot(player);
+        UpdateSessionCount();
+        return;
+    }
     QxMPlayer_Struct record = *found;
     if (inFlight_) {
         const WOID object = GetPlayerSlotObject(player);
@@ -358,7 +367,7 @@ void NetConnection::PlayerRemoved(int player) {
             char text[96];
             std::snprintf(
                 text, sizeof text,
-                lastError_.Code() == NetError::kPlayerDropped ? "Player %s lost connection" : "Player %s quit the game",
+                player == silent_ ? "Player %s lost connection" : "Player %s quit the game",
                 record.callSign);
             debug("STATUS: NetConnection: %s\n", text);
             world_->TellPlayer(text, -1.0f);
@@ -559,7 +568,11 @@ void NetConnection::CheckSilence() {
     const int n = static_cast<int>(currentPlayers_.size()) < kSlots ? static_cast<int>(currentPlayers_.size()) : kSlots;
     for (int i = 0; i < n; ++i) {
         const PlayerSlot slot = slots_[i];
-        if (slot.active && slot.player != LocalId() && slot.heard < cutOff) DropPlayer(slot.player);
+        if (slot.active && slot.player != LocalId() && slot.heard < cutOff) {
+            silent_ = slot.player;
+            DropPlayer(slot.player);
+            silent_ = -1;
+        }
     }
 }
 

@@ -225,6 +225,9 @@ private:
     uint32_t nextClock_ = 0;
     bool clockRequest_ = true;
     int hostId_ = -1;
+    // The player the silence check drops (it lost its connection); one the
+    // transport reports gone left the session: it quit.
+    int silent_ = -1;
     int sent_ = 0;  // messages sent or queued in this session
 };
 

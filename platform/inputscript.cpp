@@ -40,6 +40,14 @@ struct Backend {
     std::deque<Step> steps;
     DWORD stepAt = 0;
     std::deque<Event> queue;  // in time order
+    // Typed text waits for the devices' reads of the events before it: the
+    // message loop's passes with a device read between them, and the pass
+    // of the last device event applied.
+    unsigned long passes = 0;
+    bool readSincePass = false;
+    bool deviceRecent = false;
+    unsigned long devicePass = 0;
+    DWORD deviceAt = 0;  // when it was applied
     bool keys[256] = {};
     bool mouseButtons[4] = {};
     std::vector<AttachedJoystick> joysticks;
@@ -222,27 +230,55 @@ void RemoveListener(Listener* listener) {
     list.erase(std::remove(list.begin(), list.end(), listener), list.end());
 }
 
+namespace {
+
+bool ForWindows(const Event& e) { return e.kind == EventKind::Char || e.kind == EventKind::VirtualKey; }
+
+// A device event due this long with no device read goes from the message
+// loop (screens that read no device).
+constexpr DWORD kUnreadMs = 500;
+
+void ApplyDeviceEvent(Backend& b, bool read) {
+    const Event e = b.queue.front();
+    b.queue.pop_front();
+    Apply(e);
+    if (!read) return;
+    b.deviceRecent = true;
+    b.devicePass = b.passes;
+    b.deviceAt = timeGetTime();
+}
+
+}  // namespace
+
 void Pump() {
     ReadEnvironmentScript();
-    std::deque<Event>& q = State().queue;
-    DWORD now = timeGetTime();
-    while (!q.empty() && q.front().time <= now) {
-        Event e = q.front();
-        q.pop_front();
-        Apply(e);
-    }
+    Backend& b = State();
+    b.readSincePass = true;
+    const DWORD now = timeGetTime();
+    // In time order: typed text ahead stops the devices' events behind it.
+    while (!b.queue.empty() && b.queue.front().time <= now && !ForWindows(b.queue.front())) ApplyDeviceEvent(b, true);
 }
 
 void PumpWindowEvents() {
-    std::deque<Event>& q = State().queue;
+    Backend& b = State();
+    if (b.readSincePass) {
+        ++b.passes;
+        b.readSincePass = false;
+    }
     const DWORD now = timeGetTime();
-    for (auto it = q.begin(); it != q.end() && it->time <= now;) {
-        if (it->kind != EventKind::Char && it->kind != EventKind::VirtualKey) {
-            ++it;
+    while (!b.queue.empty() && b.queue.front().time <= now) {
+        if (!ForWindows(b.queue.front())) {
+            if (now - b.queue.front().time < kUnreadMs) return;
+            ApplyDeviceEvent(b, false);
             continue;
         }
-        const Event e = *it;
-        it = q.erase(it);
+        // A key pressed just before (the chat line's opener) is read by a
+        // frame's devices first: the text comes a pass after that frame, or
+        // once no device has read for a while (the open chat line reads none).
+        if (b.deviceRecent && b.passes <= b.devicePass + 1 && now - b.deviceAt < kUnreadMs) return;
+        b.deviceRecent = false;
+        const Event e = b.queue.front();
+        b.queue.pop_front();
         Apply(e);
     }
 }

@@ -52,7 +52,7 @@ constexpr Switch kSwitches[] = {
      "the headless front end's network session first: host:N hosts and waits for N players, join joins", "none"},
     {"VEXNETFAULTS", Kind::Text,
      "test builds only: drop=N,dup=N,delay=MS loses or doubles every Nth unguaranteed network frame, holds each "
-     "back MS ms",
+     "back MS ms (delay=LO-HI: spread over LO..HI ms, in order)",
      "none"},
     {"VEXNETPORT", Kind::Number, "the first of the eight ports of network sessions", "28800", 1, 65527, 28800},
     {"VEXNETLAN", Kind::Text,

@@ -7,11 +7,13 @@
 #include <netinet/in.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -222,6 +224,9 @@ struct CQxMulti::Impl {
     int service = -1;
     std::string application;
     int sessionId = 0;  // 0: none; -1: joined, host gone
+    // The id the host had once it is gone: what it sent before it left is
+    // still read as the host's.
+    int lostHost = -1;
     int localId = -1;
     bool host = false;
     std::deque<Packet> inbox;  // under the hub's lock
@@ -306,9 +311,11 @@ void PostNow(Hub& hub, const Member& member, int link, const Frame& frame) {
 
 #ifdef VEX_NET_FAULTS
 // Test builds: VEXNETFAULTS="drop=N,dup=N,delay=MS" drops and doubles every
-// Nth unguaranteed frame and holds every one back for MS milliseconds.
+// Nth unguaranteed frame and holds every one back for MS milliseconds;
+// "delay=LO-HI" holds each for a time spread evenly over LO..HI, in the
+// order sent (a sequenced channel delivers nothing older than it has).
 struct Faults {
-    int drop = 0, dup = 0, delay = 0;
+    int drop = 0, dup = 0, delay = 0, delayTop = 0;
     int count = 0;
     struct Held {
         uint32_t due;
@@ -326,14 +333,17 @@ Faults& TheFaults() {
     const char* text = std::getenv("VEXNETFAULTS");
     if ((text ? text : "") != seen) {
         seen = text ? text : "";
-        faults.drop = faults.dup = faults.delay = faults.count = 0;
+        faults.drop = faults.dup = faults.delay = faults.delayTop = faults.count = 0;
         const char* d;
         if ((d = std::strstr(seen.c_str(), "drop="))) std::sscanf(d, "drop=%d", &faults.drop);
         if ((d = std::strstr(seen.c_str(), "dup="))) std::sscanf(d, "dup=%d", &faults.dup);
-        if ((d = std::strstr(seen.c_str(), "delay="))) std::sscanf(d, "delay=%d", &faults.delay);
-        if (faults.drop < 0) faults.drop = 0;
-        if (faults.dup < 0) faults.dup = 0;
-        if (faults.delay < 0) faults.delay = 0;
+        if ((d = std::strstr(seen.c_str(), "delay=")) &&
+            std::sscanf(d, "delay=%d-%d", &faults.delay, &faults.delayTop) < 2)
+            faults.delayTop = faults.delay;
+        faults.drop = std::clamp(faults.drop, 0, 1000000);
+        faults.dup = std::clamp(faults.dup, 0, 1000000);
+        faults.delay = std::clamp(faults.delay, 0, 60000);
+        faults.delayTop = std::clamp(faults.delayTop, faults.delay, 60000);
     }
     return faults;
 }
@@ -372,8 +382,10 @@ void Post(Hub& hub, Member& member, int link, const Frame& frame) {
             if (f.delay) {
                 std::vector<uint8_t> bytes(kFrameHeader + frame.length);
                 WriteFrame(frame, bytes.data());
+                const int spread = f.delayTop - f.delay + 1;
+                const int delay = f.delay + static_cast<int>((static_cast<unsigned>(f.count) * 7919u) % spread);
                 f.held.push_back(
-                    Faults::Held{frame.stamp + static_cast<uint32_t>(f.delay), member, link, std::move(bytes)});
+                    Faults::Held{frame.stamp + static_cast<uint32_t>(delay), member, link, std::move(bytes)});
             } else {
                 PostNow(hub, member, link, frame);
             }
@@ -427,7 +439,10 @@ void Remove(Hub& hub, Session& session, int player, uint32_t now) {
     session.record.currentPlayers = static_cast<int32_t>(session.members.size());
     Announce(hub, session, kPlayerLost, player, now);
     SystemItem(hub, session, member, player, kPlayerLost, kHostId, now);
-    if (member.peer) member.peer->sessionId = -1;
+    if (member.peer) {
+        member.peer->sessionId = -1;
+        member.peer->lostHost = session.hostId;
+    }
     ForgetHeld(nullptr, member.link);
     if (member.link) {
         member.link->data = nullptr;
@@ -852,7 +867,10 @@ int CQxMulti::CloseSession() {
             session->members.erase(impl_->localId);
             for (auto& [id, member] : session->members) {
                 SystemItem(hub, *session, member, id, kPlayerLost, kHostId, now);
-                if (member.peer) member.peer->sessionId = -1;  // joined, host gone
+                if (member.peer) {
+                    member.peer->sessionId = -1;  // joined, host gone
+                    member.peer->lostHost = session->hostId;
+                }
             }
             hub.sessions.erase(impl_->sessionId);
         } else if (!impl_->remote) {
@@ -866,6 +884,7 @@ int CQxMulti::CloseSession() {
     impl_->remote = false;
     impl_->offset = 0;
     impl_->copy = Session{};
+    impl_->lostHost = -1;
     impl_->localId = -1;
     impl_->inbox.clear();
     impl_->items.clear();
@@ -946,7 +965,15 @@ void CQxMulti::Impl::HostEvent(Hub& hub, const ENetEvent& event) {
 
 void CQxMulti::Impl::ClientEvent(const ENetEvent& event) {
     if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-        // The host is gone.
+        // The host is gone, after what it sent before leaving: a game's end
+        // and the close come together.
+        std::deque<Packet> last;
+        last.swap(inbox);
+        for (Packet& packet : last) {
+            Frame frame;
+            if (!ReadFrame(packet.bytes.data(), static_cast<int>(packet.bytes.size()), &frame)) Keep(frame);
+        }
+        lostHost = copy.hostId;
         const int kind = kPlayerLost, who = kHostId;
         uint8_t item[8];
         std::memcpy(item, &kind, 4);
@@ -1205,5 +1232,6 @@ int CQxMulti::HostPlayer() const {
     Hub& hub = TheHub();
     std::lock_guard<std::mutex> hold(hub.lock);
     Session* session = impl_->Joined(hub);
-    return session ? session->hostId : -1;
+    if (session) return session->hostId;
+    return impl_->sessionId == -1 ? impl_->lostHost : -1;
 }

@@ -93,6 +93,42 @@ TEST_F(Session, JoiningGivesSlotsAndTheHostsHello) {
     EXPECT_STREQ(C(1).connection.SessionInfo()->typeName, "Vornsim Session");
 }
 
+// A joiner knows its host from the join itself, before the hello, and the
+// hello goes guaranteed: one lost on a busy link leaves nobody deaf to the host.
+TEST_F(Session, AJoinerKnowsItsHostBeforeTheHelloAndTheHelloIsNotLost) {
+    host_ = std::make_unique<Peer>("host");
+    ASSERT_TRUE(H().Host());
+    clients_.push_back(std::make_unique<Peer>("a"));
+    setenv("VEXNETFAULTS", "drop=1", 1);
+    ASSERT_TRUE(C(0).Join());
+    EXPECT_EQ(C(0).connection.HostId(), Id(H()));
+    Pump();
+    unsetenv("VEXNETFAULTS");
+    EXPECT_EQ(C(0).connection.HostId(), Id(H()));
+    EXPECT_GE(C(0).connection.SlotIndex(Id(H())), 0) << "the hello came";
+}
+
+// A joiner that leaves while another joins (the host reads both at once,
+// the list already without it) gives its slot back: eight players still
+// find eight slots.
+TEST_F(Session, AJoinerGoneBeforeTheHostReadsItsArrivalFreesItsSlot) {
+    Start(1);
+    const int gone = Id(C(0));
+    EXPECT_GE(H().connection.SlotIndex(gone), 0);
+    clients_.push_back(std::make_unique<Peer>("b"));
+    ASSERT_TRUE(C(1).Join());
+    C(0).connection.CloseSession();
+    Pump();
+    EXPECT_LT(H().connection.SlotIndex(gone), 0);
+    EXPECT_GE(H().connection.SlotIndex(Id(C(1))), 0);
+    for (int i = 0; i < 6; ++i) {
+        clients_.push_back(std::make_unique<Peer>(std::string(1, static_cast<char>('c' + i))));
+        ASSERT_TRUE(clients_.back()->Join()) << i;
+        Pump();
+    }
+    for (size_t i = 1; i < clients_.size(); ++i) EXPECT_GE(H().connection.SlotIndex(Id(C(i))), 0) << i;
+}
+
 TEST_F(Session, NamesAreCutToTheirFieldsAndTerminated) {
     Peer host("h");
     ASSERT_TRUE(host.connection.OpenService(nettest::kInProcess));
@@ -246,6 +282,21 @@ TEST_F(Session, TheGameEndsByTheGameType) {
     EXPECT_TRUE(log.Has("not in flight")) << log.All();
 }
 
+// The host's game end and its leaving the session read in one receive: the
+// end still counts as the host's.
+TEST_F(Session, TheHostsLastMessageBeforeItLeavesIsStillTheHosts) {
+    Start(1);
+    Fly();
+    C(0).world.generation = 5;
+    vextest::LogCapture log;
+    H().connection.SendGameEnd(2);
+    H().connection.CloseSession();
+    C(0).Pump();
+    EXPECT_EQ(C(0).world.simulatorState, 14);
+    EXPECT_FALSE(log.Has("--NETWORK ERROR--")) << log.All();
+    EXPECT_EQ(C(0).owner.lost, 1);
+}
+
 TEST_F(Session, AClockMessageSetsTheStampPlusTheDelay) {
     Start(1);
     H().connection.StartTimers(true);
@@ -332,6 +383,7 @@ TEST_F(Session, ASilentClientIsDroppedAndItsAircraftKilledElsewhere) {
         << log.All();
     EXPECT_LT(H().connection.SlotIndex(Id(C(0))), 0);
     EXPECT_GE(H().connection.SlotIndex(Id(C(1))), 0);
+    EXPECT_TRUE(log.Has("Player a lost connection")) << log.All();
     const std::string kill = "Kill " + Hex(Aircraft(C(0))) + " weapon " + Hex(Aircraft(C(0))) + " killer fffefff0";
     EXPECT_NE(std::find(C(1).world.calls.begin(), C(1).world.calls.end(), kill), C(1).world.calls.end())
         << testing::PrintToString(C(1).world.calls);
@@ -424,6 +476,17 @@ TEST_F(Session, ASendToAPlayerWhoIsGoneDropsThem) {
         EXPECT_LT(H().connection.SlotIndex(id), 0) << mode;
         EXPECT_EQ(H().connection.LastError().Code(), NetError::kPlayerDropped);
     }
+}
+
+// A player who left before the host heard of it quit the game, though the
+// host learns it from a send that fails; only silence is a lost connection.
+TEST_F(Session, APlayerGoneBeforeASendQuitTheGame) {
+    Start(2);
+    Fly();
+    C(0).connection.Transport()->CloseSession();
+    H().connection.SendGameEnd(1);
+    ASSERT_FALSE(H().world.calls.empty());
+    EXPECT_EQ(H().world.calls.front(), "Tell \"Player a quit the game\" on -1.0");
 }
 
 // ---- a hostile client
@@ -532,7 +595,7 @@ const Hostile kHostile[] = {
          return std::vector<std::vector<uint8_t>>{
              Frame(mplink::kFrameData, mplink::kHostId, Message(9, honest, {}), 2)};
      }},
-    {"kills, states and explosions of others' objects",
+    {"kills, states, ship controls and explosions of others' objects",
      [](const WOID&, const WOID& host, const WOID& honest) {
          std::vector<std::vector<uint8_t>> f;
          for (const WOID& victim : {host, honest}) {
@@ -542,6 +605,7 @@ const Hostile kHostile[] = {
              f.push_back(ToHost(Message(8, victim, kill)));
              f.push_back(ToHost(Message(8, victim, {2})));
              f.push_back(ToHost(Message(14, victim, State(0))));
+             f.push_back(ToHost(Message(24, victim, std::vector<uint8_t>(12, 0))));
              f.push_back(ToHost(Message(15, victim, {1, 0, 0})));
              f.push_back(ToHost(Message(9, victim, {})));
          }

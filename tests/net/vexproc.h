@@ -57,7 +57,7 @@ inline pid_t Start(vextest::TempDir& run, const std::string& port, const Env& en
     if (chdir(run.path().c_str()) != 0) _exit(90);
     for (const char* name : {"VEXPANELWND", "VEXFLYWINDOW", "VEXINPUT", "VEXSOUNDWAV", "VEXNETLAN", "DISPLAY",
                              "WAYLAND_DISPLAY", "VEXCHEATS", "DEBUG_NETWORK", "VEXFLIGHTFRAMES", "VEXSHOTFRAMES",
-                             "VEXTESTMISSION"})
+                             "VEXTESTMISSION", "VEXNETFAULTS"})
         unsetenv(name);
     const Env common = {
         {"VEXHEADLESS", "1"},

@@ -120,6 +120,41 @@ TEST_F(DirectInput, BufferedKeysComeInOrderWithTimeAndSequence) {
     EXPECT_EQ(keys[30], 0);
 }
 
+// A frame that came late takes a script's key and the text typed after it
+// together: the keyboard reads the key before the window sees the text
+// (the chat line the key opens takes it), and a screen that reads no
+// device still gets its text.
+TEST_F(DirectInput, TypedTextNeverOvertakesTheKeyBeforeIt) {
+    IDirectInputDeviceA* keyboard = Keyboard();
+    ASSERT_EQ(keyboard->Acquire(), DI_OK);
+    SetFocus(window_);
+    ASSERT_TRUE(in::ParseScript("5010 key 41 down\n5050 key 41 up\n5200 char 56\n5300 key 30 down\n"));
+    Advance(400);
+    std::vector<std::string> order;
+    for (int frame = 0; frame < 4; ++frame) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE))
+            order.push_back("char " + std::to_string(msg.wParam));
+        DIDEVICEOBJECTDATA data[8];
+        DWORD n = 8;
+        ASSERT_EQ(keyboard->GetDeviceData(sizeof data[0], data, &n, 0), DI_OK);
+        for (DWORD i = 0; i < n; ++i)
+            if (data[i].dwData & 0x80) order.push_back("key " + std::to_string(data[i].dwOfs));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"key 41", "char 56", "key 30"}));
+    // No device read: the message loop takes the key itself once it is
+    // overdue, then the text.
+    ASSERT_TRUE(in::ParseScript("5500 key 42 down\n5510 char 57\n"));
+    Advance(200);
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE));
+    Advance(600);
+    for (int pass = 0; pass < 3 && !PeekMessageA(&msg, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE); ++pass) {
+    }
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_CHAR));
+    EXPECT_EQ(msg.wParam, 57u);
+}
+
 TEST_F(DirectInput, AFullBufferKeepsTheOldestAndReportsTheOverflowOnce) {
     IDirectInputDeviceA* keyboard = Keyboard(4);
     ASSERT_EQ(keyboard->Acquire(), DI_OK);

@@ -13,7 +13,9 @@
 #include "shell/simulator.h"
 #include "tests/support/testsupport.h"
 #include "tests/world/killtest.h"
+#include "world/combatseam.h"
 #include "world/radio.h"
+#include "world/weapon.h"
 
 namespace {
 
@@ -332,6 +334,7 @@ class HostConnection : public NetConnection {
 public:
     HostConnection() : NetConnection(nullptr) { SetState(kHost); }
     ~HostConnection() override { SetState(kNotConnected); }
+    void Close() { SetState(kNotConnected); }
 };
 
 class NetworkKillTest : public PlayerKillTest {
@@ -428,6 +431,24 @@ TEST_F(NetworkKillTest, APlayersKillOfAnAircraftCountsAndACrashCreditsNobody) {
     ASSERT_FALSE(chat.Received().empty());
     EXPECT_EQ(chat.Received().back().second, "ACE went down with an engine fire.");
     EXPECT_EQ(manager->RevivalCount(), 1);
+}
+
+// A launch counts on the launcher's lobby record by the weapon's kind; an
+// object without a player's callsign and a closed connection count nothing.
+TEST_F(NetworkKillTest, ALaunchCountsOnTheLaunchersLobbyRecordByItsKind) {
+    CombatServices services;
+    for (const int kind : {int{Weapon::kBomb}, int{Weapon::kBullet}, int{Weapon::kBullet}, int{Weapon::kMissile},
+                           Weapon::kBomb | Weapon::kMissile, 0})
+        services.CountLaunch(*player, kind);
+    EXPECT_EQ(Viper().Bombs(), 2);
+    EXPECT_EQ(Viper().Bullets(), 2);
+    EXPECT_EQ(Viper().Missiles(), 1);
+    WorldObject* drone = Fighter(2);
+    services.CountLaunch(*drone, Weapon::kMissile);
+    EXPECT_EQ(Ace().Missiles() + Viper().Missiles(), 1);
+    connection.Close();
+    services.CountLaunch(*player, Weapon::kBomb);
+    EXPECT_EQ(Viper().Bombs(), 2);
 }
 
 }  // namespace

@@ -341,9 +341,34 @@ TEST_P(Network, LosingTheHostIsALoss) {
     ASSERT_EQ(a.transport.OpenAndJoin(found[0].id, nullptr, &a.player), mplink::kOk);
     serve.join();
     a.Wait(1);
+    // The host's last frame, taken in but not yet read when the host goes,
+    // comes before the loss and is still the host's.
+    const int hostId = host->player.id;
+    const uint8_t last[9] = {22};
+    ASSERT_EQ(host->transport.Send(0, a.player.id, last, 9, 0, true), mplink::kOk);
+    for (int round = 0; round < 50 && a.transport.ReceiveAll(10) != mplink::kOk; ++round) {
+    }
     host.reset();
-    std::vector<int> kinds;
-    a.Wait(1, &kinds);
+    std::vector<int> order, kinds;
+    for (int round = 0; round < 200 && order.size() < 2; ++round) {
+        a.transport.ReceiveAll(10);
+        uint8_t buffer[1024];
+        int length = sizeof buffer, sender = 0, to = 0;
+        uint32_t stamp = 0;
+        for (int top; (top = a.transport.GetTop(buffer, &length, &sender, &to, &stamp)) != mplink::kEmpty;
+             length = sizeof buffer) {
+            order.push_back(top);
+            if (top == mplink::kOk) {
+                EXPECT_EQ(sender, hostId);
+                EXPECT_EQ(a.transport.HostPlayer(), hostId);
+            } else {
+                int32_t kind;
+                std::memcpy(&kind, buffer, 4);
+                kinds.push_back(kind);
+            }
+        }
+    }
+    EXPECT_EQ(order, (std::vector<int>{mplink::kOk, mplink::kSystemItem}));
     EXPECT_EQ(kinds, std::vector<int>{mplink::kPlayerLost});
     const uint8_t message[9] = {1};
     EXPECT_EQ(a.transport.Send(0, mplink::kHostId, message, 9, 0, true), mplink::kPlayerGone);
@@ -453,6 +478,12 @@ TEST_F(Faults, UnguaranteedFramesAreDroppedDoubledAndDelayed) {
     EXPECT_EQ(host.Drain(), 0);
     usleep(60000);
     EXPECT_EQ(host.Drain(), 1);
+    // A spread of delays: held, then all there, none lost.
+    setenv("VEXNETFAULTS", "delay=20-60", 1);
+    for (int i = 0; i < 3; ++i) client.transport.Send(0, mplink::kHostId, message, 9, 0, false);
+    EXPECT_EQ(host.Drain(), 0);
+    usleep(100000);
+    EXPECT_EQ(host.Drain(), 3);
 }
 
 }  // namespace
