@@ -1,9 +1,9 @@
 // Screen 20 stands in for the waiting screen of a network launch: it
 // generates the game's missions, then takes a co-operative game (type 6)
 // to the briefing with the session screen under it, and starts the flight
-// of a head-to-head or flag game (types 4 and 5) at once. It shows no
-// waiting animation. The work runs on a click it posts itself, never inside
-// its own start.
+// of a head-to-head or flag game (types 4 and 5) at once. The framework
+// shows the waiting animation while it starts. The work runs on a click it
+// posts itself, never inside its own start.
 #include "outside/corekit/corekit.h"
 #include "outside/hostlink/hostlink.h"
 #include "platform/user.h"
