@@ -10,6 +10,7 @@
 #include "outside/graphics/font.h"
 #include "outside/graphics/writers.h"
 #include "shell/nobfile.h"
+#include "tools/uiart/page10art.h"
 #include "tools/uiart/page14art.h"
 #include "tools/uiart/pen.h"
 
@@ -364,6 +365,7 @@ std::vector<Image> Images(const Font* font) {
                                Animation{12767, 56, 63, 53, 16 + 6 * 2 + 2}, Animation{12901, 8, 154, 324, 16 + 6 * 2 + 4}})
         for (int i = 0; i < a.frames; ++i) images.push_back(Picture(font, a.first + 2 * i, a.width, a.height, a.paper));
     AddBooks(font, images);
+    AddRosterImages(images, font);
     return images;
 }
 
