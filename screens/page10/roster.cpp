@@ -486,6 +486,9 @@ void Tabbed(HWND window, int tab) {
 
 void OpenScreen(HWND window) {
     DestroyTemporaryAirWingSettings();
+    // On a first start this makes the player's air wing (and lists the
+    // data set's own beside it).
+    PlayerAirWingSettings();
     g_roster = Roster{};
     ResetPilotPage();
     g_roster.portraits.names = GatherPortraits();
