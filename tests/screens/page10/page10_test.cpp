@@ -374,7 +374,9 @@ TEST_F(RosterTest, EditsAreCheckedSavedAndPutBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         Type(c.button, c.typed);
-        if (c.expected) EXPECT_EQ(TextOf(c.shown), c.expected);
+        if (c.expected) {
+            EXPECT_EQ(TextOf(c.shown), c.expected);
+        }
     }
     EXPECT_EQ(TextOf(kName), std::string(40, 'N'));
     // Put back: the file shows the pilot as stored.
