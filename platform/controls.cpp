@@ -167,7 +167,10 @@ void PaintLines(HWND window, UINT colourMessage, const std::vector<std::string>&
             RECT row{client.left, line.top, client.right, line.top + metrics.tmHeight};
             FillRect(dc, &row, bar);
             DeleteObject(bar);
-            SetTextColor(dc, RGB(0, 0, 0));
+            // Black on the ink's bar; on a black bar the text drawn without a
+            // background of its own takes the paper's colour.
+            const bool unseen = ink == RGB(0, 0, 0) && GetBkMode(dc) == TRANSPARENT;
+            SetTextColor(dc, unseen ? GetBkColor(dc) : RGB(0, 0, 0));
         }
         const int height = DrawTextA(dc, lines[i].c_str(), -1, &line, wrap ? DT_WORDBREAK : DT_SINGLELINE);
         if (reverse) SetTextColor(dc, ink);

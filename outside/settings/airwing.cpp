@@ -43,9 +43,11 @@ const char* Pick(const char* const (&list)[N], int n) {
 struct SquadronDefaults {
     const char* name;
     const char* base;
+    int patch;  // image id of the art archive
 };
-const SquadronDefaults kSquadrons[] = {{"VFA-21 Stormcrows", "CVN Vanguard"},
-                                       {"VFA-34 Blue Lancers", "CVN Vanguard"}};
+const SquadronDefaults kSquadrons[] = {{"VFA-21 Stormcrows", "CVN Vanguard", 10197},
+                                       {"VFA-34 Blue Lancers", "CVN Vanguard", 10199}};
+constexpr int kDefaultAirWingPatch = 10183;
 constexpr int kDefaultPilots = 12;
 
 const char* const kLocations[] = {"Campaign", "Briefing", "Mission planning", "Loadout", "Daily report"};
@@ -479,10 +481,12 @@ void AirWingSettings::MakeDefault(int number) {
     Clear();
     number_ = number;
     std::snprintf(name_, sizeof name_, "Carrier Air Wing %d", number);
+    patch_ = kDefaultAirWingPatch;
     int squadronNumber = 1;
     for (const SquadronDefaults& d : kSquadrons) {
         SquadronSettings* squadron = AddSquadron(squadronNumber++);
         CopyText(squadron->name_, sizeof squadron->name_, d.name);
+        squadron->patch_ = d.patch;
         CopyText(squadron->homeBase_, sizeof squadron->homeBase_, d.base);
         CopyText(squadron->currentBase_, sizeof squadron->currentBase_, d.base);
         for (int i = 0; i < kDefaultPilots; ++i) squadron->AddPilot(squadronCount_ == 1 && i == 0);
@@ -848,13 +852,48 @@ void SettingsIo::FreeAirWings() {
     while (!s.airWings.empty()) delete s.airWings.back();
 }
 
+void SettingsIo::InstallDataSetAirWings() {
+    std::vector<std::string> seen;
+    for (const std::string& folder : DataDirectories()) {
+        for (const std::string& path : MatchingFiles(folder, "airwing*.ini")) {
+            const std::string base = BaseName(path.c_str());
+            if (std::any_of(seen.begin(), seen.end(), [&](const std::string& b) { return SameName(b.c_str(), base.c_str()); }))
+                continue;  // the first folder's file of a name wins
+            seen.push_back(base);
+            SettingsStore store;
+            auto* record = new AirWingSettings();
+            if (!store.Load(path) || !Read(*record, store, path)) {
+                debug("ERROR: the data set's air wing %s cannot be read; not installed", path.c_str());
+                delete record;
+                continue;
+            }
+            const int number = record->number_;
+            if (AirWingSettings::FileList(-1, number) || (S().current && S().current->number_ == number)) {
+                debug("WARNING: the data set's air wing %s has the number %d of another; not installed", path.c_str(),
+                      number);
+                delete record;
+                continue;
+            }
+            for (int n = number > 0 ? number : 1; n <= 9999; ++n) {
+                std::snprintf(record->fileName_, sizeof record->fileName_, "AirWingSettings_%.4d.Tag", n);
+                if (!FileExists(UserFilePath(record->fileName_)) && !AirWingSettings::FileList(record->fileName_)) break;
+            }
+            List().push_back(record);
+            if (!record->Save(nullptr)) debug("ERROR: the data set's air wing %s is not saved", path.c_str());
+        }
+    }
+}
+
 AirWingSettings* PlayerAirWingSettings() {
     State& s = S();
     if (!s.current) {
         int number = SystemSettings::PlayerAirWingNumber();
         AirWingSettings* record = AirWingSettings::FileList(-1, number);
         if (!record) record = AirWingSettings::FileList(0, -1);
-        if (!record) record = new AirWingSettings(number > 0 ? number : AirWingSettings::CreateNewAirWingNumber(), nullptr);
+        if (!record) {
+            record = new AirWingSettings(number > 0 ? number : AirWingSettings::CreateNewAirWingNumber(), nullptr);
+            SettingsIo::InstallDataSetAirWings();
+        }
         AirWingSettings::SetInstance(record);
     }
     return s.current;

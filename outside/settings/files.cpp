@@ -148,6 +148,18 @@ const char* FileSettings::Find(const char* name, bool flag) {
         std::string path = platform::MapPath(Join(folder, text));
         if (FileExists(path)) return Intern(path);
     }
+    // A bare name (a pilot's portrait) may lie in a "DATA" folder: of the
+    // data directories, else of the CD-ROM drive.
+    if (text.find_first_of("\\/") == std::string::npos) {
+        for (const std::string& folder : DataDirectories()) {
+            std::string path = platform::MapPath(Join(folder, "DATA/" + text));
+            if (FileExists(path)) return Intern(path);
+        }
+        if (const std::string root = platform::DriveRoot('A' + kCdDrive); !root.empty()) {
+            std::string path = platform::MapPath(Join(root, "DATA/" + text));
+            if (FileExists(path)) return Intern(path);
+        }
+    }
     return nullptr;
 }
 

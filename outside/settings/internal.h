@@ -50,6 +50,9 @@ struct SettingsIo {
     static bool ReadTheater(TheaterSettings& t, SettingsStore& store, const std::string& source);
     static void WriteTheater(const TheaterSettings& t, SettingsStore& store);
     static void FreeAirWings();
+    // A first start: the data set's own air wings ("airwing*.ini") are
+    // saved into the saved-games folder beside the new one.
+    static void InstallDataSetAirWings();
 };
 
 namespace settings {

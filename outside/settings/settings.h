@@ -330,6 +330,7 @@ public:
     bool SetPilotName(const char* text);
     const char* Callsign() const { return callsign_; }
     bool SetCallsign(const char* text);
+    const char* CallsignSoundFileName() const { return callsignSound_; }
     bool SetCallsignSoundFileName(const char* text);
     const char* PilotPictureFileName() const { return picture_; }
     bool SetPilotPictureFileName(const char* text);
@@ -422,9 +423,9 @@ private:
     int number_ = kNoPilot;
     bool player_ = false;
     char name_[41] = "";
-    char callsign_[32] = "";
+    char callsign_[41] = "";
     char callsignSound_[64] = "";
-    char picture_[64] = "";
+    char picture_[81] = "";
     char homeTown_[41] = "";
     int gender_ = 0;
     int service_ = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/graphics/buffer.h"
 #include "outside/graphics/font.h"
 #include "outside/graphics/palette.h"
 #include "outside/graphics/writers.h"
@@ -72,6 +73,17 @@ inline const std::vector<uiart::Image>& Art() {
 inline bool DrawArt(DrawBitmapByIDRecord r) {
     const RECT& d = r.destination;
     return uiart::DrawImage(Art(), r.what, r.target, d.left, d.top, d.right, d.bottom);
+}
+
+// The program's shadow map of an image of the data set's art (the caller
+// owns it); null for an id without one.
+inline MemoryBuffer* ShadowMap(int id) {
+    for (const uiart::Image& image : Art())
+        if (image.id == id) {
+            const std::vector<uint8_t> tga = uiart::TgaOf(image, uiart::Palette());
+            return MemoryBuffer::FromTGAData(tga.data(), tga.size());
+        }
+    return nullptr;
 }
 
 // The front end's palette, as the program loads it (the caller frees it).

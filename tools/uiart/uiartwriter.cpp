@@ -10,6 +10,7 @@
 #include "outside/graphics/font.h"
 #include "outside/graphics/writers.h"
 #include "shell/nobfile.h"
+#include "tools/uiart/page10art.h"
 #include "tools/uiart/page14art.h"
 #include "tools/uiart/pen.h"
 
@@ -405,6 +406,7 @@ std::vector<Image> Images(const Font* font) {
         for (int i = 0; i < a.frames; ++i) images.push_back(Picture(font, a.first + 2 * i, a.width, a.height, a.paper));
     AddBooks(font, images);
     AddTraining(font, images);
+    AddRosterImages(images, font);
     return images;
 }
 

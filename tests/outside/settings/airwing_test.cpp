@@ -282,4 +282,38 @@ TEST_F(SettingsTest, TheCampaignOfASavedGameGoesThroughTheProgramsStore) {
     SettingsSetCampaignStore(nullptr, nullptr);
 }
 
+// A first start saves the data set's own air wings beside the new one; one
+// that cannot be read, or takes the new one's number, is left out.
+TEST_F(SettingsTest, AFirstStartInstallsTheDataSetsAirWings) {
+    WriteFile(data() + "/airwing02.ini",
+              "[AirWing]\nNumber=2\nName=Second\nSquadrons=1\n[Squadron0]\nNumber=1\nName=VFA-86\n");
+    WriteFile(data() + "/airwing03.ini", "[AirWing]\nNumber=1\nName=Taken\n");
+    WriteFile(data() + "/airwing04.ini", "no air wing here");
+    Init();
+    EXPECT_EQ(PlayerAirWingSettings()->AirWingNumber(), 1);
+    EXPECT_EQ(AirWingSettings::NodeCount(), 2);
+    AirWingSettings* second = AirWingSettings::FileList(-1, 2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->AirWingName(), "Second");
+    EXPECT_STREQ(second->CurrentFileName(), AirWingFile(2).c_str());
+    EXPECT_NE(second->FindPlayerSquadron()->FindPlayerPilot(), nullptr) << "mended as any file is";
+    EXPECT_TRUE(Logged("number 1 of another; not installed"));
+    EXPECT_TRUE(Logged("airwing04.ini cannot be read; not installed"));
+    // Only a first start: the next one finds the saved games.
+    Reinit();
+    EXPECT_EQ(AirWingSettings::NodeCount(), 2);
+    EXPECT_TRUE(std::filesystem::exists(user() + "/UserData/" + AirWingFile(2)));
+}
+
+TEST_F(SettingsTest, APortraitIsFoundByItsBareNameInTheDataSetsDataFolder) {
+    std::filesystem::create_directories(data() + "/DATA");
+    WriteFile(data() + "/DATA/PPVEXSIM01.TGA", "tga");
+    Init();
+    const char* found = FileSettings::Find("ppvexsim01.tga", false);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(std::string(found), data() + "/DATA/PPVEXSIM01.TGA");
+    EXPECT_EQ(FileSettings::Find("PPVEXSIM02.TGA", false), nullptr);
+    EXPECT_EQ(FileSettings::CreateFileList("DATA\\PPVEXSIM??.TGA"), 1);
+}
+
 }  // namespace
