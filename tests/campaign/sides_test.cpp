@@ -155,8 +155,16 @@ namespace {
 
 // Sides planning from side tables with a battle group each (the tables the
 // side-record fuzz target mounts): the groups at sea travel with the side
-// records and come back into the tables' groups.
-TEST(TabledSides, BattleGroupsAtSeaTravelWithTheSideRecords) {
+// records and come back into the tables' groups. The settings are the
+// test's own, so the data set's air wings they install are freed with them.
+class TabledSides : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(SettingsInit(store_.file("vexsettings.ini").c_str())); }
+    void TearDown() override { SettingsTerm(); }
+    vextest::TempDir store_;
+};
+
+TEST_F(TabledSides, BattleGroupsAtSeaTravelWithTheSideRecords) {
     auto saved = [](sidefix::Campaign& campaign) {
         Fieldbook out;
         out.OpenForWrite();
