@@ -15,6 +15,7 @@
 #include "platform/controls.h"
 #include "platform/random.h"
 #include "platform/user.h"
+#include "screens/controls.h"
 #include "ui/panelgfx/panelgfx.h"
 #include "ui/panelsvc/dialog.h"
 #include "ui/panelsvc/panelsvc.h"
@@ -125,23 +126,9 @@ ScreenState g_state;
 
 UIMaster* Master() { return UIMaster::Instance(); }
 
-// The newest control of that id (a dialog's background before the screen's).
-Panelwnd* Find(int id) {
-    Panelwnd* found = nullptr;
-    for (Panelwnd* c = Master() ? Master()->Window() : nullptr; c; c = c->Next())
-        if (c->Id() == id) found = c;
-    return found;
-}
-
-HWND Control(int id) {
-    Panelwnd* c = Find(id);
-    return c ? c->hWnd() : nullptr;
-}
-
-LRESULT Ask(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    HWND control = Control(id);
-    return control ? SendMessageA(control, message, wParam, lParam) : -1;
-}
+using screens::Ask;
+using screens::Control;
+using screens::Find;
 
 void SetImage(int id, int image, WPARAM flags) { Ask(id, UM_SETIMAGE, flags, image); }
 

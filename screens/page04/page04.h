@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/user.h"
+#include "screens/controls.h"
 #include "ui/panelwnd/uicontrol.h"
 
 class NetGame;
@@ -69,9 +70,9 @@ constexpr int kResultsSize = 0x3000;
 ScreenState& State();
 
 // The framework's controls and the main program.
-Panelwnd* Find(int id);
-HWND Control(int id);
-LRESULT Ask(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+using screens::Ask;
+using screens::Control;
+using screens::Find;
 void SetImage(int id, int image, WPARAM flags);
 void SetText(int id, const std::string& text);
 std::string Text(int id, int most = 255);

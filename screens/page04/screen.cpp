@@ -57,24 +57,6 @@ std::string Cut(std::string text, size_t most) {
 
 ScreenState& State() { return g_state; }
 
-Panelwnd* Find(int id) {
-    Panelwnd* found = nullptr;
-    UIMaster* master = UIMaster::Instance();
-    for (Panelwnd* c = master ? master->Window() : nullptr; c; c = c->Next())
-        if (c->Id() == id) found = c;
-    return found;
-}
-
-HWND Control(int id) {
-    Panelwnd* c = Find(id);
-    return c ? c->hWnd() : nullptr;
-}
-
-LRESULT Ask(int id, UINT message, WPARAM wParam, LPARAM lParam) {
-    HWND control = Control(id);
-    return control ? SendMessageA(control, message, wParam, lParam) : -1;
-}
-
 void SetImage(int id, int image, WPARAM flags) { Ask(id, UM_SETIMAGE, flags, image); }
 
 void SetText(int id, const std::string& text) { Ask(id, UM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }

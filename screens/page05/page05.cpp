@@ -16,6 +16,7 @@
 #include "outside/settings/settings.h"
 #include "platform/files.h"
 #include "platform/user.h"
+#include "screens/controls.h"
 #include "ui/panelsvc/dialog.h"
 #include "ui/panelsvc/panelsvc.h"
 #include "ui/panelwnd/panelwnd.h"
@@ -148,26 +149,9 @@ struct ProgressTable {
 };
 constexpr ProgressTable kProgress;
 
-UIMaster* Master() { return UIMaster::Instance(); }
-
-// The newest control of that id (a dialog's own background before the
-// screen's).
-Panelwnd* Find(int id) {
-    Panelwnd* found = nullptr;
-    for (Panelwnd* c = Master() ? Master()->Window() : nullptr; c; c = c->Next())
-        if (c->Id() == id) found = c;
-    return found;
-}
-
-HWND Control(int id) {
-    Panelwnd* c = Find(id);
-    return c ? c->hWnd() : nullptr;
-}
-
-LRESULT Ask(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    HWND control = Control(id);
-    return control ? SendMessageA(control, message, wParam, lParam) : -1;
-}
+using screens::Ask;
+using screens::Control;
+using screens::Find;
 
 void SetImage(int id, int image, WPARAM flags) { Ask(id, UM_SETIMAGE, flags, image); }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/wintypes.h"
+#include "screens/controls.h"
 #include "ui/panelwnd/uicontrol.h"
 
 class PilotSettings;
@@ -72,8 +73,9 @@ Roster& State();
 
 // ---- shared by the pages (roster.cpp) ----------------------------------------------------
 
-HWND Control(int id);
-LRESULT Ask(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+using screens::Ask;
+using screens::Control;
+using screens::Find;
 void Enable(int id, bool on);
 void Repaint(int id);
 void SetImage(int id, int image, WPARAM flags);

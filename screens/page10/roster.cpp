@@ -191,15 +191,6 @@ _UI_CONTROL g_squadronPage[] = {
 
 Roster g_roster;
 
-// The newest control of that id: a page's own background before the
-// screen's.
-Panelwnd* Find(int id) {
-    Panelwnd* found = nullptr;
-    for (Panelwnd* c = UIMaster::Instance() ? UIMaster::Instance()->Window() : nullptr; c; c = c->Next())
-        if (c->Id() == id) found = c;
-    return found;
-}
-
 const _UI_CONTROL* PageArray(int page) {
     switch (page) {
         case kAirWingPage: return g_airWingPage;
@@ -543,16 +534,6 @@ void Notified(HWND window, int id, LPARAM code) {
 }  // namespace
 
 Roster& State() { return g_roster; }
-
-HWND Control(int id) {
-    Panelwnd* c = Find(id);
-    return c ? c->hWnd() : nullptr;
-}
-
-LRESULT Ask(int id, UINT message, WPARAM wParam, LPARAM lParam) {
-    HWND control = Control(id);
-    return control ? SendMessageA(control, message, wParam, lParam) : -1;
-}
 
 void Enable(int id, bool on) {
     if (HWND control = Control(id)) EnableWindow(control, on ? TRUE : FALSE);
