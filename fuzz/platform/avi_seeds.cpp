@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/seeds.h"
 #include "tools/avi/aviwriter.h"
 
 int main(int argc, char** argv) {
@@ -25,12 +26,5 @@ int main(int argc, char** argv) {
             if (rle8 && frames == 3) clip.chunks = {aviwriter::EncodeRle8(clip.frames[0], 12, 5), {0, 2, 1, 1, 3, 4, 0, 0, 0, 1}};
             seeds.push_back(aviwriter::Write(clip));
         }
-    for (size_t i = 0; i < seeds.size(); ++i) {
-        const std::string path = std::string(argv[1]) + "/seed" + std::to_string(i);
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file) return 1;
-        std::fwrite(seeds[i].data(), 1, seeds[i].size(), file);
-        std::fclose(file);
-    }
-    return 0;
+    return fuzzseeds::Write(argv[1], seeds);
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/seeds.h"
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: inputscript_seeds <corpus folder>\n");
@@ -17,12 +19,5 @@ int main(int argc, char** argv) {
         "ui answer 6\nui click 1002\n",
         "ui rclick 14003\nui drag 24010 -40 12\nui key 0x0D\nui text \"Maverick two\"\n# comment\n",
     };
-    for (size_t i = 0; i < seeds.size(); ++i) {
-        const std::string path = std::string(argv[1]) + "/seed" + std::to_string(i);
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file) return 1;
-        std::fwrite(seeds[i].data(), 1, seeds[i].size(), file);
-        std::fclose(file);
-    }
-    return 0;
+    return fuzzseeds::Write(argv[1], seeds);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/seeds.h"
+
 namespace {
 
 std::string Words(int32_t image, int32_t frames) {
@@ -41,12 +43,5 @@ int main(int argc, char** argv) {
             zero + AirWing(9, "..\\..\\vexsettings.ini", 7),
         Words(0, 0) + zero + zero + AirWing(0, "", 1) + zero + "[AirWing]\nNumber=\nLocation=-3\n",
     };
-    for (size_t i = 0; i < seeds.size(); ++i) {
-        const std::string path = std::string(argv[1]) + "/seed" + std::to_string(i);
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file) return 1;
-        std::fwrite(seeds[i].data(), 1, seeds[i].size(), file);
-        std::fclose(file);
-    }
-    return 0;
+    return fuzzseeds::Write(argv[1], seeds);
 }

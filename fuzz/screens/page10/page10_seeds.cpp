@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/seeds.h"
+
 namespace {
 
 const char* const kAirWing =
@@ -35,12 +37,5 @@ int main(int argc, char** argv) {
             AirWing(3, "..\\..\\vexsettings.ini", "", 0),
         "A\nB" + zero + "[AirWing]\nNumber=\nSquadrons=99\n[Squadron0]\nPilots=-4\n" + zero + AirWing(2, "", "A", 1),
     };
-    for (size_t i = 0; i < seeds.size(); ++i) {
-        const std::string path = std::string(argv[1]) + "/seed" + std::to_string(i);
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file) return 1;
-        std::fwrite(seeds[i].data(), 1, seeds[i].size(), file);
-        std::fclose(file);
-    }
-    return 0;
+    return fuzzseeds::Write(argv[1], seeds);
 }
