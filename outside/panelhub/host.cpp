@@ -407,6 +407,10 @@ int PanelhubRunFrontEnd(HINSTANCE instance, HWND mainWindow, int screen, int par
     SetTimer(window, kTickTimer, kTickMs, nullptr);
     debug("STATUS: panelhub: front end window %d x %d, first screen %d (%d)\n", client.right, client.bottom, screen,
           parameter);
+    // Every front end starts with an empty return stack: the screens left
+    // under the briefing at take-off are not under the debriefing, so back
+    // from screen 5 after a flight reaches the menu.
+    UIPushScreen(UI_SCREEN_NONE, 0);
     UILoadScreen(window, screen, false, parameter);
 
     MSG message;
