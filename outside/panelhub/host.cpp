@@ -2,6 +2,7 @@
 // window, the framework set up over it, its own message loop, and message
 // 0x2003 with the framework's exit code once the window is gone.
 #include "outside/panelhub/host.h"
+#include "outside/panelhub/panelhub.h"
 
 #include <cstring>
 
@@ -432,4 +433,13 @@ int PanelhubRunFrontEnd(HINSTANCE instance, HWND mainWindow, int screen, int par
     if (quit) PostQuitMessage(static_cast<int>(message.wParam));
     else PostMessageA(mainWindow, kHostEndPhase, 0, code);
     return 0;
+}
+
+// The host keeps nothing between front ends: its start-up and shutdown have
+// nothing to set up.
+void PanelhubInit() {}
+void PanelhubTerm() {}
+
+int Panelhub_(HINSTANCE instance, HWND mainWindow, int screen, int parameter) {
+    return PanelhubRunFrontEnd(instance, mainWindow, screen, parameter);
 }
