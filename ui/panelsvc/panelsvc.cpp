@@ -336,6 +336,7 @@ void UIShowControls(HWND window, const _UI_CONTROL* first, int command) {
     ForEach(first, [command](Panelwnd* control) { control->ShowPanelwnd(command); });
     if (!Master() || !Master()->Window()) return;
     if (command == SW_SHOW) {
+        ForEach(first, [](Panelwnd* control) { control->ShowPicture(); });
         PostMessageA(window, UM_CONTROLSSHOWN, 0, 0);
         PostMessageA(window, UM_SHOWNDONE, 0, 0);
     } else {
