@@ -267,6 +267,8 @@ void UILoadScreen(HWND window, int screen, bool push, int data) {
     }
     master->SetFlashControls(true);
     DropInput();
+    // What a script or a test driving the mouse waits for.
+    if (module) debug("STATUS: panelsvc: screen %d shown (data %d)\n", screen, data);
 }
 
 void UIFreeScreen() {
