@@ -288,11 +288,19 @@ std::string Headless(vextest::TempDir& run, const std::string& script) {
     return vextest::ReadFile(run.file("VexRuntime.ERR"));
 }
 
-// The briefing's clock runs on its own time: the window's frame of screen
-// 13 is compared around it.
+// Compared around what the mouse's way and the real clock change: the
+// message line shows the help of the control the mouse last crossed, the
+// briefing's clock and the campaign screen's looping pictures and buttons
+// run on their own time.
 std::vector<std::array<int, 4>> MasksOf(const std::string& frame) {
-    if (frame.rfind("briefing13", 0) == 0 || frame.rfind("single13", 0) == 0) return {{179, 144, 58, 46}};
-    return {};
+    std::vector<std::array<int, 4>> masks{{119, 736, 728, 20}};
+    if (frame.rfind("briefing13", 0) == 0 || frame.rfind("single13", 0) == 0) masks.push_back({179, 144, 58, 46});
+    if (frame.rfind("campaign5", 0) == 0 || frame.rfind("single5", 0) == 0)
+        for (const std::array<int, 4>& loop : {std::array<int, 4>{339, 143, 63, 53}, {227, 251, 797, 70},
+                                               {513, 319, 59, 34}, {640, 319, 65, 38}, {849, 336, 56, 50},
+                                               {919, 384, 83, 71}})
+            masks.push_back(loop);
+    return masks;
 }
 
 TEST(SdlRoad, TheMainRoadPlaysInTheWindowAndEveryScreenEqualsItsGolden) {
@@ -327,7 +335,10 @@ TEST(SdlRoad, TheMainRoadPlaysInTheWindowAndEveryScreenEqualsItsGolden) {
                 EXPECT_TRUE(road.Leave(at.x, at.y)) << road.Report();
                 break;
             }
-            road.ClickAt(at.x, at.y);
+            // Parked at once, before the next screen's controls can take
+            // the hover.
+            ASSERT_TRUE(Xdotool("mousemove --window " + road.Id() + " " + std::to_string(at.x) + " " +
+                                std::to_string(at.y) + " click 1 mousemove --window " + road.Id() + " 500 765"));
             ASSERT_TRUE(road.WaitLogged(clicked, before + 1)) << "no click on " << s.id << road.Report();
             road.Park();
         } else if (s.kind == "key") {
