@@ -538,7 +538,9 @@ bool RunIdleStep() {
                 at.x += static_cast<LONG>(step.a) - (rect.right - rect.left) / 2;
                 at.y += static_cast<LONG>(step.b) - (rect.bottom - rect.top) / 2;
             }
-            debug("STATUS: input script: %s control %d", step.kind == Step::RightClick ? "right click on" : step.kind == Step::Drag ? "drag from" : "click on", step.id);
+            debug("STATUS: input script: %s control %d at %ld, %ld",
+                  step.kind == Step::RightClick ? "right click on" : step.kind == Step::Drag ? "drag from" : "click on",
+                  step.id, static_cast<long>(at.x), static_cast<long>(at.y));
             platform::MouseInput(WM_MOUSEMOVE, at.x, at.y);
             platform::MouseInput(step.kind == Step::RightClick ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, at.x, at.y);
             if (step.kind == Step::Drag) {

@@ -46,10 +46,13 @@ constexpr Switch kSwitches[] = {
     {"VEXREGENERATEMISSIONS", Kind::Present,
      "set, even empty: the campaign screen's \"New missions\" generates the single mission's missions again in place",
      "unset: it starts a new single mission"},
-    {"VEXPANELHUB", Kind::Text, "the headless front end's phase codes, a comma list (1 fly, 0 quit)",
-     "none: each front end ends with code 0"},
+    {"VEXPANELHUB", Kind::Text,
+     "the test host's phase codes (VEXUIMODULE=PHASEHUB.DLL), a comma list (1 fly, 0 quit)",
+     "none: the test host runs the real front end"},
     {"VEXNETSESSION", Kind::Text,
-     "the headless front end's network session first: host:N hosts and waits for N players, join joins", "none"},
+     "the test host's network session first (VEXUIMODULE=PHASEHUB.DLL): host:N hosts and waits for N players, "
+     "join joins",
+     "none"},
     {"VEXNETFAULTS", Kind::Text,
      "test builds only: drop=N,dup=N,delay=MS loses or doubles every Nth unguaranteed network frame, holds each "
      "back MS ms (delay=LO-HI: spread over LO..HI ms, in order)",

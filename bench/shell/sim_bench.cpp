@@ -81,7 +81,7 @@ Figures FlyMission(const fs::path& data) {
     fs::create_directories(run);
     fs::remove(run / "VexRuntime.ERR");
     const std::string command =
-        "cd " + Quoted(run) + " && VEXHEADLESS=1 VEXPANELHUB=1,0 VEXMANUALCLOCK=1 VEXCAMPAIGNSEED=1 VEXFPSLIMIT=30 "
+        "cd " + Quoted(run) + " && VEXHEADLESS=1 VEXUIMODULE=PHASEHUB.DLL VEXPANELHUB=1,0 VEXMANUALCLOCK=1 VEXCAMPAIGNSEED=1 VEXFPSLIMIT=30 "
         "VEXFLIGHTFRAMES=18000 VEXFRAMESTATS=1 VEXDATA=" + Quoted(data) +
         " VEXINPUT=" + Quoted(data / "input" / "catapult.txt") + " VEXSETTINGS=" + Quoted(run / "vexsettings.ini") +
         " VEXREGISTRY=" + Quoted(run / "registry.ini") + " VEXOBJECTS=simbench" + std::to_string(getpid()) + " " +

@@ -2,6 +2,7 @@
 // window, the framework set up over it, its own message loop, and message
 // 0x2003 with the framework's exit code once the window is gone.
 #include "outside/panelhub/host.h"
+#include "outside/panelhub/panelhub.h"
 
 #include <cstring>
 
@@ -407,6 +408,10 @@ int PanelhubRunFrontEnd(HINSTANCE instance, HWND mainWindow, int screen, int par
     SetTimer(window, kTickTimer, kTickMs, nullptr);
     debug("STATUS: panelhub: front end window %d x %d, first screen %d (%d)\n", client.right, client.bottom, screen,
           parameter);
+    // Every front end starts with an empty return stack: the screens left
+    // under the briefing at take-off are not under the debriefing, so back
+    // from screen 5 after a flight reaches the menu.
+    UIPushScreen(UI_SCREEN_NONE, 0);
     UILoadScreen(window, screen, false, parameter);
 
     MSG message;
@@ -428,4 +433,13 @@ int PanelhubRunFrontEnd(HINSTANCE instance, HWND mainWindow, int screen, int par
     if (quit) PostQuitMessage(static_cast<int>(message.wParam));
     else PostMessageA(mainWindow, kHostEndPhase, 0, code);
     return 0;
+}
+
+// The host keeps nothing between front ends: its start-up and shutdown have
+// nothing to set up.
+void PanelhubInit() {}
+void PanelhubTerm() {}
+
+int Panelhub_(HINSTANCE instance, HWND mainWindow, int screen, int parameter) {
+    return PanelhubRunFrontEnd(instance, mainWindow, screen, parameter);
 }

@@ -1,14 +1,11 @@
 // panelhub: the main user-interface module that runs the front end inside
-// the program's main window: its screens in a window of its own, or, while
-// the phase script VEXPANELHUB is set, no screens, each front end ending with
-// the next code of the script (see README.md). Either ends the front end
-// with message 0x2003 to the main window.
+// the program's main window: its screens in a window of its own, ending the
+// front end with message 0x2003 to the main window (see README.md).
 #pragma once
 
 #include "platform/wintypes.h"
 
-// Reads the script (environment variable VEXPANELHUB) and starts at its
-// first code.
+// The module's start-up and shutdown, called once by the program.
 void PanelhubInit();
 void PanelhubTerm();
 

@@ -294,12 +294,16 @@ void PickUpWaypoint() {
             continue;
         s.dragged = e.waypoint;
         ShowMessage(kPickedUp, s.dragged + 1);
+        debug("STATUS: page14: waypoint %d picked up\n", s.dragged + 1);
         return;
     }
 }
 
 void DragWaypoint() {
     if (!MoveDragged(false)) return;
+    const POINT p = CursorInScreen();
+    debug("STATUS: page14: waypoint %d dragged to %ld, %ld\n", S().dragged + 1, static_cast<long>(p.x),
+          static_cast<long>(p.y));
     ShowMissionSummary();
     DrawPlanningMap();
 }
@@ -312,6 +316,7 @@ void DropWaypoint(bool onMap) {
         ShowWaypointPanel();
         DrawPlanningMap();
         ShowMessage(kDropped, number);
+        debug("STATUS: page14: waypoint %d dropped\n", number);
     }
     s.dragged = -1;
 }

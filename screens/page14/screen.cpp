@@ -312,6 +312,12 @@ void FirstDraw(HWND window) {
     for (const Button& b : kButtons) SetImage(b.id, b.normal);
     SetToolbarStates();
     DrawPlanningMap();
+    // Where the route's draggable waypoints are, for scripts and tests that
+    // drive the mouse.
+    for (int i = 0; i < std::min(S().hitCount, kHitEntries); ++i)
+        if (const HitEntry& e = S().hits[i]; e.waypoint >= 0)
+            debug("STATUS: page14: waypoint %d can be dragged at %ld, %ld\n", e.waypoint + 1,
+                  static_cast<long>((e.rect.left + e.rect.right) / 2), static_cast<long>((e.rect.top + e.rect.bottom) / 2));
     AnnounceSeat();
     // No clear of the primary buffer here: on this display the primary is
     // the composed screen, and clearing it would wipe what was just drawn.

@@ -67,6 +67,7 @@ inline pid_t Start(vextest::TempDir& run, const std::string& port, const Env& en
         {"VEXOBJECTS", "vexnet" + std::to_string(getpid()) + run.path().substr(run.path().size() - 4)},
         {"XDG_RUNTIME_DIR", runtime},
         {"VEXPANELHUB", "0"},
+        {"VEXUIMODULE", "PHASEHUB.DLL"},
         {"VEXMANUALCLOCK", "1"},
         {"VEXNETPORT", port}};
     for (const Env* list : {&common, &env})

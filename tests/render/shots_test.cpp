@@ -77,6 +77,7 @@ protected:
             setenv("VEXREGISTRY", run_.file("registry.ini").c_str(), 1);
             setenv("VEXOBJECTS", ("vexshots" + std::to_string(getpid())).c_str(), 1);
             setenv("VEXPANELHUB", "1,0", 1);
+            setenv("VEXUIMODULE", "PHASEHUB.DLL", 1);  // the test host of the phase script
             setenv("VEXTESTMISSION", "1", 1);  // the data set's mission, as its frames show it
             setenv("VEXHEADLESS", "1", 1);
             setenv("VEXMANUALCLOCK", "1", 1);

@@ -61,6 +61,7 @@ std::string FlyScript(const vextest::TempDir& run, const char* script, int* code
         setenv("VEXREGISTRY", run.file("registry.ini").c_str(), 1);
         setenv("VEXOBJECTS", ("vexcampflight" + std::to_string(getpid())).c_str(), 1);
         setenv("VEXPANELHUB", script, 1);
+        setenv("VEXUIMODULE", "PHASEHUB.DLL", 1);  // the test host of the phase script
         for (const char* name : {"VEXPANELWND", "VEXFLYWINDOW", "VEXLOADDLLS", "VEXCHEATS", "VEXMSGBOX", "VEXINPUT",
                                  "VEXFRAMESTATS", "VEXSHOTFRAMES", "VEXDRAWALL", "VEXTESTMISSION", "VEXNETSESSION"})
             unsetenv(name);
@@ -142,6 +143,7 @@ TEST(CampaignFlight, WithTheTestMissionSwitchAnInstantActionFliesTheDataSetsMiss
         setenv("VEXREGISTRY", run.file("registry.ini").c_str(), 1);
         setenv("VEXOBJECTS", ("vextestmission" + std::to_string(getpid())).c_str(), 1);
         setenv("VEXPANELHUB", "3,0", 1);
+        setenv("VEXUIMODULE", "PHASEHUB.DLL", 1);  // the test host of the phase script
         setenv("VEXTESTMISSION", "1", 1);
         for (const char* name : {"VEXPANELWND", "VEXFLYWINDOW", "VEXLOADDLLS", "VEXINPUT", "VEXNETSESSION"})
             unsetenv(name);

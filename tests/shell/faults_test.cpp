@@ -60,6 +60,7 @@ protected:
                             {"VEXOBJECTS", "vexfaults" + std::to_string(getpid())},
                             {"XDG_RUNTIME_DIR", runtime},
                             {"VEXPANELHUB", "1,0"},
+                            {"VEXUIMODULE", "PHASEHUB.DLL"},
                             {"VEXMANUALCLOCK", "1"},
                             {"VEXFPSLIMIT", "30"},
                             {"VEXFLIGHTFRAMES", "100"}};

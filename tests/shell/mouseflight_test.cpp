@@ -25,6 +25,7 @@ TEST(MouseFlight, TheScriptedMouseWorksTheBezelTheBandsAndThePad) {
         setenv("VEXREGISTRY", run.file("registry.ini").c_str(), 1);
         setenv("VEXOBJECTS", ("vexmouseflight" + std::to_string(getpid())).c_str(), 1);
         setenv("VEXPANELHUB", "1,0", 1);
+        setenv("VEXUIMODULE", "PHASEHUB.DLL", 1);  // the test host of the phase script
         for (const char* name : {"VEXPANELWND", "VEXFLYWINDOW", "VEXLOADDLLS", "VEXCHEATS", "VEXMSGBOX",
                                  "VEXFRAMESTATS", "VEXSHOTFRAMES", "VEXDRAWALL"})
             unsetenv(name);

@@ -4,6 +4,8 @@ if(X11_FOUND)
   vex_test(window_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp ${CMAKE_SOURCE_DIR}/tests/platform/xscreen.cpp
            LIBS X11::X11)
   if(TARGET window_test)
-    add_dependencies(window_test vexdata vexsim)
+    add_dependencies(window_test vexdata vexsim phasehub)
+    # Its flight comes from the phase script's test host.
+    set_property(TEST window_test APPEND PROPERTY ENVIRONMENT VEXUIMODULE=PHASEHUB.DLL)
   endif()
 endif()

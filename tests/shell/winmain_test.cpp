@@ -88,6 +88,10 @@ protected:
         setenv("VEXREGISTRY", run.file("registry.ini").c_str(), 1);
         setenv("VEXOBJECTS", objects.c_str(), 1);
         setenv("VEXPANELHUB", script.c_str(), 1);
+        // The test host of the phase script in place of the real front end,
+        // in this process and in a vexsim started from here.
+        MainWindow::s_uiModule = "PHASEHUB.DLL";
+        setenv("VEXUIMODULE", "PHASEHUB.DLL", 1);
         for (const char* name : {"VEXPANELWND", "VEXFLYWINDOW", "VEXLOADDLLS", "VEXCHEATS", "VEXMSGBOX",
                                  "VEXMANUALCLOCK", "VEXCAMPAIGNSEED", "VEXINPUT", "VEXFPSLIMIT", "VEXFRAMESTATS",
                                  "VEXSHOTFRAMES", "VEXTESTMISSION"})
@@ -942,7 +946,10 @@ class MissingUIModule : public ProcessTest, public testing::WithParamInterface<M
 // blank window nobody can leave.
 TEST_P(MissingUIModule, QuitsWithAnErrorAndABox) {
     const MissingModuleCase c = GetParam();
-    const vextest::ChildResult result = RunWinMain([&] { MainWindow::s_uiModule = c.module; });
+    const vextest::ChildResult result = RunWinMain([&] {
+        unsetenv("VEXUIMODULE");
+        MainWindow::s_uiModule = c.module;
+    });
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.code, kExitFrontEndMissing) << Log();
     EXPECT_TRUE(Logged(std::string("ERROR: Could not start the front end: ") + c.what + " is missing")) << Log();

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     setenv("VEXDATA", data.c_str(), 1);
     setenv("VEXHEADLESS", "1", 1);
     setenv("VEXPANELHUB", "1,0", 1);
+    setenv("VEXUIMODULE", "PHASEHUB.DLL", 1);  // the phase script's test host, beside the tool
     setenv("VEXTESTMISSION", "1", 1);  // the circuit is written for the data set's mission
     setenv("VEXMANUALCLOCK", "1", 1);
     setenv("VEXCAMPAIGNSEED", "1", 1);

@@ -1,6 +1,7 @@
 #include "tools/uiart/uiartwriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -102,7 +103,9 @@ Image DebriefingBackground(const Font* font) {
     Image image = Background(font);
     image.id = 10241;
     Pen canvas{image};
-    constexpr int green = 1, white = 4;
+    // The places show dim: a disabled button leaves its place as it is,
+    // an enabled one puts its lit picture over it.
+    constexpr int dim = 10, label = 12, white = 4;
     const struct {
         int x, y, cx, cy;
         const char* label;
@@ -111,11 +114,45 @@ Image DebriefingBackground(const Font* font) {
                   {851, 164, 162, 268, "BACK"},         {397, 84, 170, 314, ""}};
     for (const auto& p : places) {
         canvas.Fill(p.x + 1, p.y + 1, p.x + p.cx - 1, p.y + p.cy - 1, 16 + 6 * 1);
-        canvas.Frame(p.x, p.y, p.x + p.cx, p.y + p.cy, green);
+        canvas.Frame(p.x, p.y, p.x + p.cx, p.y + p.cy, dim);
         const int width = int(std::string(p.label).size()) * 6;
-        canvas.Text(font, p.label, p.x + (p.cx - width) / 2, p.y + p.cy / 2 - 4, white);
+        canvas.Text(font, p.label, p.x + (p.cx - width) / 2, p.y + p.cy / 2 - 4, label);
     }
     canvas.Text(font, "DEBRIEFING", 470, 30, white);
+    return image;
+}
+
+// A frame of a button's hover animation: the button's place lit, brighter
+// frame by frame, with its label, and the frame's id small in a corner.
+Image HoverFrame(const Font* font, int id, int width, int height, const std::string& label, int step) {
+    constexpr int green = 1, white = 4;
+    Image image{id, width, height, std::vector<uint8_t>(size_t(width) * height, uint8_t(16 + 6 * std::min(step + 1, 5)))};
+    Pen canvas{image};
+    canvas.Frame(0, 0, width, height, green);
+    canvas.Frame(1, 1, width - 1, height - 1, step > 0 ? white : green);
+    canvas.Centred(font, label, white);
+    if (height >= 24) canvas.Text(font, std::to_string(id), 4, height - 12, green);
+    return image;
+}
+
+// A frame of the ready room's clock: a dial and a hand that goes round
+// once in the frames.
+Image ClockFrame(int id, int width, int height, int step, int steps) {
+    constexpr int face = 4, ink = 2, rim = 1;
+    Image image{id, width, height, std::vector<uint8_t>(size_t(width) * height, uint8_t(16 + 6 * 1 + 1))};
+    Pen canvas{image};
+    const int cx = width / 2, cy = height / 2 - 4, r = std::min(cx, cy + 4) - 3;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+            if (d <= r * r) canvas.Fill(x, y, x + 1, y + 1, d >= (r - 2) * (r - 2) ? rim : face);
+        }
+    // The hand: a line from the centre, turned by the step.
+    const double turn = 6.283185307179586 * step / steps;
+    for (int i = 0; i < r - 3; ++i) {
+        const int x = cx + int(i * std::sin(turn)), y = cy - int(i * std::cos(turn));
+        canvas.Fill(x, y, x + 2, y + 2, ink);
+    }
     return image;
 }
 
@@ -396,7 +433,7 @@ std::vector<Image> Images(const Font* font) {
                                Animation{12517, 28, 59, 34, 16 + 6 * 3}, Animation{12575, 30, 65, 38, 16 + 6 * 3 + 3},
                                Animation{12637, 45, 56, 50, 16 + 36 * 2 + 6 * 2},
                                Animation{12727, 20, 83, 71, 16 + 36 * 1 + 6 * 1 + 3},
-                               Animation{12767, 56, 63, 53, 16 + 6 * 2 + 2}, Animation{12901, 8, 154, 324, 16 + 6 * 2 + 4}})
+                               Animation{12767, 56, 63, 53, 16 + 6 * 2 + 2}, Animation{12327, 8, 154, 324, 16 + 6 * 2 + 4}})
         for (int i = 0; i < a.frames; ++i) images.push_back(Picture(font, a.first + 2 * i, a.width, a.height, a.paper));
     // The session screen (screen 4): its background and the seven frames of
     // each of its four animated buttons (its dialogs use 10549 and 10899).
@@ -407,6 +444,21 @@ std::vector<Image> Images(const Font* font) {
     AddBooks(font, images);
     AddTraining(font, images);
     AddRosterImages(images, font);
+    // The briefing's (screen 13) and the debriefing's (screen 17) hover
+    // animations: each button's place lit, and the ready room's clock.
+    const struct {
+        int first, frames, width, height;
+        const char* label;
+    } hovers[] = {{12043, 6, 267, 174, "CAMPAIGN SUMMARY"}, {12075, 6, 162, 268, "BACK"},
+                  {12087, 6, 52, 52, "AGAIN"},               {12315, 6, 264, 168, "MISSION DEBRIEFING"},
+                  {12879, 6, 60, 70, "BOOK 8"},              {12891, 6, 75, 70, "BOOK 9"},
+                  {12903, 6, 216, 101, "PLANNING MAP"},      {12915, 6, 101, 189, "BACK"},
+                  {13039, 2, 330, 606, "CONTINUE"},          {13043, 2, 235, 192, "READY ROOM"},
+                  {13047, 2, 202, 173, "LANDING GRADES"},    {13051, 2, 152, 182, "PILOT RECORDS"}};
+    for (const auto& h : hovers)
+        for (int i = 0; i < h.frames; ++i)
+            images.push_back(HoverFrame(font, h.first + 2 * i, h.width, h.height, h.label, i));
+    for (int i = 0; i < 56; ++i) images.push_back(ClockFrame(12927 + 2 * i, 58, 46, i, 56));
     return images;
 }
 

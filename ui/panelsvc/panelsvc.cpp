@@ -266,6 +266,8 @@ void UILoadScreen(HWND window, int screen, bool push, int data) {
     }
     master->SetFlashControls(true);
     DropInput();
+    // What a script or a test driving the mouse waits for.
+    if (module) debug("STATUS: panelsvc: screen %d shown (data %d)\n", screen, data);
 }
 
 void UIFreeScreen() {
@@ -335,6 +337,7 @@ void UIShowControls(HWND window, const _UI_CONTROL* first, int command) {
     ForEach(first, [command](Panelwnd* control) { control->ShowPanelwnd(command); });
     if (!Master() || !Master()->Window()) return;
     if (command == SW_SHOW) {
+        ForEach(first, [](Panelwnd* control) { control->ShowPicture(); });
         PostMessageA(window, UM_CONTROLSSHOWN, 0, 0);
         PostMessageA(window, UM_SHOWNDONE, 0, 0);
     } else {

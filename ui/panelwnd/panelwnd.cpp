@@ -690,6 +690,10 @@ void Panelwnd::ShowFrame() {
     if (window_) SendMessageA(window_, UM_SETIMAGE, UM_IMAGE_RESOURCE | UM_IMAGE_FLAG, animateImage_);
 }
 
+void Panelwnd::ShowPicture() {
+    if (window_ && animateImage_ > 0 && IsWindowEnabled(window_)) ShowFrame();
+}
+
 void Panelwnd::Reschedule(bool show) {
     const DWORD now = timeGetTime();
     if (animateDelay_ > 0) {

@@ -345,6 +345,10 @@ public:
     void DestroyPanelwnd();
     void PaintPanelwnd();
     void Animate(bool forward);
+    // Puts the current animation frame under an enabled control that has
+    // one: a button's picture before the cursor first moves over it (a
+    // disabled one shows the screen beneath).
+    void ShowPicture();
     void PlayHotSound();
     void PlayColdSound();
     void PlayActivateSound();

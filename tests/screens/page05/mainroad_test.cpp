@@ -86,6 +86,7 @@ TEST(MainRoad, ACampaignMissionFromTheMenuToTheNextBriefing) {
          "Campaign System: Stepping Campaign", "STATUS: panelhub: control 27005 clicked",
          "Campaign System: Generating Mission", "STATUS: input script: control 23009 is there",
          "STATUS: panelhub: control 23009 clicked", "STATUS: input script: control 15008 is there",
+         "STATUS: panelhub: control 15008 clicked", "STATUS: input script: control 1101 is there with its text",
          "STATUS: input script: click on control 1002"},
         {"menu1.bmp", "campaign5.bmp", "briefing13.bmp", "planning14.bmp", "waypoint14.bmp", "report18.bmp",
          "debriefing17.bmp", "briefing13next.bmp"});
@@ -101,7 +102,8 @@ TEST(MainRoad, ASingleMissionFliesToADebriefingWithoutContinue) {
                "STATUS: panelhub: control 15023 clicked", "STATUS: panelhub: control 23008 clicked", "Takeoff!!",
                "STATUS: Flight: start", "STATUS: Flight: next front end at screen 16 (17)",
                "STATUS: page16: on to screen 17", "STATUS: panelhub: control 27006 clicked",
-               "STATUS: input script: control 15008 is there", "STATUS: input script: click on control 1002"},
+               "STATUS: input script: control 15008 is there", "STATUS: panelhub: control 15008 clicked",
+               "STATUS: input script: control 1101 is there with its text", "STATUS: input script: click on control 1002"},
               {"single13.bmp", "single17.bmp", "single5.bmp"});
 }
 

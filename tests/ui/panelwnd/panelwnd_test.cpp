@@ -336,6 +336,21 @@ TEST_F(AnimationTest, HoverPlaysForwardAndBackWhenTheCursorLeaves) {
     EXPECT_EQ(control->AnimateImage(), 10601);
 }
 
+// Shown with its array, an enabled animated control puts its current frame
+// under itself (its picture before any hover); a disabled one, or one
+// without frames, leaves the screen beneath.
+TEST_F(AnimationTest, OnlyAnEnabledAnimatedControlShowsItsPicture) {
+    Panelwnd* lit = Animated(0, 0);
+    Panelwnd* dark = Animated(0, 0, 20);
+    EnableWindow(dark->hWnd(), FALSE);
+    Panelwnd* plain = Make(Record(UI_TYPE_BUTTON, 140, 40, 0, 10, 10));
+    plain->ShowPanelwnd(SW_SHOW);
+    g_images.clear();
+    for (Panelwnd* control : {lit, dark, plain}) control->ShowPicture();
+    EXPECT_EQ(g_images, std::vector<LPARAM>{10601});
+    EXPECT_EQ(lit->AnimateImage(), 10601);
+}
+
 TEST_F(AnimationTest, ALoopWithoutDelayStepsEveryCall) {
     Panelwnd* control = Animated(1, 0);
     for (int i = 0; i < 6; ++i) master()->AnimateWindows(POINT{500, 500});

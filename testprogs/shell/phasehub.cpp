@@ -1,3 +1,12 @@
+// The phase hub ("PHASEHUB.DLL" = libphasehub.so): a test host that vexsim
+// loads in place of the front end's module when VEXUIMODULE names it (or a
+// test sets MainWindow::s_uiModule). It shows no screens: each front end
+// ends with the next code of the phase script VEXPANELHUB, after the network
+// script VEXNETSESSION's session at the first one; without VEXPANELHUB it
+// runs the real front end (outside/panelhub). The codes and both scripts are
+// described in testprogs/README.md. The module is linked to stay loaded
+// once loaded, so the script's place survives the front ends between
+// flights.
 #include "outside/panelhub/panelhub.h"
 
 #include <time.h>
@@ -447,22 +456,17 @@ long PlayCampaignTurn() {
     return kCodeFly;
 }
 
+bool g_started = false;
+
 }  // namespace
 
-void PanelhubInit() {
-    g_networkDone = false;
-    g_networkFlown = false;
-    g_campaignTurns = 0;
-    g_script = ParseScript(std::getenv("VEXPANELHUB"));
-    g_next = 0;
-}
-
-void PanelhubTerm() {
-    g_script.clear();
-    g_next = 0;
-}
-
 int Panelhub_(HINSTANCE instance, HWND mainWindow, int screen, int parameter) {
+    // The script is read once, by the process's first front end.
+    if (!g_started) {
+        g_started = true;
+        g_script = ParseScript(std::getenv("VEXPANELHUB"));
+        g_next = 0;
+    }
     if (!g_networkDone) {
         g_networkDone = true;
         const char* script = std::getenv("VEXNETSESSION");
