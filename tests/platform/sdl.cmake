@@ -8,9 +8,6 @@ if(TARGET platform_sdl)
     # It runs the program in a window too.
     if(TARGET vexsim)
       add_dependencies(sdldev_test vexsim phasehub)
-      # Its flights come from the phase script's test host (which runs the
-      # real front end where no phase script is set).
-      set_property(TEST sdldev_test APPEND PROPERTY ENVIRONMENT VEXUIMODULE=PHASEHUB.DLL)
     endif()
   endif()
   vex_test(sdlsound_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/sdlsound_test.cpp LIBS platform_sdl sound corekit)

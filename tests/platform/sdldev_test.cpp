@@ -523,6 +523,7 @@ TEST(SdlProgram, AWindowRunIsQuietOnTheTerminalAndEndsClean) {
         setenv("VEXSETTINGS", run.file("vexsettings.ini").c_str(), 1);
         setenv("VEXREGISTRY", run.file("registry.ini").c_str(), 1);
         setenv("VEXOBJECTS", ("vexsdlprogram" + std::to_string(getpid())).c_str(), 1);
+        setenv("VEXUIMODULE", "PHASEHUB.DLL", 1);
         setenv("VEXPANELHUB", "1,0", 1);
         setenv("VEXMANUALCLOCK", "1", 1);
         setenv("VEXFPSLIMIT", "30", 1);

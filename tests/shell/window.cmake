@@ -5,7 +5,5 @@ if(X11_FOUND)
            LIBS X11::X11)
   if(TARGET window_test)
     add_dependencies(window_test vexdata vexsim phasehub)
-    # Its flight comes from the phase script's test host.
-    set_property(TEST window_test APPEND PROPERTY ENVIRONMENT VEXUIMODULE=PHASEHUB.DLL)
   endif()
 endif()

@@ -123,6 +123,7 @@ protected:
         setenv("VEXSETTINGS", run_.file("vexsettings.ini").c_str(), 1);
         setenv("VEXREGISTRY", run_.file("registry.ini").c_str(), 1);
         setenv("VEXOBJECTS", objects.c_str(), 1);
+        setenv("VEXUIMODULE", "PHASEHUB.DLL", 1);
         setenv("VEXPANELHUB", "1,0", 1);
         setenv("VEXMANUALCLOCK", "1", 1);
         setenv("VEXCAMPAIGNSEED", "1", 1);
