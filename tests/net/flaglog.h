@@ -23,6 +23,18 @@ namespace flaglog {
 
 using vexproc::Env;
 
+// The log's network errors, less a joiner's asking before its host listens
+// (on a loaded machine the host starts late; the joiner asks again).
+inline std::vector<std::string> NetworkErrors(const std::string& log) {
+    std::vector<std::string> errors;
+    for (size_t at = log.find("--NETWORK ERROR--"); at != std::string::npos;
+         at = log.find("--NETWORK ERROR--", at + 1)) {
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        if (line.find("mplink5: no host answers on port") == std::string::npos) errors.push_back(line);
+    }
+    return errors;
+}
+
 struct Sample {
     int time = 0;  // game ms
     bool alive = false;
@@ -144,7 +156,7 @@ inline void FlyTheFlagGame(const std::string& port, const Env& link, double dela
             EXPECT_NE(log->find("STATUS: NetConnection: barrier " + std::to_string(barrier) + " passed"),
                       std::string::npos)
                 << barrier << "\n" << *log;
-        EXPECT_EQ(log->find("--NETWORK ERROR--"), std::string::npos) << *log;
+        EXPECT_TRUE(NetworkErrors(*log).empty()) << *log;
         EXPECT_EQ(log->find("Network syncronization failed"), std::string::npos) << *log;
     }
 

@@ -66,7 +66,7 @@ TEST(HeadToHead, EightMachinesFlyOneGameAndOneLeaves) {
             EXPECT_NE(logs[i].find("STATUS: NetConnection: barrier " + std::to_string(barrier) + " passed"),
                       std::string::npos)
                 << "machine " << i << " barrier " << barrier << "\n" << logs[i];
-        EXPECT_EQ(logs[i].find("--NETWORK ERROR--"), std::string::npos) << logs[i];
+        EXPECT_TRUE(flaglog::NetworkErrors(logs[i]).empty()) << logs[i];
         own.push_back(LocalAircraft(seen[i]));
         ASSERT_FALSE(own.back().empty()) << "machine " << i << "\n" << logs[i];
     }
