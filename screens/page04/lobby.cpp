@@ -23,13 +23,6 @@ namespace {
 constexpr int kChoosers[] = {kTypeChooser, kTheatreChooser, kPayloadChooser, kScoreChooser};
 constexpr int kScreenAfterLaunch = 20;
 
-NetGame* Game() { return NetGame::Instance(); }
-
-NetPlayer* Me() {
-    NetGame* game = Game();
-    return game ? game->Me() : nullptr;
-}
-
 bool Controlling() {
     const NetPlayer* me = Me();
     return me && me->Controller();

@@ -69,6 +69,13 @@ struct ScreenState {
 constexpr int kResultsSize = 0x3000;
 ScreenState& State();
 
+// The transport's player records: the nickname's and full name's fields.
+constexpr int kNickField = 32, kFullField = 52;
+
+// The lobby's game and this machine's player in it, null outside a session.
+NetGame* Game();
+NetPlayer* Me();
+
 // The framework's controls and the main program.
 using screens::Ask;
 using screens::Control;

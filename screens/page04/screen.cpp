@@ -30,7 +30,7 @@ constexpr UINT kSetRedraw = 0x000B;
 // Offsets of the transport's records.
 constexpr int kServiceSize = 52, kServiceIndex = 32, kNameField = 32;
 constexpr int kSessionSize = 128, kSessionId = 84, kSessionMost = 88, kSessionTenths = 120;
-constexpr int kPlayerSize = 88, kNickName = 4, kNickField = 32, kFullName = 36, kFullField = 52;
+constexpr int kPlayerSize = 88, kNickName = 4, kFullName = 36;
 
 namespace {
 
@@ -56,6 +56,13 @@ std::string Cut(std::string text, size_t most) {
 }  // namespace
 
 ScreenState& State() { return g_state; }
+
+NetGame* Game() { return NetGame::Instance(); }
+
+NetPlayer* Me() {
+    NetGame* game = Game();
+    return game ? game->Me() : nullptr;
+}
 
 void SetImage(int id, int image, WPARAM flags) { Ask(id, UM_SETIMAGE, flags, image); }
 

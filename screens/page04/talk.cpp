@@ -23,19 +23,11 @@ namespace page04 {
 namespace {
 
 constexpr int kJoinWaits = 100, kJoinWaitMs = 100;
-constexpr int kNickField = 32, kFullField = 52;
 
 int32_t IntAt(const uint8_t* at, int offset) {
     int32_t value;
     std::memcpy(&value, at + offset, sizeof value);
     return value;
-}
-
-NetGame* Game() { return NetGame::Instance(); }
-
-NetPlayer* Me() {
-    NetGame* game = Game();
-    return game ? game->Me() : nullptr;
 }
 
 bool Ignore(int id, int sender, const char* why) {
