@@ -16,6 +16,12 @@ class SquadronSettings;
 
 namespace page10 {
 
+// What both pages use: the failed-save message, the posted click that asks
+// a page again, and the layout flag of a control placed below another.
+constexpr int kSaveFailed = 8197;
+constexpr WPARAM kAgain = 10;
+constexpr DWORD kBelow = 0x5030;
+
 // ---- the pilot file record and the texts of its fields (record.cpp) ----------------
 
 struct PilotFile {

@@ -19,8 +19,7 @@ namespace page10 {
 
 namespace {
 
-constexpr int kSaveFailed = 8197;
-constexpr WPARAM kPortraitRequest = 9, kAgain = 10;
+constexpr WPARAM kPortraitRequest = 9;
 constexpr int kKilledPicture = 10171, kCapturedPicture = 10173, kEditPicture = 10899;
 constexpr int kInsignia[] = {10507, 10509, 10511, 10513, 10515, 10517, 10519};
 constexpr const char* kPortraitPattern = "DATA\\PPVEXSIM??.TGA";
@@ -36,7 +35,7 @@ enum : int {
 constexpr int kEditButtons[] = {kEditName, kEditCallsign, kEditGender, kEditService,
                                 kEditAge,  kEditWeight,   kEditHeight, kEditHomeTown};
 
-constexpr DWORD kBelow = 0x5030, kRightOf = 0x5021;
+constexpr DWORD kRightOf = 0x5021;
 
 _UI_CONTROL PortraitButton() {
     _UI_CONTROL r = ImageButton(kPortrait, 85, 125, 192, 270);

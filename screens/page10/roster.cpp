@@ -24,13 +24,13 @@ namespace page10 {
 
 namespace {
 
-constexpr int kCaption = 8192, kSaveFailed = 8197, kAskDelete = 8209;
+constexpr int kCaption = 8192, kAskDelete = 8209;
 constexpr int kOpeningPicture = 10165, kPagePicture = 10175;
 constexpr int kTabPictures[] = {10177, 10179, 10181}, kTabTexts[] = {2305, 2306, 2307};
 constexpr int kPageSound = 20071;
 constexpr UINT_PTR kOpenTimer = 1027;
 constexpr UINT kOpenDelay = 500;
-constexpr WPARAM kFirstShow = 6, kAgain = 10;
+constexpr WPARAM kFirstShow = 6;
 constexpr const char* kAirWingPattern = "UserData\\AirWingSettings_*.Tag";
 constexpr const char* kMark = " *";
 
@@ -48,7 +48,7 @@ enum : int {
 constexpr int kNone = kUINoText1024;
 constexpr DWORD kPictureStyle = 0x4002020e, kScreenButton = 0x40030f00, kTabStyle = 0x40030f01,
                 kLabelStyle = 0x40020280, kHeadingStyle = 0x40020281, kListStyle = 0x40a30041;
-constexpr DWORD kFlags = 0x5000, kFocus = 0x5800, kBelow = 0x5030;
+constexpr DWORD kFlags = 0x5000, kFocus = 0x5800;
 constexpr int kHeadingFont = 5, kValueFont = 4;
 constexpr int kListBack = 0xc4dcdc;
 
