@@ -13,6 +13,7 @@
 #include "screens/page04/page04.h"
 #include "tests/screens/page04/network.h"
 #include "tests/screens/page17/fixture.h"
+#include "ui/paneltab/tabs.h"
 
 namespace {
 
@@ -147,6 +148,13 @@ protected:
         return false;
     }
     static bool Called(const std::string& call) { return ScriptedCampaign::Now().Count(call) > 0; }
+    static constexpr UINT_PTR kCloseOptionsTimer = 0x6204;
+    static void CloseOptions(HWND window, UINT, UINT_PTR id, DWORD) {
+        if (HWND ok = platform::FindControl(kPaneltabOk)) {
+            KillTimer(window, id);
+            SendMessageA(ok, BM_CLICK, 0, 0);
+        }
+    }
 
     Peer peer_;  // made before the screen's objects, which are the instances
     NetGame game_;
@@ -219,6 +227,57 @@ TEST_F(SessionScreenTest, AJoinerOpensTheLobbyOnTheHostsAnswer) {
     // The click on 14090 asked for every update.
     for (int asked : {0, 1, 2}) EXPECT_NE(std::count(peer_.heard.begin(), peer_.heard.end(), asked), 0) << asked;
     ExpectGolden("page04-join-lobby.bmp");
+}
+
+TEST_F(SessionScreenTest, ACallsignIsCutTo31CharactersWhenTheSessionIsCreated) {
+    struct Case {
+        std::string typed, kept;
+    } cases[] = {{std::string(40, 'C'), std::string(31, 'C')},
+                 {std::string(31, 'D'), std::string(31, 'D')},
+                 {"Kite", "Kite"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        peer_.game.Reset();
+        game_.Reset();
+        Network::Now() = Network{};
+        Network& n = Network::Now();
+        n.peer = &peer_, n.screenGame = &game_, n.screenChat = &chat_, n.screenWindow = host_;
+        n.Install();
+        MissionSettings::MultiPlayer()->SetCallsign("???");
+        PlayerPilotSettings()->SetCallsign(c.typed.c_str());
+        HostSession();
+        ASSERT_TRUE(InLobby());
+        const std::string game = (c.kept + "'s game").substr(0, 31);
+        EXPECT_EQ(n.calls.back(), "CreateNewSession " + game + " 12 " + c.kept);
+        EXPECT_STREQ(MissionSettings::MultiPlayer()->Callsign(), c.kept.c_str());
+        EXPECT_STREQ(game_.SessionName(), game.c_str());
+        EXPECT_EQ(TextOf(p4::kRowName(0)), c.kept);
+    }
+}
+
+TEST_F(SessionScreenTest, TheOptionsButtonPublishesThePlayersOptionsInTheLobby) {
+    HostSession();
+    PeerJoins();
+    MissionSettings* prefs = MissionSettings::PlayerPreferences();
+    struct Case {
+        int flightModel, wingmen, fuel;
+    } cases[] = {{1, 4, 1}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flightModel);
+        prefs->SetFlightModel(c.flightModel);
+        prefs->SetWingmenSkillLevel(c.wingmen);
+        prefs->SetUnlimitedFuel(c.fuel);
+        // The options window runs its own loop; a timer closes it with its OK button.
+        SetTimer(host_, kCloseOptionsTimer, 0, CloseOptions);
+        Click(kUIIdOptions);
+        KillTimer(host_, kCloseOptionsTimer);
+        Pump();
+        EXPECT_EQ(game_.FlightModel(), c.flightModel);
+        EXPECT_EQ(peer_.game.FlightModel(), c.flightModel) << "the joiner's copy follows";
+        EXPECT_EQ(peer_.game.WingmenSkillLevel(), c.wingmen);
+        EXPECT_EQ(peer_.game.UnlimitedFuel(), c.fuel);
+        EXPECT_TRUE(InLobby());
+    }
 }
 
 TEST_F(SessionScreenTest, AJoinerOfAnotherVersionGetsMessage8208) {
