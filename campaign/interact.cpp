@@ -46,6 +46,15 @@ Flights Order(const SideManager& side) {
     return flights;
 }
 
+// True when a flight of the opponent already names the flight as the one it
+// meets on some leg.
+bool AlreadyOpposed(const SideManager& opponent, const AirTaskingOrderElement& flight) {
+    for (const AirTaskingOrderElement* x : Order(opponent))
+        for (const Waypoint& point : x->Waypoints())
+            if (point.opposition == flight.Id()) return true;
+    return false;
+}
+
 }  // namespace
 
 void Pairs::Record(AirTaskingOrderElement& y, AirTaskingOrderElement& x) {
@@ -207,7 +216,9 @@ bool Interact(Context& c) {
         bool sent = false;
         for (Flights* candidates : order)
             if ((sent = SendAgainst(c, *y, *candidates))) break;
-        if (!sent) GuaranteeInteraction(c, *y);
+        // A flight the enemy already meets on its route has its interaction;
+        // a new mission would take the player away from it.
+        if (!sent && !AlreadyOpposed(c.opponent, *y)) GuaranteeInteraction(c, *y);
     }
     return true;
 }

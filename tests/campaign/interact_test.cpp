@@ -122,9 +122,15 @@ TEST_F(InteractionTest, AnEnemyAlreadyOpposingThePlayersFlightIsNotSentAgain) {
     Waypoint point;
     point.opposition = mine->Id();
     engaged->Waypoints().Append(point);
+    MissionTarget* before = mine->Target();
+    vextest::LogCapture log;
     ASSERT_TRUE(Interact());
     EXPECT_TRUE(pairs_.own.empty());
     EXPECT_TRUE(interactions::IsInteracting(theatre_, *engaged, {mine}));
+    // Already met, so nothing needs guaranteeing: it keeps its sweep.
+    EXPECT_FALSE(log.Has("ERROR: Interaction guarentee failed!")) << log.All();
+    EXPECT_EQ(mine->Target(), before);
+    EXPECT_EQ(mine->Mission(), interactions::kSweep);
 }
 
 TEST_F(InteractionTest, AReadyAlertTakesPartOnlyWhenItIsTheSquadronsOnlyFlight) {
