@@ -21,6 +21,11 @@ protected:
     std::string port_ = vexproc::FreePortBase(44000);
 };
 
-TEST_F(FlagGame, TwoMachinesFlyOneGameToItsEnd) { flaglog::FlyTheFlagGame(port_, {}, 0); }
+TEST_F(FlagGame, TwoMachinesFlyOneGameToItsEnd) {
+    const flaglog::Flown flown = flaglog::FlyTheFlagGame(port_, {}, 0);
+    // The host's CTFW: its side won.
+    EXPECT_NE(flown.hostLog.find("STATUS: FlyWindow: the flight ends in state 13"), std::string::npos) << flown.hostLog;
+    EXPECT_NE(flown.joinLog.find("STATUS: FlyWindow: the flight ends in state 14"), std::string::npos) << flown.joinLog;
+}
 
 }  // namespace

@@ -123,7 +123,13 @@ inline int BackInPlay(const std::vector<Sample>& samples, int killedAt) {
 
 // Two vexsim processes fly the flag game to its end over the link the
 // switches give (the fault injector's); delayMs is its longest delay.
-inline void FlyTheFlagGame(const std::string& port, const Env& link, double delayMs) {
+// The two machines' logs, the game flown and checked but for how it ended,
+// which the caller checks.
+struct Flown {
+    std::string hostLog, joinLog;
+};
+
+inline Flown FlyTheFlagGame(const std::string& port, const Env& link, double delayMs) {
     vextest::TempDir hostRun, joinRun;
     const std::string input = vextest::DataSet() + "/input/";
     // The real clock at 30 frames a second; the frames only bound a run
@@ -138,8 +144,9 @@ inline void FlyTheFlagGame(const std::string& port, const Env& link, double dela
     const pid_t joinPid = vexproc::Start(joinRun, port, join);
     EXPECT_EQ(vexproc::Wait(hostPid), 0);
     EXPECT_EQ(vexproc::Wait(joinPid), 0);
-    const std::string hostLog = vextest::ReadFile(hostRun.file("VexRuntime.ERR"));
-    const std::string joinLog = vextest::ReadFile(joinRun.file("VexRuntime.ERR"));
+    Flown flown{vextest::ReadFile(hostRun.file("VexRuntime.ERR")), vextest::ReadFile(joinRun.file("VexRuntime.ERR"))};
+    const std::string& hostLog = flown.hostLog;
+    const std::string& joinLog = flown.joinLog;
     for (vextest::TempDir* run : {&hostRun, &joinRun}) {
         const std::string err = vextest::ReadFile(run->file("stderr.txt"));
         EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
@@ -162,8 +169,9 @@ inline void FlyTheFlagGame(const std::string& port, const Env& link, double dela
 
     // Each machine's own aircraft where the other shows it.
     const Positions hostSees = PositionsOf(hostLog), joinSees = PositionsOf(joinLog);
-    ASSERT_TRUE(hostSees.count({"2/1/0/0", "local"}) && hostSees.count({"1/1/0/0", "remote"})) << hostLog;
-    ASSERT_TRUE(joinSees.count({"1/1/0/0", "local"}) && joinSees.count({"2/1/0/0", "remote"})) << joinLog;
+    EXPECT_TRUE(hostSees.count({"2/1/0/0", "local"}) && hostSees.count({"1/1/0/0", "remote"})) << hostLog;
+    EXPECT_TRUE(joinSees.count({"1/1/0/0", "local"}) && joinSees.count({"2/1/0/0", "remote"})) << joinLog;
+    if (!hostSees.count({"1/1/0/0", "remote"}) || !joinSees.count({"1/1/0/0", "local"})) return flown;
     double worst = 0;
     EXPECT_GE(ExpectMirrored(hostSees, joinSees, "on the host", delayMs, &worst), 20);
     EXPECT_GE(ExpectMirrored(joinSees, hostSees, "on the joiner", delayMs, &worst), 20);
@@ -172,9 +180,10 @@ inline void FlyTheFlagGame(const std::string& port, const Env& link, double dela
     // The joiner's dive: a kill on both machines, and 10 s later its
     // aircraft flies again on both.
     const int killed = KillTime(joinLog, "of side 1, a crash");
-    ASSERT_GT(killed, 0) << joinLog;
+    EXPECT_GT(killed, 0) << joinLog;
     const int killedThere = KillTime(hostLog, "of side 1, a crash");
-    ASSERT_GT(killedThere, 0) << hostLog;
+    EXPECT_GT(killedThere, 0) << hostLog;
+    if (killed <= 0 || killedThere <= 0) return flown;
     for (const auto& [positions, killedAt, what] :
          {std::tuple{&joinSees, killed, "the joiner"}, std::tuple{&hostSees, killedThere, "the host"}}) {
         const auto& samples = positions->at({"1/1/0/0", positions == &joinSees ? "local" : "remote"});
@@ -188,12 +197,9 @@ inline void FlyTheFlagGame(const std::string& port, const Env& link, double dela
             }
         }
     }
-
-    // The host's CTFW: its side won.
-    EXPECT_NE(hostLog.find("STATUS: FlyWindow: the flight ends in state 13"), std::string::npos) << hostLog;
-    EXPECT_NE(joinLog.find("STATUS: FlyWindow: the flight ends in state 14"), std::string::npos) << joinLog;
     for (const std::string* log : {&hostLog, &joinLog})
         EXPECT_NE(log->find("STATUS: panelhub: left the network session"), std::string::npos) << *log;
+    return flown;
 }
 
 }  // namespace flaglog

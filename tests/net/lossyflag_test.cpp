@@ -19,7 +19,10 @@ protected:
 };
 
 TEST_F(LossyFlagGame, TheGameSurvivesLostAndLateFrames) {
-    flaglog::FlyTheFlagGame(port_, {{"VEXNETFAULTS", "drop=20,delay=50-100"}}, 100);
+    const flaglog::Flown flown = flaglog::FlyTheFlagGame(port_, {{"VEXNETFAULTS", "drop=20,delay=50-100"}}, 100);
+    // The host's CTFW: its side won.
+    EXPECT_NE(flown.hostLog.find("STATUS: FlyWindow: the flight ends in state 13"), std::string::npos) << flown.hostLog;
+    EXPECT_NE(flown.joinLog.find("STATUS: FlyWindow: the flight ends in state 14"), std::string::npos) << flown.joinLog;
 }
 
 }  // namespace
